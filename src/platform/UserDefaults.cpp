@@ -1,0 +1,217 @@
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+// The INI backend cannot tell an empty list from nothing, nor a one-element list from a
+// string, so every value is stored with a one-letter type tag.
+constexpr char kString = 's';
+constexpr char kNumber = 'n';
+constexpr char kInteger = 'i';
+constexpr char kBool = 'b';
+constexpr char kArray = 'a';
+constexpr char kData = 'd';
+
+QVariant tagged(char tag, const QVariant& value)
+{
+    return QVariantList{QString(QChar(tag)), value};
+}
+
+std::optional<QVariant> untag(const QVariant& stored, char tag)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    const QVariantList list = stored.toList();
+    if (list.size() != 2 || list.at(0).toString() != QString(QChar(tag)))
+        return std::nullopt;
+    return list.at(1);
+}
+
+std::mutex& standardMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+QString& standardPathOverride()
+{
+    static QString path;
+    return path;
+}
+
+std::unique_ptr<UserDefaults>& standardInstance()
+{
+    static std::unique_ptr<UserDefaults> instance;
+    return instance;
+}
+
+} // namespace
+
+UserDefaults::UserDefaults(const QString& filePath)
+{
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+}
+
+QString UserDefaults::storagePath()
+{
+    std::lock_guard lock(standardMutex());
+    if (!standardPathOverride().isEmpty())
+        return standardPathOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Cratewright/Cratewright.conf");
+}
+
+UserDefaults& UserDefaults::standard()
+{
+    const QString path = storagePath();
+    std::lock_guard lock(standardMutex());
+    auto& instance = standardInstance();
+    if (!instance || instance->filePath() != path)
+        instance = std::make_unique<UserDefaults>(path);
+    return *instance;
+}
+
+void UserDefaults::setStoragePath(const QString& filePath)
+{
+    std::lock_guard lock(standardMutex());
+    standardPathOverride() = filePath;
+    standardInstance().reset();
+}
+
+QString UserDefaults::filePath() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->fileName();
+}
+
+bool UserDefaults::contains(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->contains(key);
+}
+
+void UserDefaults::remove(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    settings_->remove(key);
+    settings_->sync();
+}
+
+void UserDefaults::removeAll()
+{
+    std::lock_guard lock(mutex_);
+    settings_->clear();
+    settings_->sync();
+}
+
+QVariant UserDefaults::raw(const QString& key) const
+{
+    std::lock_guard lock(mutex_);
+    return settings_->value(key);
+}
+
+void UserDefaults::write(const QString& key, const QVariant& value)
+{
+    std::lock_guard lock(mutex_);
+    settings_->setValue(key, value);
+    settings_->sync();
+}
+
+std::optional<QString> UserDefaults::string(const QString& key) const
+{
+    auto v = untag(raw(key), kString);
+    if (!v)
+        return std::nullopt;
+    return v->toString();
+}
+
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    write(key, tagged(kString, value));
+}
+
+std::optional<double> UserDefaults::number(const QString& key) const
+{
+    const QVariant stored = raw(key);
+    if (auto v = untag(stored, kNumber))
+        return v->toDouble();
+    if (auto v = untag(stored, kInteger))
+        return static_cast<double>(v->toLongLong());
+    return std::nullopt;
+}
+
+void UserDefaults::setNumber(const QString& key, double value)
+{
+    write(key, tagged(kNumber, value));
+}
+
+std::optional<qint64> UserDefaults::integer(const QString& key) const
+{
+    const QVariant stored = raw(key);
+    if (auto v = untag(stored, kInteger))
+        return v->toLongLong();
+    if (auto v = untag(stored, kNumber))
+        return static_cast<qint64>(v->toDouble());
+    return std::nullopt;
+}
+
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    write(key, tagged(kInteger, value));
+}
+
+std::optional<bool> UserDefaults::boolean(const QString& key) const
+{
+    auto v = untag(raw(key), kBool);
+    if (!v)
+        return std::nullopt;
+    return v->toBool();
+}
+
+void UserDefaults::setBoolean(const QString& key, bool value)
+{
+    write(key, tagged(kBool, value));
+}
+
+std::optional<QStringList> UserDefaults::stringArray(const QString& key) const
+{
+    auto v = untag(raw(key), kArray);
+    if (!v)
+        return std::nullopt;
+    QStringList out;
+    for (const QVariant& item : v->toList())
+        out.append(item.toString());
+    return out;
+}
+
+void UserDefaults::setStringArray(const QString& key, const QStringList& value)
+{
+    QVariantList items;
+    items.reserve(value.size());
+    for (const QString& s : value)
+        items.append(s);
+    write(key, tagged(kArray, items));
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString& key) const
+{
+    auto v = untag(raw(key), kData);
+    if (!v)
+        return std::nullopt;
+    return v->toByteArray();
+}
+
+void UserDefaults::setData(const QString& key, const QByteArray& value)
+{
+    write(key, tagged(kData, value));
+}
+
+void UserDefaults::sync()
+{
+    std::lock_guard lock(mutex_);
+    settings_->sync();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+// The application's user defaults: one settings file with typed values under the keys the
+// rest of the program names. Thread-safe; every setter writes through at once.
+class UserDefaults {
+public:
+    explicit UserDefaults(const QString& filePath);
+
+    // The process-wide defaults, on the file at storagePath().
+    static UserDefaults& standard();
+    // Points standard() at another file (tests); takes effect immediately.
+    static void setStoragePath(const QString& filePath);
+    static QString storagePath();
+
+    QString filePath() const;
+
+    bool contains(const QString& key) const;
+    void remove(const QString& key);
+    // Removes every key: the whole defaults domain.
+    void removeAll();
+
+    std::optional<QString> string(const QString& key) const;
+    void setString(const QString& key, const QString& value);
+
+    std::optional<double> number(const QString& key) const;
+    void setNumber(const QString& key, double value);
+
+    std::optional<qint64> integer(const QString& key) const;
+    void setInteger(const QString& key, qint64 value);
+
+    std::optional<bool> boolean(const QString& key) const;
+    void setBoolean(const QString& key, bool value);
+
+    // Absent when the key is missing; an empty stored list reads back as an empty list.
+    std::optional<QStringList> stringArray(const QString& key) const;
+    void setStringArray(const QString& key, const QStringList& value);
+
+    // Opaque bytes (the stores keep UTF-8 JSON here).
+    std::optional<QByteArray> data(const QString& key) const;
+    void setData(const QString& key, const QByteArray& value);
+
+    void sync();
+
+private:
+    QVariant raw(const QString& key) const;
+    void write(const QString& key, const QVariant& value);
+
+    mutable std::mutex mutex_;
+    std::unique_ptr<QSettings> settings_;
+};

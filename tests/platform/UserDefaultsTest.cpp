@@ -1,0 +1,55 @@
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <gtest/gtest.h>
+
+TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
+{
+    TestSandbox sandbox;
+    {
+        UserDefaults d(sandbox.settingsFile());
+        d.setString("name", "Kick 01");
+        d.setNumber("rate", 44100.5);
+        d.setInteger("count", 7);
+        d.setBoolean("autoAnalyze", false);
+        d.setStringArray("empty", {});
+        d.setStringArray("one", {"/Samples"});
+        d.setStringArray("two", {"/a", "/b,c"});
+        d.setData("json", QByteArray("{\"a\":1}"));
+    }
+    UserDefaults d(sandbox.settingsFile());
+    EXPECT_EQ(d.string("name"), QString("Kick 01"));
+    EXPECT_EQ(d.number("rate"), 44100.5);
+    EXPECT_EQ(d.integer("count"), 7);
+    EXPECT_EQ(d.boolean("autoAnalyze"), false);
+    // The INI backend alone would lose these two shapes.
+    ASSERT_TRUE(d.stringArray("empty").has_value());
+    EXPECT_TRUE(d.stringArray("empty")->isEmpty());
+    EXPECT_EQ(d.stringArray("one"), QStringList{"/Samples"});
+    EXPECT_EQ(d.stringArray("two"), (QStringList{"/a", "/b,c"}));
+    EXPECT_EQ(d.data("json"), QByteArray("{\"a\":1}"));
+}
+
+TEST(UserDefaults, MissingAndMistypedValuesReadAsAbsent)
+{
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    EXPECT_FALSE(d.string("missing"));
+    d.setString("text", "x");
+    EXPECT_FALSE(d.boolean("text"));
+    EXPECT_FALSE(d.stringArray("text"));
+    EXPECT_FALSE(d.data("text"));
+    d.remove("text");
+    EXPECT_FALSE(d.contains("text"));
+}
+
+TEST(UserDefaults, RemoveAllClearsTheDomainAndStandardFollowsTheSandbox)
+{
+    TestSandbox sandbox;
+    UserDefaults::standard().setString("a", "1");
+    UserDefaults::standard().setBoolean("b", true);
+    EXPECT_EQ(UserDefaults::standard().filePath(), sandbox.settingsFile());
+    UserDefaults::standard().removeAll();
+    EXPECT_FALSE(UserDefaults::standard().contains("a"));
+    EXPECT_FALSE(UserDefaults::standard().contains("b"));
+}

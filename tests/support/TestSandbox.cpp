@@ -1,0 +1,47 @@
+#include "support/TestSandbox.h"
+
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+TestSandbox::TestSandbox()
+{
+    QDir(dir_.path()).mkpath(QStringLiteral("appsupport"));
+    QDir(dir_.path()).mkpath(QStringLiteral("data"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/data")));
+    UserDefaults::setStoragePath(settingsFile());
+    AppPaths::setApplicationSupportOverride(applicationSupport());
+}
+
+TestSandbox::~TestSandbox()
+{
+    UserDefaults::setStoragePath(QString());
+    AppPaths::setApplicationSupportOverride(QString());
+}
+
+QString TestSandbox::root() const { return dir_.path(); }
+
+QString TestSandbox::settingsFile() const { return dir_.path() + QStringLiteral("/settings.ini"); }
+
+QString TestSandbox::applicationSupport() const { return dir_.path() + QStringLiteral("/appsupport"); }
+
+QString TestSandbox::path(const QString& relative) const
+{
+    const QString full = dir_.path() + QLatin1Char('/') + relative;
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    return full;
+}
+
+void installProcessSandbox()
+{
+    static QTemporaryDir home;
+    home.setAutoRemove(true);
+    const QByteArray base = QFile::encodeName(home.path());
+    qputenv("XDG_CONFIG_HOME", base + "/config");
+    qputenv("XDG_DATA_HOME", base + "/data");
+    qputenv("XDG_CACHE_HOME", base + "/cache");
+}
