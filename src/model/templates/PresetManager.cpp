@@ -1,0 +1,195 @@
+#include "model/templates/PresetManager.h"
+
+#include "platform/AppPaths.h"
+#include "platform/FailureReport.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+QString PresetError::description() const
+{
+    switch (kind_) {
+    case Kind::duplicateId: return QStringLiteral("A preset with ID '%1' already exists").arg(value_);
+    case Kind::notFound: return QStringLiteral("Preset '%1' not found").arg(value_);
+    case Kind::invalidFormat: return QStringLiteral("Invalid preset file format");
+    case Kind::invalidId: return QStringLiteral("Invalid preset ID '%1'").arg(value_);
+    case Kind::storage: return value_;
+    }
+    return {};
+}
+
+PresetManager::PresetManager(const QString& presetsDirectory, QObject* parent)
+    : QObject(parent), presetsDirectory_(presetsDirectory)
+{
+    QDir().mkpath(presetsDirectory_);
+    loadPresets();
+}
+
+PresetManager& PresetManager::shared()
+{
+    static PresetManager* instance =
+        new PresetManager(AppPaths::appSupport() + QStringLiteral("/presets"));
+    return *instance;
+}
+
+void PresetManager::setCustomPresets(const QList<CustomPreset>& presets)
+{
+    if (customPresets_ == presets)
+        return;
+    customPresets_ = presets;
+    emit customPresetsChanged();
+}
+
+std::optional<CustomPreset> PresetManager::preset(const QString& id) const
+{
+    const int index = indexOf(id);
+    if (index < 0)
+        return std::nullopt;
+    return customPresets_.at(index);
+}
+
+bool PresetManager::exists(const QString& id) const
+{
+    return indexOf(id) >= 0;
+}
+
+std::optional<PresetError> PresetManager::addPreset(const CustomPreset& preset)
+{
+    if (exists(preset.id))
+        return PresetError::duplicateId(preset.id);
+    if (auto error = savePreset(preset))
+        return error;
+    customPresets_.append(preset);
+    emit customPresetsChanged();
+    sortByName(customPresets_);
+    emit customPresetsChanged();
+    return std::nullopt;
+}
+
+std::optional<PresetError> PresetManager::updatePreset(const CustomPreset& preset)
+{
+    const int index = indexOf(preset.id);
+    if (index < 0)
+        return PresetError::notFound(preset.id);
+    if (auto error = savePreset(preset))
+        return error;
+    // Not re-sorted: a renamed template keeps its place until the next load or addition.
+    customPresets_[index] = preset;
+    emit customPresetsChanged();
+    return std::nullopt;
+}
+
+std::optional<PresetError> PresetManager::deletePreset(const QString& id)
+{
+    const int index = indexOf(id);
+    if (index < 0)
+        return PresetError::notFound(id);
+    // A template loaded from a hand-edited file may carry an id that names no file of ours.
+    if (isSafeId(id))
+        QFile::remove(filePath(id));
+    customPresets_.removeAt(index);
+    emit customPresetsChanged();
+    return std::nullopt;
+}
+
+void PresetManager::loadPresets()
+{
+    const QDir dir(presetsDirectory_);
+    const QFileInfo dirInfo(presetsDirectory_);
+    if (!dirInfo.isDir() || !dirInfo.isReadable())
+        return;
+
+    // Links are skipped so that nothing outside the folder is read.
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    QList<CustomPreset> loaded;
+    for (const QFileInfo& entry : entries) {
+        if (entry.suffix() != QLatin1String("json"))
+            continue;
+        QString error;
+        QFile file(entry.absoluteFilePath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            error = file.errorString();
+        } else if (auto preset = CustomPreset::fromJsonData(file.readAll(), &error)) {
+            if (isSafeId(preset->id)) {
+                loaded.append(std::move(*preset));
+                continue;
+            }
+            error = PresetError::invalidId(preset->id).description();
+        }
+        reportFailure("Failed to load preset from ", entry.fileName() + QStringLiteral(": ") + error);
+    }
+    sortByName(loaded);
+    setCustomPresets(loaded);
+}
+
+std::optional<PresetError> PresetManager::savePreset(const CustomPreset& preset) const
+{
+    if (!isSafeId(preset.id))
+        return PresetError::invalidId(preset.id);
+
+    QString encodeError;
+    const auto encoded = preset.toJson(&encodeError);
+    if (!encoded)
+        return PresetError::storage(encodeError);
+    const QByteArray bytes = QByteArray::fromStdString(encoded->dump(2) + '\n');
+
+    // Written beside the target and renamed over it, so the old file survives any failure
+    // and a link at the target is replaced rather than written through.
+    QTemporaryFile temp(presetsDirectory_ + QStringLiteral("/.preset-XXXXXX.tmp"));
+    if (!temp.open())
+        return PresetError::storage(temp.errorString());
+    if (temp.write(bytes) != bytes.size() || !temp.flush())
+        return PresetError::storage(temp.errorString());
+    temp.close();
+
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
+                            QFile::encodeName(filePath(preset.id)).toStdString(), ec);
+    if (ec)
+        return PresetError::storage(QString::fromStdString(ec.message()));
+    temp.setAutoRemove(false);
+    return std::nullopt;
+}
+
+bool PresetManager::isSafeId(const QString& id)
+{
+    return !id.isEmpty() && !id.startsWith(u'.') && !id.contains(u'/') && !id.contains(u'\\')
+        && !id.contains(QChar(0));
+}
+
+int PresetManager::indexOf(const QString& id) const
+{
+    for (int i = 0; i < customPresets_.size(); ++i) {
+        if (customPresets_.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+void PresetManager::sortByName(QList<CustomPreset>& presets)
+{
+    // The C locale ignores numeric mode, so the locale is named explicitly.
+    QCollator collator{QLocale(QLocale::English, QLocale::UnitedStates)};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(presets.begin(), presets.end(),
+                     [&](const CustomPreset& a, const CustomPreset& b) {
+                         return collator.compare(a.name, b.name) < 0;
+                     });
+}
+
+QString PresetManager::filePath(const QString& id) const
+{
+    return presetsDirectory_ + u'/' + id + QStringLiteral(".json");
+}
