@@ -1,0 +1,151 @@
+#include "model/library/FileSystemItem.h"
+
+#include "platform/MainThreadShared.h"
+#include "platform/Observable.h"
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+bool sameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b)
+{
+    return a == b || (a && b && a->id() == b->id());
+}
+
+} // namespace
+
+FileSystemItemPtr FileSystemItem::create(const QString& url, bool isFolder)
+{
+    return makeMainThreadShared<FileSystemItem>(url, isFolder);
+}
+
+FileSystemItemPtr FileSystemItem::create(const SamplePtr& sample)
+{
+    return makeMainThreadShared<FileSystemItem>(sample);
+}
+
+FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
+    : id_(url), url_(url), name_(lastComponent(url)), isFolder_(isFolder)
+{
+    if (isFolder)
+        children_ = QList<FileSystemItemPtr>{};
+}
+
+FileSystemItem::FileSystemItem(const SamplePtr& sample)
+    : id_(sample->url()), url_(sample->url()), name_(sample->name()), isFolder_(false), sample_(sample)
+{
+}
+
+void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& children)
+{
+    const bool changed = !sameItems(children_, children);
+    children_ = children;
+    if (changed)
+        emit childrenChanged();
+}
+
+void FileSystemItem::setSample(const SamplePtr& sample)
+{
+    const bool changed = !sameSample(sample_, sample);
+    sample_ = sample;
+    if (changed)
+        emit sampleChanged();
+}
+
+void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)
+{
+    setObservable(this, metadataType_, metadataType, &FileSystemItem::metadataTypeChanged);
+}
+
+void FileSystemItem::setCachedSampleCount(std::optional<qint64> count)
+{
+    setObservable(this, cachedSampleCount_, count, &FileSystemItem::cachedSampleCountChanged);
+}
+
+void FileSystemItem::setCachedValidCount(std::optional<qint64> count)
+{
+    setObservable(this, cachedValidCount_, count, &FileSystemItem::cachedValidCountChanged);
+}
+
+void FileSystemItem::setCachedNeedsConversionCount(std::optional<qint64> count)
+{
+    setObservable(this, cachedNeedsConversionCount_, count,
+                  &FileSystemItem::cachedNeedsConversionCountChanged);
+}
+
+qint64 FileSystemItem::sampleCount()
+{
+    return tally(Count::samples).value;
+}
+
+qint64 FileSystemItem::validSampleCount()
+{
+    return tally(Count::valid).value;
+}
+
+qint64 FileSystemItem::needsConversionCount()
+{
+    return tally(Count::needsConversion).value;
+}
+
+FileSystemItem::Tally FileSystemItem::tally(Count which)
+{
+    const std::optional<qint64>& cache = which == Count::samples ? cachedSampleCount_
+        : which == Count::valid                                  ? cachedValidCount_
+                                                                 : cachedNeedsConversionCount_;
+    if (cache)
+        return {*cache, true};
+
+    Tally result{0, true};
+    if (!children_) {
+        if (sample_) {
+            const SampleStatus status = sample_->status();
+            switch (which) {
+            case Count::samples:
+                result.value = 1;
+                break;
+            case Count::valid:
+                result.value = countsAsValid(status) ? 1 : 0;
+                result.settled = status != SampleStatus::notAnalyzed;
+                break;
+            case Count::needsConversion:
+                result.value = status == SampleStatus::needsConversion ? 1 : 0;
+                result.settled = status != SampleStatus::notAnalyzed;
+                break;
+            }
+        }
+    } else {
+        for (const auto& child : *children_) {
+            if (!child)
+                continue;
+            const Tally part = child->tally(which);
+            result.value += part.value;
+            result.settled = result.settled && part.settled;
+        }
+    }
+
+    if (result.settled) {
+        switch (which) {
+        case Count::samples: setCachedSampleCount(result.value); break;
+        case Count::valid: setCachedValidCount(result.value); break;
+        case Count::needsConversion: setCachedNeedsConversionCount(result.value); break;
+        }
+    }
+    return result;
+}
+
+bool sameItems(const std::optional<QList<FileSystemItemPtr>>& a,
+               const std::optional<QList<FileSystemItemPtr>>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->size() != b->size())
+        return false;
+    for (qsizetype i = 0; i < a->size(); ++i)
+        if (!sameNode((*a)[i], (*b)[i]))
+            return false;
+    return true;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/library/MetadataFileType.h"
+#include "model/library/Sample.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class FileSystemItem;
+using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
+
+// One node of a library's folder tree: a folder, an audio file or a module metadata file.
+// Main thread only. Identity is the path it was made for; a node never moves, it is replaced.
+class FileSystemItem : public QObject {
+    Q_OBJECT
+
+public:
+    // The ways to make one: shared, and torn down on the main thread.
+    static FileSystemItemPtr create(const QString& url, bool isFolder);
+    static FileSystemItemPtr create(const SamplePtr& sample);
+
+    FileSystemItem(const QString& url, bool isFolder);
+    explicit FileSystemItem(const SamplePtr& sample);
+
+    const QString& id() const { return id_; }
+    const QString& url() const { return url_; }
+    const QString& name() const { return name_; }
+    bool isFolder() const { return isFolder_; }
+
+    // Absent for a file, present (maybe empty) for a folder.
+    const std::optional<QList<FileSystemItemPtr>>& children() const { return children_; }
+    void setChildren(const std::optional<QList<FileSystemItemPtr>>& children);
+    const SamplePtr& sample() const { return sample_; }
+    void setSample(const SamplePtr& sample);
+    std::optional<MetadataFileType> metadataType() const { return metadataType_; }
+    void setMetadataType(std::optional<MetadataFileType> metadataType);
+
+    std::optional<qint64> cachedSampleCount() const { return cachedSampleCount_; }
+    void setCachedSampleCount(std::optional<qint64> count);
+    std::optional<qint64> cachedValidCount() const { return cachedValidCount_; }
+    void setCachedValidCount(std::optional<qint64> count);
+    std::optional<qint64> cachedNeedsConversionCount() const { return cachedNeedsConversionCount_; }
+    void setCachedNeedsConversionCount(std::optional<qint64> count);
+
+    // Samples at and under this node; computed once and cached, except that the valid and
+    // needs-conversion counts are not cached while some sample beneath still awaits its
+    // validation (they would stay wrong once the analysis finishes).
+    qint64 sampleCount();
+    qint64 validSampleCount();
+    qint64 needsConversionCount();
+
+    bool operator==(const FileSystemItem& other) const { return id_ == other.id_; }
+
+signals:
+    void childrenChanged();
+    void sampleChanged();
+    void metadataTypeChanged();
+    void cachedSampleCountChanged();
+    void cachedValidCountChanged();
+    void cachedNeedsConversionCountChanged();
+
+private:
+    enum class Count { samples, valid, needsConversion };
+    struct Tally {
+        qint64 value;
+        bool settled; // no sample beneath lacks the validation this count depends on
+    };
+    Tally tally(Count which);
+
+    const QString id_;
+    const QString url_;
+    const QString name_;
+    const bool isFolder_;
+    std::optional<QList<FileSystemItemPtr>> children_;
+    SamplePtr sample_;
+    std::optional<MetadataFileType> metadataType_;
+    std::optional<qint64> cachedSampleCount_;
+    std::optional<qint64> cachedValidCount_;
+    std::optional<qint64> cachedNeedsConversionCount_;
+};
+
+inline size_t qHash(const FileSystemItem& item, size_t seed = 0)
+{
+    return qHash(item.id(), seed);
+}
+
+// Both absent, or both present with equal ids position by position.
+bool sameItems(const std::optional<QList<FileSystemItemPtr>>& a,
+               const std::optional<QList<FileSystemItemPtr>>& b);

@@ -1,0 +1,195 @@
+#include "model/library/Sample.h"
+
+#include "platform/MainThreadShared.h"
+#include "platform/Observable.h"
+#include "platform/Printf.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// A leading dot starts a hidden name, not an extension; a trailing dot has no extension after it.
+qsizetype extensionDot(const QString& component)
+{
+    const qsizetype dot = component.lastIndexOf(u'.');
+    return dot > 0 && dot < component.size() - 1 ? dot : -1;
+}
+
+QString baseName(const QString& path)
+{
+    const QString component = lastComponent(path);
+    const qsizetype dot = extensionDot(component);
+    return dot < 0 ? component : component.left(dot);
+}
+
+QString lowerExtension(const QString& path)
+{
+    const QString component = lastComponent(path);
+    const qsizetype dot = extensionDot(component);
+    return dot < 0 ? QString() : component.mid(dot + 1).toLower();
+}
+
+} // namespace
+
+SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL)
+{
+    return makeMainThreadShared<Sample>(url, libraryURL);
+}
+
+Sample::Sample(const QString& url, const std::optional<QString>& libraryURL)
+    : url_(url), name_(baseName(url)), fileExtension_(lowerExtension(url))
+{
+    setLibraryURL(libraryURL);
+    const QFileInfo info(url);
+    if (info.exists())
+        setFileSize(info.size());
+}
+
+void Sample::setUrl(const QString& url) { setObservable(this, url_, url, &Sample::urlChanged); }
+
+void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
+{
+    setObservable(this, libraryURL_, libraryURL, &Sample::libraryURLChanged);
+}
+
+void Sample::setSampleRate(std::optional<double> sampleRate)
+{
+    setObservable(this, sampleRate_, sampleRate, &Sample::sampleRateChanged);
+}
+
+void Sample::setBitDepth(std::optional<int> bitDepth)
+{
+    setObservable(this, bitDepth_, bitDepth, &Sample::bitDepthChanged);
+}
+
+void Sample::setChannelCount(std::optional<int> channelCount)
+{
+    setObservable(this, channelCount_, channelCount, &Sample::channelCountChanged);
+}
+
+void Sample::setDuration(std::optional<double> duration)
+{
+    setObservable(this, duration_, duration, &Sample::durationChanged);
+}
+
+void Sample::setFileSize(std::optional<qint64> fileSize)
+{
+    setObservable(this, fileSize_, fileSize, &Sample::fileSizeChanged);
+}
+
+void Sample::setValidation(const std::optional<SampleValidation>& validation)
+{
+    setObservableAlways(this, validation_, validation, &Sample::validationChanged);
+}
+
+void Sample::setIsAnalyzed(bool isAnalyzed)
+{
+    setObservable(this, isAnalyzed_, isAnalyzed, &Sample::isAnalyzedChanged);
+}
+
+void Sample::setIsIgnored(bool isIgnored)
+{
+    setObservable(this, isIgnored_, isIgnored, &Sample::isIgnoredChanged);
+}
+
+void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
+{
+    setObservable(this, cuePoints_, cuePoints, &Sample::cuePointsChanged);
+}
+
+void Sample::setStartAmplitude(std::optional<float> amplitude)
+{
+    setObservable(this, startAmplitude_, amplitude, &Sample::startAmplitudeChanged);
+}
+
+void Sample::setEndAmplitude(std::optional<float> amplitude)
+{
+    setObservable(this, endAmplitude_, amplitude, &Sample::endAmplitudeChanged);
+}
+
+void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
+{
+    setObservableAlways(this, pitchAnalysis_, pitchAnalysis, &Sample::pitchAnalysisChanged);
+}
+
+void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
+{
+    setObservable(this, metadata_, metadata, &Sample::metadataChanged);
+}
+
+void Sample::setContentVersion(qint64 contentVersion)
+{
+    setObservable(this, contentVersion_, contentVersion, &Sample::contentVersionChanged);
+}
+
+QString Sample::statusIcon() const
+{
+    switch (status()) {
+    case SampleStatus::notAnalyzed:
+        return QStringLiteral("questionmark.circle");
+    case SampleStatus::valid:
+        return QStringLiteral("checkmark.circle.fill");
+    case SampleStatus::validWithWarnings:
+        return QStringLiteral("info.circle.fill");
+    case SampleStatus::needsConversion:
+        return QStringLiteral("arrow.triangle.2.circlepath.circle");
+    case SampleStatus::invalid:
+        break;
+    }
+    return QStringLiteral("xmark.circle.fill");
+}
+
+QString Sample::formattedDuration() const
+{
+    // A length that is not finite or too large for whole seconds is shown as unknown.
+    if (!duration_ || !std::isfinite(*duration_) || std::fabs(*duration_) >= 9.2e18)
+        return QStringLiteral("--:--");
+    const double whole = std::trunc(*duration_);
+    const auto seconds = static_cast<qint64>(whole);
+    const auto hundredths = static_cast<int>(std::trunc((*duration_ - whole) * 100));
+    if (seconds < 60)
+        return cformat("%lld.%02d", static_cast<long long>(seconds), hundredths);
+    return cformat("%lld:%02d.%02d", static_cast<long long>(seconds / 60), static_cast<int>(seconds % 60),
+                   hundredths);
+}
+
+QString Sample::formatDescription() const
+{
+    QStringList parts;
+    if (sampleRate_ && std::isfinite(*sampleRate_) && std::fabs(*sampleRate_) < 9.2e21)
+        parts << QString::number(static_cast<qint64>(*sampleRate_ / 1000)) + QStringLiteral("kHz");
+    if (bitDepth_)
+        parts << QString::number(*bitDepth_) + QStringLiteral("-bit");
+    if (channelCount_) {
+        if (*channelCount_ == 1)
+            parts << QStringLiteral("Mono");
+        else if (*channelCount_ == 2)
+            parts << QStringLiteral("Stereo");
+        else
+            parts << QString::number(*channelCount_) + QStringLiteral("ch");
+    }
+    return parts.join(QStringLiteral(" / "));
+}
+
+bool sameSamples(const QList<SamplePtr>& a, const QList<SamplePtr>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!sameSample(a[i], b[i]))
+            return false;
+    return true;
+}
+
+bool sameSample(const SamplePtr& a, const SamplePtr& b)
+{
+    return a == b || (a && b && a->id() == b->id());
+}

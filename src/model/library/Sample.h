@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/cue/CuePoint.h"
+#include "model/library/SampleMetadata.h"
+#include "model/library/SampleStatus.h"
+#include "model/pitch/PitchAnalysis.h"
+#include "model/validation/SampleValidation.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class Sample;
+using SamplePtr = std::shared_ptr<Sample>;
+
+// One audio file of a library. Main thread only; identity is the id, fixed at creation.
+class Sample : public QObject {
+    Q_OBJECT
+
+public:
+    // The way to make one: shared, and torn down on the main thread.
+    static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL = std::nullopt);
+
+    Sample(const QString& url, const std::optional<QString>& libraryURL);
+
+    const QUuid& id() const { return id_; }
+    const QString& name() const { return name_; }
+    const QString& fileExtension() const { return fileExtension_; }
+
+    const QString& url() const { return url_; }
+    void setUrl(const QString& url);
+    const std::optional<QString>& libraryURL() const { return libraryURL_; }
+    void setLibraryURL(const std::optional<QString>& libraryURL);
+    std::optional<double> sampleRate() const { return sampleRate_; }
+    void setSampleRate(std::optional<double> sampleRate);
+    std::optional<int> bitDepth() const { return bitDepth_; }
+    void setBitDepth(std::optional<int> bitDepth);
+    std::optional<int> channelCount() const { return channelCount_; }
+    void setChannelCount(std::optional<int> channelCount);
+    std::optional<double> duration() const { return duration_; }
+    void setDuration(std::optional<double> duration);
+    std::optional<qint64> fileSize() const { return fileSize_; }
+    void setFileSize(std::optional<qint64> fileSize);
+    const std::optional<SampleValidation>& validation() const { return validation_; }
+    void setValidation(const std::optional<SampleValidation>& validation);
+    bool isAnalyzed() const { return isAnalyzed_; }
+    void setIsAnalyzed(bool isAnalyzed);
+    bool isIgnored() const { return isIgnored_; }
+    void setIsIgnored(bool isIgnored);
+    const QList<CuePoint>& cuePoints() const { return cuePoints_; }
+    void setCuePoints(const QList<CuePoint>& cuePoints);
+    std::optional<float> startAmplitude() const { return startAmplitude_; }
+    void setStartAmplitude(std::optional<float> amplitude);
+    std::optional<float> endAmplitude() const { return endAmplitude_; }
+    void setEndAmplitude(std::optional<float> amplitude);
+    const std::optional<PitchAnalysis>& pitchAnalysis() const { return pitchAnalysis_; }
+    void setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis);
+    const std::optional<SampleMetadata>& metadata() const { return metadata_; }
+    void setMetadata(const std::optional<SampleMetadata>& metadata);
+    qint64 contentVersion() const { return contentVersion_; }
+    void setContentVersion(qint64 contentVersion);
+
+    SampleStatus status() const { return sampleStatus(validation_); }
+    // Name of the symbol image that shows status().
+    QString statusIcon() const;
+    // "5.25", "1:15.50"; "--:--" before the duration is known.
+    QString formattedDuration() const;
+    // "48kHz / 16-bit / Stereo", leaving out what is unknown.
+    QString formatDescription() const;
+
+    bool operator==(const Sample& other) const { return id_ == other.id_; }
+
+signals:
+    void urlChanged();
+    void libraryURLChanged();
+    void sampleRateChanged();
+    void bitDepthChanged();
+    void channelCountChanged();
+    void durationChanged();
+    void fileSizeChanged();
+    void validationChanged();
+    void isAnalyzedChanged();
+    void isIgnoredChanged();
+    void cuePointsChanged();
+    void startAmplitudeChanged();
+    void endAmplitudeChanged();
+    void pitchAnalysisChanged();
+    void metadataChanged();
+    void contentVersionChanged();
+
+private:
+    const QUuid id_ = QUuid::createUuid();
+    QString url_;
+    const QString name_;
+    const QString fileExtension_;
+    std::optional<QString> libraryURL_;
+    std::optional<double> sampleRate_;
+    std::optional<int> bitDepth_;
+    std::optional<int> channelCount_;
+    std::optional<double> duration_;
+    std::optional<qint64> fileSize_;
+    std::optional<SampleValidation> validation_;
+    bool isAnalyzed_ = false;
+    bool isIgnored_ = false;
+    QList<CuePoint> cuePoints_;
+    std::optional<float> startAmplitude_;
+    std::optional<float> endAmplitude_;
+    std::optional<PitchAnalysis> pitchAnalysis_;
+    std::optional<SampleMetadata> metadata_;
+    qint64 contentVersion_ = 0;
+};
+
+inline size_t qHash(const Sample& sample, size_t seed = 0)
+{
+    return qHash(sample.id(), seed);
+}
+
+// Both absent, or both present with the same id.
+bool sameSample(const SamplePtr& a, const SamplePtr& b);
+// Lists of samples compare element by element by id.
+bool sameSamples(const QList<SamplePtr>& a, const QList<SamplePtr>& b);

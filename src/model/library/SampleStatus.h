@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/validation/SampleValidation.h"
+
+#include <optional>
+
+// A sample's standing, read from its validation alone.
+enum class SampleStatus {
+    notAnalyzed,       // no validation yet
+    valid,             // no errors, no warnings
+    validWithWarnings, // no errors
+    needsConversion,   // errors, every one fixable by conversion
+    invalid,           // some error conversion cannot fix
+};
+
+SampleStatus sampleStatus(const std::optional<SampleValidation>& validation);
+
+inline bool countsAsValid(SampleStatus status)
+{
+    return status == SampleStatus::valid || status == SampleStatus::validWithWarnings;
+}
