@@ -8,7 +8,7 @@
 
 // One issue of a collection's folder structure. Build with the static functions; inspect with
 // kind() and as<T>().
-class LibraryIssue {
+struct LibraryIssue {
 public:
     struct TooManyGlobalWavs {
         int count;

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a collection's root folder is.
-class LibraryStructureType {
+struct LibraryStructureType {
 public:
     enum class Kind { projectFolder, sdCardRoot, globalWavsFolder, reelsFolder, banksFolder, genericFolder };
 

@@ -6,7 +6,7 @@
 
 // The verdict on one sample. The flags always follow from the issues. Deliberately without
 // equality: observers are told of every assignment.
-class SampleValidation {
+struct SampleValidation {
 public:
     explicit SampleValidation(QList<ValidationIssue> issues = {});
 

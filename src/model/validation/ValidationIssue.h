@@ -8,7 +8,7 @@
 #include <variant>
 
 // One issue of one sample. Build with the static functions; inspect with kind() and as<T>().
-class ValidationIssue {
+struct ValidationIssue {
 public:
     struct WrongSampleRate {
         double actual;
