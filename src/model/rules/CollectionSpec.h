@@ -1,16 +1,14 @@
 #pragma once
 
+#include "model/library/FileSystemItem.h"
+#include "model/validation/LibraryValidation.h"
+#include "model/validation/ValidationIssue.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 
-#include <memory>
 #include <optional>
-
-struct ValidationIssue;
-struct LibraryValidation;
-class FileSystemItem;
-using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
 
 // What one collection type requires of its samples, names and folder layout. Each rules type
 // is a stateless subclass with a single instance; callers hold it as `const CollectionSpec&`.
@@ -39,7 +37,6 @@ public:
                                                   const QString& extension, double sampleRate,
                                                   double duration) const = 0;
     // relativePath: the file's path below the collection's root, without a leading "/".
-    // The default (no issues) is defined in CollectionSpec.cpp.
     virtual QList<ValidationIssue> validateFilename(const QString& filename,
                                                     const QString& relativePath) const;
     virtual LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
