@@ -1,0 +1,241 @@
+#include "model/analysis/AnalysisCache.h"
+
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+std::optional<QByteArray> readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+AnalysisCache::AnalysisCache()
+    : AnalysisCache(Options{})
+{
+}
+
+AnalysisCache::AnalysisCache(Options options)
+    : cacheDirectory_(options.cacheDirectory.isEmpty()
+                          ? AppPaths::bundleSupport() + QStringLiteral("/AnalysisCache")
+                          : options.cacheDirectory)
+    , indexFile_(cacheDirectory_ + QStringLiteral("/index.json"))
+    , readIndex_(options.readIndex ? std::move(options.readIndex) : readWholeFile)
+    , saveRunner_(options.saveRunner ? std::move(options.saveRunner)
+                                     : std::make_shared<ThreadDelayedTaskRunner>())
+{
+    QDir().mkpath(cacheDirectory_);
+}
+
+AnalysisCache::~AnalysisCache()
+{
+    std::lock_guard lock(mutex_);
+    if (saveTask_)
+        saveRunner_->cancel(*saveTask_);
+    saveTask_.reset();
+}
+
+void AnalysisCache::ensureLoaded()
+{
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (isLoaded_)
+            return;
+        if (isLoading_) {
+            const quint64 generation = generation_;
+            loadFinished_.wait(lock, [&] {
+                return isLoaded_ || !isLoading_ || generation_ != generation;
+            });
+            continue;
+        }
+        isLoading_ = true;
+        const quint64 generation = generation_;
+        lock.unlock();
+        loadIndex(generation);
+        lock.lock();
+        // After a clear() the load's result was dropped; go round and load afresh.
+        if (generation_ == generation) {
+            isLoaded_ = true;
+            isLoading_ = false;
+        }
+        loadFinished_.notify_all();
+    }
+}
+
+void AnalysisCache::loadIndex(quint64 generation)
+{
+    migrateFromUserDefaults(generation);
+    std::optional<QByteArray> bytes = readIndex_(indexFile_);
+    std::optional<AnalysisMap> decoded;
+    if (bytes)
+        decoded = decodeAnalysisIndex(*bytes);
+    if (!decoded)
+        return;
+    std::lock_guard lock(mutex_);
+    if (generation_ == generation)
+        memoryCache_ = std::move(*decoded);
+}
+
+void AnalysisCache::migrateFromUserDefaults(quint64 generation)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    std::optional<QByteArray> stored = defaults.data(QString::fromLatin1(kUserDefaultsKey));
+    if (!stored)
+        return;
+    std::optional<AnalysisMap> decoded = decodeAnalysisIndex(*stored);
+    if (!decoded)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        // Cleared meanwhile: keep the old data for the next load rather than lose it.
+        if (generation_ != generation)
+            return;
+        for (auto it = decoded->cbegin(); it != decoded->cend(); ++it)
+            memoryCache_.insert(it.key(), it.value());
+        scheduleSaveLocked();
+    }
+    defaults.remove(QString::fromLatin1(kUserDefaultsKey));
+}
+
+std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
+{
+    ensureLoaded();
+    std::optional<CachedAnalysis> entry;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = memoryCache_.constFind(path);
+        if (it == memoryCache_.cend())
+            return std::nullopt;
+        entry = it.value();
+    }
+    const QFileInfo info(path);
+    if (!info.exists())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return std::nullopt;
+    const qint64 difference =
+        std::abs(modified.toMSecsSinceEpoch() - entry->modificationDate.toMSecsSinceEpoch());
+    if (difference >= 1000)
+        return std::nullopt;
+    return entry;
+}
+
+AnalysisMap AnalysisCache::cachedAnalyses(const QStringList& paths)
+{
+    ensureLoaded();
+    AnalysisMap result;
+    std::lock_guard lock(mutex_);
+    for (const QString& path : paths) {
+        auto it = memoryCache_.constFind(path);
+        if (it != memoryCache_.cend())
+            result.insert(path, it.value());
+    }
+    return result;
+}
+
+void AnalysisCache::store(const CachedAnalysis& entry)
+{
+    ensureLoaded();
+    std::lock_guard lock(mutex_);
+    memoryCache_.insert(entry.filePath, entry);
+    scheduleSaveLocked();
+}
+
+bool AnalysisCache::moveEntry(const QString& oldPath, const QString& newPath)
+{
+    ensureLoaded();
+    std::lock_guard lock(mutex_);
+    auto it = memoryCache_.find(oldPath);
+    if (it == memoryCache_.end())
+        return false;
+    CachedAnalysis moved = it.value();
+    moved.filePath = newPath;
+    memoryCache_.erase(it);
+    memoryCache_.insert(newPath, std::move(moved));
+    scheduleSaveLocked();
+    return true;
+}
+
+void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFolder)
+{
+    ensureLoaded();
+    const QString prefix = oldFolder + QLatin1Char('/');
+    std::lock_guard lock(mutex_);
+    QStringList inside;
+    for (auto it = memoryCache_.cbegin(); it != memoryCache_.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            inside.append(it.key());
+    }
+    if (inside.isEmpty())
+        return;
+    for (const QString& oldKey : inside) {
+        const QString newKey = newFolder + oldKey.mid(oldFolder.size());
+        CachedAnalysis moved = memoryCache_.take(oldKey);
+        moved.filePath = newKey;
+        memoryCache_.insert(newKey, std::move(moved));
+    }
+    scheduleSaveLocked();
+}
+
+void AnalysisCache::clear()
+{
+    std::lock_guard lock(mutex_);
+    memoryCache_.clear();
+    isLoaded_ = false;
+    isLoading_ = false;
+    ++generation_;
+    if (saveTask_)
+        saveRunner_->cancel(*saveTask_);
+    saveTask_.reset();
+    // Callers waiting for the load that was running go on at once and load again.
+    loadFinished_.notify_all();
+}
+
+QFuture<bool> AnalysisCache::moveEntryAsync(const QString& oldPath, const QString& newPath)
+{
+    return QtConcurrent::run([this, oldPath, newPath] { return moveEntry(oldPath, newPath); });
+}
+
+QFuture<void> AnalysisCache::moveEntriesAsync(const QString& oldFolder, const QString& newFolder)
+{
+    return QtConcurrent::run([this, oldFolder, newFolder] { moveEntries(oldFolder, newFolder); });
+}
+
+void AnalysisCache::scheduleSaveLocked()
+{
+    if (saveTask_)
+        saveRunner_->cancel(*saveTask_);
+    saveTask_ = saveRunner_->schedule(kSaveDelay, [this] { saveIndex(); });
+}
+
+void AnalysisCache::saveIndex()
+{
+    std::lock_guard saving(saveMutex_);
+    QByteArray bytes;
+    {
+        std::lock_guard lock(mutex_);
+        bytes = encodeAnalysisIndex(memoryCache_);
+    }
+    // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
+    // is not recreated: after "Reset All Data" saves fail until the next start.
+    QSaveFile file(indexFile_);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "model/analysis/CachedAnalysis.h"
+#include "model/analysis/DelayedTaskRunner.h"
+
+#include <QFuture>
+#include <QStringList>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// Every measurement the analyser made, keyed by file path, in memory and in "index.json".
+// Thread-safe: every operation may be called from any thread. The index is loaded lazily by
+// the first operation that needs it (one load, however many callers wait) and saved 0.5 s
+// after the last change.
+class AnalysisCache {
+public:
+    struct Options {
+        // Empty: "AnalysisCache" in the bundle's application-support folder.
+        QString cacheDirectory;
+        // Absent: a runner thread of the cache's own.
+        std::shared_ptr<DelayedTaskRunner> saveRunner;
+        // Absent: the index file is read from disk. Tests use it to hold a load open.
+        std::function<std::optional<QByteArray>(const QString& path)> readIndex;
+    };
+
+    static constexpr std::chrono::milliseconds kSaveDelay{500};
+    static constexpr const char* kUserDefaultsKey = "AudioAnalysisCache";
+
+    AnalysisCache();
+    explicit AnalysisCache(Options options);
+    ~AnalysisCache();
+    AnalysisCache(const AnalysisCache&) = delete;
+    AnalysisCache& operator=(const AnalysisCache&) = delete;
+
+    QString cacheDirectory() const { return cacheDirectory_; }
+    QString indexFile() const { return indexFile_; }
+
+    void ensureLoaded();
+    // The entry while the file's modification date is within 1 s of the stored one.
+    std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
+    // The stored entries of those paths that have one; file dates are not looked at.
+    AnalysisMap cachedAnalyses(const QStringList& paths);
+    void store(const CachedAnalysis& entry);
+    bool moveEntry(const QString& oldPath, const QString& newPath);
+    void moveEntries(const QString& oldFolder, const QString& newFolder);
+    // Forgets everything and the loaded state; the index file is left alone.
+    void clear();
+
+    // The same, off the calling thread (for callers on the main thread).
+    QFuture<bool> moveEntryAsync(const QString& oldPath, const QString& newPath);
+    QFuture<void> moveEntriesAsync(const QString& oldFolder, const QString& newFolder);
+
+private:
+    void loadIndex(quint64 generation);
+    void migrateFromUserDefaults(quint64 generation);
+    void scheduleSaveLocked();
+    void saveIndex();
+
+    QString cacheDirectory_;
+    QString indexFile_;
+    std::function<std::optional<QByteArray>(const QString&)> readIndex_;
+
+    std::mutex mutex_;
+    std::condition_variable loadFinished_;
+    AnalysisMap memoryCache_;
+    bool isLoaded_ = false;
+    bool isLoading_ = false;
+    // Bumped by clear(): a load that began before it must not refill what was just reset.
+    quint64 generation_ = 0;
+    std::optional<DelayedTaskRunner::Token> saveTask_;
+
+    // Keeps two saves from writing at once (an older snapshot must not land last).
+    std::mutex saveMutex_;
+    // Last member: destroyed first, so a save still running finishes while the rest exists.
+    std::shared_ptr<DelayedTaskRunner> saveRunner_;
+};

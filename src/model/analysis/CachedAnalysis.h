@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/cue/CuePoint.h"
+#include "model/pitch/PitchAnalysis.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// The stored measurement of one audio file, kept by the analysis cache under its path.
+struct CachedAnalysis {
+    struct CachedCuePoint {
+        quint32 id = 0;
+        quint32 sampleOffset = 0;
+        std::optional<double> normalizedPosition;
+        std::optional<double> timePosition;
+        std::optional<QString> label;
+
+        static CachedCuePoint from(const CuePoint& cue);
+        CuePoint toCuePoint() const;
+        bool operator==(const CachedCuePoint&) const = default;
+    };
+
+    QString filePath;
+    QDateTime modificationDate;
+    std::optional<double> sampleRate;
+    std::optional<int> bitDepth;
+    std::optional<int> channelCount;
+    std::optional<double> duration;
+    QList<CachedCuePoint> cuePoints;
+    std::optional<float> startAmplitude;
+    std::optional<float> endAmplitude;
+    std::optional<PitchAnalysis> pitchAnalysis;
+
+    // Edge levels and pitch are what a fresh measurement always tries to fill; without them
+    // the entry is not trusted in place of reading the file.
+    bool isComplete() const { return startAmplitude && endAmplitude && pitchAnalysis; }
+
+    nlohmann::json toJson() const;
+    // Absent when a required key is missing or a value has the wrong type.
+    static std::optional<CachedAnalysis> fromJson(const nlohmann::json& json);
+};
+
+using AnalysisMap = QHash<QString, CachedAnalysis>;
+
+// The index file's form: one object mapping each path to its entry.
+QByteArray encodeAnalysisIndex(const AnalysisMap& entries);
+// Absent when the bytes are not JSON or any single entry cannot be read.
+std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
+
+// Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
+double secondsSinceReferenceDate(const QDateTime& date);
+QDateTime dateFromReferenceSeconds(double seconds);

@@ -1,0 +1,353 @@
+#include "model/analysis/AnalysisCache.h"
+
+#include "ManualTaskRunner.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <latch>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+CachedAnalysis entryFor(const QString& path, const QDateTime& date = QDateTime::currentDateTimeUtc())
+{
+    CachedAnalysis entry;
+    entry.filePath = path;
+    entry.modificationDate = date;
+    entry.sampleRate = 44100;
+    entry.bitDepth = 16;
+    entry.channelCount = 2;
+    entry.duration = 1.5;
+    entry.startAmplitude = 0.0626f;
+    entry.endAmplitude = 0.0f;
+    PitchAnalysis pitch;
+    pitch.frequency = 440.3;
+    pitch.note = QStringLiteral("A4");
+    pitch.cents = 1;
+    pitch.peakLoudnessDB = -6.5;
+    pitch.peakLoudnessLinear = 0.47;
+    entry.pitchAnalysis = pitch;
+    entry.cuePoints = {{7, 100, 0.25, 0.01, QStringLiteral("hit")}, {9, 200, {}, {}, {}}};
+    return entry;
+}
+
+void expectSameEntry(const CachedAnalysis& a, const CachedAnalysis& b)
+{
+    EXPECT_EQ(a.filePath, b.filePath);
+    EXPECT_EQ(a.modificationDate.toMSecsSinceEpoch(), b.modificationDate.toMSecsSinceEpoch());
+    EXPECT_EQ(a.sampleRate, b.sampleRate);
+    EXPECT_EQ(a.bitDepth, b.bitDepth);
+    EXPECT_EQ(a.channelCount, b.channelCount);
+    EXPECT_EQ(a.duration, b.duration);
+    EXPECT_EQ(a.cuePoints, b.cuePoints);
+    EXPECT_EQ(a.startAmplitude, b.startAmplitude);
+    EXPECT_EQ(a.endAmplitude, b.endAmplitude);
+    ASSERT_EQ(a.pitchAnalysis.has_value(), b.pitchAnalysis.has_value());
+    if (a.pitchAnalysis) {
+        EXPECT_EQ(a.pitchAnalysis->frequency, b.pitchAnalysis->frequency);
+        EXPECT_EQ(a.pitchAnalysis->note, b.pitchAnalysis->note);
+        EXPECT_EQ(a.pitchAnalysis->cents, b.pitchAnalysis->cents);
+        EXPECT_EQ(a.pitchAnalysis->peakLoudnessDB, b.pitchAnalysis->peakLoudnessDB);
+        EXPECT_EQ(a.pitchAnalysis->peakLoudnessLinear, b.pitchAnalysis->peakLoudnessLinear);
+    }
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(bytes);
+    return path;
+}
+
+void setModified(const QString& path, const QDateTime& date)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+}
+
+struct CacheFixture : ::testing::Test {
+    TestSandbox sandbox;
+    std::shared_ptr<ManualTaskRunner> runner = std::make_shared<ManualTaskRunner>();
+
+    std::unique_ptr<AnalysisCache> makeCache(AnalysisCache::Options options = {})
+    {
+        options.saveRunner = runner;
+        return std::make_unique<AnalysisCache>(std::move(options));
+    }
+};
+
+} // namespace
+
+TEST(CachedAnalysisJson, RoundTripsEveryFieldIncludingSilentPeak)
+{
+    CachedAnalysis full = entryFor(QStringLiteral("/Lib/a.wav"));
+    full.pitchAnalysis->frequency.reset();
+    full.pitchAnalysis->note.reset();
+    full.pitchAnalysis->cents.reset();
+    full.pitchAnalysis->peakLoudnessLinear = 0;
+    full.pitchAnalysis->peakLoudnessDB = -std::numeric_limits<double>::infinity();
+    CachedAnalysis bare;
+    bare.filePath = QStringLiteral("/Lib/b.raw");
+    bare.modificationDate = QDateTime::fromMSecsSinceEpoch(978307200123, QTimeZone::utc());
+
+    AnalysisMap map{{full.filePath, full}, {bare.filePath, bare}};
+    const QByteArray bytes = encodeAnalysisIndex(map);
+    EXPECT_FALSE(bytes.contains('\n'));
+    auto decoded = decodeAnalysisIndex(bytes);
+    ASSERT_TRUE(decoded);
+    ASSERT_EQ(decoded->size(), 2);
+    expectSameEntry(decoded->value(full.filePath), full);
+    expectSameEntry(decoded->value(bare.filePath), bare);
+    EXPECT_TRUE(std::isinf(decoded->value(full.filePath).pitchAnalysis->peakLoudnessDB));
+    // 0.123 s after the reference date.
+    EXPECT_TRUE(bytes.contains("\"modificationDate\":0.123"));
+}
+
+TEST(CachedAnalysisJson, ReadsLenientlyButRejectsTheWholeIndexForOneBadEntry)
+{
+    struct Case {
+        const char* json;
+        bool readable;
+    };
+    const Case cases[] = {
+        {R"({"/a":{"filePath":"/a","modificationDate":1.5}})", true},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":null,"sampleRate":null,"x":3}})", true},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":4294967295,"sampleOffset":0,"label":null}]}})", true},
+        {R"({"/a":{"filePath":"/a","modificationDate":1},"/b":{"filePath":"/b"}})", false},
+        {R"({"/a":{"modificationDate":1}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":4294967296,"sampleOffset":0}]}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":-1,"sampleOffset":0}]}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"sampleOffset":0}]}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":"16"}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":0}}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"loud","peakLoudnessLinear":1}}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1)", false},
+        {R"([])", false},
+    };
+    for (const Case& c : cases) {
+        auto decoded = decodeAnalysisIndex(QByteArray(c.json));
+        EXPECT_EQ(decoded.has_value(), c.readable) << c.json;
+    }
+    auto decoded = decodeAnalysisIndex(QByteArray(cases[1].json));
+    EXPECT_TRUE(decoded->value(QStringLiteral("/a")).cuePoints.isEmpty());
+    EXPECT_FALSE(decoded->value(QStringLiteral("/a")).sampleRate);
+}
+
+TEST_F(CacheFixture, ServesAnEntryOnlyWhileTheFileDateIsWithinOneSecond)
+{
+    auto cache = makeCache();
+    const QString path = writeFile(sandbox.path(QStringLiteral("lib/a.wav")));
+    const QDateTime stored = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc());
+    cache->store(entryFor(path, stored));
+
+    struct Case {
+        qint64 offsetMs;
+        bool served;
+    };
+    for (Case c : {Case{0, true}, Case{900, true}, Case{-900, true}, Case{999, true},
+                   Case{1000, false}, Case{-1000, false}, Case{5000, false}}) {
+        setModified(path, stored.addMSecs(c.offsetMs));
+        EXPECT_EQ(cache->cachedAnalysis(path).has_value(), c.served) << c.offsetMs;
+    }
+    // A stale entry stays, and the batch lookup does not judge dates.
+    EXPECT_EQ(cache->cachedAnalyses({path, QStringLiteral("/nowhere.wav")}).size(), 1);
+
+    QFile::remove(path);
+    EXPECT_FALSE(cache->cachedAnalysis(path));
+    EXPECT_FALSE(cache->cachedAnalysis(QStringLiteral("/never/stored.wav")));
+}
+
+TEST_F(CacheFixture, DebouncesSavesAndReloadsAfterRestart)
+{
+    auto cache = makeCache();
+    for (int i = 0; i < 10; ++i) {
+        CachedAnalysis entry = entryFor(QStringLiteral("/Lib/%1.wav").arg(i));
+        if (i == 3) {
+            entry.pitchAnalysis->peakLoudnessLinear = 0;
+            entry.pitchAnalysis->peakLoudnessDB = -std::numeric_limits<double>::infinity();
+        }
+        cache->store(entry);
+        runner->advance(100ms);
+    }
+    EXPECT_FALSE(QFile::exists(cache->indexFile()));
+    runner->advance(399ms);
+    EXPECT_FALSE(QFile::exists(cache->indexFile()));
+    runner->advance(1ms);
+    EXPECT_TRUE(QFile::exists(cache->indexFile()));
+    EXPECT_EQ(runner->ranCount(), 1);
+    EXPECT_EQ(cache->indexFile(), sandbox.applicationSupport()
+                                      + QStringLiteral("/com.cratewright/AnalysisCache/index.json"));
+
+    auto restarted = makeCache();
+    const AnalysisMap all = restarted->cachedAnalyses({QStringLiteral("/Lib/3.wav"),
+                                                      QStringLiteral("/Lib/9.wav")});
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_TRUE(std::isinf(all.value(QStringLiteral("/Lib/3.wav")).pitchAnalysis->peakLoudnessDB));
+    expectSameEntry(all.value(QStringLiteral("/Lib/9.wav")), entryFor(QStringLiteral("/Lib/9.wav"),
+                                                                      all.value(QStringLiteral("/Lib/9.wav")).modificationDate));
+}
+
+TEST_F(CacheFixture, CorruptIndexIsIgnoredAndOverwrittenByTheNextSave)
+{
+    auto first = makeCache();
+    QFile file(first->indexFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"/Lib/a.wav":{"filePath":"/Lib/a.wav","modificationDate":12,"cuePo)");
+    file.close();
+
+    EXPECT_TRUE(first->cachedAnalyses({QStringLiteral("/Lib/a.wav")}).isEmpty());
+    first->store(entryFor(QStringLiteral("/Lib/b.wav")));
+    runner->advance(500ms);
+
+    auto second = makeCache();
+    EXPECT_EQ(second->cachedAnalyses({QStringLiteral("/Lib/b.wav")}).size(), 1);
+}
+
+TEST_F(CacheFixture, MigratesOldUserDefaultsOnceAndLetsTheIndexFileWin)
+{
+    const QString key = QString::fromLatin1(AnalysisCache::kUserDefaultsKey);
+    AnalysisMap old{{QStringLiteral("/Lib/old.wav"), entryFor(QStringLiteral("/Lib/old.wav"))},
+                    {QStringLiteral("/Lib/both.wav"), entryFor(QStringLiteral("/Lib/both.wav"))}};
+    UserDefaults::standard().setData(key, encodeAnalysisIndex(old));
+
+    {
+        auto cache = makeCache();
+        EXPECT_EQ(cache->cachedAnalyses({QStringLiteral("/Lib/old.wav")}).size(), 1);
+        EXPECT_FALSE(UserDefaults::standard().contains(key));
+        EXPECT_FALSE(QFile::exists(cache->indexFile()));
+        runner->advance(500ms);
+        EXPECT_TRUE(QFile::exists(cache->indexFile()));
+    }
+
+    // Old data again, now beside an index file: the file replaces the migrated entries.
+    CachedAnalysis fromFile = entryFor(QStringLiteral("/Lib/both.wav"));
+    fromFile.duration = 9.0;
+    {
+        auto writer = makeCache();
+        writer->clear();
+        QFile::remove(writer->indexFile());
+        writer->store(fromFile);
+        runner->advance(500ms);
+    }
+    UserDefaults::standard().setData(key, encodeAnalysisIndex(old));
+    auto cache = makeCache();
+    const AnalysisMap found = cache->cachedAnalyses({QStringLiteral("/Lib/old.wav"),
+                                                    QStringLiteral("/Lib/both.wav")});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.value(QStringLiteral("/Lib/both.wav")).duration, 9.0);
+
+    // Undecodable old data stays where it is.
+    UserDefaults::standard().setData(key, QByteArray("{broken"));
+    auto another = makeCache();
+    another->ensureLoaded();
+    EXPECT_TRUE(UserDefaults::standard().contains(key));
+}
+
+TEST_F(CacheFixture, RekeysMovedFilesAndFolders)
+{
+    auto cache = makeCache();
+    for (const char* path : {"/Lib/Kick/a.wav", "/Lib/Kick/sub/c.wav", "/Lib/Kicks/b.wav",
+                             "/Lib/Drums/a.wav", "/Lib/x.wav", "/Lib/y.wav"})
+        cache->store(entryFor(QString::fromLatin1(path)));
+    CachedAnalysis marked = entryFor(QStringLiteral("/Lib/Kick/a.wav"));
+    marked.duration = 7.0;
+    cache->store(marked);
+    runner->advance(500ms);
+
+    cache->moveEntries(QStringLiteral("/Lib/Kick"), QStringLiteral("/Lib/Drums"));
+    const AnalysisMap after = cache->cachedAnalyses(
+        {QStringLiteral("/Lib/Kick/a.wav"), QStringLiteral("/Lib/Drums/a.wav"),
+         QStringLiteral("/Lib/Drums/sub/c.wav"), QStringLiteral("/Lib/Kicks/b.wav")});
+    EXPECT_FALSE(after.contains(QStringLiteral("/Lib/Kick/a.wav")));
+    EXPECT_EQ(after.value(QStringLiteral("/Lib/Drums/a.wav")).duration, 7.0);
+    EXPECT_EQ(after.value(QStringLiteral("/Lib/Drums/a.wav")).filePath, QStringLiteral("/Lib/Drums/a.wav"));
+    EXPECT_EQ(after.value(QStringLiteral("/Lib/Drums/sub/c.wav")).filePath,
+              QStringLiteral("/Lib/Drums/sub/c.wav"));
+    EXPECT_TRUE(after.contains(QStringLiteral("/Lib/Kicks/b.wav")));
+    EXPECT_EQ(runner->pendingCount(), 1u);
+    runner->advance(500ms);
+
+    cache->moveEntries(QStringLiteral("/Lib/Nothing"), QStringLiteral("/Lib/Else"));
+    EXPECT_FALSE(cache->moveEntry(QStringLiteral("/Lib/none.wav"), QStringLiteral("/Lib/z.wav")));
+    EXPECT_EQ(runner->pendingCount(), 0u);
+
+    CachedAnalysis target = entryFor(QStringLiteral("/Lib/y.wav"));
+    EXPECT_TRUE(cache->moveEntry(QStringLiteral("/Lib/x.wav"), QStringLiteral("/Lib/y.wav")));
+    const AnalysisMap moved = cache->cachedAnalyses({QStringLiteral("/Lib/x.wav"), QStringLiteral("/Lib/y.wav")});
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved.value(QStringLiteral("/Lib/y.wav")).filePath, QStringLiteral("/Lib/y.wav"));
+    EXPECT_EQ(runner->pendingCount(), 1u);
+}
+
+TEST_F(CacheFixture, ConcurrentCallersShareOneLoad)
+{
+    std::atomic<int> reads = 0;
+    std::latch release(1);
+    AnalysisCache::Options options;
+    options.readIndex = [&](const QString&) -> std::optional<QByteArray> {
+        ++reads;
+        release.wait();
+        return encodeAnalysisIndex({{QStringLiteral("/a.wav"), entryFor(QStringLiteral("/a.wav"))}});
+    };
+    auto cache = makeCache(options);
+    auto first = std::async(std::launch::async, [&] { return cache->cachedAnalyses({QStringLiteral("/a.wav")}).size(); });
+    auto second = std::async(std::launch::async, [&] { return cache->cachedAnalyses({QStringLiteral("/a.wav")}).size(); });
+    release.count_down();
+    EXPECT_EQ(first.get(), 1);
+    EXPECT_EQ(second.get(), 1);
+    EXPECT_EQ(reads.load(), 1);
+}
+
+TEST_F(CacheFixture, ClearDuringALoadKeepsTheLoadFromRefillingTheCache)
+{
+    // The reset deletes the folder and then clears while a load holds the old file's bytes.
+    std::atomic<int> reads = 0;
+    std::latch loadStarted(1);
+    std::latch release(1);
+    const QByteArray oldIndex =
+        encodeAnalysisIndex({{QStringLiteral("/a.wav"), entryFor(QStringLiteral("/a.wav"))}});
+    AnalysisCache::Options options;
+    options.readIndex = [&](const QString& path) -> std::optional<QByteArray> {
+        if (reads++ == 0) {
+            loadStarted.count_down();
+            release.wait();
+            return oldIndex;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return file.readAll();
+    };
+    auto cache = makeCache(options);
+    auto lookup = std::async(std::launch::async, [&] { return cache->cachedAnalyses({QStringLiteral("/a.wav")}).size(); });
+    loadStarted.wait();
+    QDir(cache->cacheDirectory()).removeRecursively();
+    cache->clear();
+    release.count_down();
+
+    EXPECT_EQ(lookup.get(), 0);
+    EXPECT_TRUE(cache->cachedAnalyses({QStringLiteral("/a.wav")}).isEmpty());
+    EXPECT_EQ(reads.load(), 2);
+
+    // Saves fail silently until the next start recreates the folder.
+    cache->store(entryFor(QStringLiteral("/b.wav")));
+    runner->advance(500ms);
+    EXPECT_FALSE(QFile::exists(cache->indexFile()));
+    auto restarted = makeCache();
+    EXPECT_TRUE(QDir(restarted->cacheDirectory()).exists());
+}
