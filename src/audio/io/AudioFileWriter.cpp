@@ -1,0 +1,253 @@
+#include "audio/io/AudioFileWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <sndfile.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kBlockFrames = 16384;
+
+int containerOf(const QString& extension)
+{
+    if (extension == "wav")
+        return SF_FORMAT_WAV;
+    if (extension == "aif" || extension == "aiff")
+        return SF_FORMAT_AIFF;
+    return 0;
+}
+
+std::optional<int> subformatOf(const AudioFileSettings& s, int container, QString* why)
+{
+    if (s.isFloat) {
+        if (s.bitDepth && *s.bitDepth != 32) {
+            *why = "floating point needs 32 bits";
+            return std::nullopt;
+        }
+        return SF_FORMAT_FLOAT;
+    }
+    switch (s.bitDepth.value_or(0)) {
+    case 8: return container == SF_FORMAT_WAV ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_S8;
+    case 16: return SF_FORMAT_PCM_16;
+    case 24: return SF_FORMAT_PCM_24;
+    case 32: return SF_FORMAT_PCM_32;
+    default: break;
+    }
+    *why = QString("bit depth %1").arg(s.bitDepth.value_or(0));
+    return std::nullopt;
+}
+} // namespace
+
+bool AudioFileWriter::isWritableExtension(const QString& extension)
+{
+    return containerOf(extension.toLower()) != 0;
+}
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, const AudioFileSettings& settings,
+                                                         AudioFileError* error)
+{
+    return create(path, settings, SampleFormat::float32, false, error);
+}
+
+std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, const AudioFileSettings& settings,
+                                                         SampleFormat commonFormat, bool interleaved,
+                                                         AudioFileError* error)
+{
+    const QFileInfo info(path);
+    const int container = containerOf(info.suffix().toLower());
+    if (container == 0) {
+        setAudioFileError(error, AudioFileError::unsupportedFileType(path));
+        return nullptr;
+    }
+    if (settings.formatId != AudioFormatId::linearPcm) {
+        setAudioFileError(error, AudioFileError::invalidSettings("only linear PCM can be written"));
+        return nullptr;
+    }
+    if (!(settings.sampleRate >= 1 && settings.sampleRate <= 1e7) || settings.sampleRate != std::floor(settings.sampleRate)) {
+        setAudioFileError(error, AudioFileError::invalidSettings(QString("sample rate %1").arg(settings.sampleRate)));
+        return nullptr;
+    }
+    QString why;
+    const auto subformat = subformatOf(settings, container, &why);
+    if (!subformat) {
+        setAudioFileError(error, AudioFileError::invalidSettings(why));
+        return nullptr;
+    }
+    const auto processing = AudioFormat::make(commonFormat, settings.sampleRate, settings.channels, interleaved);
+    if (!processing) {
+        setAudioFileError(error, AudioFileError::invalidSettings(QString("%1 channels").arg(settings.channels)));
+        return nullptr;
+    }
+
+    SF_INFO sfinfo{};
+    sfinfo.samplerate = int(settings.sampleRate);
+    sfinfo.channels = settings.channels;
+    // The container's own byte order is left implicit: libsndfile refuses some explicit ones
+    // (AIFF float) that it writes anyway.
+    const bool bytesMatter = *subformat != SF_FORMAT_PCM_U8 && *subformat != SF_FORMAT_PCM_S8;
+    const bool containerOrder = settings.isBigEndian == (container == SF_FORMAT_AIFF);
+    sfinfo.format = container | *subformat
+        | (!bytesMatter || containerOrder ? SF_ENDIAN_FILE : settings.isBigEndian ? SF_ENDIAN_BIG : SF_ENDIAN_LITTLE);
+    if (!sf_format_check(&sfinfo)) {
+        setAudioFileError(error, AudioFileError::invalidSettings("this combination cannot be stored in the file type"));
+        return nullptr;
+    }
+
+    std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter(path, settings, *processing));
+    if (!settings.isFloat)
+        writer->settings_.bitDepth = settings.bitDepth;
+    else
+        writer->settings_.bitDepth = 32;
+    // Created like any new file (0666 less the umask), not with a temporary file's 0600.
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        writer->tempPath_ = QString("%1/.%2.%3.tmp").arg(info.absolutePath(), info.fileName())
+                                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+        fd = ::open(QFile::encodeName(writer->tempPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const QString detail = QString::fromLocal8Bit(std::strerror(errno));
+        writer->tempPath_.clear();
+        setAudioFileError(error, AudioFileError::createFailed(path, detail));
+        return nullptr;
+    }
+    writer->fd_ = fd;
+    writer->file_ = sf_open_fd(fd, SFM_WRITE, &sfinfo, SF_FALSE);
+    if (!writer->file_) {
+        setAudioFileError(error, AudioFileError::createFailed(path, QString::fromUtf8(sf_strerror(nullptr))));
+        writer->discard();
+        return nullptr;
+    }
+    // Overs in integer files clip at full scale instead of wrapping around.
+    sf_command(writer->file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    return writer;
+}
+
+AudioFileWriter::AudioFileWriter(QString path, const AudioFileSettings& settings, const AudioFormat& processing)
+    : path_(std::move(path)), settings_(settings), processingFormat_(processing)
+{
+}
+
+AudioFileWriter::~AudioFileWriter()
+{
+    close(nullptr);
+}
+
+bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
+{
+    if (!file_) {
+        setAudioFileError(error, AudioFileError::writeFailed(path_, "the file is closed"));
+        return false;
+    }
+    if (buffer.format() != processingFormat_) {
+        setAudioFileError(error, AudioFileError::bufferMismatch("its format differs from the writer's processing format"));
+        return false;
+    }
+    const int channels = processingFormat_.channelCount();
+    const bool integerFile = !settings_.isFloat;
+    const uint32_t total = buffer.frameLength();
+    for (uint32_t start = 0; start < total; start += kBlockFrames) {
+        const uint32_t n = std::min(kBlockFrames, total - start);
+        sf_count_t written;
+        if (processingFormat_.isFloat()) {
+            floatScratch_.resize(size_t(n) * size_t(channels));
+            float* out = floatScratch_.data();
+            if (processingFormat_.isInterleaved()) {
+                std::memcpy(out, buffer.floatChannelData(0) + size_t(start) * size_t(channels),
+                            sizeof(float) * floatScratch_.size());
+            } else {
+                for (int c = 0; c < channels; ++c) {
+                    const float* in = buffer.floatChannelData(c) + start;
+                    for (uint32_t f = 0; f < n; ++f)
+                        out[size_t(f) * size_t(channels) + size_t(c)] = in[f];
+                }
+            }
+            if (integerFile) {
+                // NaN has no integer value; silence is the least surprising stand-in.
+                for (float& v : floatScratch_)
+                    if (std::isnan(v))
+                        v = 0.0f;
+            }
+            written = sf_writef_float(file_, out, n);
+        } else {
+            intScratch_.resize(size_t(n) * size_t(channels));
+            int16_t* out = intScratch_.data();
+            if (processingFormat_.isInterleaved()) {
+                std::memcpy(out, buffer.int16ChannelData(0) + size_t(start) * size_t(channels),
+                            sizeof(int16_t) * intScratch_.size());
+            } else {
+                for (int c = 0; c < channels; ++c) {
+                    const int16_t* in = buffer.int16ChannelData(c) + start;
+                    for (uint32_t f = 0; f < n; ++f)
+                        out[size_t(f) * size_t(channels) + size_t(c)] = in[f];
+                }
+            }
+            written = sf_writef_short(file_, out, n);
+        }
+        if (written != sf_count_t(n)) {
+            failed_ = true;
+            setAudioFileError(error, AudioFileError::writeFailed(path_, QString::fromUtf8(sf_strerror(file_))));
+            return false;
+        }
+        framesWritten_ += n;
+    }
+    return true;
+}
+
+bool AudioFileWriter::close(AudioFileError* error)
+{
+    if (!file_)
+        return !failed_;
+    const int closeResult = sf_close(file_);
+    file_ = nullptr;
+    const int syncResult = ::fsync(fd_);
+    ::close(fd_);
+    fd_ = -1;
+    if (failed_ || closeResult != 0 || syncResult != 0) {
+        const QString detail = failed_ ? QString("an earlier write failed")
+            : closeResult != 0         ? QString::fromUtf8(sf_error_number(closeResult))
+                                       : QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        failed_ = true;
+        setAudioFileError(error, AudioFileError::writeFailed(path_, detail));
+        return false;
+    }
+    // Keep the permissions of the file being replaced.
+    if (QFileInfo::exists(path_))
+        QFile::setPermissions(tempPath_, QFile::permissions(path_));
+    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0) {
+        const QString detail = QString::fromLocal8Bit(std::strerror(errno));
+        discard();
+        failed_ = true;
+        setAudioFileError(error, AudioFileError::writeFailed(path_, detail));
+        return false;
+    }
+    tempPath_.clear();
+    return true;
+}
+
+void AudioFileWriter::discard()
+{
+    if (file_) {
+        sf_close(file_);
+        file_ = nullptr;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!tempPath_.isEmpty())
+        QFile::remove(tempPath_);
+    tempPath_.clear();
+}

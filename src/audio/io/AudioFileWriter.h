@@ -1,0 +1,62 @@
+#pragma once
+
+#include "audio/io/AudioFileError.h"
+#include "audio/io/AudioFileSettings.h"
+#include "audio/io/AudioFormat.h"
+#include "audio/io/PcmBuffer.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+
+// Writes linear PCM (8, 16, 24 or 32-bit integer, or 32-bit float) to a WAV or AIFF file; the
+// container follows the extension ("wav", "aif", "aiff"). Float samples beyond full scale are
+// clipped, not wrapped, in integer files.
+//
+// The audio goes to a temporary file beside the destination, which replaces the destination
+// when the writer is closed or destroyed; a failed write leaves an existing file untouched.
+class AudioFileWriter {
+public:
+    // Accepts buffers of 32-bit float, one array per channel.
+    static std::unique_ptr<AudioFileWriter> create(const QString& path, const AudioFileSettings& settings,
+                                                   AudioFileError* error = nullptr);
+    // Accepts buffers in the given sample format and layout.
+    static std::unique_ptr<AudioFileWriter> create(const QString& path, const AudioFileSettings& settings,
+                                                   SampleFormat commonFormat, bool interleaved,
+                                                   AudioFileError* error = nullptr);
+    ~AudioFileWriter();
+    AudioFileWriter(const AudioFileWriter&) = delete;
+    AudioFileWriter& operator=(const AudioFileWriter&) = delete;
+
+    static bool isWritableExtension(const QString& extension);
+
+    const QString& path() const { return path_; }
+    const AudioFileSettings& fileSettings() const { return settings_; }
+    // The in-memory format write() takes.
+    const AudioFormat& processingFormat() const { return processingFormat_; }
+    int64_t length() const { return framesWritten_; }
+
+    // Appends the buffer's frameLength() frames; its format must equal processingFormat().
+    bool write(const PcmBuffer& buffer, AudioFileError* error = nullptr);
+    // Completes the file and puts it in place. Also done, errors ignored, on destruction.
+    bool close(AudioFileError* error = nullptr);
+
+private:
+    AudioFileWriter(QString path, const AudioFileSettings& settings, const AudioFormat& processing);
+    void discard();
+
+    QString path_;
+    QString tempPath_;
+    AudioFileSettings settings_;
+    AudioFormat processingFormat_;
+    sf_private_tag* file_ = nullptr;
+    int fd_ = -1;
+    int64_t framesWritten_ = 0;
+    bool failed_ = false;
+    std::vector<float> floatScratch_;
+    std::vector<int16_t> intScratch_;
+};

@@ -1,0 +1,60 @@
+#include "audio/io/PcmBuffer.h"
+
+#include <algorithm>
+#include <new>
+
+std::unique_ptr<PcmBuffer> PcmBuffer::create(const AudioFormat& format, uint32_t frameCapacity)
+{
+    if (frameCapacity == 0)
+        return nullptr;
+    std::unique_ptr<PcmBuffer> buffer(new PcmBuffer(format, frameCapacity));
+    const size_t perArray = size_t(frameCapacity) * (format.isInterleaved() ? size_t(format.channelCount()) : 1);
+    try {
+        if (format.isFloat())
+            buffer->floats_.assign(size_t(buffer->arrayCount()), std::vector<float>(perArray, 0.0f));
+        else
+            buffer->ints_.assign(size_t(buffer->arrayCount()), std::vector<int16_t>(perArray, 0));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const std::length_error&) {
+        return nullptr;
+    }
+    return buffer;
+}
+
+void PcmBuffer::setFrameLength(uint32_t frames)
+{
+    length_ = std::min(frames, capacity_);
+}
+
+float* PcmBuffer::floatChannelData(int array)
+{
+    if (!format_.isFloat() || array < 0 || array >= arrayCount())
+        return nullptr;
+    return floats_[size_t(array)].data();
+}
+
+const float* PcmBuffer::floatChannelData(int array) const
+{
+    return const_cast<PcmBuffer*>(this)->floatChannelData(array);
+}
+
+int16_t* PcmBuffer::int16ChannelData(int array)
+{
+    if (format_.isFloat() || array < 0 || array >= arrayCount())
+        return nullptr;
+    return ints_[size_t(array)].data();
+}
+
+const int16_t* PcmBuffer::int16ChannelData(int array) const
+{
+    return const_cast<PcmBuffer*>(this)->int16ChannelData(array);
+}
+
+void PcmBuffer::clear()
+{
+    for (auto& a : floats_)
+        std::fill(a.begin(), a.end(), 0.0f);
+    for (auto& a : ints_)
+        std::fill(a.begin(), a.end(), int16_t(0));
+}

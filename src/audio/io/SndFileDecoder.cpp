@@ -1,0 +1,135 @@
+#include "audio/io/SndFileDecoder.h"
+
+#include "audio/io/AudioFormat.h"
+
+#include <QFile>
+
+#include <sndfile.h>
+
+#include <algorithm>
+
+namespace {
+constexpr int64_t kBlockFrames = 16384;
+
+QString sndfileMessage(SNDFILE* file)
+{
+    return QString::fromUtf8(sf_strerror(file));
+}
+
+struct Coding {
+    AudioFormatId id = AudioFormatId::other;
+    int bits = 0; // of linear PCM
+    bool isFloat = false;
+};
+
+Coding codingOf(int format)
+{
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return {AudioFormatId::linearPcm, 8, false};
+    case SF_FORMAT_PCM_16: return {AudioFormatId::linearPcm, 16, false};
+    case SF_FORMAT_PCM_24: return {AudioFormatId::linearPcm, 24, false};
+    case SF_FORMAT_PCM_32: return {AudioFormatId::linearPcm, 32, false};
+    case SF_FORMAT_FLOAT: return {AudioFormatId::linearPcm, 32, true};
+    case SF_FORMAT_DOUBLE: return {AudioFormatId::linearPcm, 64, true};
+    case SF_FORMAT_VORBIS: return {AudioFormatId::vorbis};
+    case SF_FORMAT_OPUS: return {AudioFormatId::opus};
+    case SF_FORMAT_MPEG_LAYER_I:
+    case SF_FORMAT_MPEG_LAYER_II:
+    case SF_FORMAT_MPEG_LAYER_III: return {AudioFormatId::mpegLayer3};
+    default: break;
+    }
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return {AudioFormatId::flac};
+    return {};
+}
+} // namespace
+
+std::unique_ptr<AudioDecoder> SndFileDecoder::open(const QString& path, AudioFileError* error)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!file) {
+        setAudioFileError(error, AudioFileError::invalidFile(path, sndfileMessage(nullptr)));
+        return nullptr;
+    }
+    std::unique_ptr<SndFileDecoder> decoder(new SndFileDecoder);
+    decoder->path_ = path;
+    decoder->file_ = file;
+    if (info.channels < 1 || info.channels > AudioFormat::maxChannels || info.samplerate <= 0 || info.frames < 0) {
+        setAudioFileError(error, AudioFileError::invalidFile(path, "implausible format"));
+        return nullptr;
+    }
+    // Streams of unknown length report the largest count there is; such a file is not usable here.
+    if (info.frames == SF_COUNT_MAX) {
+        setAudioFileError(error, AudioFileError::invalidFile(path, "unknown length"));
+        return nullptr;
+    }
+
+    const Coding coding = codingOf(info.format);
+    AudioFileSettings& s = decoder->settings_;
+    s.formatId = coding.id;
+    s.sampleRate = info.samplerate;
+    s.channels = info.channels;
+    s.isFloat = coding.isFloat;
+    s.isNonInterleaved = false;
+    if (coding.id == AudioFormatId::linearPcm) {
+        s.bitDepth = coding.bits;
+        decoder->bytesPerFrame_ = coding.bits / 8 * info.channels;
+    } else {
+        s.bitDepth.reset();
+        decoder->bytesPerFrame_ = 0;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    if (coding.id == AudioFormatId::linearPcm && coding.bits > 8) {
+        // Samples whose bytes need swapping on this (little-endian) machine are stored big-endian.
+        s.isBigEndian = sf_command(file, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_TRUE;
+    } else {
+        s.isBigEndian = major == SF_FORMAT_AIFF;
+    }
+    decoder->length_ = info.frames;
+    return decoder;
+}
+
+SndFileDecoder::~SndFileDecoder()
+{
+    if (file_)
+        sf_close(file_);
+}
+
+bool SndFileDecoder::seek(int64_t frame, AudioFileError* error)
+{
+    if (sf_seek(file_, frame, SEEK_SET) < 0) {
+        setAudioFileError(error, AudioFileError::readFailed(path_, sndfileMessage(file_)));
+        return false;
+    }
+    return true;
+}
+
+int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileError* error)
+{
+    const int count = settings_.channels;
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t want = std::min(kBlockFrames, frames - done);
+        sf_count_t got;
+        if (count == 1) {
+            got = sf_readf_float(file_, channels[0] + done, want);
+        } else {
+            interleaved_.resize(size_t(kBlockFrames) * size_t(count));
+            got = sf_readf_float(file_, interleaved_.data(), want);
+            const float* in = interleaved_.data();
+            for (sf_count_t f = 0; f < got; ++f)
+                for (int c = 0; c < count; ++c)
+                    channels[c][done + f] = *in++;
+        }
+        if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR)) {
+            setAudioFileError(error, AudioFileError::readFailed(path_, sndfileMessage(file_)));
+            return -1;
+        }
+        done += got;
+        if (got < want)
+            break;
+    }
+    return done;
+}

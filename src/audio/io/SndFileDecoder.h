@@ -1,0 +1,33 @@
+#pragma once
+
+#include "audio/io/AudioDecoder.h"
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+
+// wav, aif/aiff, flac, ogg and mp3 through libsndfile.
+class SndFileDecoder final : public AudioDecoder {
+public:
+    static std::unique_ptr<AudioDecoder> open(const QString& path, AudioFileError* error);
+    ~SndFileDecoder() override;
+
+    AudioFileSettings settings() const override { return settings_; }
+    int bytesPerFrame() const override { return bytesPerFrame_; }
+    int64_t length() const override { return length_; }
+    bool seek(int64_t frame, AudioFileError* error) override;
+    int64_t read(float* const* channels, int64_t frames, AudioFileError* error) override;
+
+private:
+    SndFileDecoder() = default;
+
+    QString path_;
+    sf_private_tag* file_ = nullptr;
+    AudioFileSettings settings_;
+    int bytesPerFrame_ = 0;
+    int64_t length_ = 0;
+    std::vector<float> interleaved_;
+};
