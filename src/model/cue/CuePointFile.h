@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/cue/CuePoint.h"
+#include "model/cue/CuePointError.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Markers of the WAV file at path, in ascending sampleOffset. Never fails: a file that cannot
+// be read or is not RIFF/WAVE (or is too large to be one) has none.
+QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
+                              std::optional<quint32> totalFrames);
+
+// Replaces the markers of the WAV file at path with points, in the given order. The new file
+// is written beside the old one and renamed over it, and read back before success is
+// reported; on any error the original is left as it was (except after a failed read-back,
+// when the new file is already in place). Absent on success.
+[[nodiscard]] std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points,
+                                                          const QString& path);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/cue/CuePoint.h"
+#include "model/cue/CuePointError.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+
+#include <optional>
+#include <variant>
+
+// The "cue " and "LIST"/"adtl"/"labl" chunks of a RIFF/WAVE image, on bytes in memory. The
+// bytes come from users' files, so every read is bounds-checked and nothing here trusts a size
+// field.
+namespace WavCueChunks {
+
+// A RIFF size field holds 32 bits, so no image may be longer than this.
+inline constexpr qint64 maxImageSize = qint64(0xFFFFFFFFu) + 8;
+
+bool isRiffWave(QByteArrayView bytes);
+
+// Markers in ascending sampleOffset (stable); empty for anything that is not RIFF/WAVE.
+QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampleRate,
+                               std::optional<quint32> totalFrames);
+
+// Labels by cue identifier from the "labl" sub-chunks between start and end.
+QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qint64 end);
+
+// The image without its marker chunks, with the RIFF size field not yet updated. A last chunk
+// cut short by the end of the file is shortened to what is there and padded, so that chunks
+// appended after it stay reachable. Absent when the layout cannot be rewritten without loss.
+std::optional<QByteArray> copyChunksExceptCuePoints(QByteArrayView bytes);
+
+QByteArray buildCueChunk(const QList<CuePoint>& points);
+// Empty when no marker has a non-empty label.
+QByteArray buildLabelListChunk(const QList<CuePoint>& points);
+
+// The complete new image holding points in place of the old markers.
+std::variant<QByteArray, CuePointError> buildImage(QByteArrayView bytes,
+                                                   const QList<CuePoint>& points);
+
+// Whether parsing image gives back what writing points promises: identifiers (0 replaced by
+// position + 1), offsets and non-empty labels, in stable offset order.
+bool holdsExactly(QByteArrayView image, const QList<CuePoint>& points);
+
+} // namespace WavCueChunks
