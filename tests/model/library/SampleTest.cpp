@@ -1,0 +1,170 @@
+#include "model/library/Sample.h"
+
+#include "support/TestSandbox.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(Sample, NamesComeFromTheLocation)
+{
+    struct Case {
+        const char* url;
+        const char* name;
+        const char* extension;
+    };
+    const QList<Case> cases = {
+        {"/lib/Kicks/Kick.01.WAV", "Kick.01", "wav"},
+        {"/lib/Kicks/noextension", "noextension", ""},
+        {"/lib/.hidden", ".hidden", ""},
+        {"/lib/odd.", "odd.", ""},
+    };
+    for (const auto& c : cases) {
+        const auto sample = Sample::create(c.url, QString("/lib"));
+        EXPECT_EQ(sample->name(), c.name) << c.url;
+        EXPECT_EQ(sample->fileExtension(), c.extension) << c.url;
+        EXPECT_EQ(sample->libraryURL(), QString("/lib"));
+    }
+}
+
+TEST(Sample, FileSizeIsReadWhenTheFileExists)
+{
+    TestSandbox sandbox;
+    const QString path = sandbox.path("a.wav");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1234, 'x'));
+    file.close();
+
+    EXPECT_EQ(Sample::create(path)->fileSize(), 1234);
+    EXPECT_EQ(Sample::create(sandbox.path("missing.wav"))->fileSize(), std::nullopt);
+}
+
+TEST(Sample, TwoSamplesForOneFileAreDistinct)
+{
+    const auto a = Sample::create("/x/a.wav");
+    const auto b = Sample::create("/x/a.wav");
+    EXPECT_NE(a->id(), b->id());
+    EXPECT_FALSE(*a == *b);
+    EXPECT_FALSE(sameSamples({a}, {b}));
+    EXPECT_TRUE(sameSamples({a, b}, {a, b}));
+}
+
+TEST(Sample, FormattedDuration)
+{
+    const QList<std::pair<std::optional<double>, const char*>> cases = {
+        {std::nullopt, "--:--"}, {0, "0.00"},        {0.5, "0.50"},       {5.25, "5.25"},
+        {59.999, "59.99"},       {60, "1:00.00"},    {75.5, "1:15.50"},   {3700, "61:40.00"},
+        {NAN, "--:--"},          {INFINITY, "--:--"},
+    };
+    const auto sample = Sample::create("/x/a.wav");
+    for (const auto& [duration, text] : cases) {
+        sample->setDuration(duration);
+        EXPECT_EQ(sample->formattedDuration(), text) << text;
+    }
+}
+
+TEST(Sample, FormatDescription)
+{
+    struct Case {
+        std::optional<double> rate;
+        std::optional<int> bits;
+        std::optional<int> channels;
+        const char* text;
+    };
+    const QList<Case> cases = {
+        {48000, 16, 2, "48kHz / 16-bit / Stereo"},
+        {44100, std::nullopt, 1, "44kHz / Mono"},
+        {22050, 24, 6, "22kHz / 24-bit / 6ch"},
+        {500, std::nullopt, 0, "0kHz / 0ch"},
+        {std::nullopt, std::nullopt, std::nullopt, ""},
+    };
+    const auto sample = Sample::create("/x/a.wav");
+    for (const auto& c : cases) {
+        sample->setSampleRate(c.rate);
+        sample->setBitDepth(c.bits);
+        sample->setChannelCount(c.channels);
+        EXPECT_EQ(sample->formatDescription(), c.text) << c.text;
+    }
+}
+
+TEST(Sample, StatusIconFollowsTheStatusRules)
+{
+    using VI = ValidationIssue;
+    struct Case {
+        std::optional<QList<VI>> issues;
+        SampleStatus status;
+        const char* icon;
+    };
+    const QList<Case> cases = {
+        {std::nullopt, SampleStatus::notAnalyzed, "questionmark.circle"},
+        {QList<VI>{}, SampleStatus::valid, "checkmark.circle.fill"},
+        {QList<VI>{VI::nonZeroStart(0.1f)}, SampleStatus::validWithWarnings, "info.circle.fill"},
+        {QList<VI>{VI::tooLong(40, 32, false)}, SampleStatus::validWithWarnings, "info.circle.fill"},
+        {QList<VI>{VI::wrongSampleRate(44100, 48000), VI::wrongFormat("mp3", {"wav"})},
+         SampleStatus::needsConversion, "arrow.triangle.2.circlepath.circle"},
+        {QList<VI>{VI::invalidFilename("a", "b")}, SampleStatus::needsConversion,
+         "arrow.triangle.2.circlepath.circle"},
+        {QList<VI>{VI::wrongBitDepth(24, 16), VI::unreadable("x")}, SampleStatus::invalid, "xmark.circle.fill"},
+        {QList<VI>{VI::tooLong(200, 174, true)}, SampleStatus::invalid, "xmark.circle.fill"},
+        {QList<VI>{VI::fileNotFound()}, SampleStatus::invalid, "xmark.circle.fill"},
+    };
+    const auto sample = Sample::create("/x/a.wav");
+    sample->setIsIgnored(true); // plays no part
+    for (const auto& c : cases) {
+        sample->setValidation(c.issues ? std::optional(SampleValidation(*c.issues)) : std::nullopt);
+        EXPECT_EQ(sample->status(), c.status) << c.icon;
+        EXPECT_EQ(sample->statusIcon(), c.icon);
+    }
+}
+
+TEST(Sample, NotifiesOnlyOnRealChanges)
+{
+    const auto sample = Sample::create("/x/a.wav");
+    QSignalSpy cues(sample.get(), &Sample::cuePointsChanged);
+    QSignalSpy validation(sample.get(), &Sample::validationChanged);
+    QSignalSpy pitch(sample.get(), &Sample::pitchAnalysisChanged);
+    QSignalSpy rate(sample.get(), &Sample::sampleRateChanged);
+    QSignalSpy metadata(sample.get(), &Sample::metadataChanged);
+    QSignalSpy url(sample.get(), &Sample::urlChanged);
+
+    const QList<CuePoint> list{{1, 100, QString("a"), 0.5, 1.0}};
+    sample->setCuePoints(list);
+    sample->setCuePoints(QList<CuePoint>(list));
+    EXPECT_EQ(cues.count(), 1);
+
+    const SampleValidation v;
+    sample->setValidation(v);
+    sample->setValidation(v);
+    EXPECT_EQ(validation.count(), 2);
+    sample->setPitchAnalysis(PitchAnalysis{});
+    sample->setPitchAnalysis(PitchAnalysis{});
+    EXPECT_EQ(pitch.count(), 2);
+
+    sample->setSampleRate(48000);
+    sample->setSampleRate(48000);
+    EXPECT_EQ(rate.count(), 1);
+    sample->setSampleRate(NAN);
+    sample->setSampleRate(NAN); // not-a-number equals nothing
+    EXPECT_EQ(rate.count(), 3);
+
+    SampleMetadata record;
+    sample->setMetadata(record);
+    sample->setMetadata(record);
+    EXPECT_EQ(metadata.count(), 1);
+    record.modifiedDate = record.modifiedDate.addSecs(1);
+    sample->setMetadata(record);
+    EXPECT_EQ(metadata.count(), 2);
+
+    sample->setUrl("/x/a.wav");
+    EXPECT_EQ(url.count(), 0);
+    sample->setUrl("/y/a.wav");
+    EXPECT_EQ(url.count(), 1);
+}
+
+} // namespace
