@@ -1,5 +1,7 @@
 #include "model/analysis/CachedAnalysis.h"
 
+#include "platform/ReferenceDate.h"
+
 #include <QTimeZone>
 
 #include <cmath>
@@ -87,12 +89,6 @@ auto intRead = [](const json& value) {
     return readInteger(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 };
 
-const QDateTime& referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return date;
-}
-
 std::optional<CachedAnalysis::CachedCuePoint> decodeCue(const json& object)
 {
     if (!object.is_object())
@@ -153,18 +149,6 @@ std::optional<PitchAnalysis> decodePitch(const json& value)
 }
 
 } // namespace
-
-double secondsSinceReferenceDate(const QDateTime& date)
-{
-    return static_cast<double>(date.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch())
-        / 1000.0;
-}
-
-QDateTime dateFromReferenceSeconds(double seconds)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        referenceDate().toMSecsSinceEpoch() + std::llround(seconds * 1000.0), QTimeZone::utc());
-}
 
 CachedAnalysis::CachedCuePoint CachedAnalysis::CachedCuePoint::from(const CuePoint& cue)
 {
@@ -230,8 +214,11 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const json& object)
     auto seconds = decodeNumber(*date);
     if (!seconds || !std::isfinite(*seconds))
         return std::nullopt;
+    auto modified = dateFromReferenceSeconds(*seconds);
+    if (!modified)
+        return std::nullopt;
     entry.filePath = QString::fromStdString(path->get<std::string>());
-    entry.modificationDate = dateFromReferenceSeconds(*seconds);
+    entry.modificationDate = *modified;
 
     if (!readOptional(object, "sampleRate", entry.sampleRate, decodeNumber)
         || !readOptional(object, "bitDepth", entry.bitDepth, intRead)

@@ -52,7 +52,3 @@ using AnalysisMap = QHash<QString, CachedAnalysis>;
 QByteArray encodeAnalysisIndex(const AnalysisMap& entries);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
-
-// Dates are stored as seconds since 2001-01-01 00:00:00 UTC.
-double secondsSinceReferenceDate(const QDateTime& date);
-QDateTime dateFromReferenceSeconds(double seconds);
