@@ -24,6 +24,8 @@ struct Coding {
 
 Coding codingOf(int format)
 {
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
+        return {AudioFormatId::flac};
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8: return {AudioFormatId::linearPcm, 8, false};
@@ -39,8 +41,6 @@ Coding codingOf(int format)
     case SF_FORMAT_MPEG_LAYER_III: return {AudioFormatId::mpegLayer3};
     default: break;
     }
-    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC)
-        return {AudioFormatId::flac};
     return {};
 }
 } // namespace
@@ -99,9 +99,46 @@ SndFileDecoder::~SndFileDecoder()
 
 bool SndFileDecoder::seek(int64_t frame, AudioFileError* error)
 {
+    if (settings_.formatId == AudioFormatId::vorbis || settings_.formatId == AudioFormatId::opus) {
+        // libsndfile's Ogg seek can land a little off the frame asked for; decoding forwards
+        // is exact.
+        if (frame >= position_ ? skipTo(frame) : reopenAndSkipTo(frame))
+            return true;
+        setAudioFileError(error, AudioFileError::readFailed(path_, "cannot reach the position"));
+        return false;
+    }
     if (sf_seek(file_, frame, SEEK_SET) < 0) {
         setAudioFileError(error, AudioFileError::readFailed(path_, sndfileMessage(file_)));
         return false;
+    }
+    position_ = frame;
+    return true;
+}
+
+bool SndFileDecoder::reopenAndSkipTo(int64_t frame)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path_).constData(), SFM_READ, &info);
+    if (!file)
+        return false;
+    if (info.channels != settings_.channels || info.frames != length_) {
+        sf_close(file); // replaced by another file meanwhile
+        return false;
+    }
+    sf_close(file_);
+    file_ = file;
+    position_ = 0;
+    return skipTo(frame);
+}
+
+bool SndFileDecoder::skipTo(int64_t frame)
+{
+    interleaved_.resize(size_t(kBlockFrames) * size_t(settings_.channels));
+    while (position_ < frame) {
+        const sf_count_t got = sf_readf_float(file_, interleaved_.data(), std::min(kBlockFrames, frame - position_));
+        if (got <= 0)
+            return false;
+        position_ += got;
     }
     return true;
 }
@@ -110,6 +147,7 @@ int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileEr
 {
     const int count = settings_.channels;
     int64_t done = 0;
+    bool retried = false;
     while (done < frames) {
         const int64_t want = std::min(kBlockFrames, frames - done);
         sf_count_t got;
@@ -123,11 +161,19 @@ int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileEr
                 for (int c = 0; c < count; ++c)
                     channels[c][done + f] = *in++;
         }
+        if (got == 0 && done == 0 && !retried && position_ < length_ && settings_.formatId != AudioFormatId::linearPcm) {
+            // libsndfile's seek in compressed streams can land past the data near the end of
+            // the file; decoding from the start up to the position always gets there.
+            retried = true;
+            if (reopenAndSkipTo(position_))
+                continue;
+        }
         if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR)) {
             setAudioFileError(error, AudioFileError::readFailed(path_, sndfileMessage(file_)));
             return -1;
         }
         done += got;
+        position_ += got;
         if (got < want)
             break;
     }

@@ -23,11 +23,14 @@ public:
 
 private:
     SndFileDecoder() = default;
+    bool reopenAndSkipTo(int64_t frame);
+    bool skipTo(int64_t frame);
 
     QString path_;
     sf_private_tag* file_ = nullptr;
     AudioFileSettings settings_;
     int bytesPerFrame_ = 0;
     int64_t length_ = 0;
+    int64_t position_ = 0;
     std::vector<float> interleaved_;
 };
