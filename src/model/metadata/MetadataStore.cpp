@@ -1,0 +1,406 @@
+#include "model/metadata/MetadataStore.h"
+
+#include "platform/UserDefaults.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Ascending in code-point order of the composed texts, as the records sort their own lists.
+QList<QString> sortedText(QList<QString> texts)
+{
+    QList<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(texts.size());
+    for (QString& text : texts)
+        keyed.append({text.normalized(QString::NormalizationForm_C).toUtf8(), std::move(text)});
+    std::sort(keyed.begin(), keyed.end());
+    QList<QString> out;
+    out.reserve(keyed.size());
+    for (auto& [key, text] : keyed)
+        out.append(std::move(text));
+    return out;
+}
+
+QString folderPrefix(const QString& folder) { return folder + QLatin1Char('/'); }
+
+template <typename Value>
+QList<QString> keysUnder(const QMap<QString, Value>& map, const QString& folder)
+{
+    const QString prefix = folderPrefix(folder);
+    QList<QString> keys;
+    for (auto it = map.lowerBound(prefix); it != map.end() && it.key().startsWith(prefix); ++it)
+        keys.append(it.key());
+    return keys;
+}
+
+std::optional<nlohmann::json> parseStored(const QString& key)
+{
+    const std::optional<QByteArray> data = UserDefaults::standard().data(key);
+    if (!data)
+        return std::nullopt;
+    nlohmann::json json = nlohmann::json::parse(data->constBegin(), data->constEnd(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return std::nullopt;
+    return json;
+}
+
+QMap<QString, SampleMetadata> loadMetadata()
+{
+    QMap<QString, SampleMetadata> map;
+    const auto json = parseStored(MetadataStore::cacheKey);
+    if (!json)
+        return map;
+    for (const auto& [path, value] : json->items()) {
+        auto metadata = SampleMetadata::fromJson(value);
+        if (!metadata)
+            return {};
+        map.insert(QString::fromStdString(path), std::move(*metadata));
+    }
+    return map;
+}
+
+QMap<QString, QString> loadPitchIndex()
+{
+    QMap<QString, QString> map;
+    const auto json = parseStored(MetadataStore::pitchIndexKey);
+    if (!json)
+        return map;
+    for (const auto& [path, note] : json->items()) {
+        if (!note.is_string())
+            return {};
+        map.insert(QString::fromStdString(path), QString::fromStdString(note.get<std::string>()));
+    }
+    return map;
+}
+
+void store(const QString& key, const nlohmann::ordered_json& json)
+{
+    std::string text;
+    try {
+        text = json.dump();
+    } catch (const nlohmann::json::exception&) {
+        return; // leaves the stored value as it was
+    }
+    UserDefaults::standard().setData(key, QByteArray::fromStdString(text));
+}
+
+} // namespace
+
+MetadataStore::MetadataStore()
+    : cache_(loadMetadata())
+    , pitchIndex_(loadPitchIndex())
+{
+}
+
+MetadataStore& MetadataStore::shared()
+{
+    static MetadataStore instance;
+    return instance;
+}
+
+std::optional<SampleMetadata> MetadataStore::metadata(const QString& path) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = cache_.constFind(path);
+    if (it == cache_.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void MetadataStore::clearAll()
+{
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+    pitchIndex_.clear();
+    reversePitchIndex_.clear();
+    reversePitchIndexBuilt_ = false;
+    cachedAllTags_.reset();
+    cachedPitchCounts_.reset();
+}
+
+void MetadataStore::updateMetadata(const SampleMetadata& metadata, const QString& path)
+{
+    std::lock_guard lock(mutex_);
+    if (metadata.isEmpty())
+        cache_.remove(path);
+    else
+        cache_.insert(path, metadata);
+    saveCacheLocked();
+}
+
+bool MetadataStore::moveMetadata(const QString& from, const QString& to)
+{
+    std::lock_guard lock(mutex_);
+    auto it = cache_.find(from);
+    if (it == cache_.end())
+        return false;
+    SampleMetadata entry = std::move(*it);
+    cache_.erase(it);
+    cache_.insert(to, std::move(entry));
+    rewriteReferencesLocked(from, to);
+    saveCacheLocked();
+    return true;
+}
+
+void MetadataStore::moveMetadataUnderFolder(const QString& fromFolder, const QString& toFolder)
+{
+    std::lock_guard lock(mutex_);
+    const QList<QString> paths = keysUnder(cache_, fromFolder);
+    if (paths.isEmpty())
+        return;
+    // Take every entry out before putting any back, so that a destination that is itself
+    // one of the moved paths cannot overwrite an entry not yet moved.
+    QList<std::pair<QString, SampleMetadata>> moved;
+    moved.reserve(paths.size());
+    for (const QString& path : paths)
+        moved.append({toFolder + path.mid(fromFolder.size()), cache_.take(path)});
+    for (auto& [to, entry] : moved)
+        cache_.insert(to, std::move(entry));
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        rewriteReferencesLocked(paths[i], moved[i].first);
+    saveCacheLocked();
+}
+
+QList<QString> MetadataStore::allTags()
+{
+    std::lock_guard lock(mutex_);
+    if (!cachedAllTags_) {
+        QSet<QString> tags;
+        for (const SampleMetadata& entry : std::as_const(cache_))
+            for (const QString& tag : entry.tags)
+                tags.insert(tag);
+        cachedAllTags_ = sortedText(tags.values());
+    }
+    return *cachedAllTags_;
+}
+
+QList<QString> MetadataStore::pathsWithTag(const QString& tag) const
+{
+    const QString wanted = tag.toLower();
+    std::lock_guard lock(mutex_);
+    QList<QString> paths;
+    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+        if (it->tags.contains(wanted))
+            paths.append(it.key());
+    return sortedText(std::move(paths));
+}
+
+QList<QString> MetadataStore::pathsWithRating(qint64 rating) const
+{
+    std::lock_guard lock(mutex_);
+    QList<QString> paths;
+    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+        if (it->rating == rating)
+            paths.append(it.key());
+    return sortedText(std::move(paths));
+}
+
+QList<qint64> MetadataStore::allRatings() const
+{
+    std::lock_guard lock(mutex_);
+    QSet<qint64> ratings;
+    for (const SampleMetadata& entry : cache_)
+        if (entry.rating)
+            ratings.insert(*entry.rating);
+    QList<qint64> out = ratings.values();
+    std::sort(out.begin(), out.end(), std::greater<>());
+    return out;
+}
+
+void MetadataStore::recordDerivation(const QString& source, const QString& derived)
+{
+    std::lock_guard lock(mutex_);
+    SampleMetadata sourceEntry = cache_.value(source, SampleMetadata());
+    if (!sourceEntry.derivedURLs.contains(derived)) {
+        sourceEntry.derivedURLs.append(derived);
+        sourceEntry.derivedURLs = sortedText(std::move(sourceEntry.derivedURLs));
+        cache_.insert(source, std::move(sourceEntry));
+    }
+    SampleMetadata derivedEntry = cache_.value(derived, SampleMetadata());
+    derivedEntry.sourceURL = source;
+    cache_.insert(derived, std::move(derivedEntry));
+    saveCacheLocked();
+}
+
+QList<std::pair<QString, bool>> MetadataStore::derivedSampleStatus(const QString& path) const
+{
+    QList<QString> derived;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = cache_.constFind(path);
+        if (it == cache_.cend())
+            return {};
+        derived = it->derivedURLs;
+    }
+    // The file system is asked outside the lock: it may be slow (network volumes).
+    QList<std::pair<QString, bool>> status;
+    status.reserve(derived.size());
+    for (const QString& url : derived)
+        status.append({url, QFileInfo::exists(url)});
+    return status;
+}
+
+void MetadataStore::updateReferences(const QString& from, const QString& to)
+{
+    std::lock_guard lock(mutex_);
+    rewriteReferencesLocked(from, to);
+    saveCacheLocked();
+}
+
+void MetadataStore::rewriteReferencesLocked(const QString& from, const QString& to)
+{
+    for (SampleMetadata& entry : cache_) {
+        if (entry.sourceURL == from)
+            entry.sourceURL = to;
+    }
+    for (SampleMetadata& entry : cache_) {
+        const qsizetype at = entry.derivedURLs.indexOf(from);
+        if (at < 0)
+            continue;
+        entry.derivedURLs[at] = to;
+        entry.derivedURLs = sortedText(std::move(entry.derivedURLs));
+    }
+}
+
+void MetadataStore::saveCache()
+{
+    std::lock_guard lock(mutex_);
+    saveCacheLocked();
+}
+
+void MetadataStore::saveCacheLocked()
+{
+    cachedAllTags_.reset();
+    cachedPitchCounts_.reset();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+        if (!it->isEmpty())
+            json[it.key().toStdString()] = it->toJson();
+    store(cacheKey, json);
+}
+
+void MetadataStore::savePitchIndex()
+{
+    std::lock_guard lock(mutex_);
+    savePitchIndexLocked();
+}
+
+void MetadataStore::savePitchIndexLocked()
+{
+    cachedPitchCounts_.reset();
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+        json[it.key().toStdString()] = it->toStdString();
+    store(pitchIndexKey, json);
+}
+
+void MetadataStore::buildReversePitchIndex()
+{
+    std::lock_guard lock(mutex_);
+    buildReversePitchIndexLocked();
+}
+
+void MetadataStore::buildReversePitchIndexLocked()
+{
+    if (reversePitchIndexBuilt_)
+        return;
+    reversePitchIndex_.clear();
+    for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+        reversePitchIndex_[it.value()].insert(it.key());
+    reversePitchIndexBuilt_ = true;
+}
+
+void MetadataStore::forgetNoteLocked(const QString& path)
+{
+    auto note = pitchIndex_.constFind(path);
+    if (note == pitchIndex_.cend())
+        return;
+    auto set = reversePitchIndex_.find(*note);
+    if (set != reversePitchIndex_.end()) {
+        set->remove(path);
+        if (set->isEmpty())
+            reversePitchIndex_.erase(set);
+    }
+    pitchIndex_.erase(note);
+}
+
+void MetadataStore::setPitchNote(const std::optional<QString>& note, const QString& path)
+{
+    std::lock_guard lock(mutex_);
+    buildReversePitchIndexLocked();
+    forgetNoteLocked(path);
+    if (note && !note->isEmpty()) {
+        pitchIndex_.insert(path, *note);
+        reversePitchIndex_[*note].insert(path);
+    }
+    savePitchIndexLocked();
+}
+
+QHash<QString, int> MetadataStore::pitchCounts()
+{
+    std::lock_guard lock(mutex_);
+    if (!cachedPitchCounts_) {
+        QHash<QString, int> counts;
+        for (const QString& note : std::as_const(pitchIndex_))
+            ++counts[note];
+        cachedPitchCounts_ = std::move(counts);
+    }
+    return *cachedPitchCounts_;
+}
+
+QList<QString> MetadataStore::pathsWithPitch(const QString& note)
+{
+    std::lock_guard lock(mutex_);
+    buildReversePitchIndexLocked();
+    return sortedText(reversePitchIndex_.value(note).values());
+}
+
+void MetadataStore::movePitch(const QString& from, const QString& to)
+{
+    std::lock_guard lock(mutex_);
+    buildReversePitchIndexLocked();
+    const auto note = pitchIndex_.constFind(from);
+    if (note == pitchIndex_.cend())
+        return;
+    const QString moved = *note;
+    forgetNoteLocked(from);
+    forgetNoteLocked(to);
+    pitchIndex_.insert(to, moved);
+    reversePitchIndex_[moved].insert(to);
+    savePitchIndexLocked();
+}
+
+void MetadataStore::movePitchesUnderFolder(const QString& fromFolder, const QString& toFolder)
+{
+    std::lock_guard lock(mutex_);
+    const QList<QString> paths = keysUnder(pitchIndex_, fromFolder);
+    if (paths.isEmpty())
+        return;
+    buildReversePitchIndexLocked();
+    QList<std::pair<QString, QString>> moved;
+    moved.reserve(paths.size());
+    for (const QString& path : paths) {
+        moved.append({toFolder + path.mid(fromFolder.size()), pitchIndex_.value(path)});
+        forgetNoteLocked(path);
+    }
+    for (const auto& [to, note] : moved) {
+        forgetNoteLocked(to);
+        pitchIndex_.insert(to, note);
+        reversePitchIndex_[note].insert(to);
+    }
+    savePitchIndexLocked();
+}
+
+void MetadataStore::removePitchesUnderFolder(const QString& folder)
+{
+    std::lock_guard lock(mutex_);
+    buildReversePitchIndexLocked();
+    const QList<QString> paths = keysUnder(pitchIndex_, folder);
+    if (paths.isEmpty())
+        return;
+    for (const QString& path : paths)
+        forgetNoteLocked(path);
+    savePitchIndexLocked();
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "model/library/SampleMetadata.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
+// The user's metadata per sample file and the detected pitch note per file, both keyed by full
+// path and kept in the user defaults as JSON. Thread-safe: every operation holds the lock from
+// start to end, so no caller sees a change half done. Folder operations take the paths that
+// begin with the folder's path followed by "/".
+class MetadataStore {
+public:
+    static inline const QString cacheKey = QStringLiteral("SampleMetadataCache");
+    static inline const QString pitchIndexKey = QStringLiteral("SamplePitchIndex");
+
+    // Loads both maps from the user defaults; an unreadable value leaves its map empty.
+    MetadataStore();
+    MetadataStore(const MetadataStore&) = delete;
+    MetadataStore& operator=(const MetadataStore&) = delete;
+
+    static MetadataStore& shared();
+
+    std::optional<SampleMetadata> metadata(const QString& path) const;
+    // Empties memory without writing: the caller has already removed the stored values.
+    void clearAll();
+    // Empty metadata removes the path's entry.
+    void updateMetadata(const SampleMetadata& metadata, const QString& path);
+    // False (and nothing written) when the old path has no entry.
+    bool moveMetadata(const QString& from, const QString& to);
+    void moveMetadataUnderFolder(const QString& fromFolder, const QString& toFolder);
+
+    QList<QString> allTags();
+    QList<QString> pathsWithTag(const QString& tag) const;
+    QList<QString> pathsWithRating(qint64 rating) const;
+    // Distinct ratings, highest first.
+    QList<qint64> allRatings() const;
+
+    void recordDerivation(const QString& source, const QString& derived);
+    // Each derived path of the entry, in stored order, with whether a file exists there now.
+    QList<std::pair<QString, bool>> derivedSampleStatus(const QString& path) const;
+    // Points every sourceURL and derivedURLs entry naming from at to instead; saves.
+    void updateReferences(const QString& from, const QString& to);
+
+    // An absent or empty note removes the path's note. Always saves.
+    void setPitchNote(const std::optional<QString>& note, const QString& path);
+    QHash<QString, int> pitchCounts();
+    QList<QString> pathsWithPitch(const QString& note);
+    void movePitch(const QString& from, const QString& to);
+    void movePitchesUnderFolder(const QString& fromFolder, const QString& toFolder);
+    void removePitchesUnderFolder(const QString& folder);
+
+    void buildReversePitchIndex();
+    void saveCache();
+    void savePitchIndex();
+
+private:
+    void buildReversePitchIndexLocked();
+    void saveCacheLocked();
+    void savePitchIndexLocked();
+    void rewriteReferencesLocked(const QString& from, const QString& to);
+    void forgetNoteLocked(const QString& path);
+
+    mutable std::mutex mutex_;
+    QMap<QString, SampleMetadata> cache_;
+    QMap<QString, QString> pitchIndex_;
+    QHash<QString, QSet<QString>> reversePitchIndex_;
+    bool reversePitchIndexBuilt_ = false;
+    std::optional<QList<QString>> cachedAllTags_;
+    std::optional<QHash<QString, int>> cachedPitchCounts_;
+};

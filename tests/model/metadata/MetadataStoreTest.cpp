@@ -1,0 +1,243 @@
+#include "model/metadata/MetadataStore.h"
+
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QFile>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+SampleMetadata tagged(QList<QString> tags, std::optional<qint64> rating = std::nullopt)
+{
+    SampleMetadata m;
+    m.tags = std::move(tags);
+    m.rating = rating;
+    return m;
+}
+
+std::optional<QByteArray> stored(const QString& key) { return UserDefaults::standard().data(key); }
+
+nlohmann::json storedJson(const QString& key)
+{
+    const auto data = stored(key);
+    return data ? nlohmann::json::parse(data->toStdString()) : nlohmann::json();
+}
+
+class MetadataStoreTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+};
+
+} // namespace
+
+TEST_F(MetadataStoreTest, PersistsAcrossInstancesAndDropsEmptyEntries)
+{
+    {
+        MetadataStore store;
+        SampleMetadata kick = tagged({"drum", "kick"}, 4);
+        kick.notes = QStringLiteral("808");
+        store.updateMetadata(kick, "/Lib/kick.wav");
+        store.updateMetadata(tagged({"pad"}), "/Lib/pad.wav");
+        store.setPitchNote(QStringLiteral("A"), "/Lib/kick.wav");
+        store.updateMetadata(SampleMetadata(), "/Lib/pad.wav");
+        EXPECT_FALSE(storedJson(MetadataStore::cacheKey).contains("/Lib/pad.wav"));
+    }
+    MetadataStore reloaded;
+    const auto kick = reloaded.metadata("/Lib/kick.wav");
+    ASSERT_TRUE(kick);
+    EXPECT_EQ(kick->tags, (QList<QString>{"drum", "kick"}));
+    EXPECT_EQ(kick->notes, "808");
+    EXPECT_EQ(kick->rating, 4);
+    EXPECT_FALSE(reloaded.metadata("/Lib/pad.wav"));
+    EXPECT_EQ(reloaded.pathsWithPitch("A"), (QList<QString>{"/Lib/kick.wav"}));
+    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/Lib/kick.wav", "A"}}));
+}
+
+TEST_F(MetadataStoreTest, UnreadableStoredValuesStartEmptyOneAtATime)
+{
+    UserDefaults::standard().setData(MetadataStore::pitchIndexKey, "{not json");
+    {
+        MetadataStore store;
+        store.updateMetadata(tagged({"x"}), "/a.wav");
+    }
+    MetadataStore store;
+    EXPECT_TRUE(store.metadata("/a.wav"));
+    EXPECT_TRUE(store.pitchCounts().isEmpty());
+
+    // A metadata value that does not decode leaves that map empty, the pitch index loaded.
+    store.setPitchNote(QStringLiteral("C"), "/a.wav");
+    UserDefaults::standard().setData(MetadataStore::cacheKey, R"({"/a.wav": {"tags": []}})");
+    MetadataStore again;
+    EXPECT_FALSE(again.metadata("/a.wav"));
+    EXPECT_EQ(again.pitchCounts().value("C"), 1);
+}
+
+TEST_F(MetadataStoreTest, TagAndRatingQueries)
+{
+    MetadataStore store;
+    store.updateMetadata(tagged({"kick"}, 3), "/b.wav");
+    store.updateMetadata(tagged({"Kick", "snare"}, 5), "/a.wav");
+    store.updateMetadata(tagged({"kick"}, 3), "/c.wav");
+    store.updateMetadata(tagged({"hat"}), "/d.wav");
+
+    EXPECT_EQ(store.pathsWithTag("KICK"), (QList<QString>{"/b.wav", "/c.wav"}));
+    EXPECT_EQ(store.pathsWithRating(3), (QList<QString>{"/b.wav", "/c.wav"}));
+    EXPECT_EQ(store.allRatings(), (QList<qint64>{5, 3}));
+    EXPECT_EQ(store.allTags(), (QList<QString>{"Kick", "hat", "kick", "snare"}));
+    store.updateMetadata(tagged({"zap"}), "/d.wav");
+    EXPECT_EQ(store.allTags(), (QList<QString>{"Kick", "kick", "snare", "zap"}));
+}
+
+TEST_F(MetadataStoreTest, DerivationsLinkBothEntries)
+{
+    MetadataStore store;
+    SampleMetadata source = tagged({"loop"});
+    source.modifiedDate = QDateTime::fromSecsSinceEpoch(1000000000, Qt::UTC);
+    store.updateMetadata(source, "/src.wav");
+
+    store.recordDerivation("/src.wav", "/z.wav");
+    store.recordDerivation("/src.wav", "/a.wav");
+    store.recordDerivation("/src.wav", "/a.wav");
+    const auto after = store.metadata("/src.wav");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->derivedURLs, (QList<QString>{"/a.wav", "/z.wav"}));
+    EXPECT_EQ(after->modifiedDate, source.modifiedDate);
+    EXPECT_EQ(store.metadata("/a.wav")->sourceURL, "/src.wav");
+
+    QFile existing(sandbox.path("made.wav"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    store.recordDerivation("/src.wav", existing.fileName());
+    const auto status = store.derivedSampleStatus("/src.wav");
+    ASSERT_EQ(status.size(), 3);
+    for (const auto& [path, exists] : status)
+        EXPECT_EQ(exists, path == existing.fileName()) << path.toStdString();
+    EXPECT_TRUE(store.derivedSampleStatus("/nothing.wav").isEmpty());
+}
+
+TEST_F(MetadataStoreTest, MovingAFileRewritesReferencesToIt)
+{
+    MetadataStore store;
+    EXPECT_FALSE(store.moveMetadata("/none.wav", "/b.wav"));
+    EXPECT_FALSE(stored(MetadataStore::cacheKey)) << "a move of nothing writes nothing";
+
+    store.recordDerivation("/src.wav", "/mid.wav");
+    store.recordDerivation("/mid.wav", "/x.wav");
+    store.recordDerivation("/mid.wav", "/k.wav");
+    ASSERT_TRUE(store.moveMetadata("/mid.wav", "/z.wav"));
+
+    EXPECT_FALSE(store.metadata("/mid.wav"));
+    const auto moved = store.metadata("/z.wav");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->sourceURL, "/src.wav");
+    EXPECT_EQ(moved->derivedURLs, (QList<QString>{"/k.wav", "/x.wav"}));
+    EXPECT_EQ(store.metadata("/src.wav")->derivedURLs, (QList<QString>{"/z.wav"}));
+    EXPECT_EQ(store.metadata("/x.wav")->sourceURL, "/z.wav");
+    EXPECT_TRUE(storedJson(MetadataStore::cacheKey).contains("/z.wav"));
+}
+
+TEST_F(MetadataStoreTest, FolderOperationsTakeOnlyPathsInsideTheFolder)
+{
+    MetadataStore store;
+    for (const char* path : {"/Lib/Kick/a.wav", "/Lib/Kick/deep/c.wav", "/Lib/Kicks/b.wav", "/Lib/Kick"}) {
+        store.updateMetadata(tagged({"t"}), path);
+        store.setPitchNote(QStringLiteral("D"), path);
+    }
+    store.recordDerivation("/Lib/Kick/a.wav", "/Lib/Kicks/b.wav");
+
+    store.moveMetadataUnderFolder("/Lib/Kick", "/Lib/Drums");
+    store.movePitchesUnderFolder("/Lib/Kick", "/Lib/Drums");
+    const QList<QString> expected{"/Lib/Drums/a.wav", "/Lib/Drums/deep/c.wav", "/Lib/Kick", "/Lib/Kicks/b.wav"};
+    EXPECT_EQ(store.pathsWithTag("t"), expected);
+    EXPECT_EQ(store.pathsWithPitch("D"), expected);
+    EXPECT_EQ(store.metadata("/Lib/Kicks/b.wav")->sourceURL, "/Lib/Drums/a.wav");
+
+    store.removePitchesUnderFolder("/Lib/Drums");
+    EXPECT_EQ(store.pathsWithPitch("D"), (QList<QString>{"/Lib/Kick", "/Lib/Kicks/b.wav"}));
+    EXPECT_EQ(store.pitchCounts().value("D"), 2);
+    EXPECT_EQ(store.pathsWithTag("t").size(), 4) << "deleting a folder keeps its metadata";
+
+    // Moving a folder into a subfolder of itself must not let one entry overwrite another.
+    store.updateMetadata(tagged({"outer"}), "/P/x.wav");
+    store.updateMetadata(tagged({"inner"}), "/P/P/x.wav");
+    store.moveMetadataUnderFolder("/P", "/P/P");
+    EXPECT_EQ(store.metadata("/P/P/x.wav")->tags, QList<QString>{"outer"});
+    EXPECT_EQ(store.metadata("/P/P/P/x.wav")->tags, QList<QString>{"inner"});
+}
+
+TEST_F(MetadataStoreTest, PitchNotesAndCounts)
+{
+    MetadataStore store;
+    store.setPitchNote(QStringLiteral("A"), "/1.wav");
+    store.setPitchNote(QStringLiteral("A"), "/2.wav");
+    store.setPitchNote(QStringLiteral("C#"), "/3.wav");
+    EXPECT_EQ(store.pitchCounts(), (QHash<QString, int>{{"A", 2}, {"C#", 1}}));
+
+    store.setPitchNote(QString(), "/3.wav");
+    store.setPitchNote(std::nullopt, "/2.wav");
+    EXPECT_EQ(store.pitchCounts(), (QHash<QString, int>{{"A", 1}}));
+    EXPECT_TRUE(store.pathsWithPitch("C#").isEmpty());
+
+    // Re-setting a path's note moves it between notes; the same note still writes.
+    store.setPitchNote(QStringLiteral("G"), "/1.wav");
+    EXPECT_TRUE(store.pathsWithPitch("A").isEmpty());
+    UserDefaults::standard().remove(MetadataStore::pitchIndexKey);
+    store.setPitchNote(QStringLiteral("G"), "/1.wav");
+    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/1.wav", "G"}}));
+
+    // Moving onto a path that had another note leaves that path under the moved note only.
+    store.setPitchNote(QStringLiteral("E"), "/4.wav");
+    store.movePitch("/1.wav", "/4.wav");
+    EXPECT_EQ(store.pathsWithPitch("G"), QList<QString>{"/4.wav"});
+    EXPECT_TRUE(store.pathsWithPitch("E").isEmpty());
+    store.movePitch("/none.wav", "/5.wav");
+    EXPECT_EQ(store.pitchCounts(), (QHash<QString, int>{{"G", 1}}));
+}
+
+TEST_F(MetadataStoreTest, ClearAllEmptiesWithoutWriting)
+{
+    MetadataStore store;
+    store.updateMetadata(tagged({"a"}, 1), "/a.wav");
+    store.setPitchNote(QStringLiteral("A"), "/a.wav");
+    store.pathsWithPitch("A");
+    UserDefaults::standard().removeAll();
+
+    store.clearAll();
+    EXPECT_TRUE(store.allTags().isEmpty());
+    EXPECT_TRUE(store.allRatings().isEmpty());
+    EXPECT_TRUE(store.pitchCounts().isEmpty());
+    EXPECT_TRUE(store.pathsWithPitch("A").isEmpty());
+    EXPECT_FALSE(store.metadata("/a.wav"));
+    EXPECT_FALSE(stored(MetadataStore::cacheKey));
+    EXPECT_FALSE(stored(MetadataStore::pitchIndexKey));
+
+    store.setPitchNote(QStringLiteral("B"), "/b.wav");
+    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/b.wav", "B"}}));
+}
+
+TEST_F(MetadataStoreTest, ConcurrentCallersKeepTheIndexesInStep)
+{
+    MetadataStore store;
+    const QStringList notes{"A", "B", "C"};
+    QList<int> workers{0, 1, 2, 3};
+    QtConcurrent::blockingMap(workers, [&](int worker) {
+        for (int i = 0; i < 12; ++i) {
+            const QString path = QStringLiteral("/w%1/%2.wav").arg(worker).arg(i);
+            store.setPitchNote(notes[i % 3], path);
+            store.updateMetadata(tagged({notes[i % 3].toLower()}), path);
+            store.pathsWithPitch(notes[(i + 1) % 3]);
+            store.allTags();
+            if (i % 5 == 0)
+                store.movePitch(path, path + QStringLiteral(".moved"));
+        }
+    });
+    int total = 0;
+    for (const QString& note : notes) {
+        EXPECT_EQ(store.pathsWithPitch(note).size(), store.pitchCounts().value(note));
+        total += store.pitchCounts().value(note);
+    }
+    EXPECT_EQ(total, 48);
+    EXPECT_EQ(store.pathsWithTag("a").size() + store.pathsWithTag("b").size() + store.pathsWithTag("c").size(), 48);
+}
