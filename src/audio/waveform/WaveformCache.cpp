@@ -1,0 +1,304 @@
+#include "audio/waveform/WaveformCache.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+#include <QtEndian>
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Point counts the views ask for. A file stored in an earlier run is not in memory, so its key
+// cannot be found by scanning the maps; invalidation also deletes the files of these keys.
+constexpr int kKnownPointCounts[] = {200, 20000};
+
+bool writeAtomically(const QString& filePath, const QByteArray& bytes)
+{
+    QSaveFile file(filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+std::optional<QByteArray> readAll(const QString& filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+bool allFinite(const QList<float>& values)
+{
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+std::vector<float> toVector(const QList<float>& values)
+{
+    return std::vector<float>(values.begin(), values.end());
+}
+
+QList<float> toList(const std::vector<float>& values)
+{
+    return QList<float>(values.begin(), values.end());
+}
+
+} // namespace
+
+WaveformCache::WaveformCache(const QString& cacheDirectory)
+    : cacheDirectory_(cacheDirectory)
+{
+    QDir().mkpath(cacheDirectory_);
+}
+
+WaveformCache::~WaveformCache() = default;
+
+QString WaveformCache::urlText(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+QString WaveformCache::monoKey(const QString& path, int count)
+{
+    return urlText(path) + QLatin1Char('_') + QString::number(count);
+}
+
+QString WaveformCache::stereoKey(const QString& path, int count)
+{
+    return QStringLiteral("stereo_") + monoKey(path, count);
+}
+
+QString WaveformCache::cacheFileName(const QString& key)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QString WaveformCache::monoFilePath(const QString& key) const
+{
+    return cacheDirectory_ + QLatin1Char('/') + cacheFileName(key);
+}
+
+QString WaveformCache::stereoFilePath(const QString& key) const
+{
+    return cacheDirectory_ + QLatin1Char('/') + cacheFileName(key) + QStringLiteral("_stereo");
+}
+
+QByteArray WaveformCache::encodeMono(const QList<float>& values)
+{
+    QByteArray bytes(values.size() * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        qToLittleEndian(values[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+QList<float> WaveformCache::decodeMono(const QByteArray& bytes)
+{
+    const qsizetype count = bytes.size() / 4;
+    QList<float> values(count);
+    for (qsizetype i = 0; i < count; ++i)
+        values[i] = qFromLittleEndian<float>(bytes.constData() + 4 * i);
+    return values;
+}
+
+std::optional<QByteArray> WaveformCache::encodeStereo(const StereoWaveformData& value)
+{
+    if (!allFinite(value.left) || !allFinite(value.right) || !std::isfinite(value.globalPeak)
+        || (value.leftSigned && !allFinite(*value.leftSigned))
+        || (value.rightSigned && !allFinite(*value.rightSigned)))
+        return std::nullopt;
+    nlohmann::json json;
+    json["left"] = toVector(value.left);
+    json["right"] = toVector(value.right);
+    json["isStereo"] = value.isStereo;
+    json["globalPeak"] = value.globalPeak;
+    if (value.leftSigned)
+        json["leftSigned"] = toVector(*value.leftSigned);
+    if (value.rightSigned)
+        json["rightSigned"] = toVector(*value.rightSigned);
+    const std::string text = json.dump();
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<StereoWaveformData> WaveformCache::decodeStereo(const QByteArray& bytes)
+{
+    try {
+        const auto json = nlohmann::json::parse(bytes.begin(), bytes.end());
+        StereoWaveformData value;
+        value.left = toList(json.at("left").get<std::vector<float>>());
+        value.right = toList(json.at("right").get<std::vector<float>>());
+        value.isStereo = json.at("isStereo").get<bool>();
+        value.globalPeak = json.at("globalPeak").get<float>();
+        if (auto it = json.find("leftSigned"); it != json.end() && !it->is_null())
+            value.leftSigned = toList(it->get<std::vector<float>>());
+        if (auto it = json.find("rightSigned"); it != json.end() && !it->is_null())
+            value.rightSigned = toList(it->get<std::vector<float>>());
+        return value;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool WaveformCache::diskReadBlocked(const QString& filePath) const
+{
+    std::lock_guard guard(lock_);
+    return pendingClears_ > 0 || pendingDeletes_.contains(filePath);
+}
+
+std::optional<QList<float>> WaveformCache::memoryWaveform(const QString& key) const
+{
+    std::lock_guard guard(lock_);
+    auto it = memoryCache_.constFind(key);
+    if (it == memoryCache_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<StereoWaveformData> WaveformCache::memoryStereoWaveform(const QString& key) const
+{
+    std::lock_guard guard(lock_);
+    auto it = stereoMemoryCache_.constFind(key);
+    if (it == stereoMemoryCache_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
+{
+    if (auto hit = memoryWaveform(key))
+        return hit;
+    const QString filePath = monoFilePath(key);
+    if (diskReadBlocked(filePath))
+        return std::nullopt;
+    const auto bytes = readAll(filePath);
+    if (!bytes)
+        return std::nullopt;
+    QList<float> values = decodeMono(*bytes);
+    std::lock_guard guard(lock_);
+    memoryCache_.insert(key, values);
+    return values;
+}
+
+void WaveformCache::storeWaveform(const QString& key, const QList<float>& values)
+{
+    {
+        std::lock_guard guard(lock_);
+        memoryCache_.insert(key, values);
+    }
+    fileQueue_.enqueue([filePath = monoFilePath(key), values] {
+        writeAtomically(filePath, encodeMono(values));
+    });
+}
+
+std::optional<StereoWaveformData> WaveformCache::loadStereoWaveform(const QString& key)
+{
+    if (auto hit = memoryStereoWaveform(key))
+        return hit;
+    const QString filePath = stereoFilePath(key);
+    if (diskReadBlocked(filePath))
+        return std::nullopt;
+    const auto bytes = readAll(filePath);
+    if (!bytes)
+        return std::nullopt;
+    auto value = decodeStereo(*bytes);
+    if (!value)
+        return std::nullopt;
+    std::lock_guard guard(lock_);
+    stereoMemoryCache_.insert(key, *value);
+    return value;
+}
+
+void WaveformCache::storeStereoWaveform(const QString& key, const StereoWaveformData& value)
+{
+    {
+        std::lock_guard guard(lock_);
+        stereoMemoryCache_.insert(key, value);
+    }
+    fileQueue_.enqueue([filePath = stereoFilePath(key), value] {
+        if (auto bytes = encodeStereo(value))
+            writeAtomically(filePath, *bytes);
+    });
+}
+
+void WaveformCache::invalidate(const QString& path)
+{
+    const QString text = urlText(path);
+    QStringList filePaths;
+    for (int count : kKnownPointCounts) {
+        filePaths << monoFilePath(monoKey(path, count)) << stereoFilePath(stereoKey(path, count));
+    }
+    {
+        std::lock_guard guard(lock_);
+        for (auto it = memoryCache_.begin(); it != memoryCache_.end();) {
+            if (it.key().startsWith(text)) {
+                filePaths << monoFilePath(it.key());
+                it = memoryCache_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = stereoMemoryCache_.begin(); it != stereoMemoryCache_.end();) {
+            if (it.key().contains(text)) {
+                filePaths << stereoFilePath(it.key());
+                it = stereoMemoryCache_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    filePaths.removeDuplicates();
+    deleteFilesLater(filePaths);
+}
+
+void WaveformCache::deleteFilesLater(const QStringList& filePaths)
+{
+    {
+        std::lock_guard guard(lock_);
+        for (const QString& filePath : filePaths)
+            ++pendingDeletes_[filePath];
+    }
+    fileQueue_.enqueue([this, filePaths] {
+        for (const QString& filePath : filePaths)
+            QFile::remove(filePath);
+        std::lock_guard guard(lock_);
+        for (const QString& filePath : filePaths) {
+            auto it = pendingDeletes_.find(filePath);
+            if (it != pendingDeletes_.end() && --*it == 0)
+                pendingDeletes_.erase(it);
+        }
+    });
+}
+
+void WaveformCache::clearAll()
+{
+    {
+        std::lock_guard guard(lock_);
+        memoryCache_.clear();
+        stereoMemoryCache_.clear();
+        ++pendingClears_;
+    }
+    fileQueue_.enqueue([this] {
+        QDir(cacheDirectory_).removeRecursively();
+        QDir().mkpath(cacheDirectory_);
+        std::lock_guard guard(lock_);
+        --pendingClears_;
+    });
+}
+
+void WaveformCache::waitForFileWork()
+{
+    fileQueue_.waitUntilIdle();
+}

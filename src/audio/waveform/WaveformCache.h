@@ -1,0 +1,69 @@
+#pragma once
+
+#include "audio/waveform/SerialWorkQueue.h"
+#include "audio/waveform/StereoWaveformData.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+// Computed waveforms in memory and in one file per key, so a waveform is computed once per
+// audio file and point count and survives restarts. The memory maps are guarded by a mutex so
+// that memory-only lookups may come from any thread; file writes and deletions run later on one
+// serial background queue and never block the caller.
+class WaveformCache {
+public:
+    explicit WaveformCache(const QString& cacheDirectory);
+    ~WaveformCache();
+    WaveformCache(const WaveformCache&) = delete;
+    WaveformCache& operator=(const WaveformCache&) = delete;
+
+    // Keys: the file's URL text and the point count; stereo keys carry a "stereo_" prefix.
+    static QString urlText(const QString& path);
+    static QString monoKey(const QString& path, int count);
+    static QString stereoKey(const QString& path, int count);
+    // SHA-256 of the key's UTF-8 bytes as 64 lower-case hex digits.
+    static QString cacheFileName(const QString& key);
+
+    QString cacheDirectory() const { return cacheDirectory_; }
+
+    std::optional<QList<float>> loadWaveform(const QString& key);
+    void storeWaveform(const QString& key, const QList<float>& values);
+    std::optional<StereoWaveformData> loadStereoWaveform(const QString& key);
+    void storeStereoWaveform(const QString& key, const StereoWaveformData& value);
+
+    std::optional<QList<float>> memoryWaveform(const QString& key) const;
+    std::optional<StereoWaveformData> memoryStereoWaveform(const QString& key) const;
+
+    // Drops every entry of the audio file at path, in memory and on disk.
+    void invalidate(const QString& path);
+    void clearAll();
+
+    // Blocks until the file work queued so far is done.
+    void waitForFileWork();
+
+    static QByteArray encodeMono(const QList<float>& values);
+    static QList<float> decodeMono(const QByteArray& bytes);
+    // Empty when a value cannot be written as JSON (not finite).
+    static std::optional<QByteArray> encodeStereo(const StereoWaveformData& value);
+    static std::optional<StereoWaveformData> decodeStereo(const QByteArray& bytes);
+
+private:
+    QString monoFilePath(const QString& key) const;
+    QString stereoFilePath(const QString& key) const;
+    bool diskReadBlocked(const QString& filePath) const;
+    void deleteFilesLater(const QStringList& filePaths);
+
+    const QString cacheDirectory_;
+    mutable std::mutex lock_;
+    QHash<QString, QList<float>> memoryCache_;
+    QHash<QString, StereoWaveformData> stereoMemoryCache_;
+    // Files whose deletion is queued but not done, and folder resets in flight: until that work
+    // has run, the old files on disk must not be served.
+    QHash<QString, int> pendingDeletes_;
+    int pendingClears_ = 0;
+    SerialWorkQueue fileQueue_; // last member: drains before the rest is torn down
+};

@@ -1,0 +1,180 @@
+#include "audio/waveform/WaveformCache.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+QList<float> ramp(int n)
+{
+    QList<float> values;
+    for (int i = 0; i < n; ++i)
+        values << float(i) / 7.0f;
+    return values;
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+StereoWaveformData stereoSample()
+{
+    StereoWaveformData d;
+    d.left = {0.1f, 0.25f, 1.0f / 3.0f};
+    d.right = {0.0f, 0.5f, 0.7f};
+    d.isStereo = true;
+    d.globalPeak = 1.0f;
+    d.leftSigned = QList<float>{-0.1f, 0.25f, -1.0f / 3.0f};
+    d.rightSigned = QList<float>{0.0f, -0.5f, 0.7f};
+    return d;
+}
+
+class WaveformCacheTest : public testing::Test {
+protected:
+    QTemporaryDir temp;
+    QString folder() const { return temp.path() + "/com.cratewright/WaveformCache"; }
+    QString file(const QString& name) const { return folder() + "/" + name; }
+};
+
+} // namespace
+
+TEST_F(WaveformCacheTest, KeysAndFileNames)
+{
+    EXPECT_EQ(WaveformCache::monoKey("/Samples/kick.wav", 200), "file:///Samples/kick.wav_200");
+    EXPECT_EQ(WaveformCache::stereoKey("/Samples/kick.wav", 20000),
+              "stereo_file:///Samples/kick.wav_20000");
+    // SHA-256 of "abc".
+    EXPECT_EQ(WaveformCache::cacheFileName("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    const QString name = WaveformCache::cacheFileName(WaveformCache::monoKey("/a/b c.wav", 200));
+    EXPECT_EQ(name.size(), 64);
+    EXPECT_EQ(name, name.toLower());
+}
+
+TEST_F(WaveformCacheTest, MonoSurvivesRestart)
+{
+    const QString key = WaveformCache::monoKey("/Samples/kick.wav", 200);
+    const QList<float> values = ramp(200);
+    {
+        WaveformCache cache(folder());
+        EXPECT_TRUE(QDir(folder()).exists());
+        cache.storeWaveform(key, values);
+        EXPECT_EQ(cache.memoryWaveform(key), values);
+        cache.waitForFileWork();
+        EXPECT_EQ(QFileInfo(file(WaveformCache::cacheFileName(key))).size(), 800);
+    }
+    WaveformCache restarted(folder());
+    EXPECT_FALSE(restarted.memoryWaveform(key));
+    EXPECT_EQ(restarted.loadWaveform(key), values);
+    EXPECT_EQ(restarted.memoryWaveform(key), values);
+}
+
+TEST_F(WaveformCacheTest, MonoFileLengths)
+{
+    WaveformCache cache(folder());
+    QByteArray bytes = WaveformCache::encodeMono(ramp(200));
+    writeBytes(file(WaveformCache::cacheFileName("k802")), bytes + QByteArray("xy"));
+    writeBytes(file(WaveformCache::cacheFileName("k3")), QByteArray("abc"));
+    EXPECT_EQ(cache.loadWaveform("k802"), ramp(200));
+    EXPECT_EQ(cache.loadWaveform("k3"), QList<float>{});
+    EXPECT_FALSE(cache.loadWaveform("missing"));
+    EXPECT_FALSE(cache.memoryWaveform("missing"));
+}
+
+TEST_F(WaveformCacheTest, StereoRoundTripsExactly)
+{
+    const QString key = WaveformCache::stereoKey("/s/snare.wav", 20000);
+    StereoWaveformData value = stereoSample();
+    {
+        WaveformCache cache(folder());
+        cache.storeStereoWaveform(key, value);
+        cache.waitForFileWork();
+        EXPECT_TRUE(QFile::exists(file(WaveformCache::cacheFileName(key) + "_stereo")));
+    }
+    WaveformCache restarted(folder());
+    EXPECT_EQ(restarted.loadStereoWaveform(key), value);
+}
+
+TEST_F(WaveformCacheTest, StereoDecoding)
+{
+    auto withoutSigned = WaveformCache::decodeStereo(
+        R"({"globalPeak":1,"isStereo":false,"left":[0.5],"right":[0.5],"leftSigned":null})");
+    ASSERT_TRUE(withoutSigned);
+    EXPECT_FALSE(withoutSigned->leftSigned);
+    EXPECT_FALSE(withoutSigned->rightSigned);
+    EXPECT_FALSE(WaveformCache::decodeStereo(R"({"globalPeak":1,"left":[0.5],"right":[0.5]})"));
+    EXPECT_FALSE(WaveformCache::decodeStereo(R"({"globalPeak":1,"isStereo":true,"left":[0.5],)"));
+}
+
+TEST_F(WaveformCacheTest, NonFiniteStereoStaysInMemoryOnly)
+{
+    WaveformCache cache(folder());
+    StereoWaveformData value = stereoSample();
+    value.left[1] = std::numeric_limits<float>::quiet_NaN();
+    cache.storeStereoWaveform("nan", value);
+    cache.waitForFileWork();
+    EXPECT_TRUE(cache.memoryStereoWaveform("nan"));
+    EXPECT_FALSE(QFile::exists(file(WaveformCache::cacheFileName("nan") + "_stereo")));
+}
+
+TEST_F(WaveformCacheTest, InvalidateRemovesMemoryAndDisk)
+{
+    const QString kick = "/s/kick.wav";
+    const QString other = "/s/other.wav";
+    {
+        WaveformCache cache(folder());
+        cache.storeWaveform(WaveformCache::monoKey(kick, 200), ramp(200));
+        cache.storeStereoWaveform(WaveformCache::stereoKey(kick, 20000), stereoSample());
+        cache.storeWaveform(WaveformCache::monoKey(other, 200), ramp(200));
+        cache.waitForFileWork();
+    }
+    // After a restart nothing is in memory: the files on disk must still go.
+    WaveformCache cache(folder());
+    cache.storeWaveform(WaveformCache::monoKey(kick, 37), ramp(37));
+    cache.invalidate(kick);
+    // Loads right after the invalidation must not serve the files still being deleted.
+    EXPECT_FALSE(cache.loadWaveform(WaveformCache::monoKey(kick, 200)));
+    EXPECT_FALSE(cache.loadStereoWaveform(WaveformCache::stereoKey(kick, 20000)));
+    EXPECT_FALSE(cache.loadWaveform(WaveformCache::monoKey(kick, 37)));
+    cache.waitForFileWork();
+    EXPECT_FALSE(QFile::exists(file(WaveformCache::cacheFileName(WaveformCache::monoKey(kick, 200)))));
+    EXPECT_FALSE(QFile::exists(file(WaveformCache::cacheFileName(WaveformCache::monoKey(kick, 37)))));
+    EXPECT_FALSE(QFile::exists(
+        file(WaveformCache::cacheFileName(WaveformCache::stereoKey(kick, 20000)) + "_stereo")));
+    EXPECT_EQ(cache.loadWaveform(WaveformCache::monoKey(other, 200)), ramp(200));
+}
+
+TEST_F(WaveformCacheTest, StoreAfterInvalidateIsKept)
+{
+    WaveformCache cache(folder());
+    const QString key = WaveformCache::monoKey("/s/kick.wav", 200);
+    cache.storeWaveform(key, ramp(200));
+    cache.invalidate("/s/kick.wav");
+    cache.storeWaveform(key, ramp(10));
+    cache.waitForFileWork();
+    WaveformCache restarted(folder());
+    EXPECT_EQ(restarted.loadWaveform(key), ramp(10));
+}
+
+TEST_F(WaveformCacheTest, ClearAllEmptiesMemoryAndFolder)
+{
+    WaveformCache cache(folder());
+    cache.storeWaveform("a", ramp(5));
+    cache.storeStereoWaveform("b", stereoSample());
+    cache.waitForFileWork();
+    cache.clearAll();
+    EXPECT_FALSE(cache.memoryWaveform("a"));
+    EXPECT_FALSE(cache.memoryStereoWaveform("b"));
+    cache.waitForFileWork();
+    EXPECT_TRUE(QDir(folder()).exists());
+    EXPECT_TRUE(QDir(folder()).isEmpty());
+}
