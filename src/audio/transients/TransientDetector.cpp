@@ -1,0 +1,105 @@
+#include "audio/transients/TransientDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace TransientDetector {
+
+namespace {
+constexpr qsizetype kHop = 64;
+constexpr qsizetype kWindow = 128;
+constexpr qsizetype kMinimumFrames = 384;
+constexpr int kSmoothingRadius = 3;
+constexpr int kBackOffHops = 8;
+constexpr float kBackOffRatio = 0.3f;
+constexpr double kExclusionSeconds = 0.02;
+} // namespace
+
+QList<DetectedTransient> detect(std::span<const float* const> channels, qsizetype frameCount,
+                                double sampleRate, TransientSensitivity sensitivity,
+                                const QList<double>& existingTimes)
+{
+    QList<DetectedTransient> found;
+    if (channels.empty() || !(sampleRate > 0) || !(double(frameCount) / sampleRate > 0.1)
+        || frameCount < kMinimumFrames)
+        return found;
+
+    std::vector<float> magnitude(static_cast<size_t>(frameCount), 0.0f);
+    for (const float* channel : channels)
+        for (qsizetype i = 0; i < frameCount; ++i)
+            magnitude[i] += std::fabs(channel[i]);
+
+    const qsizetype hops = (frameCount - kWindow) / kHop + 1;
+    std::vector<float> envelope(hops);
+    for (qsizetype h = 0; h < hops; ++h) {
+        const float* window = magnitude.data() + h * kHop;
+        envelope[h] = *std::max_element(window, window + kWindow);
+    }
+
+    std::vector<float> smoothed(hops);
+    for (qsizetype h = 0; h < hops; ++h) {
+        const qsizetype lo = std::max<qsizetype>(h - kSmoothingRadius, 0);
+        const qsizetype hi = std::min<qsizetype>(h + kSmoothingRadius, hops - 1);
+        double sum = 0;
+        for (qsizetype k = lo; k <= hi; ++k)
+            sum += envelope[k];
+        smoothed[h] = float(sum / double(hi - lo + 1));
+    }
+
+    std::vector<float> onset(hops, 0.0f);
+    for (qsizetype h = 1; h < hops; ++h)
+        onset[h] = std::max(smoothed[h] - smoothed[h - 1], 0.0f);
+    const float largest = *std::max_element(onset.begin(), onset.end());
+    if (largest > 0) {
+        const float scale = 1.0f / largest;
+        for (float& d : onset)
+            d *= scale;
+    }
+
+    const TransientParameters p = transientParameters(sensitivity);
+    const qsizetype gap = static_cast<qsizetype>(p.minimumGapSeconds * sampleRate / double(kHop));
+
+    bool armed = true;
+    float runningMax = 0;
+    qsizetype lastPeak = -gap;
+    for (qsizetype h = 2; h <= hops - 2; ++h) {
+        runningMax = std::max(runningMax, smoothed[h]);
+        const bool valley = smoothed[h] < p.valleyRatio * runningMax;
+        if (valley)
+            runningMax = smoothed[h];
+        if (!(onset[h] > p.onsetThreshold && (valley || armed))) {
+            if (valley)
+                armed = true;
+            continue;
+        }
+        const float d = onset[h];
+        if (!(onset[h - 1] < d && onset[h + 1] < d && onset[h - 2] < d) || h - lastPeak < gap) {
+            armed = true;
+            continue;
+        }
+        // The onset is where the rise towards this peak begins, not the peak itself.
+        qsizetype start = h;
+        for (qsizetype j = h - 1; j >= std::max<qsizetype>(h - kBackOffHops, 1); --j) {
+            if (onset[j] < kBackOffRatio * d) {
+                start = j;
+                break;
+            }
+        }
+        const double time = double(kHop * start) / sampleRate;
+        const bool marked = std::any_of(existingTimes.begin(), existingTimes.end(), [&](double c) {
+            return std::fabs(c - time) < kExclusionSeconds;
+        });
+        if (marked) {
+            armed = true;
+            continue;
+        }
+        found.append({time, d});
+        armed = false;
+        lastPeak = h;
+        runningMax = smoothed[h];
+    }
+    return found;
+}
+
+} // namespace TransientDetector
