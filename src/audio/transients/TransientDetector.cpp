@@ -1,6 +1,9 @@
 #include "audio/transients/TransientDetector.h"
 
+#include "audio/io/AudioFileReader.h"
+
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -103,3 +106,31 @@ QList<DetectedTransient> detect(std::span<const float* const> channels, qsizetyp
 }
 
 } // namespace TransientDetector
+
+QList<DetectedTransient> detectTransients(const QString& path, TransientSensitivity sensitivity,
+                                          const QList<CuePoint>& existingCuePoints)
+{
+    auto reader = AudioFileReader::open(path);
+    if (!reader)
+        return {};
+    const double rate = reader->processingFormat().sampleRate();
+    const int64_t length = reader->length();
+    if (length <= 0 || !(double(length) / rate > 0.1)
+        || length > int64_t(std::numeric_limits<uint32_t>::max()))
+        return {};
+    auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(length));
+    if (!buffer || !reader->read(*buffer))
+        return {};
+    std::vector<const float*> channels;
+    for (int c = 0; c < buffer->channelCount(); ++c) {
+        if (!buffer->floatChannelData(c))
+            return {};
+        channels.push_back(buffer->floatChannelData(c));
+    }
+    QList<double> existingTimes;
+    for (const CuePoint& cue : existingCuePoints)
+        if (cue.timePosition)
+            existingTimes << *cue.timePosition;
+    return TransientDetector::detect(channels, buffer->frameLength(), rate, sensitivity,
+                                     existingTimes);
+}

@@ -3,7 +3,10 @@
 #include "audio/transients/DetectedTransient.h"
 #include "audio/transients/TransientSensitivity.h"
 
+#include "model/cue/CuePoint.h"
+
 #include <QList>
+#include <QString>
 
 #include <span>
 
@@ -16,3 +19,8 @@ QList<DetectedTransient> detect(std::span<const float* const> channels, qsizetyp
                                 const QList<double>& existingTimes);
 
 } // namespace TransientDetector
+
+// Onsets in the audio file at path; an unreadable or too short file has none. Only the cue
+// points' time positions are read.
+QList<DetectedTransient> detectTransients(const QString& path, TransientSensitivity sensitivity,
+                                          const QList<CuePoint>& existingCuePoints);

@@ -1,0 +1,95 @@
+#pragma once
+
+// Shared pieces of the benchmarks: synthetic source files, timing, and running the standard
+// command-line tools they are compared with.
+
+#include "audio/io/AudioFileWriter.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace bench {
+
+inline double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Best of a few runs, to keep the figures steady on a shared machine.
+inline double bestOf(int runs, const std::function<void()>& work)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, seconds(work));
+    return best;
+}
+
+// Writes a file of `duration` seconds; sample(frame, channel) gives each value.
+inline bool writeFile(const QString& path, double rate, int channels, int bits, double duration,
+                      const std::function<float(int64_t, int)>& sample)
+{
+    AudioFileError error;
+    auto writer = AudioFileWriter::create(path, AudioFileSettings::linearPcm(rate, channels, bits),
+                                          &error);
+    if (!writer) {
+        std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(path), qPrintable(error.description()));
+        return false;
+    }
+    const int64_t total = int64_t(std::llround(rate * duration));
+    const uint32_t block = 65536;
+    auto buffer = PcmBuffer::create(writer->processingFormat(), block);
+    for (int64_t done = 0; done < total;) {
+        const uint32_t n = uint32_t(std::min<int64_t>(block, total - done));
+        for (int c = 0; c < channels; ++c) {
+            float* data = buffer->floatChannelData(c);
+            for (uint32_t i = 0; i < n; ++i)
+                data[i] = sample(done + i, c);
+        }
+        buffer->setFrameLength(n);
+        if (!writer->write(*buffer, &error))
+            return false;
+        done += n;
+    }
+    return writer->close(&error);
+}
+
+// A broadband test signal: two tones and a little noise.
+inline float musicLike(int64_t frame, int channel, double rate)
+{
+    const double t = double(frame) / rate;
+    uint32_t x = uint32_t(frame * 2654435761u + uint32_t(channel) * 40503u);
+    x ^= x >> 13;
+    x *= 0x5bd1e995;
+    x ^= x >> 15;
+    const double noise = (double(x & 0xffff) / 65535.0 - 0.5) * 0.05;
+    return float(0.4 * std::sin(2 * std::numbers::pi * 440 * t)
+                 + 0.3 * std::sin(2 * std::numbers::pi * (1234.5 + 10 * channel) * t) + noise);
+}
+
+// Wall-clock seconds of one run of a command; negative when it could not run.
+inline double runTool(const QString& program, const QStringList& arguments)
+{
+    double elapsed = -1;
+    const double measured = seconds([&] {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        if (process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0)
+            elapsed = 0;
+    });
+    return elapsed < 0 ? -1 : measured;
+}
+
+} // namespace bench

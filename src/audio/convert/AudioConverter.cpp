@@ -1,0 +1,191 @@
+#include "audio/convert/AudioConverter.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "audio/io/AudioFileWriter.h"
+#include "audio/io/AudioFormatConverter.h"
+#include "model/rules/CollectionType.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+// Frames per block fed through the format converter: large enough to amortise the calls,
+// small enough to stay in cache.
+constexpr uint32_t kBlockFrames = 16384;
+
+void fail(ConversionFailure* out, ConversionFailure failure)
+{
+    if (out)
+        *out = std::move(failure);
+}
+
+QString temporaryPathBeside(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
+           + QStringLiteral("-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
+           + QStringLiteral(".") + info.suffix();
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* error)
+{
+    std::error_code code;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(),
+                            QFile::encodeName(to).toStdString(), code);
+    if (code && error)
+        *error = QString::fromStdString(code.message());
+    return !code;
+}
+
+} // namespace
+
+QString describe(const ConversionFailure& failure)
+{
+    return std::visit([](const auto& e) { return QString(e.description()); }, failure);
+}
+
+ConversionTarget AudioConverter::targetFormat(const CollectionType& type)
+{
+    const auto module = type.builtInModule();
+    if (!module)
+        return {48000, 16, 2, std::nullopt, false};
+    switch (module->value()) {
+    case BuiltInModule::multigrain:
+        return {48000, 16, 2, 32.0, false};
+    case BuiltInModule::morphagene:
+        return {48000, 32, 2, 174.0, true};
+    case BuiltInModule::squidSalmple:
+        return {44100, 16, 1, 11.0, false};
+    case BuiltInModule::ericaSampleDrum:
+        return {48000, 16, 1, std::nullopt, false};
+    case BuiltInModule::radioMusic:
+        return {44100, 16, 1, std::nullopt, false};
+    case BuiltInModule::rample:
+        return {44100, 16, 2, std::nullopt, false};
+    case BuiltInModule::blackbox:
+        return {48000, 24, 2, std::nullopt, false};
+    case BuiltInModule::octatrack:
+        return {44100, 16, 2, std::nullopt, false};
+    case BuiltInModule::digitakt:
+        return {48000, 16, 1, 33.0, false};
+    case BuiltInModule::generic:
+        break;
+    }
+    return {48000, 16, 2, 32.0, false};
+}
+
+std::optional<QString> AudioConverter::convert(const QString& source, const QString& destination,
+                                               const ConversionTarget& target,
+                                               bool allowTruncation, ConversionQuality quality,
+                                               ConversionFailure* failure)
+{
+    std::lock_guard actor(actor_);
+
+    AudioFileError fileError;
+    auto reader = AudioFileReader::open(source, &fileError);
+    if (!reader) {
+        fail(failure, fileError);
+        return std::nullopt;
+    }
+    const AudioFormat inputFormat = reader->processingFormat();
+    const int64_t sourceFrames = reader->length();
+    const double sourceDuration = double(sourceFrames) / inputFormat.sampleRate();
+
+    double duration = sourceDuration;
+    if (target.maxDuration) {
+        if (allowTruncation) {
+            duration = std::min(sourceDuration, *target.maxDuration);
+        } else if (*target.maxDuration < sourceDuration) {
+            fail(failure, ConversionError::tooLong(sourceDuration, *target.maxDuration));
+            return std::nullopt;
+        }
+    }
+
+    // Frame counts are 32-bit: longer sources (about a day at 44.1 kHz) are out of range.
+    const double outputFramesExact = std::trunc(target.sampleRate * duration);
+    if (sourceFrames > int64_t(std::numeric_limits<uint32_t>::max())
+        || !(outputFramesExact <= double(std::numeric_limits<uint32_t>::max()))) {
+        fail(failure, ConversionError::bufferCreationFailed());
+        return std::nullopt;
+    }
+    const uint32_t outputFrames = uint32_t(outputFramesExact);
+
+    const AudioFileSettings settings = AudioFileSettings::linearPcm(
+        target.sampleRate, target.channels, target.isFloat ? 32 : target.bitDepth, target.isFloat);
+    const QString temporary = temporaryPathBeside(destination);
+    auto writer = AudioFileWriter::create(temporary, settings, &fileError);
+    if (!writer) {
+        fail(failure, fileError);
+        return std::nullopt;
+    }
+    // From here on every failure must drop the half-written temporary file.
+    auto abandon = [&](ConversionFailure why) {
+        writer.reset();
+        QFile::remove(temporary);
+        fail(failure, std::move(why));
+        return std::nullopt;
+    };
+
+    auto converter = AudioFormatConverter::create(inputFormat, writer->processingFormat());
+    if (!converter)
+        return abandon(ConversionError::converterCreationFailed());
+    if (quality == ConversionQuality::highQuality
+        && inputFormat.sampleRate() != writer->processingFormat().sampleRate())
+        converter->setQuality(AudioFormatConverter::maxQuality);
+
+    auto input = PcmBuffer::create(inputFormat, kBlockFrames);
+    auto output = PcmBuffer::create(writer->processingFormat(), kBlockFrames);
+    if (!input || !output)
+        return abandon(ConversionError::bufferCreationFailed());
+
+    std::optional<AudioFileError> readFailure;
+    const AudioFormatConverter::InputBlock pull =
+        [&](uint32_t, AudioFormatConverter::InputStatus& status) -> const PcmBuffer* {
+        AudioFileError error;
+        if (!reader->read(*input, &error)) {
+            readFailure = error;
+            status = AudioFormatConverter::InputStatus::endOfStream;
+            return nullptr;
+        }
+        status = input->frameLength() > 0 ? AudioFormatConverter::InputStatus::haveData
+                                           : AudioFormatConverter::InputStatus::endOfStream;
+        return input.get();
+    };
+
+    // The output stops at outputFrames: that is where truncation takes effect.
+    uint32_t written = 0;
+    while (written < outputFrames) {
+        const auto status = converter->convert(*output, pull);
+        if (readFailure)
+            return abandon(*readFailure);
+        if (status == AudioFormatConverter::OutputStatus::error)
+            return abandon(ConversionError::conversionFailed());
+        output->setFrameLength(std::min(output->frameLength(), outputFrames - written));
+        if (output->frameLength() > 0 && !writer->write(*output, &fileError))
+            return abandon(fileError);
+        written += output->frameLength();
+        if (status != AudioFormatConverter::OutputStatus::haveData)
+            break;
+    }
+    if (written == 0)
+        return abandon(ConversionError::conversionFailed());
+    if (!writer->close(&fileError))
+        return abandon(fileError);
+    writer.reset();
+
+    QString renameError;
+    if (!replaceFile(temporary, destination, &renameError)) {
+        QFile::remove(temporary);
+        fail(failure, AudioFileError::writeFailed(destination, renameError));
+        return std::nullopt;
+    }
+    return destination;
+}

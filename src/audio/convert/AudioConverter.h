@@ -1,0 +1,37 @@
+#pragma once
+
+#include "audio/convert/ConversionError.h"
+#include "audio/convert/ConversionQuality.h"
+#include "audio/convert/ConversionTarget.h"
+#include "audio/io/AudioFileError.h"
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <variant>
+
+class CollectionType;
+
+// A conversion fails with its own error or with the reader's or writer's, unchanged.
+using ConversionFailure = std::variant<ConversionError, AudioFileError>;
+QString describe(const ConversionFailure& failure);
+
+// Converts one audio file into the linear-PCM format a collection type expects. Thread-safe:
+// the conversions given to one converter run one after another on their callers' threads
+// (callers keep them off the main thread).
+class AudioConverter {
+public:
+    static ConversionTarget targetFormat(const CollectionType& type);
+
+    // Writes destination (its extension names the container) and returns it. The output goes
+    // to a temporary file in the destination's folder that replaces the destination only on
+    // success: a failure leaves no partial file and any existing file as it was.
+    std::optional<QString> convert(const QString& source, const QString& destination,
+                                   const ConversionTarget& target, bool allowTruncation,
+                                   ConversionQuality quality,
+                                   ConversionFailure* failure = nullptr);
+
+private:
+    std::mutex actor_;
+};

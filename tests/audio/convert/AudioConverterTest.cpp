@@ -1,0 +1,166 @@
+#include "audio/convert/AudioConverter.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "model/rules/BuiltInModule.h"
+#include "model/rules/CollectionType.h"
+#include "support/AudioFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct Written {
+    AudioFileSettings settings;
+    int64_t frames = 0;
+};
+
+Written inspect(const QString& path)
+{
+    auto reader = AudioFileReader::open(path);
+    EXPECT_TRUE(reader) << qPrintable(path);
+    if (!reader)
+        return {};
+    return {reader->fileSettings(), reader->length()};
+}
+
+class AudioConverterTest : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    AudioConverter converter;
+
+    QString source(const QString& name, double seconds, double rate, int channels, int bits = 16)
+    {
+        AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(seconds, rate, channels);
+        spec.bitDepth = bits;
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(AudioFixtures::write(path, spec));
+        return path;
+    }
+
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+} // namespace
+
+TEST(AudioConverterTargets, EveryCollectionType)
+{
+    using M = BuiltInModule;
+    const std::pair<BuiltInModule, ConversionTarget> table[] = {
+        {M::multigrain, {48000, 16, 2, 32.0, false}},
+        {M::morphagene, {48000, 32, 2, 174.0, true}},
+        {M::squidSalmple, {44100, 16, 1, 11.0, false}},
+        {M::ericaSampleDrum, {48000, 16, 1, std::nullopt, false}},
+        {M::radioMusic, {44100, 16, 1, std::nullopt, false}},
+        {M::rample, {44100, 16, 2, std::nullopt, false}},
+        {M::blackbox, {48000, 24, 2, std::nullopt, false}},
+        {M::octatrack, {44100, 16, 2, std::nullopt, false}},
+        {M::digitakt, {48000, 16, 1, 33.0, false}},
+        {M::generic, {48000, 16, 2, 32.0, false}},
+    };
+    for (const auto& [module, target] : table)
+        EXPECT_EQ(AudioConverter::targetFormat(CollectionType(module)), target) << qPrintable(module.rawValue());
+    const ConversionTarget custom{48000, 16, 2, std::nullopt, false};
+    EXPECT_EQ(AudioConverter::targetFormat(CollectionType::custom("any-template")), custom);
+}
+
+TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
+{
+    const QString sources[] = {
+        source("st48.wav", 0.5, 48000, 2, 24),
+        source("mo44.aiff", 0.5, 44100, 1, 16),
+        source("st96.flac", 0.5, 96000, 2, 16),
+    };
+    for (BuiltInModule module : BuiltInModule::allCases()) {
+        const ConversionTarget target = AudioConverter::targetFormat(CollectionType(module));
+        for (const QString& src : sources) {
+            for (ConversionQuality quality : allConversionQualities()) {
+                const QString out = dir.filePath("out.wav");
+                ConversionFailure failure = ConversionError::conversionFailed();
+                ASSERT_EQ(converter.convert(src, out, target, false, quality, &failure), out)
+                    << qPrintable(describe(failure));
+                const Written w = inspect(out);
+                const QString what = module.rawValue() + " from " + QFileInfo(src).fileName();
+                EXPECT_EQ(w.settings.sampleRate, target.sampleRate) << qPrintable(what);
+                EXPECT_EQ(w.settings.channels, target.channels) << qPrintable(what);
+                EXPECT_EQ(w.settings.isFloat, target.isFloat) << qPrintable(what);
+                EXPECT_EQ(w.settings.bitDepth, target.isFloat ? 32 : target.bitDepth) << qPrintable(what);
+                EXPECT_NEAR(double(w.frames), target.sampleRate * 0.5, 1) << qPrintable(what);
+            }
+        }
+    }
+    EXPECT_EQ(entries().size(), 4); // the three sources and out.wav: no temporary left over
+}
+
+TEST_F(AudioConverterTest, TooLongIsRefusedOrTruncated)
+{
+    const ConversionTarget squid = AudioConverter::targetFormat(CollectionType(BuiltInModule::squidSalmple));
+    const QString src = source("long.wav", 40.27, 44100, 2);
+    const QString out = dir.filePath("squid.wav");
+    ConversionFailure failure = ConversionError::conversionFailed();
+    EXPECT_FALSE(converter.convert(src, out, squid, false, ConversionQuality::fast, &failure));
+    EXPECT_EQ(describe(failure), "Sample is too long (40.3s, max 11s)");
+    EXPECT_FALSE(QFile::exists(out));
+
+    ASSERT_TRUE(converter.convert(src, out, squid, true, ConversionQuality::fast));
+    const Written w = inspect(out);
+    EXPECT_EQ(w.frames, 44100 * 11);
+    EXPECT_EQ(w.settings.sampleRate, 44100);
+    EXPECT_EQ(w.settings.bitDepth, 16);
+    EXPECT_EQ(w.settings.channels, 1);
+
+    // Exactly as long as the limit passes whole, also through a rate change.
+    const QString exact = source("exact.wav", 11.0, 48000, 1);
+    ASSERT_TRUE(converter.convert(exact, out, squid, false, ConversionQuality::highQuality));
+    EXPECT_EQ(inspect(out).frames, 44100 * 11);
+}
+
+TEST_F(AudioConverterTest, FailureLeavesExistingDestinationAlone)
+{
+    const QString out = dir.filePath("keep.wav");
+    AudioFixtures::writeBytes(out, "previous contents");
+    const ConversionTarget target{44100, 16, 2, std::nullopt, false};
+    ConversionFailure failure = ConversionError::conversionFailed();
+
+    EXPECT_FALSE(converter.convert(dir.filePath("missing.wav"), out, target, false,
+                                   ConversionQuality::fast, &failure));
+    EXPECT_TRUE(std::holds_alternative<AudioFileError>(failure));
+
+    const QString garbage = dir.filePath("garbage.wav");
+    AudioFixtures::writeBytes(garbage, QByteArray(1000, 'x'));
+    EXPECT_FALSE(converter.convert(garbage, out, target, false, ConversionQuality::fast, &failure));
+
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("previous contents"));
+    EXPECT_EQ(entries(), (QStringList{"garbage.wav", "keep.wav"}));
+}
+
+TEST_F(AudioConverterTest, MonoSourceFillsBothStereoChannels)
+{
+    const QString src = source("mono.wav", 0.2, 44100, 1);
+    const QString out = dir.filePath("stereo.wav");
+    ASSERT_TRUE(converter.convert(src, out, {44100, 16, 2, std::nullopt, false}, false,
+                                  ConversionQuality::fast));
+    auto reader = AudioFileReader::open(out);
+    auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(reader->length()));
+    ASSERT_TRUE(reader->read(*buffer));
+    float peak = 0;
+    for (uint32_t i = 0; i < buffer->frameLength(); ++i) {
+        EXPECT_EQ(buffer->floatChannelData(0)[i], buffer->floatChannelData(1)[i]);
+        peak = std::max(peak, std::fabs(buffer->floatChannelData(0)[i]));
+    }
+    EXPECT_GT(peak, 0.4f);
+}
+
+TEST(ConversionQuality, RawValues)
+{
+    EXPECT_EQ(toString(ConversionQuality::highQuality), "High Quality");
+    EXPECT_EQ(conversionQualityFromString("Fast"), ConversionQuality::fast);
+    EXPECT_FALSE(conversionQualityFromString("fast"));
+}
