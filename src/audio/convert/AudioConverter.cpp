@@ -134,46 +134,66 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         return std::nullopt;
     };
 
-    auto converter = AudioFormatConverter::create(inputFormat, writer->processingFormat());
-    if (!converter)
-        return abandon(ConversionError::converterCreationFailed());
-    if (quality == ConversionQuality::highQuality
-        && inputFormat.sampleRate() != writer->processingFormat().sampleRate())
-        converter->setQuality(AudioFormatConverter::maxQuality);
-
     auto input = PcmBuffer::create(inputFormat, kBlockFrames);
-    auto output = PcmBuffer::create(writer->processingFormat(), kBlockFrames);
-    if (!input || !output)
+    if (!input)
         return abandon(ConversionError::bufferCreationFailed());
-
-    std::optional<AudioFileError> readFailure;
-    const AudioFormatConverter::InputBlock pull =
-        [&](uint32_t, AudioFormatConverter::InputStatus& status) -> const PcmBuffer* {
-        AudioFileError error;
-        if (!reader->read(*input, &error)) {
-            readFailure = error;
-            status = AudioFormatConverter::InputStatus::endOfStream;
-            return nullptr;
-        }
-        status = input->frameLength() > 0 ? AudioFormatConverter::InputStatus::haveData
-                                           : AudioFormatConverter::InputStatus::endOfStream;
-        return input.get();
-    };
 
     // The output stops at outputFrames: that is where truncation takes effect.
     uint32_t written = 0;
-    while (written < outputFrames) {
-        const auto status = converter->convert(*output, pull);
-        if (readFailure)
-            return abandon(*readFailure);
-        if (status == AudioFormatConverter::OutputStatus::error)
-            return abandon(ConversionError::conversionFailed());
-        output->setFrameLength(std::min(output->frameLength(), outputFrames - written));
-        if (output->frameLength() > 0 && !writer->write(*output, &fileError))
-            return abandon(fileError);
-        written += output->frameLength();
-        if (status != AudioFormatConverter::OutputStatus::haveData)
-            break;
+    auto writeBlock = [&](PcmBuffer& block) {
+        block.setFrameLength(std::min(block.frameLength(), outputFrames - written));
+        if (block.frameLength() > 0 && !writer->write(block, &fileError))
+            return false;
+        written += block.frameLength();
+        return true;
+    };
+
+    if (inputFormat == writer->processingFormat()) {
+        // Same rate and channel count: the frames go to the writer as they are read, and the
+        // writer makes the file's sample format.
+        while (written < outputFrames) {
+            if (!reader->read(*input, &fileError))
+                return abandon(fileError);
+            if (input->frameLength() == 0)
+                break;
+            if (!writeBlock(*input))
+                return abandon(fileError);
+        }
+    } else {
+        auto converter = AudioFormatConverter::create(inputFormat, writer->processingFormat());
+        if (!converter)
+            return abandon(ConversionError::converterCreationFailed());
+        if (quality == ConversionQuality::highQuality
+            && inputFormat.sampleRate() != writer->processingFormat().sampleRate())
+            converter->setQuality(AudioFormatConverter::maxQuality);
+        auto output = PcmBuffer::create(writer->processingFormat(), kBlockFrames);
+        if (!output)
+            return abandon(ConversionError::bufferCreationFailed());
+
+        std::optional<AudioFileError> readFailure;
+        const AudioFormatConverter::InputBlock pull =
+            [&](uint32_t, AudioFormatConverter::InputStatus& status) -> const PcmBuffer* {
+            AudioFileError error;
+            if (!reader->read(*input, &error)) {
+                readFailure = error;
+                status = AudioFormatConverter::InputStatus::endOfStream;
+                return nullptr;
+            }
+            status = input->frameLength() > 0 ? AudioFormatConverter::InputStatus::haveData
+                                               : AudioFormatConverter::InputStatus::endOfStream;
+            return input.get();
+        };
+        while (written < outputFrames) {
+            const auto status = converter->convert(*output, pull);
+            if (readFailure)
+                return abandon(*readFailure);
+            if (status == AudioFormatConverter::OutputStatus::error)
+                return abandon(ConversionError::conversionFailed());
+            if (!writeBlock(*output))
+                return abandon(fileError);
+            if (status != AudioFormatConverter::OutputStatus::haveData)
+                break;
+        }
     }
     if (written == 0)
         return abandon(ConversionError::conversionFailed());

@@ -113,9 +113,19 @@ bool hasFloatData(const PcmBuffer& buffer)
 
 const FixError kNoFloatData = FixError::readError(QStringLiteral("Could not access float channel data"));
 
-std::optional<FixError> writeAudio(const QString& destination, const AudioFileSettings& settings,
-                                   const PcmBuffer& buffer)
+bool isAiff(const QString& path)
 {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    return extension == QLatin1String("aif") || extension == QLatin1String("aiff");
+}
+
+std::optional<FixError> writeAudio(const QString& destination, AudioFileSettings settings,
+                                   const PcmBuffer& buffer, const QString& source)
+{
+    // An extraction into the other container takes that container's byte order; some
+    // combinations (float AIFF in little-endian order) cannot be stored at all.
+    if (isAiff(destination) != isAiff(source))
+        settings.isBigEndian = isAiff(destination);
     AudioFileError error;
     auto writer = AudioFileWriter::create(destination, settings, &error);
     if (!writer)
@@ -144,14 +154,14 @@ std::optional<FixFailure> rewriteKeepingCues(const QString& path, const Loaded& 
     if (QFileInfo(path).suffix().toLower() == QLatin1String("wav"))
         cues = readCuePoints(path, loaded.settings.sampleRate, quint32(loaded.length));
     if (cues.isEmpty()) {
-        if (auto error = writeAudio(path, loaded.settings, *loaded.buffer))
+        if (auto error = writeAudio(path, loaded.settings, *loaded.buffer, path))
             return FixFailure(*error);
         return std::nullopt;
     }
     const QFileInfo info(path);
     const QString temporary = info.absolutePath() + QStringLiteral("/.fade_") + newUuid()
                               + QLatin1Char('.') + info.suffix();
-    if (auto error = writeAudio(temporary, loaded.settings, *loaded.buffer)) {
+    if (auto error = writeAudio(temporary, loaded.settings, *loaded.buffer, path)) {
         removeTemporaryFile(temporary);
         return FixFailure(*error);
     }
@@ -247,7 +257,7 @@ std::optional<FixResult> cutRegion(const QString& path, int64_t startFrame, int6
         std::copy(from + loaded.end, from + loaded.length, to + loaded.start);
     }
     output->setFrameLength(uint32_t(remaining));
-    if (auto error = writeAudio(path, loaded.settings, *output))
+    if (auto error = writeAudio(path, loaded.settings, *output, path))
         return failWith<FixResult>(failure, *error);
     return FixResult{path, true, true, 0, backupURL};
 }
@@ -277,7 +287,7 @@ bool extractRegion(const QString& source, const QString& destination, int64_t st
         std::copy(from + loaded.start, from + loaded.end, output->floatChannelData(c));
     }
     output->setFrameLength(uint32_t(n));
-    if (auto error = writeAudio(destination, loaded.settings, *output))
+    if (auto error = writeAudio(destination, loaded.settings, *output, source))
         return refuse(failure, *error);
     return true;
 }

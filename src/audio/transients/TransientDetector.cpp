@@ -3,7 +3,6 @@
 #include "audio/io/AudioFileReader.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
 #include <vector>
 
@@ -19,26 +18,47 @@ constexpr float kBackOffRatio = 0.3f;
 constexpr double kExclusionSeconds = 0.02;
 } // namespace
 
+void Envelope::add(std::span<const float* const> channels, qsizetype frames)
+{
+    for (qsizetype i = 0; i < frames; ++i) {
+        float magnitude = 0;
+        for (const float* channel : channels)
+            magnitude += std::fabs(channel[i]);
+        current_ = std::max(current_, magnitude);
+        if (++inCurrent_ == kHop) {
+            hopMaxima_.push_back(current_);
+            current_ = 0;
+            inCurrent_ = 0;
+        }
+    }
+    frames_ += frames;
+}
+
 QList<DetectedTransient> detect(std::span<const float* const> channels, qsizetype frameCount,
                                 double sampleRate, TransientSensitivity sensitivity,
                                 const QList<double>& existingTimes)
 {
+    Envelope envelope;
+    if (!channels.empty())
+        envelope.add(channels, frameCount);
+    return detect(envelope, sampleRate, sensitivity, existingTimes);
+}
+
+QList<DetectedTransient> detect(const Envelope& source, double sampleRate,
+                                TransientSensitivity sensitivity, const QList<double>& existingTimes)
+{
     QList<DetectedTransient> found;
-    if (channels.empty() || !(sampleRate > 0) || !(double(frameCount) / sampleRate > 0.1)
+    const qsizetype frameCount = source.frames();
+    if (!(sampleRate > 0) || !(double(frameCount) / sampleRate > 0.1)
         || frameCount < kMinimumFrames)
         return found;
 
-    std::vector<float> magnitude(static_cast<size_t>(frameCount), 0.0f);
-    for (const float* channel : channels)
-        for (qsizetype i = 0; i < frameCount; ++i)
-            magnitude[i] += std::fabs(channel[i]);
-
+    // Each 128-frame window spans two whole 64-frame hops.
+    const std::vector<float>& hopMaxima = source.hopMaxima();
     const qsizetype hops = (frameCount - kWindow) / kHop + 1;
     std::vector<float> envelope(hops);
-    for (qsizetype h = 0; h < hops; ++h) {
-        const float* window = magnitude.data() + h * kHop;
-        envelope[h] = *std::max_element(window, window + kWindow);
-    }
+    for (qsizetype h = 0; h < hops; ++h)
+        envelope[h] = std::max(hopMaxima[h], hopMaxima[h + 1]);
 
     std::vector<float> smoothed(hops);
     for (qsizetype h = 0; h < hops; ++h) {
@@ -115,11 +135,12 @@ QList<DetectedTransient> detectTransients(const QString& path, TransientSensitiv
         return {};
     const double rate = reader->processingFormat().sampleRate();
     const int64_t length = reader->length();
-    if (length <= 0 || !(double(length) / rate > 0.1)
-        || length > int64_t(std::numeric_limits<uint32_t>::max()))
+    if (length <= 0 || !(double(length) / rate > 0.1))
         return {};
-    auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(length));
-    if (!buffer || !reader->read(*buffer))
+    // Streamed in blocks: only one value per 64 frames is kept.
+    auto buffer = PcmBuffer::create(reader->processingFormat(),
+                                    uint32_t(std::min<int64_t>(length, 65536)));
+    if (!buffer)
         return {};
     std::vector<const float*> channels;
     for (int c = 0; c < buffer->channelCount(); ++c) {
@@ -127,10 +148,17 @@ QList<DetectedTransient> detectTransients(const QString& path, TransientSensitiv
             return {};
         channels.push_back(buffer->floatChannelData(c));
     }
+    TransientDetector::Envelope envelope;
+    for (;;) {
+        if (!reader->read(*buffer))
+            return {};
+        if (buffer->frameLength() == 0)
+            break;
+        envelope.add(channels, buffer->frameLength());
+    }
     QList<double> existingTimes;
     for (const CuePoint& cue : existingCuePoints)
         if (cue.timePosition)
             existingTimes << *cue.timePosition;
-    return TransientDetector::detect(channels, buffer->frameLength(), rate, sensitivity,
-                                     existingTimes);
+    return TransientDetector::detect(envelope, rate, sensitivity, existingTimes);
 }

@@ -7,8 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <limits>
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -37,22 +36,19 @@ std::optional<QByteArray> readRawFile(const QString& path, WaveformFailure* fail
     return file.readAll();
 }
 
-// The whole file decoded into one buffer.
-struct Decoded {
-    std::unique_ptr<PcmBuffer> buffer; // null for a file of no frames
+// Frames per block read: the file is streamed rather than held whole.
+constexpr uint32_t kBlockFrames = 65536;
+
+struct FileShape {
     int channels = 0;
     qsizetype frames = 0;
-
-    std::vector<const float*> channelData() const
-    {
-        std::vector<const float*> data;
-        for (int c = 0; c < channels; ++c)
-            data.push_back(buffer->floatChannelData(c));
-        return data;
-    }
 };
 
-std::optional<Decoded> decode(const QString& path, WaveformFailure* failure)
+// Opens the file, tells `start` its shape and hands every block of every channel to
+// `consume`, in frame order.
+template <typename Start, typename Consume>
+std::optional<FileShape> streamFile(const QString& path, WaveformFailure* failure, Start&& start,
+                                    Consume&& consume)
 {
     AudioFileError error;
     auto reader = AudioFileReader::open(path, &error);
@@ -60,32 +56,36 @@ std::optional<Decoded> decode(const QString& path, WaveformFailure* failure)
         fail(failure, error);
         return std::nullopt;
     }
-    Decoded decoded;
-    decoded.channels = reader->processingFormat().channelCount();
-    const int64_t length = reader->length();
-    if (length <= 0)
-        return decoded;
-    if (length > int64_t(std::numeric_limits<uint32_t>::max())) {
+    const FileShape shape{reader->processingFormat().channelCount(),
+                          qsizetype(std::max<int64_t>(reader->length(), 0))};
+    start(shape);
+    if (shape.frames == 0)
+        return shape;
+    auto buffer = PcmBuffer::create(reader->processingFormat(),
+                                    uint32_t(std::min<int64_t>(kBlockFrames, shape.frames)));
+    if (!buffer) {
         fail(failure, WaveformError(WaveformError::Kind::bufferCreationFailed));
         return std::nullopt;
     }
-    decoded.buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(length));
-    if (!decoded.buffer) {
-        fail(failure, WaveformError(WaveformError::Kind::bufferCreationFailed));
-        return std::nullopt;
-    }
-    if (!reader->read(*decoded.buffer, &error)) {
-        fail(failure, error);
-        return std::nullopt;
-    }
-    for (int c = 0; c < decoded.channels; ++c) {
-        if (!decoded.buffer->floatChannelData(c)) {
+    for (int c = 0; c < shape.channels; ++c) {
+        if (!buffer->floatChannelData(c)) {
             fail(failure, WaveformError(WaveformError::Kind::noFloatData));
             return std::nullopt;
         }
     }
-    decoded.frames = decoded.buffer->frameLength();
-    return decoded;
+    for (qsizetype offset = 0;;) {
+        if (!reader->read(*buffer, &error)) {
+            fail(failure, error);
+            return std::nullopt;
+        }
+        const qsizetype n = buffer->frameLength();
+        if (n == 0)
+            break;
+        for (int c = 0; c < shape.channels; ++c)
+            consume(c, buffer->floatChannelData(c), offset, n);
+        offset += n;
+    }
+    return shape;
 }
 
 QList<float> rawPeaks(const QByteArray& bytes, int count)
@@ -119,12 +119,18 @@ std::optional<QList<float>> WaveformGenerator::computeWaveform(const QString& pa
             return QList<float>(count, 0.5f);
         return WaveformPeaks::normalised(rawPeaks(*bytes, count), count);
     }
-    const auto decoded = decode(path, failure);
-    if (!decoded)
+    // Every channel feeds the same peaks: the mono value is the loudest of all channels.
+    std::optional<WaveformPeaks::Accumulator> peaks;
+    const auto shape = streamFile(
+        path, failure, [&](const FileShape& s) { peaks.emplace(s.frames, count, false); },
+        [&](int, const float* samples, qsizetype offset, qsizetype n) {
+            peaks->add(samples, offset, n);
+        });
+    if (!shape)
         return std::nullopt;
-    if (decoded->frames == 0)
+    if (shape->frames == 0)
         return QList<float>(count, 0.5f);
-    return WaveformPeaks::mono(decoded->channelData(), decoded->frames, count);
+    return WaveformPeaks::normalised(peaks->peaks(), count);
 }
 
 std::optional<StereoWaveformData> WaveformGenerator::computeStereoWaveform(const QString& path,
@@ -142,22 +148,33 @@ std::optional<StereoWaveformData> WaveformGenerator::computeStereoWaveform(const
         result.right = result.left;
         return result;
     }
-    const auto decoded = decode(path, failure);
-    if (!decoded)
+    // Channels after the second are not drawn.
+    std::optional<WaveformPeaks::Accumulator> left, right;
+    const auto shape = streamFile(
+        path, failure,
+        [&](const FileShape& s) {
+            left.emplace(s.frames, count, true);
+            right.emplace(s.frames, count, true);
+        },
+        [&](int channel, const float* samples, qsizetype offset, qsizetype n) {
+            if (channel == 0)
+                left->add(samples, offset, n);
+            else if (channel == 1)
+                right->add(samples, offset, n);
+        });
+    if (!shape)
         return std::nullopt;
-    if (decoded->frames == 0 || decoded->channels == 0) {
+    if (shape->frames == 0 || shape->channels == 0) {
         result.left = QList<float>(count, 0.0f);
         result.right = result.left;
         return result;
     }
-    const auto channels = decoded->channelData();
-    const qsizetype n = decoded->frames;
-    result.isStereo = decoded->channels > 1;
-    result.left = WaveformPeaks::channelPeaks(channels[0], n, count);
-    result.leftSigned = WaveformPeaks::signedChannelPeaks(channels[0], n, count, 1.0f);
+    result.isStereo = shape->channels > 1;
+    result.left = left->peaks();
+    result.leftSigned = left->signedPeaks();
     if (result.isStereo) {
-        result.right = WaveformPeaks::channelPeaks(channels[1], n, count);
-        result.rightSigned = WaveformPeaks::signedChannelPeaks(channels[1], n, count, 1.0f);
+        result.right = right->peaks();
+        result.rightSigned = right->signedPeaks();
     } else {
         result.right = result.left;
         result.rightSigned = result.leftSigned;

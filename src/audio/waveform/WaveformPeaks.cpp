@@ -30,15 +30,45 @@ Buckets buckets(qsizetype frameCount, int pointCount)
             std::min<qsizetype>(count, frameCount)};
 }
 
+Accumulator::Accumulator(qsizetype frameCount, int pointCount, bool withSigned)
+    : buckets_(buckets(frameCount, pointCount))
+    , covered_(buckets_.size * buckets_.count)
+    , withSigned_(withSigned)
+    , peaks_(buckets_.count, 0.0f)
+    , signed_(withSigned ? buckets_.count : 0, 0.0f)
+{
+}
+
+void Accumulator::add(const float* samples, qsizetype offset, qsizetype frames)
+{
+    const qsizetype end = std::min(offset + frames, covered_);
+    for (qsizetype at = offset; at < end;) {
+        const qsizetype bucket = at / buckets_.size;
+        const qsizetype stop = std::min((bucket + 1) * buckets_.size, end);
+        const float* first = samples + (at - offset);
+        const float* last = samples + (stop - offset);
+        const float peak = maxMagnitude(first, last);
+        if (peak > peaks_[bucket]) {
+            peaks_[bucket] = peak;
+            if (withSigned_) {
+                // Only a new extreme needs the signed scan, and it wins over earlier blocks.
+                for (const float* p = first; p != last; ++p) {
+                    if (std::fabs(*p) == peak) {
+                        signed_[bucket] = *p;
+                        break;
+                    }
+                }
+            }
+        }
+        at = stop;
+    }
+}
+
 QList<float> channelPeaks(const float* channel, qsizetype frameCount, int pointCount)
 {
-    const Buckets b = buckets(frameCount, pointCount);
-    QList<float> peaks(b.count);
-    for (qsizetype i = 0; i < b.count; ++i) {
-        const qsizetype start = i * b.size;
-        peaks[i] = maxMagnitude(channel + start, channel + std::min(start + b.size, frameCount));
-    }
-    return peaks;
+    Accumulator accumulator(frameCount, pointCount, false);
+    accumulator.add(channel, 0, frameCount);
+    return accumulator.peaks();
 }
 
 QList<float> normalised(QList<float> peaks, int pointCount)
@@ -55,30 +85,22 @@ QList<float> normalised(QList<float> peaks, int pointCount)
 
 QList<float> mono(std::span<const float* const> channels, qsizetype frameCount, int pointCount)
 {
-    const Buckets b = buckets(frameCount, pointCount);
-    QList<float> peaks(b.count, 0.0f);
-    for (const float* channel : channels) {
-        const QList<float> own = channelPeaks(channel, frameCount, pointCount);
-        for (qsizetype i = 0; i < b.count; ++i)
-            peaks[i] = std::max(peaks[i], own[i]);
-    }
-    return normalised(std::move(peaks), pointCount);
+    // Peaks of all channels collect into one list: its maximum is the maximum over channels.
+    Accumulator accumulator(frameCount, pointCount, false);
+    for (const float* channel : channels)
+        accumulator.add(channel, 0, frameCount);
+    return normalised(accumulator.peaks(), pointCount);
 }
 
 QList<float> signedChannelPeaks(const float* channel, qsizetype frameCount, int pointCount,
                                 float scale)
 {
-    const Buckets b = buckets(frameCount, pointCount);
-    QList<float> peaks(b.count);
-    for (qsizetype i = 0; i < b.count; ++i) {
-        const qsizetype start = i * b.size;
-        const qsizetype end = std::min(start + b.size, frameCount);
-        float kept = 0;
-        for (qsizetype k = start; k < end; ++k)
-            if (std::fabs(channel[k]) > std::fabs(kept))
-                kept = channel[k];
-        peaks[i] = scale > 0 ? kept / scale : kept;
-    }
+    Accumulator accumulator(frameCount, pointCount, true);
+    accumulator.add(channel, 0, frameCount);
+    QList<float> peaks = accumulator.signedPeaks();
+    if (scale > 0)
+        for (float& v : peaks)
+            v /= scale;
     return peaks;
 }
 

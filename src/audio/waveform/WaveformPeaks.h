@@ -4,6 +4,7 @@
 #include <QList>
 
 #include <span>
+#include <vector>
 
 // Peak lists over equal buckets of frames. For N frames and C points the bucket size is N / C
 // (at least 1) and there are min(C, N) buckets; the last N mod C frames fall in no bucket.
@@ -14,6 +15,26 @@ struct Buckets {
     qsizetype count;
 };
 Buckets buckets(qsizetype frameCount, int pointCount);
+
+// Collects per-bucket peaks from audio that arrives block by block, so a long file never has
+// to sit in memory whole. Blocks of one channel must arrive in frame order.
+class Accumulator {
+public:
+    Accumulator(qsizetype frameCount, int pointCount, bool withSigned);
+    // Frames [offset, offset + frames) of one channel.
+    void add(const float* samples, qsizetype offset, qsizetype frames);
+    // Largest magnitude per bucket.
+    const QList<float>& peaks() const { return peaks_; }
+    // Per bucket the sample of largest magnitude with its sign (first of equal extremes).
+    const QList<float>& signedPeaks() const { return signed_; }
+
+private:
+    Buckets buckets_;
+    qsizetype covered_; // frames that belong to a bucket
+    bool withSigned_;
+    QList<float> peaks_;
+    QList<float> signed_;
+};
 
 // Largest magnitude of any channel per bucket, normalised so the loudest is 1.0; C values of
 // 0.5 when there is nothing to normalise by (no frames, silence, not-a-number).

@@ -1,5 +1,9 @@
 #include "audio/transients/TransientDetector.h"
 
+#include "support/AudioFixtures.h"
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,4 +121,26 @@ TEST(TransientSensitivity, RawValues)
     EXPECT_EQ(toString(TransientSensitivity::normal), "Normal");
     EXPECT_EQ(transientSensitivityFromString("High"), TransientSensitivity::high);
     EXPECT_FALSE(transientSensitivityFromString("high"));
+}
+
+TEST(TransientDetector, ReadsFilesAndSkipsMarkedOnsets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bursts.wav");
+    const auto mono = bursts(2.0, kBurstStarts);
+    AudioFixtures::Spec spec;
+    spec.frames = qsizetype(mono.size());
+    spec.isFloat = true;
+    ASSERT_TRUE(AudioFixtures::write(path, {mono}, spec));
+    CuePoint marked;
+    marked.timePosition = 0.75;
+    const QList<CuePoint> cues = {CuePoint{}, marked}; // a cue without a time is ignored
+    EXPECT_EQ(detectTransients(path, TransientSensitivity::normal, cues),
+              run(mono, TransientSensitivity::normal, {0.75}));
+    EXPECT_EQ(detectTransients(path, TransientSensitivity::normal, {}).size(), 4);
+
+    const QString garbage = dir.filePath("garbage.wav");
+    AudioFixtures::writeBytes(garbage, QByteArray(5000, 'x'));
+    EXPECT_TRUE(detectTransients(garbage, TransientSensitivity::high, {}).isEmpty());
+    EXPECT_TRUE(detectTransients(dir.filePath("missing.wav"), TransientSensitivity::high, {}).isEmpty());
 }
