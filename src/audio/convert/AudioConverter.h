@@ -11,8 +11,6 @@
 #include <optional>
 #include <variant>
 
-class CollectionType;
-
 // A conversion fails with its own error or with the reader's or writer's, unchanged.
 using ConversionFailure = std::variant<ConversionError, AudioFileError>;
 QString describe(const ConversionFailure& failure);
@@ -22,8 +20,6 @@ QString describe(const ConversionFailure& failure);
 // (callers keep them off the main thread).
 class AudioConverter {
 public:
-    static ConversionTarget targetFormat(const CollectionType& type);
-
     // Writes destination (its extension names the container) and returns it. The output goes
     // to a temporary file in the destination's folder that replaces the destination only on
     // success: a failure leaves no partial file and any existing file as it was.

@@ -1,8 +1,6 @@
 #include "audio/convert/AudioConverter.h"
 
 #include "audio/io/AudioFileReader.h"
-#include "model/rules/BuiltInModule.h"
-#include "model/rules/CollectionType.h"
 #include "support/AudioFixtures.h"
 
 #include <QDir>
@@ -48,27 +46,6 @@ protected:
 
 } // namespace
 
-TEST(AudioConverterTargets, EveryCollectionType)
-{
-    using M = BuiltInModule;
-    const std::pair<BuiltInModule, ConversionTarget> table[] = {
-        {M::multigrain, {48000, 16, 2, 32.0, false}},
-        {M::morphagene, {48000, 32, 2, 174.0, true}},
-        {M::squidSalmple, {44100, 16, 1, 11.0, false}},
-        {M::ericaSampleDrum, {48000, 16, 1, std::nullopt, false}},
-        {M::radioMusic, {44100, 16, 1, std::nullopt, false}},
-        {M::rample, {44100, 16, 2, std::nullopt, false}},
-        {M::blackbox, {48000, 24, 2, std::nullopt, false}},
-        {M::octatrack, {44100, 16, 2, std::nullopt, false}},
-        {M::digitakt, {48000, 16, 1, 33.0, false}},
-        {M::generic, {48000, 16, 2, 32.0, false}},
-    };
-    for (const auto& [module, target] : table)
-        EXPECT_EQ(AudioConverter::targetFormat(CollectionType(module)), target) << qPrintable(module.rawValue());
-    const ConversionTarget custom{48000, 16, 2, std::nullopt, false};
-    EXPECT_EQ(AudioConverter::targetFormat(CollectionType::custom("any-template")), custom);
-}
-
 TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
 {
     const QString sources[] = {
@@ -76,8 +53,13 @@ TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
         source("mo44.aiff", 0.5, 44100, 1, 16),
         source("st96.flac", 0.5, 96000, 2, 16),
     };
-    for (BuiltInModule module : BuiltInModule::allCases()) {
-        const ConversionTarget target = AudioConverter::targetFormat(CollectionType(module));
+    // Every distinct output format of the collection types.
+    const ConversionTarget targets[] = {
+        {48000, 16, 2, 32.0, false}, {48000, 32, 2, 174.0, true}, {44100, 16, 1, 11.0, false},
+        {48000, 16, 1, std::nullopt, false}, {44100, 16, 2, std::nullopt, false},
+        {48000, 24, 2, std::nullopt, false},
+    };
+    for (const ConversionTarget& target : targets) {
         for (const QString& src : sources) {
             for (ConversionQuality quality : allConversionQualities()) {
                 const QString out = dir.filePath("out.wav");
@@ -85,7 +67,9 @@ TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
                 ASSERT_EQ(converter.convert(src, out, target, false, quality, &failure), out)
                     << qPrintable(describe(failure));
                 const Written w = inspect(out);
-                const QString what = module.rawValue() + " from " + QFileInfo(src).fileName();
+                const QString what = QString("%1 Hz %2 bit %3 ch from %4")
+                                         .arg(target.sampleRate).arg(target.bitDepth)
+                                         .arg(target.channels).arg(QFileInfo(src).fileName());
                 EXPECT_EQ(w.settings.sampleRate, target.sampleRate) << qPrintable(what);
                 EXPECT_EQ(w.settings.channels, target.channels) << qPrintable(what);
                 EXPECT_EQ(w.settings.isFloat, target.isFloat) << qPrintable(what);
@@ -99,7 +83,7 @@ TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
 
 TEST_F(AudioConverterTest, TooLongIsRefusedOrTruncated)
 {
-    const ConversionTarget squid = AudioConverter::targetFormat(CollectionType(BuiltInModule::squidSalmple));
+    const ConversionTarget squid{44100, 16, 1, 11.0, false};
     const QString src = source("long.wav", 40.27, 44100, 2);
     const QString out = dir.filePath("squid.wav");
     ConversionFailure failure = ConversionError::conversionFailed();
