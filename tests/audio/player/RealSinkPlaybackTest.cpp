@@ -1,0 +1,65 @@
+#include "audio/player/AudioPlayer.h"
+#include "support/AudioFixtures.h"
+#include "support/TestSandbox.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+// The test process points XDG_CONFIG_HOME at a sandbox, where a sound-server client looks for
+// the server's socket and cookie; tell it where the user's server is instead.
+void findSoundServer()
+{
+    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
+        return;
+    const QDir config(QDir::homePath() + "/.config/pulse");
+    for (const QFileInfo& entry : config.entryInfoList({"*-runtime"}, QDir::AllEntries | QDir::System)) {
+        const QString socket = entry.symLinkTarget() + "/native";
+        if (!entry.isSymLink() || !QFileInfo::exists(socket))
+            continue;
+        qputenv("PULSE_SERVER", QFile::encodeName("unix:" + socket));
+        if (QFileInfo::exists(config.filePath("cookie")))
+            qputenv("PULSE_COOKIE", QFile::encodeName(config.filePath("cookie")));
+        return;
+    }
+}
+}
+
+// Plays through the machine's real sound device; in CI that is a sound server's null sink.
+TEST(RealSinkPlayback, FileAndSlicePlayToTheirEndThroughTheSoundServer)
+{
+    findSoundServer();
+    if (QMediaDevices::defaultAudioOutput().isNull())
+        GTEST_SKIP() << "no audio output device: start a sound server first "
+                        "(pulseaudio --daemonize=yes --exit-idle-time=-1)";
+    TestSandbox sandbox;
+    const QString path = sandbox.path("tone.wav");
+    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(0.3, 44100, 2)));
+    const SamplePtr sample = Sample::create(path);
+
+    AudioPlayer player;
+    player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+    QSignalSpy positions(&player, &AudioPlayer::playbackPositionChanged);
+    testing::internal::CaptureStdout();
+
+    player.play(sample);
+    EXPECT_TRUE(player.isPlaying());
+    // The null sink renders in large blocks, so the end may take a few seconds to come.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlaying(); }, 30000));
+    EXPECT_FALSE(player.currentSample());
+    EXPECT_GE(positions.count(), 1);
+
+    player.playSlice(sample, 0.1, 0.2);
+    EXPECT_TRUE(player.isPlayingSlice());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player.isPlayingSlice(); }, 30000));
+    EXPECT_EQ(player.currentSample(), sample);
+
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
