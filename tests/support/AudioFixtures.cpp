@@ -138,9 +138,14 @@ bool writeWithSndfile(const QString& path, const std::vector<std::vector<float>>
     for (size_t f = 0; f < frames; ++f)
         for (size_t c = 0; c < channels.size(); ++c)
             interleaved[f * channels.size() + c] = channels[c][f];
-    const sf_count_t written = sf_writef_float(file, interleaved.data(), sf_count_t(frames));
+    // In blocks: libvorbis fails on very large single writes.
+    bool written = true;
+    for (size_t at = 0; written && at < frames; at += 8192) {
+        const size_t n = std::min<size_t>(8192, frames - at);
+        written = sf_writef_float(file, interleaved.data() + at * channels.size(), sf_count_t(n)) == sf_count_t(n);
+    }
     const int closed = sf_close(file);
-    if (written != sf_count_t(frames) || closed != 0)
+    if (!written || closed != 0)
         return fail(error, "cannot write " + path);
     return true;
 }

@@ -3,9 +3,29 @@
 #include <algorithm>
 #include <new>
 
+#include <unistd.h>
+
+namespace {
+// Memory is committed lazily on Linux, so an absurd request (a file header claiming days of
+// audio) would not fail here but kill the process later; refuse what the machine cannot hold.
+size_t largestAllocation()
+{
+    static const size_t limit = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long pageSize = sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0)
+            return size_t(1) << 32;
+        return size_t(pages) * size_t(pageSize) / 2;
+    }();
+    return limit;
+}
+} // namespace
+
 std::unique_ptr<PcmBuffer> PcmBuffer::create(const AudioFormat& format, uint32_t frameCapacity)
 {
     if (frameCapacity == 0)
+        return nullptr;
+    if (size_t(frameCapacity) * size_t(format.channelCount()) * size_t(format.bytesPerSample()) > largestAllocation())
         return nullptr;
     std::unique_ptr<PcmBuffer> buffer(new PcmBuffer(format, frameCapacity));
     const size_t perArray = size_t(frameCapacity) * (format.isInterleaved() ? size_t(format.channelCount()) : 1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -230,6 +231,8 @@ TEST(AudioFileReader, BadInput)
     const QByteArray m4a = fileBytes(goodM4a);
     const QByteArray samples(200, '\x10'); // 100 frames
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.wav"));
+    // Opening a pipe would wait for a writer forever.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.wav")).constData(), 0600), 0);
 
     struct Case {
         const char* name;
@@ -246,6 +249,7 @@ TEST(AudioFileReader, BadInput)
         {"sound", wav, AudioFileError::Code::unsupportedFileType, "not a supported audio file type"},
         {"tone.raw", wav, AudioFileError::Code::unsupportedFileType, "not a supported audio file type"},
         {"folder.wav", QByteArray(), AudioFileError::Code::invalidFile, "not a readable audio file"},
+        {"pipe.wav", QByteArray(), AudioFileError::Code::invalidFile, "not a readable audio file"},
         {"truncated.wav", wav.left(20), AudioFileError::Code::invalidFile, "not a readable audio file"},
         {"truncated.aiff", QByteArray("FORM\0\0\0\x40" "AIFFCOMM", 16), AudioFileError::Code::invalidFile, "not a readable"},
         {"text.wav", QByteArray("just some notes, not audio\n").repeated(20), AudioFileError::Code::invalidFile, "not a readable"},
