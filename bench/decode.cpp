@@ -4,8 +4,10 @@
 //   bench_decode [--seconds N] [--runs N] [FILE...]
 //
 // Without files it makes one file per supported format (N seconds, default 60, stereo 44.1 kHz)
-// in a temporary folder. Throughput is megabytes of decoded 32-bit float per second of wall
-// time, best of the runs; a ratio above 1 means our reader is faster than the tool.
+// in a temporary folder. Throughput is megabytes of decoded 32-bit float per second of CPU time
+// (user + system, all threads; for the tools including their start-up), best of the runs, so
+// that other load on the machine does not skew the comparison; a ratio above 1 means our
+// reader is faster than the tool.
 
 #include "audio/io/AudioFileReader.h"
 
@@ -19,10 +21,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -33,8 +35,6 @@
 extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Input {
     QString label;
@@ -77,7 +77,21 @@ bool writeSndfile(const QString& path, int format, const std::vector<float>& int
     return sf_close(file) == 0 && ok;
 }
 
-int run(const QStringList& args)
+double cpuSeconds(const rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double ownCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+// Runs a command with no input or output; its exit code, and its CPU time in `cpu`.
+int run(const QStringList& args, double* cpu = nullptr)
 {
     std::vector<QByteArray> bytes;
     for (const QString& a : args)
@@ -97,7 +111,10 @@ int run(const QStringList& args)
     if (rc != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (cpu)
+        *cpu = cpuSeconds(usage);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -150,10 +167,10 @@ bool generate(const QString& dir, double seconds, std::vector<Input>& inputs)
     return true;
 }
 
-// Seconds for one whole decode to float through our reader; empty on failure.
+// CPU seconds for one whole decode to float through our reader; empty on failure.
 std::optional<double> decodeOurs(const QString& path, int64_t* floatBytes)
 {
-    const auto start = Clock::now();
+    const double start = ownCpuSeconds();
     AudioFileError error;
     auto reader = AudioFileReader::open(path, &error);
     if (!reader) {
@@ -171,17 +188,17 @@ std::optional<double> decodeOurs(const QString& path, int64_t* floatBytes)
         std::fprintf(stderr, "%s\n", qPrintable(error.description()));
         return std::nullopt;
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = ownCpuSeconds() - start;
     *floatBytes = frames * reader->processingFormat().channelCount() * 4;
     return seconds;
 }
 
 std::optional<double> decodeTool(const QStringList& command)
 {
-    const auto start = Clock::now();
-    if (run(command) != 0)
+    double cpu = 0;
+    if (run(command, &cpu) != 0)
         return std::nullopt;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return cpu;
 }
 
 template <typename F>
