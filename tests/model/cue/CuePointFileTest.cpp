@@ -81,9 +81,15 @@ TEST_F(CuePointFileTest, RoundTripAgreesWithLibsndfileAndKeepsAudio)
     const QString path = file("sine.wav");
     writeSine(path);
     const std::vector<short> audioBefore = audioOf(path);
+    const QByteArray before = contents(path);
     const QList<CuePoint> written{point(7, 600, "loop start"), point(0, 100), point(2, 100, ""),
                                   point(0, 999, QString::fromUtf8("Grüß"))};
     ASSERT_EQ(writeCuePoints(written, path), std::nullopt);
+    // Everything but the RIFF size is kept byte for byte; the markers follow it.
+    const QByteArray after = contents(path);
+    EXPECT_EQ(after.first(4), before.first(4));
+    EXPECT_EQ(after.mid(8, before.size() - 8), before.mid(8));
+    EXPECT_EQ(WavBytes::readU32(after, 4), quint32(after.size() - 8));
 
     const QList<CuePoint> read = readCuePoints(path, 8000.0, quint32(frames));
     ASSERT_EQ(read.size(), 4);
