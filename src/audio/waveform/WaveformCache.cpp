@@ -14,6 +14,11 @@
 
 namespace {
 
+// Numbers held as 32-bit floats: written in their shortest exact form and read back exactly,
+// at half the text of doubles.
+using FloatJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t,
+                                       std::uint64_t, float>;
+
 // Point counts the views ask for. A file stored in an earlier run is not in memory, so its key
 // cannot be found by scanning the maps; invalidation also deletes the files of these keys.
 constexpr int kKnownPointCounts[] = {200, 20000};
@@ -120,7 +125,7 @@ std::optional<QByteArray> WaveformCache::encodeStereo(const StereoWaveformData& 
         || (value.leftSigned && !allFinite(*value.leftSigned))
         || (value.rightSigned && !allFinite(*value.rightSigned)))
         return std::nullopt;
-    nlohmann::json json;
+    FloatJson json;
     json["left"] = toVector(value.left);
     json["right"] = toVector(value.right);
     json["isStereo"] = value.isStereo;
@@ -136,7 +141,7 @@ std::optional<QByteArray> WaveformCache::encodeStereo(const StereoWaveformData& 
 std::optional<StereoWaveformData> WaveformCache::decodeStereo(const QByteArray& bytes)
 {
     try {
-        const auto json = nlohmann::json::parse(bytes.begin(), bytes.end());
+        const auto json = FloatJson::parse(bytes.begin(), bytes.end());
         StereoWaveformData value;
         value.left = toList(json.at("left").get<std::vector<float>>());
         value.right = toList(json.at("right").get<std::vector<float>>());
@@ -147,7 +152,7 @@ std::optional<StereoWaveformData> WaveformCache::decodeStereo(const QByteArray& 
         if (auto it = json.find("rightSigned"); it != json.end() && !it->is_null())
             value.rightSigned = toList(it->get<std::vector<float>>());
         return value;
-    } catch (const nlohmann::json::exception&) {
+    } catch (const FloatJson::exception&) {
         return std::nullopt;
     }
 }
