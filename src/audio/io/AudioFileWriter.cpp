@@ -103,6 +103,9 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     }
 
     std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter(path, settings, *processing));
+    // A link is followed, so that the file it points to is replaced rather than the link.
+    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    writer->targetPath_ = target.absoluteFilePath();
     if (!settings.isFloat)
         writer->settings_.bitDepth = settings.bitDepth;
     else
@@ -110,7 +113,7 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     // Created like any new file (0666 less the umask), not with a temporary file's 0600.
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        writer->tempPath_ = QString("%1/.%2.%3.tmp").arg(info.absolutePath(), info.fileName())
+        writer->tempPath_ = QString("%1/.%2.%3.tmp").arg(target.absolutePath(), target.fileName())
                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
         fd = ::open(QFile::encodeName(writer->tempPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
@@ -224,9 +227,9 @@ bool AudioFileWriter::close(AudioFileError* error)
         return false;
     }
     // Keep the permissions of the file being replaced.
-    if (QFileInfo::exists(path_))
-        QFile::setPermissions(tempPath_, QFile::permissions(path_));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(path_).constData()) != 0) {
+    if (QFileInfo::exists(targetPath_))
+        QFile::setPermissions(tempPath_, QFile::permissions(targetPath_));
+    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(targetPath_).constData()) != 0) {
         const QString detail = QString::fromLocal8Bit(std::strerror(errno));
         discard();
         failed_ = true;

@@ -50,6 +50,7 @@ private:
     void discard();
 
     QString path_;
+    QString targetPath_; // path_, or the file a link at path_ points to
     QString tempPath_;
     AudioFileSettings settings_;
     AudioFormat processingFormat_;

@@ -187,6 +187,25 @@ TEST(AudioFileWriter, ReplacesAnExistingFileOnlyWhenComplete)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }
 
+TEST(AudioFileWriter, ReplacesTheFileALinkPointsToAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("real.wav");
+    const QString link = dir.filePath("link.wav");
+    ASSERT_TRUE(AudioFixtures::write(target, AudioFixtures::Spec::seconds(0.1)));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        auto writer = AudioFileWriter::create(link, AudioFileSettings::linearPcm(44100, 1, 16));
+        ASSERT_TRUE(writer);
+        auto buffer = bufferOf({{0.25f, 0.5f}}, 44100);
+        ASSERT_TRUE(writer->write(*buffer));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(AudioFileReader::open(target)->length(), 2);
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+}
+
 TEST(AudioFileWriter, RefusesWhatItCannotWrite)
 {
     QTemporaryDir dir;
