@@ -10,7 +10,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <chrono>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -19,11 +20,21 @@
 
 namespace bench {
 
+// CPU seconds (user and system) of this process or of its finished children: on a shared,
+// busy machine wall-clock time would measure the other load as much as the work.
+inline double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 inline double seconds(const std::function<void()>& work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds(RUSAGE_SELF);
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpuSeconds(RUSAGE_SELF) - start;
 }
 
 // Best of a few runs, to keep the figures steady on a shared machine.
@@ -77,19 +88,24 @@ inline float musicLike(int64_t frame, int channel, double rate)
                  + 0.3 * std::sin(2 * std::numbers::pi * (1234.5 + 10 * channel) * t) + noise);
 }
 
-// Wall-clock seconds of one run of a command; negative when it could not run.
+// CPU seconds of one run of a command, process start included; negative when it failed.
 inline double runTool(const QString& program, const QStringList& arguments)
 {
-    double elapsed = -1;
-    const double measured = seconds([&] {
-        QProcess process;
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(program, arguments);
-        if (process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0)
-            elapsed = 0;
-    });
-    return elapsed < 0 ? -1 : measured;
+    const double start = cpuSeconds(RUSAGE_CHILDREN);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0;
+    return ok ? cpuSeconds(RUSAGE_CHILDREN) - start : -1;
+}
+
+inline double bestToolRun(int runs, const QString& program, const QStringList& arguments)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, runTool(program, arguments));
+    return best;
 }
 
 } // namespace bench

@@ -106,7 +106,7 @@ int main(int argc, char** argv)
                 });
                 if (!ok)
                     std::printf("conversion failed: %s\n", qPrintable(describe(failure)));
-                const double sox = bestOf(2, [&] { runTool("sox", soxArguments(s.path, soxOut, t.target, q)); });
+                const double sox = bestToolRun(2, "sox", soxArguments(s.path, soxOut, t.target, q));
                 std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx\n", t.name, qPrintable(toString(q)),
                             qPrintable(QFileInfo(s.path).fileName()), ours, sox, sox / ours);
             }
@@ -114,10 +114,9 @@ int main(int argc, char** argv)
                 for (const Source& s : shortSources)
                     converter.convert(s.path, out, t.target, true, q);
             });
-            const double sox = seconds([&] {
-                for (const Source& s : shortSources)
-                    runTool("sox", soxArguments(s.path, soxOut, t.target, q));
-            });
+            double sox = 0;
+            for (const Source& s : shortSources)
+                sox += runTool("sox", soxArguments(s.path, soxOut, t.target, q));
             std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx\n", t.name, qPrintable(toString(q)),
                         "100 short files", ours, sox, sox / ours);
         }

@@ -49,7 +49,7 @@ int main(int argc, char** argv)
         std::printf("ours (%s): %.3f s, %lld onsets\n", qPrintable(toString(s)), ours,
                     static_cast<long long>(found));
     }
-    const double aubio = bestOf(3, [&] { runTool("aubioonset", {"-i", path}); });
+    const double aubio = bestToolRun(3, "aubioonset", {"-i", path});
     std::printf("aubioonset: %.3f s\n", aubio);
     return 0;
 }

@@ -34,19 +34,27 @@ int main(int argc, char** argv)
                   [&](int64_t frame, int c) { return musicLike(frame, c, f.rate); });
 
     WaveformGenerator generator(dir + "/cache");
-    std::printf("%-20s %10s %10s %7s %10s %7s\n", "file", "decode s", "mono200 s", "ratio",
-                "st20000 s", "ratio");
+    // The floor is the cheapest full decode: block by block into one reused buffer. Decoding
+    // into one whole-file buffer is shown beside it.
+    std::printf("%-20s %10s %10s %10s %7s %10s %7s\n", "file", "whole s", "decode s", "mono200 s",
+                "ratio", "st20000 s", "ratio");
     for (const File& f : files) {
-        const double floor = bestOf(3, [&] {
+        const double whole = bestOf(3, [&] {
             auto reader = AudioFileReader::open(f.path);
             auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(reader->length()));
             reader->read(*buffer);
         });
+        const double floor = bestOf(3, [&] {
+            auto reader = AudioFileReader::open(f.path);
+            auto buffer = PcmBuffer::create(reader->processingFormat(), 65536);
+            while (reader->read(*buffer) && buffer->frameLength() > 0) {
+            }
+        });
         const double mono = bestOf(3, [&] { generator.computeWaveform(f.path, 200); });
         const double stereo = bestOf(3, [&] { generator.computeStereoWaveform(f.path, 20000); });
-        std::printf("%-20s %10.3f %10.3f %6.2fx %10.3f %6.2fx\n",
-                    qPrintable(QFileInfo(f.path).fileName()), floor, mono, mono / floor, stereo,
-                    stereo / floor);
+        std::printf("%-20s %10.3f %10.3f %10.3f %6.2fx %10.3f %6.2fx\n",
+                    qPrintable(QFileInfo(f.path).fileName()), whole, floor, mono, mono / floor,
+                    stereo, stereo / floor);
     }
 
     const QString path = files[0].path;

@@ -5,20 +5,55 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace WaveformPeaks {
 
 namespace {
 
+// The hot loop of every waveform: four SIMD lanes when the machine has them. A NaN sample is
+// skipped, as by a vector max-magnitude routine (maxps keeps its second operand on NaN).
 float maxMagnitude(const float* begin, const float* end)
 {
-    // Written so the compiler vectorises it; a NaN sample is skipped as by a max-magnitude
-    // vector routine.
+    const float* p = begin;
     float peak = 0;
-    for (const float* p = begin; p != end; ++p) {
+#ifdef __SSE2__
+    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
+    for (; end - p >= 8; p += 8) {
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p), signMask), a);
+        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p + 4), signMask), b);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(a, b));
+    for (float lane : lanes)
+        peak = lane > peak ? lane : peak;
+#endif
+    for (; p != end; ++p) {
         const float m = std::fabs(*p);
         peak = m > peak ? m : peak;
     }
     return peak;
+}
+
+// The first sample whose magnitude is `peak` (which occurs in the range).
+const float* firstWithMagnitude(const float* p, const float* end, float peak)
+{
+#ifdef __SSE2__
+    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 target = _mm_set1_ps(peak);
+    for (; end - p >= 4; p += 4) {
+        const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_and_ps(_mm_loadu_ps(p), signMask), target));
+        if (hits)
+            return p + __builtin_ctz(unsigned(hits));
+    }
+#endif
+    for (; p != end; ++p)
+        if (std::fabs(*p) == peak)
+            return p;
+    return end;
 }
 
 } // namespace
@@ -50,15 +85,9 @@ void Accumulator::add(const float* samples, qsizetype offset, qsizetype frames)
         const float peak = maxMagnitude(first, last);
         if (peak > peaks_[bucket]) {
             peaks_[bucket] = peak;
-            if (withSigned_) {
-                // Only a new extreme needs the signed scan, and it wins over earlier blocks.
-                for (const float* p = first; p != last; ++p) {
-                    if (std::fabs(*p) == peak) {
-                        signed_[bucket] = *p;
-                        break;
-                    }
-                }
-            }
+            // Only a new extreme needs the signed value, and it wins over earlier blocks.
+            if (withSigned_)
+                signed_[bucket] = *firstWithMagnitude(first, last, peak);
         }
         at = stop;
     }
