@@ -1,0 +1,195 @@
+// Start-to-sound latency of the player: the time from play() / playSlice() to the first frame
+// handed to the output, for a 10-minute WAV and for a slice deep inside it, and the memory a
+// playing 10-minute file takes. Run by hand: build/bench/bench_player [--sink]
+//   --sink  also measures through the machine's real sound device.
+
+#include "BenchSupport.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "audio/player/SinkAudioOutput.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when the first frame is handed over. Without an inner device it pulls like one whose
+// callback comes at once: on start, on resume, and whenever drain() is called.
+class ProbeOutput final : public AudioOutput, public RenderSource {
+public:
+    explicit ProbeOutput(std::unique_ptr<AudioOutput> inner) : inner_(std::move(inner)) {}
+
+    static inline Clock::time_point firstFrame;
+    static inline bool seen = false;
+    static inline ProbeOutput* current = nullptr;
+
+    bool start(const OutputFormat& format, RenderSource* source, QString* error) override
+    {
+        source_ = source;
+        format_ = format;
+        current = this;
+        if (inner_)
+            return inner_->start(format, this, error);
+        active_ = true;
+        pull(1024);
+        return true;
+    }
+    void stop() override
+    {
+        if (inner_)
+            inner_->stop();
+        active_ = false;
+        if (current == this)
+            current = nullptr;
+    }
+    void suspend() override { if (inner_) inner_->suspend(); }
+    void resume() override
+    {
+        if (inner_)
+            inner_->resume();
+        else
+            pull(1024);
+    }
+    bool isActive() const override { return inner_ ? inner_->isActive() : active_; }
+    qint64 playedFrames() const override { return inner_ ? inner_->playedFrames() : pulled_; }
+
+    qint64 render(float* interleaved, qint64 frames) override
+    {
+        const qint64 got = source_->render(interleaved, frames);
+        if (got > 0 && !seen) {
+            firstFrame = Clock::now();
+            seen = true;
+        }
+        return got;
+    }
+
+    qint64 pull(qint64 frames)
+    {
+        if (inner_ || !active_)
+            return 0;
+        scratch_.resize(size_t(frames * format_.channelCount));
+        const qint64 got = render(scratch_.data(), frames);
+        pulled_ += got;
+        return got;
+    }
+
+private:
+    std::unique_ptr<AudioOutput> inner_;
+    RenderSource* source_ = nullptr;
+    OutputFormat format_;
+    bool active_ = false;
+    qint64 pulled_ = 0;
+    std::vector<float> scratch_;
+};
+
+bool waitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+long residentKiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+struct Figures {
+    double median = 0;
+    double worst = 0;
+};
+
+Figures measure(int runs, const std::function<void()>& start, AudioPlayer& player)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        player.stop();
+        QCoreApplication::processEvents();
+        ProbeOutput::seen = false;
+        const auto begin = Clock::now();
+        start();
+        if (!waitFor([] { return ProbeOutput::seen; }, 5000)) {
+            std::fprintf(stderr, "no frame reached the output\n");
+            return {};
+        }
+        ms.push_back(std::chrono::duration<double, std::milli>(ProbeOutput::firstFrame - begin).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const bool withSink = app.arguments().contains("--sink");
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/ten-minutes.wav";
+    std::printf("writing a 10-minute 44.1 kHz 16-bit stereo WAV...\n");
+    if (!bench::writeFile(path, 44100, 2, 16, 600, [](int64_t f, int c) {
+            return 0.5f * float(std::sin(double(f) * 0.0626 * (c + 1)));
+        }))
+        return 1;
+    const SamplePtr sample = Sample::create(path);
+
+    // Memory first, before other runs have grown the heap: play the whole file through (as fast
+    // as the device pulls) and keep the largest resident size seen, against the size just
+    // before play().
+    {
+        AudioPlayer player([] { return std::make_unique<ProbeOutput>(nullptr); });
+        player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+        QCoreApplication::processEvents();
+        const long idle = residentKiB();
+        long peak = idle;
+        player.play(sample);
+        qint64 frames = 0;
+        while (ProbeOutput::current) {
+            const qint64 got = ProbeOutput::current->pull(44100);
+            frames += got;
+            peak = std::max(peak, residentKiB());
+            if (got == 0)
+                break;
+        }
+        std::printf("memory while playing the 10-minute file (%lld frames): %.1f MB above idle\n",
+                    static_cast<long long>(frames), double(peak - idle) / 1024.0);
+    }
+
+    const int runs = 21;
+    auto report = [&](const char* what, bool sink) {
+        AudioPlayer player([sink] {
+            return std::make_unique<ProbeOutput>(sink ? std::make_unique<SinkAudioOutput>() : nullptr);
+        });
+        player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+        const Figures file = measure(runs, [&] { player.play(sample); }, player);
+        const Figures slice = measure(runs, [&] { player.playSlice(sample, 480.0, 482.0); }, player);
+        std::printf("%-24s play to first frame, whole file: median %6.2f ms, worst %6.2f ms | "
+                    "2 s slice at 8:00: median %6.2f ms, worst %6.2f ms\n",
+                    what, file.median, file.worst, slice.median, slice.worst);
+        player.stop();
+    };
+    report("engine (instant device)", false);
+    if (withSink)
+        report("real sound device", true);
+    return 0;
+}
