@@ -8,6 +8,35 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+QString sampleRateText(double hertz)
+{
+    // Rates that are not finite or exceed 64 bits never come from a file; print them plainly.
+    if (!std::isfinite(hertz) || std::fabs(hertz) >= 9.2e18)
+        return cformat("%g", hertz) + QStringLiteral("Hz");
+    if (hertz >= 1000)
+        return QString::number(static_cast<qint64>(hertz / 1000)) + QStringLiteral("kHz");
+    return QString::number(static_cast<qint64>(hertz)) + QStringLiteral("Hz");
+}
+
+QString channelCountText(int channels)
+{
+    if (channels == 1)
+        return QStringLiteral("Mono");
+    if (channels == 2)
+        return QStringLiteral("Stereo");
+    return QString::number(channels) + QStringLiteral(" channels");
+}
+
+QString decibelText(float amplitude)
+{
+    const float level = 20.0f * std::log10(std::max(std::fabs(amplitude), 0.0001f));
+    return cformat("%.0f", static_cast<double>(level));
+}
+
+} // namespace
+
 ValidationIssue ValidationIssue::wrongSampleRate(double actual, double expected)
 {
     return WrongSampleRate{actual, expected};
@@ -82,31 +111,6 @@ bool ValidationIssue::isFixableByConversion() const
     default:
         return true;
     }
-}
-
-QString sampleRateText(double hertz)
-{
-    // Rates that are not finite or exceed 64 bits never come from a file; print them plainly.
-    if (!std::isfinite(hertz) || std::fabs(hertz) >= 9.2e18)
-        return cformat("%g", hertz) + QStringLiteral("Hz");
-    if (hertz >= 1000)
-        return QString::number(static_cast<qint64>(hertz / 1000)) + QStringLiteral("kHz");
-    return QString::number(static_cast<qint64>(hertz)) + QStringLiteral("Hz");
-}
-
-QString channelCountText(int channels)
-{
-    if (channels == 1)
-        return QStringLiteral("Mono");
-    if (channels == 2)
-        return QStringLiteral("Stereo");
-    return QString::number(channels) + QStringLiteral(" channels");
-}
-
-QString decibelText(float amplitude)
-{
-    const float level = 20.0f * std::log10(std::max(std::fabs(amplitude), 0.0001f));
-    return cformat("%.0f", static_cast<double>(level));
 }
 
 QString ValidationIssue::message() const

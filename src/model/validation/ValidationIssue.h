@@ -107,8 +107,3 @@ public:
 private:
     Value value_;
 };
-
-// Texts shared by the issue messages and the sample's own format text.
-QString sampleRateText(double hertz);
-QString channelCountText(int channels);
-QString decibelText(float amplitude);
