@@ -17,7 +17,9 @@ QString describe(const ConversionFailure& failure);
 
 // Converts one audio file into the linear-PCM format a collection type expects. Thread-safe:
 // the conversions given to one converter run one after another on their callers' threads
-// (callers keep them off the main thread).
+// (callers keep them off the main thread). Channels follow the format converter's mapping: mono
+// is copied to every output channel, several channels mixed to mono are averaged, otherwise
+// channel i feeds channel i and extra output channels are silent.
 class AudioConverter {
 public:
     // Writes destination (its extension names the container) and returns it. The output goes
