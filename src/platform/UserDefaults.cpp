@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 // The INI backend cannot tell an empty list from nothing, nor a one-element list from a
@@ -50,10 +53,57 @@ std::unique_ptr<UserDefaults>& standardInstance()
 
 } // namespace
 
+namespace {
+// How long the file waits after the last change before it is written.
+constexpr auto kFlushDelay = std::chrono::milliseconds(300);
+constexpr auto kLongestDelay = std::chrono::seconds(2);
+} // namespace
+
 UserDefaults::UserDefaults(const QString& filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    // QSettings flushes itself from its thread's event loop, which would bypass our lock;
+    // without a thread it receives no events and only our flusher writes the file.
+    settings_->moveToThread(nullptr);
+    flusher_ = std::thread([this] { flushLoop(); });
+}
+
+UserDefaults::~UserDefaults()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    flusher_.join();
+    std::lock_guard lock(mutex_);
+    settings_->sync();
+}
+
+void UserDefaults::flushLoop()
+{
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        wake_.wait(lock, [this] { return dirty_ || stopping_; });
+        // Let a burst of changes settle into one write, but never hold changes back for long.
+        const auto latest = std::chrono::steady_clock::now() + kLongestDelay;
+        while (dirty_ && !stopping_) {
+            dirty_ = false;
+            const auto until = std::min(std::chrono::steady_clock::now() + kFlushDelay, latest);
+            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; })
+                && std::chrono::steady_clock::now() < latest)
+                continue;
+            dirty_ = false;
+            settings_->sync();
+        }
+    }
+}
+
+void UserDefaults::changed()
+{
+    dirty_ = true;
+    wake_.notify_all();
 }
 
 QString UserDefaults::storagePath()
@@ -98,14 +148,14 @@ void UserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
     settings_->remove(key);
-    settings_->sync();
+    changed();
 }
 
 void UserDefaults::removeAll()
 {
     std::lock_guard lock(mutex_);
     settings_->clear();
-    settings_->sync();
+    changed();
 }
 
 QVariant UserDefaults::raw(const QString& key) const
@@ -118,7 +168,7 @@ void UserDefaults::write(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(mutex_);
     settings_->setValue(key, value);
-    settings_->sync();
+    changed();
 }
 
 std::optional<QString> UserDefaults::string(const QString& key) const
@@ -213,5 +263,6 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
 void UserDefaults::sync()
 {
     std::lock_guard lock(mutex_);
+    dirty_ = false;
     settings_->sync();
 }

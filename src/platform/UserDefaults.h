@@ -5,15 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 // The application's user defaults: one settings file with typed values under the keys the
-// rest of the program names. Thread-safe; every setter writes through at once.
+// rest of the program names. Thread-safe. Reads and writes work on memory at once; the file
+// follows a moment after the last change (and at destruction), because writing it is a full
+// rewrite with a disk flush, far too slow to do for every stored pitch or metadata change.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // The process-wide defaults, on the file at storagePath().
     static UserDefaults& standard();
@@ -48,12 +55,19 @@ public:
     std::optional<QByteArray> data(const QString& key) const;
     void setData(const QString& key, const QByteArray& value);
 
+    // Writes pending changes to the file now.
     void sync();
 
 private:
     QVariant raw(const QString& key) const;
     void write(const QString& key, const QVariant& value);
+    void changed();
+    void flushLoop();
 
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
+    std::condition_variable wake_;
+    bool dirty_ = false;
+    bool stopping_ = false;
+    std::thread flusher_;
 };

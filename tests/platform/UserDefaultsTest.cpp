@@ -53,3 +53,15 @@ TEST(UserDefaults, RemoveAllClearsTheDomainAndStandardFollowsTheSandbox)
     EXPECT_FALSE(UserDefaults::standard().contains("a"));
     EXPECT_FALSE(UserDefaults::standard().contains("b"));
 }
+
+TEST(UserDefaults, SyncWritesPendingChangesForOtherReadersOfTheFile)
+{
+    TestSandbox sandbox;
+    UserDefaults writer(sandbox.settingsFile());
+    for (int i = 0; i < 200; ++i)
+        writer.setInteger(QString("k%1").arg(i), i);
+    writer.sync();
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.integer("k0"), 0);
+    EXPECT_EQ(reader.integer("k199"), 199);
+}
