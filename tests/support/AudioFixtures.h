@@ -33,14 +33,14 @@ public:
         static Spec seconds(double duration, double sampleRate = 44100, int channels = 1);
     };
 
-    // The spec's samples, one vector per channel. For integer depths they lie exactly on the
+    // The fixture's samples, one vector per channel. For integer depths they lie exactly on the
     // depth's grid, so an integer file holds them without rounding.
     static std::vector<std::vector<float>> samples(const Spec& spec);
 
-    // Writes the spec's samples to `path`; the container follows the extension. A raw file is
+    // Writes the fixture's samples to `path`; the container follows the extension. A raw file is
     // headerless signed 16-bit little-endian mono (channel 0). False, with a reason, on failure.
     static bool write(const QString& path, const Spec& spec, QString* error = nullptr);
-    // Writes given samples in the spec's format (its signal fields are ignored).
+    // Writes given samples in the fixture's format (its signal fields are ignored).
     static bool write(const QString& path, const std::vector<std::vector<float>>& channels, const Spec& spec,
                       QString* error = nullptr);
     static bool writeBytes(const QString& path, const QByteArray& bytes);
