@@ -1,0 +1,100 @@
+#include "model/rules/OctatrackSpec.h"
+
+#include "model/library/FileSystemItem.h"
+#include "model/rules/RuleHelpers.h"
+#include "model/validation/LibraryValidation.h"
+#include "model/validation/SampleChecks.h"
+#include "model/validation/ValidationIssue.h"
+
+namespace {
+
+constexpr qint64 maxSamplesPerFolder = 128;
+const QString audioFolder = QStringLiteral("AUDIO");
+
+// The content of an AUDIO folder: every subfolder is one project.
+LibraryValidation checkAudio(const QList<FileSystemItemPtr>& items)
+{
+    LibraryValidation result;
+    result.structureType = LibraryStructureType::sdCardRoot();
+    qint64 projects = 0;
+    for (const auto& item : items) {
+        if (!item->isFolder())
+            continue;
+        ++projects;
+        if (rules::hasKnownChildren(item)) {
+            const qint64 n = rules::sampleCount(*item->children());
+            if (n > maxSamplesPerFolder)
+                result.issues.append(
+                    LibraryIssue::tooManyFilesPerFolder(item->name(), n, maxSamplesPerFolder));
+        }
+    }
+    result.info.append(QString::number(projects) + QStringLiteral(" projects"));
+    result.info.append(QString::number(rules::sampleCount(items))
+                       + QStringLiteral(" total samples"));
+    result.isValid = rules::hasNoLimitIssue(result.issues);
+    return result;
+}
+
+} // namespace
+
+const OctatrackSpec& OctatrackSpec::instance()
+{
+    static const OctatrackSpec spec;
+    return spec;
+}
+
+QString OctatrackSpec::displayName() const { return QStringLiteral("Octatrack"); }
+QString OctatrackSpec::iconName() const { return QStringLiteral("mfg-elektron"); }
+QString OctatrackSpec::colorName() const { return QStringLiteral("cyan"); }
+QString OctatrackSpec::manufacturer() const { return QStringLiteral("Elektron"); }
+std::optional<double> OctatrackSpec::sampleRate() const { return 44100.0; }
+std::optional<int> OctatrackSpec::bitDepth() const { return 16; }
+
+QSet<QString> OctatrackSpec::formats() const
+{
+    return {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff")};
+}
+
+QList<ValidationIssue> OctatrackSpec::validateSample(int bitDepth, int channels,
+                                                     const QString& extension, double sampleRate,
+                                                     double duration) const
+{
+    return SampleChecks::standard({44100.0, 16, std::nullopt, std::nullopt, false, formats()},
+                                bitDepth, channels, extension, sampleRate, duration);
+}
+
+LibraryValidation OctatrackSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,
+                                                 const QString& folderPath) const
+{
+    const QString folderName = rules::lastPathComponent(folderPath);
+    if (folderName == audioFolder)
+        return checkAudio(rootItems);
+    for (const auto& item : rootItems) {
+        if (item->isFolder() && item->name() == audioFolder) {
+            LibraryValidation result = checkAudio(rules::childrenOrEmpty(item));
+            result.info.prepend(QStringLiteral("Contains AUDIO folder"));
+            return result;
+        }
+    }
+    LibraryValidation result;
+    result.structureType = LibraryStructureType::genericFolder();
+    const qint64 n = rules::sampleCount(rootItems);
+    if (n > maxSamplesPerFolder)
+        result.issues.append(
+            LibraryIssue::tooManyFilesPerFolder(folderName, n, maxSamplesPerFolder));
+    result.info.append(QStringLiteral("%1/%2 samples").arg(n).arg(maxSamplesPerFolder));
+    result.isValid = rules::hasNoLimitIssue(result.issues);
+    return result;
+}
+
+bool OctatrackSpec::matchesFolder(const QString& folderPath,
+                                  const QList<FileSystemItemPtr>& items) const
+{
+    if (rules::lastPathComponent(folderPath) == audioFolder)
+        return true;
+    for (const auto& item : items) {
+        if (item->isFolder() && item->name() == audioFolder)
+            return true;
+    }
+    return false;
+}
