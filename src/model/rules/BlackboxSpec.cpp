@@ -23,9 +23,8 @@ QString BlackboxSpec::colorName() const { return QStringLiteral("orange"); }
 QString BlackboxSpec::manufacturer() const { return QStringLiteral("1010music"); }
 QSet<QString> BlackboxSpec::formats() const { return {QStringLiteral("wav")}; }
 
-QList<ValidationIssue> BlackboxSpec::validateSample(int /*bitDepth*/, int /*channels*/,
-                                                    const QString& extension, double /*sampleRate*/,
-                                                    double /*duration*/) const
+QList<ValidationIssue> BlackboxSpec::validateSample(int, int, const QString& extension, double,
+                                                    double) const
 {
     return SampleChecks::formatOnly(formats(), extension);
 }
@@ -56,8 +55,8 @@ LibraryValidation BlackboxSpec::validateLibrary(const QList<FileSystemItemPtr>& 
     return result;
 }
 
-bool BlackboxSpec::matchesFolder(const QString& /*folderPath*/,
-                                 const QList<FileSystemItemPtr>& items) const
+bool BlackboxSpec::matchesFolder(
+    const QString& /*folderPath*/, const QList<FileSystemItemPtr>& items) const
 {
     bool hasPresets = false;
     bool hasSamples = false;

@@ -18,15 +18,14 @@ QString CustomPresetSpec::manufacturer() const { return {}; }
 QSet<QString> CustomPresetSpec::formats() const { return rules::commonFormats(); }
 
 // Templates are not enforced: every custom collection is checked by format only.
-QList<ValidationIssue> CustomPresetSpec::validateSample(int /*bitDepth*/, int /*channels*/,
-                                                   const QString& extension, double /*sampleRate*/,
-                                                   double /*duration*/) const
+QList<ValidationIssue> CustomPresetSpec::validateSample(int, int, const QString& extension, double,
+                                                        double) const
 {
     return SampleChecks::formatOnly(formats(), extension);
 }
 
 LibraryValidation CustomPresetSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,
-                                               const QString& /*folderPath*/) const
+                                                    const QString& /*folderPath*/) const
 {
     return rules::genericCount(rootItems, QStringLiteral(" samples"));
 }

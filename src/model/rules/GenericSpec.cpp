@@ -17,9 +17,8 @@ QString GenericSpec::colorName() const { return QStringLiteral("gray"); }
 QString GenericSpec::manufacturer() const { return {}; }
 QSet<QString> GenericSpec::formats() const { return rules::commonFormats(); }
 
-QList<ValidationIssue> GenericSpec::validateSample(int /*bitDepth*/, int /*channels*/,
-                                                   const QString& extension, double /*sampleRate*/,
-                                                   double /*duration*/) const
+QList<ValidationIssue> GenericSpec::validateSample(int, int, const QString& extension, double,
+                                                   double) const
 {
     return SampleChecks::formatOnly(formats(), extension);
 }

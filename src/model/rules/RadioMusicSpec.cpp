@@ -57,9 +57,8 @@ QSet<QString> RadioMusicSpec::formats() const
     return {QStringLiteral("wav"), QStringLiteral("raw")};
 }
 
-QList<ValidationIssue> RadioMusicSpec::validateSample(int /*bitDepth*/, int /*channels*/,
-                                                      const QString& extension, double /*sampleRate*/,
-                                                      double /*duration*/) const
+QList<ValidationIssue> RadioMusicSpec::validateSample(
+    int, int, const QString& extension, double, double) const
 {
     return SampleChecks::formatOnly(formats(), extension);
 }
