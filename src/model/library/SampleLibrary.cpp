@@ -1,0 +1,142 @@
+#include "model/library/SampleLibrary.h"
+
+#include "platform/MainThreadShared.h"
+#include "platform/Observable.h"
+#include "platform/Printf.h"
+
+SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<QString>& name,
+                                       const CollectionType& collectionType)
+{
+    return makeMainThreadShared<SampleLibrary>(url, name, collectionType);
+}
+
+SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& name,
+                             const CollectionType& collectionType)
+    : url_(url)
+{
+    if (name) {
+        name_ = *name;
+    } else {
+        const QString last = url.mid(url.lastIndexOf(u'/') + 1);
+        name_ = last.isEmpty() ? url : last;
+    }
+    setCollectionType(collectionType);
+}
+
+void SampleLibrary::setName(const QString& name)
+{
+    setObservable(this, name_, name, &SampleLibrary::nameChanged);
+}
+
+void SampleLibrary::setUrl(const QString& url)
+{
+    setObservable(this, url_, url, &SampleLibrary::urlChanged);
+}
+
+void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
+{
+    if (sameSamples(samples_, samples))
+        return;
+    samples_ = samples;
+    emit samplesChanged();
+}
+
+void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
+{
+    // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody.
+    if (sameItems(rootItems_, rootItems))
+        return;
+    rootItems_ = rootItems;
+    emit rootItemsChanged();
+}
+
+void SampleLibrary::setIsScanning(bool isScanning)
+{
+    setObservable(this, isScanning_, isScanning, &SampleLibrary::isScanningChanged);
+}
+
+void SampleLibrary::setScanProgress(double scanProgress)
+{
+    setObservable(this, scanProgress_, scanProgress, &SampleLibrary::scanProgressChanged);
+}
+
+void SampleLibrary::setScanPhase(const QString& scanPhase)
+{
+    setObservable(this, scanPhase_, scanPhase, &SampleLibrary::scanPhaseChanged);
+}
+
+void SampleLibrary::setStructureValidation(const std::optional<LibraryValidation>& validation)
+{
+    setObservableAlways(this, structureValidation_, validation, &SampleLibrary::structureValidationChanged);
+}
+
+void SampleLibrary::setCollectionType(const CollectionType& collectionType)
+{
+    setObservable(this, collectionType_, collectionType, &SampleLibrary::collectionTypeChanged);
+}
+
+void SampleLibrary::setIsMasterLibrary(bool isMasterLibrary)
+{
+    setObservable(this, isMasterLibrary_, isMasterLibrary, &SampleLibrary::isMasterLibraryChanged);
+}
+
+void SampleLibrary::setCustomColorOverride(const std::optional<QString>& color)
+{
+    setObservable(this, customColorOverride_, color, &SampleLibrary::customColorOverrideChanged);
+}
+
+int SampleLibrary::validCount() const
+{
+    int count = 0;
+    for (const SamplePtr& sample : samples_) {
+        if (!sample->isIgnored() && countsAsValid(sample->status()))
+            ++count;
+    }
+    return count;
+}
+
+int SampleLibrary::needsConversionCount() const
+{
+    int count = 0;
+    for (const SamplePtr& sample : samples_) {
+        if (!sample->isIgnored() && sample->status() == SampleStatus::needsConversion)
+            ++count;
+    }
+    return count;
+}
+
+int SampleLibrary::invalidCount() const
+{
+    // An analysed sample without a validation counts as invalid here.
+    int count = 0;
+    for (const SamplePtr& sample : samples_) {
+        if (sample->isIgnored() || !sample->isAnalyzed())
+            continue;
+        const SampleStatus status = sample->status();
+        if (!countsAsValid(status) && status != SampleStatus::needsConversion)
+            ++count;
+    }
+    return count;
+}
+
+QString SampleLibrary::structureDescription() const
+{
+    if (!structureValidation_)
+        return QStringLiteral("Scanning...");
+    const LibraryStructureType& type = structureValidation_->structureType;
+    switch (type.kind()) {
+    case LibraryStructureType::Kind::projectFolder:
+        return cformat("Project %02d", type.projectNumber());
+    case LibraryStructureType::Kind::sdCardRoot:
+        return collectionType_.displayName() + QStringLiteral(" SD Card");
+    case LibraryStructureType::Kind::globalWavsFolder:
+        return QStringLiteral("Global Wavs Folder");
+    case LibraryStructureType::Kind::reelsFolder:
+        return QStringLiteral("Morphagene Reels");
+    case LibraryStructureType::Kind::banksFolder:
+        return QStringLiteral("Squid Banks");
+    case LibraryStructureType::Kind::genericFolder:
+        return QStringLiteral("Sample Folder");
+    }
+    return {};
+}

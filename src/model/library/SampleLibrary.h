@@ -1,0 +1,99 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/rules/CollectionType.h"
+#include "model/validation/LibraryValidation.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class SampleLibrary;
+using SampleLibraryPtr = std::shared_ptr<SampleLibrary>;
+
+// One library folder the user added: a sample library or a collection with a type. Main thread
+// only; identity is the id, fixed at creation.
+class SampleLibrary : public QObject {
+    Q_OBJECT
+
+public:
+    // The way to make one: shared, and torn down on the main thread. Without a name the
+    // folder's own name is used.
+    static SampleLibraryPtr create(const QString& url, const std::optional<QString>& name,
+                                   const CollectionType& collectionType);
+
+    SampleLibrary(const QString& url, const std::optional<QString>& name,
+                  const CollectionType& collectionType);
+
+    const QUuid& id() const { return id_; }
+
+    const QString& name() const { return name_; }
+    void setName(const QString& name);
+    const QString& url() const { return url_; }
+    void setUrl(const QString& url);
+    const QList<SamplePtr>& samples() const { return samples_; }
+    void setSamples(const QList<SamplePtr>& samples);
+    const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
+    void setRootItems(const QList<FileSystemItemPtr>& rootItems);
+    bool isScanning() const { return isScanning_; }
+    void setIsScanning(bool isScanning);
+    double scanProgress() const { return scanProgress_; }
+    void setScanProgress(double scanProgress);
+    const QString& scanPhase() const { return scanPhase_; }
+    void setScanPhase(const QString& scanPhase);
+    const std::optional<LibraryValidation>& structureValidation() const { return structureValidation_; }
+    // Every assignment notifies: the record has no equality.
+    void setStructureValidation(const std::optional<LibraryValidation>& validation);
+    const CollectionType& collectionType() const { return collectionType_; }
+    void setCollectionType(const CollectionType& collectionType);
+    bool isMasterLibrary() const { return isMasterLibrary_; }
+    void setIsMasterLibrary(bool isMasterLibrary);
+    const std::optional<QString>& customColorOverride() const { return customColorOverride_; }
+    void setCustomColorOverride(const std::optional<QString>& color);
+
+    // Computed on every read; ignored samples are skipped, unanalysed ones count nowhere.
+    int validCount() const;
+    int needsConversionCount() const;
+    int invalidCount() const;
+    // "Project 07", "Octatrack SD Card", "Scanning..." before the first validation.
+    QString structureDescription() const;
+
+    bool operator==(const SampleLibrary& other) const { return id_ == other.id_; }
+
+signals:
+    void nameChanged();
+    void urlChanged();
+    void samplesChanged();
+    void rootItemsChanged();
+    void isScanningChanged();
+    void scanProgressChanged();
+    void scanPhaseChanged();
+    void structureValidationChanged();
+    void collectionTypeChanged();
+    void isMasterLibraryChanged();
+    void customColorOverrideChanged();
+
+private:
+    const QUuid id_ = QUuid::createUuid();
+    QString name_;
+    QString url_;
+    QList<SamplePtr> samples_;
+    QList<FileSystemItemPtr> rootItems_;
+    bool isScanning_ = false;
+    double scanProgress_ = 0;
+    QString scanPhase_;
+    std::optional<LibraryValidation> structureValidation_;
+    CollectionType collectionType_ = BuiltInModule(BuiltInModule::generic);
+    bool isMasterLibrary_ = false;
+    std::optional<QString> customColorOverride_;
+};
+
+inline size_t qHash(const SampleLibrary& library, size_t seed = 0)
+{
+    return qHash(library.id(), seed);
+}

@@ -1,0 +1,123 @@
+#include "model/library/SampleLibrary.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using VI = ValidationIssue;
+
+SamplePtr analysedSample(const QString& name, const QList<ValidationIssue>& issues)
+{
+    SamplePtr sample = Sample::create("/lib/" + name + ".wav", "/lib");
+    sample->setValidation(SampleValidation(issues));
+    sample->setIsAnalyzed(true);
+    return sample;
+}
+
+LibraryValidation structure(const LibraryStructureType& type)
+{
+    LibraryValidation validation;
+    validation.structureType = type;
+    return validation;
+}
+
+} // namespace
+
+TEST(SampleLibrary, NameDefaultsToTheFolderName)
+{
+    const auto unnamed = SampleLibrary::create("/cards/MG", std::nullopt, BuiltInModule::multigrain);
+    EXPECT_EQ(unnamed->name(), "MG");
+    EXPECT_EQ(unnamed->collectionType(), CollectionType(BuiltInModule::multigrain));
+    const auto named = SampleLibrary::create("/cards/MG", QString("Card A"), BuiltInModule::generic);
+    EXPECT_EQ(named->name(), "Card A");
+    EXPECT_NE(*named, *unnamed);
+    EXPECT_EQ(named->structureDescription(), "Scanning...");
+    EXPECT_EQ(named->validCount() + named->needsConversionCount() + named->invalidCount(), 0);
+}
+
+TEST(SampleLibrary, CountsFollowTheSampleStatusRules)
+{
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+
+    SamplePtr ignoredInvalid = analysedSample("ignored", {VI::Unreadable{"bad"}});
+    ignoredInvalid->setIsIgnored(true);
+    SamplePtr notAnalysed = Sample::create("/lib/new.wav", "/lib");
+    SamplePtr analysedWithoutValidation = Sample::create("/lib/odd.wav", "/lib");
+    analysedWithoutValidation->setIsAnalyzed(true);
+
+    library->setSamples({
+        analysedSample("valid", {}),
+        analysedSample("warned", {VI::NonZeroStart{0.5f}}),
+        ignoredInvalid,
+        analysedSample("rate", {VI::WrongSampleRate{44100, 48000}}),
+        analysedSample("unreadable", {VI::Unreadable{"broken"}}),
+        notAnalysed,
+        analysedWithoutValidation,
+        analysedSample("hard", {VI::WrongFormat{"mp3", {"wav"}}, VI::TooLong{40, 33, true}}),
+        analysedSample("soft", {VI::TooLong{40, 33, false}}),
+    });
+    EXPECT_EQ(library->validCount(), 3);
+    EXPECT_EQ(library->needsConversionCount(), 1);
+    EXPECT_EQ(library->invalidCount(), 3);
+}
+
+TEST(SampleLibrary, StructureDescription)
+{
+    const auto octatrack = SampleLibrary::create("/cards/OT", std::nullopt, BuiltInModule::octatrack);
+    struct Case {
+        LibraryStructureType type;
+        QString expected;
+    };
+    const Case cases[] = {
+        {LibraryStructureType::projectFolder(3), "Project 03"},
+        {LibraryStructureType::projectFolder(128), "Project 128"},
+        {LibraryStructureType::sdCardRoot(), "Octatrack SD Card"},
+        {LibraryStructureType::globalWavsFolder(), "Global Wavs Folder"},
+        {LibraryStructureType::reelsFolder(), "Morphagene Reels"},
+        {LibraryStructureType::banksFolder(), "Squid Banks"},
+        {LibraryStructureType::genericFolder(), "Sample Folder"},
+    };
+    for (const Case& c : cases) {
+        octatrack->setStructureValidation(structure(c.type));
+        EXPECT_EQ(octatrack->structureDescription(), c.expected);
+    }
+    octatrack->setStructureValidation(structure(LibraryStructureType::sdCardRoot()));
+    octatrack->setCollectionType(CollectionType::custom("missing-template"));
+    EXPECT_EQ(octatrack->structureDescription(), "missing-template SD Card");
+}
+
+TEST(SampleLibrary, SettersNotifyOnlyOnRealChange)
+{
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::rample);
+    QSignalSpy samples(library.get(), &SampleLibrary::samplesChanged);
+    QSignalSpy roots(library.get(), &SampleLibrary::rootItemsChanged);
+    QSignalSpy validation(library.get(), &SampleLibrary::structureValidationChanged);
+    QSignalSpy type(library.get(), &SampleLibrary::collectionTypeChanged);
+    QSignalSpy color(library.get(), &SampleLibrary::customColorOverrideChanged);
+
+    const SamplePtr a = Sample::create("/lib/a.wav", "/lib");
+    library->setSamples({a});
+    library->setSamples({a});
+    // A second sample object for the same file is a different sample.
+    library->setSamples({Sample::create("/lib/a.wav", "/lib")});
+    EXPECT_EQ(samples.count(), 2);
+
+    library->setRootItems({FileSystemItem::create("/lib/Kicks", true)});
+    library->setRootItems({FileSystemItem::create("/lib/Kicks", true)});
+    EXPECT_EQ(roots.count(), 1);
+
+    library->setStructureValidation(LibraryValidation{});
+    library->setStructureValidation(LibraryValidation{});
+    EXPECT_EQ(validation.count(), 2);
+
+    library->setCollectionType(BuiltInModule::rample);
+    library->setCollectionType(CollectionType::custom("rample"));
+    EXPECT_EQ(type.count(), 1);
+
+    library->setCustomColorOverride(std::nullopt);
+    library->setCustomColorOverride(QString("red"));
+    library->setCustomColorOverride(QString("red"));
+    EXPECT_EQ(color.count(), 1);
+}
