@@ -3,6 +3,7 @@
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
 #include "audio/io/AudioFormatConverter.h"
+#include "model/rules/CollectionType.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,36 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
 QString describe(const ConversionFailure& failure)
 {
     return std::visit([](const auto& e) { return QString(e.description()); }, failure);
+}
+
+ConversionTarget AudioConverter::targetFormat(const CollectionType& type)
+{
+    const auto module = type.builtInModule();
+    if (!module)
+        return {48000, 16, 2, std::nullopt, false};
+    switch (module->value()) {
+    case BuiltInModule::multigrain:
+        return {48000, 16, 2, 32.0, false};
+    case BuiltInModule::morphagene:
+        return {48000, 32, 2, 174.0, true};
+    case BuiltInModule::squidSalmple:
+        return {44100, 16, 1, 11.0, false};
+    case BuiltInModule::ericaSampleDrum:
+        return {48000, 16, 1, std::nullopt, false};
+    case BuiltInModule::radioMusic:
+        return {44100, 16, 1, std::nullopt, false};
+    case BuiltInModule::rample:
+        return {44100, 16, 2, std::nullopt, false};
+    case BuiltInModule::blackbox:
+        return {48000, 24, 2, std::nullopt, false};
+    case BuiltInModule::octatrack:
+        return {44100, 16, 2, std::nullopt, false};
+    case BuiltInModule::digitakt:
+        return {48000, 16, 1, 33.0, false};
+    case BuiltInModule::generic:
+        break;
+    }
+    return {48000, 16, 2, 32.0, false};
 }
 
 std::optional<QString> AudioConverter::convert(const QString& source, const QString& destination,

@@ -11,6 +11,8 @@
 #include <optional>
 #include <variant>
 
+class CollectionType;
+
 // A conversion fails with its own error or with the reader's or writer's, unchanged.
 using ConversionFailure = std::variant<ConversionError, AudioFileError>;
 QString describe(const ConversionFailure& failure);
@@ -22,6 +24,9 @@ QString describe(const ConversionFailure& failure);
 // channel i feeds channel i and extra output channels are silent.
 class AudioConverter {
 public:
+    // A custom template always gets the same target, whatever its own audio settings say.
+    static ConversionTarget targetFormat(const CollectionType& type);
+
     // Writes destination (its extension names the container) and returns it. The output goes
     // to a temporary file in the destination's folder that replaces the destination only on
     // success: a failure leaves no partial file and any existing file as it was.
