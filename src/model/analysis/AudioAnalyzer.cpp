@@ -1,0 +1,405 @@
+#include "model/analysis/AudioAnalyzer.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "model/analysis/FileMeasurement.h"
+#include "model/cue/CuePointFile.h"
+#include "model/cue/WavCueChunks.h"
+#include "model/metadata/MetadataStore.h"
+#include "model/rules/CollectionSpec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+QString lowerExtension(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+QString fileName(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+std::optional<QDateTime> modificationDate(const QString& path)
+{
+    const QDateTime date = QFileInfo(path).lastModified();
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+// The cue chunks sit anywhere in the file: mapping it lets the parser walk the chunks while
+// only the pages it touches are read, instead of loading the whole file into memory.
+QList<CuePoint> readCuePointsMapped(const QString& path, double sampleRate, int64_t length)
+{
+    const std::optional<quint32> frames = length <= std::numeric_limits<quint32>::max()
+        ? std::optional<quint32>(static_cast<quint32>(length))
+        : std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > WavCueChunks::maxImageSize)
+        return {};
+    if (file.size() == 0)
+        return {};
+    uchar* mapped = file.map(0, file.size());
+    if (!mapped)
+        return readCuePoints(path, sampleRate, frames);
+    QList<CuePoint> points = WavCueChunks::parseCuePoints(
+        QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()), sampleRate, frames);
+    file.unmap(mapped);
+    return points;
+}
+
+} // namespace
+
+struct AudioAnalyzer::BatchState {
+    QList<SamplePtr> samples;
+    CollectionType collectionType;
+    Progress progress;
+    int next = 0;
+    int finished = 0;
+};
+
+AudioAnalyzer& AudioAnalyzer::shared()
+{
+    static AudioAnalyzer analyzer(std::make_shared<AnalysisCache>(),
+                                  [](const QString& pitchClass, const QString& path) {
+                                      MetadataStore::shared().setPitchNote(pitchClass, path);
+                                  });
+    return analyzer;
+}
+
+AudioAnalyzer::AudioAnalyzer(std::shared_ptr<AnalysisCache> cache, PitchIndex pitchIndex)
+    : cache_(std::move(cache))
+    , pitchIndex_(std::move(pitchIndex))
+{
+    pool_.setMaxThreadCount(std::max(4, QThread::idealThreadCount()));
+}
+
+AudioAnalyzer::SampleInput AudioAnalyzer::SampleInput::of(const Sample& sample)
+{
+    return {sample.url(), sample.fileSize(), sample.libraryURL()};
+}
+
+QString AudioAnalyzer::pitchClass(const QString& note)
+{
+    for (qsizetype i = 0; i < note.size(); ++i) {
+        if (note.at(i).isDigit())
+            return note.left(i);
+    }
+    return note;
+}
+
+QString AudioAnalyzer::relativePath(const QString& path, const std::optional<QString>& libraryPath)
+{
+    if (libraryPath && !libraryPath->isEmpty()) {
+        const QString prefix = *libraryPath + QLatin1Char('/');
+        if (path.startsWith(prefix) && path.size() > prefix.size())
+            return path.mid(prefix.size());
+    }
+    return fileName(path);
+}
+
+QList<ValidationIssue> AudioAnalyzer::validate(const CollectionSpec& spec, const QString& path,
+                                               const std::optional<QString>& libraryPath,
+                                               const QString& extension,
+                                               std::optional<int> bitDepth,
+                                               std::optional<int> channels,
+                                               std::optional<double> sampleRate,
+                                               std::optional<double> duration,
+                                               std::optional<float> startAmplitude,
+                                               std::optional<float> endAmplitude) const
+{
+    QList<ValidationIssue> issues = spec.validateSample(bitDepth.value_or(0), channels.value_or(0),
+                                                        extension, sampleRate.value_or(0),
+                                                        duration.value_or(0));
+    issues.append(spec.validateFilename(fileName(path), relativePath(path, libraryPath)));
+    if (startAmplitude && endAmplitude) {
+        if (*startAmplitude > zeroThreshold)
+            issues.append(ValidationIssue::nonZeroStart(*startAmplitude));
+        if (*endAmplitude > zeroThreshold)
+            issues.append(ValidationIssue::nonZeroEnd(*endAmplitude));
+    }
+    return issues;
+}
+
+AudioAnalyzer::Outcome AudioAnalyzer::measure(const SampleInput& input, const CollectionSpec& spec)
+{
+    Outcome outcome;
+    if (!QFileInfo::exists(input.path)) {
+        outcome.kind = Outcome::Kind::missing;
+        outcome.validation = SampleValidation({ValidationIssue::fileNotFound()});
+        return outcome;
+    }
+    const QString extension = lowerExtension(input.path);
+
+    if (std::optional<CachedAnalysis> entry = cache_->cachedAnalysis(input.path);
+        entry && entry->isComplete()) {
+        outcome.kind = Outcome::Kind::measured;
+        outcome.sampleRate = entry->sampleRate;
+        outcome.channelCount = entry->channelCount;
+        outcome.duration = entry->duration;
+        outcome.bitDepth = entry->bitDepth;
+        outcome.validation = SampleValidation(
+            validate(spec, input.path, input.libraryPath, extension, entry->bitDepth,
+                     entry->channelCount, entry->sampleRate, entry->duration,
+                     entry->startAmplitude, entry->endAmplitude));
+        for (const auto& cue : entry->cuePoints)
+            outcome.cuePoints.append(cue.toCuePoint());
+        outcome.startAmplitude = entry->startAmplitude;
+        outcome.endAmplitude = entry->endAmplitude;
+        outcome.pitchAnalysis = entry->pitchAnalysis;
+        return outcome;
+    }
+
+    if (extension == QLatin1String("raw"))
+        return analyzeRawFile(input, spec);
+    return measureFile(input, extension, spec);
+}
+
+AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, const QString& extension,
+                                                  const CollectionSpec& spec)
+{
+    Outcome outcome;
+    AudioFileError error;
+    std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(input.path, &error);
+    if (!reader) {
+        outcome.kind = Outcome::Kind::unreadable;
+        outcome.validation = SampleValidation({ValidationIssue::unreadable(error.description())});
+        return outcome;
+    }
+    const FileMeasurement measured = FileMeasurement::measure(*reader);
+    reader.reset();
+
+    outcome.kind = Outcome::Kind::measured;
+    outcome.sampleRate = measured.sampleRate;
+    outcome.channelCount = measured.channelCount;
+    outcome.duration = measured.duration;
+    outcome.bitDepth = measured.bitDepth;
+    outcome.validation = SampleValidation(
+        validate(spec, input.path, input.libraryPath, extension, measured.bitDepth,
+                 measured.channelCount, measured.sampleRate, measured.duration,
+                 measured.startAmplitude, measured.endAmplitude));
+    if (extension == QLatin1String("wav"))
+        outcome.cuePoints = readCuePointsMapped(input.path, measured.sampleRate, measured.length);
+    outcome.startAmplitude = measured.startAmplitude;
+    outcome.endAmplitude = measured.endAmplitude;
+    outcome.pitchAnalysis = measured.pitchAnalysis;
+
+    if (std::optional<QDateTime> date = modificationDate(input.path)) {
+        CachedAnalysis entry;
+        entry.filePath = input.path;
+        entry.modificationDate = *date;
+        entry.sampleRate = outcome.sampleRate;
+        entry.bitDepth = outcome.bitDepth;
+        entry.channelCount = outcome.channelCount;
+        entry.duration = outcome.duration;
+        for (const CuePoint& cue : outcome.cuePoints)
+            entry.cuePoints.append(CachedAnalysis::CachedCuePoint::from(cue));
+        entry.startAmplitude = outcome.startAmplitude;
+        entry.endAmplitude = outcome.endAmplitude;
+        entry.pitchAnalysis = outcome.pitchAnalysis;
+        cache_->store(entry);
+    }
+    if (outcome.pitchAnalysis && outcome.pitchAnalysis->note && pitchIndex_)
+        pitchIndex_(pitchClass(*outcome.pitchAnalysis->note), input.path);
+    return outcome;
+}
+
+AudioAnalyzer::Outcome AudioAnalyzer::analyzeRawFile(const SampleInput& input, const CollectionSpec& spec)
+{
+    Outcome outcome;
+    if (!input.fileSize) {
+        outcome.kind = Outcome::Kind::missing;
+        outcome.validation = SampleValidation({ValidationIssue::fileNotFound()});
+        return outcome;
+    }
+    const double duration = static_cast<double>(*input.fileSize / 2) / 44100.0;
+    outcome.kind = Outcome::Kind::raw;
+    outcome.sampleRate = 44100.0;
+    outcome.channelCount = 1;
+    outcome.duration = duration;
+    outcome.bitDepth = 16;
+    outcome.validation = SampleValidation(validate(spec, input.path, input.libraryPath,
+                                                   QStringLiteral("raw"), 16, 1, 44100.0, duration,
+                                                   std::nullopt, std::nullopt));
+    if (std::optional<QDateTime> date = modificationDate(input.path)) {
+        CachedAnalysis entry;
+        entry.filePath = input.path;
+        entry.modificationDate = *date;
+        entry.sampleRate = 44100.0;
+        entry.bitDepth = 16;
+        entry.channelCount = 1;
+        entry.duration = duration;
+        cache_->store(entry);
+    }
+    return outcome;
+}
+
+AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>& infos,
+                                                        const CollectionSpec& spec)
+{
+    QStringList paths;
+    paths.reserve(infos.size());
+    for (const SampleInfo& info : infos)
+        paths.append(info.path);
+    const AnalysisMap entries = cache_->cachedAnalyses(paths);
+
+    CachedBatch batch;
+    for (qsizetype i = 0; i < infos.size(); ++i) {
+        const SampleInfo& info = infos.at(i);
+        auto it = entries.constFind(info.path);
+        if (it == entries.cend())
+            continue;
+        const CachedAnalysis& entry = it.value();
+        if (entry.pitchAnalysis && entry.pitchAnalysis->note)
+            batch.pitchNotes.append({pitchClass(*entry.pitchAnalysis->note), info.path});
+        if (!entry.isComplete())
+            continue;
+        CachedUpdate update;
+        update.sampleIndex = static_cast<int>(i);
+        update.sampleRate = entry.sampleRate;
+        update.channelCount = entry.channelCount;
+        update.duration = entry.duration;
+        update.bitDepth = entry.bitDepth;
+        update.issues = validate(spec, info.path, info.libraryPath, info.fileExtension,
+                                 entry.bitDepth, entry.channelCount, entry.sampleRate,
+                                 entry.duration, entry.startAmplitude, entry.endAmplitude);
+        for (const auto& cue : entry.cuePoints)
+            update.cuePointData.append({cue.id, cue.sampleOffset, cue.label,
+                                        cue.normalizedPosition, cue.timePosition});
+        update.startAmplitude = entry.startAmplitude;
+        update.endAmplitude = entry.endAmplitude;
+        update.pitchAnalysis = entry.pitchAnalysis;
+        batch.updates.append(std::move(update));
+    }
+    return batch;
+}
+
+void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::measured:
+        sample.setSampleRate(outcome.sampleRate);
+        sample.setChannelCount(outcome.channelCount);
+        sample.setDuration(outcome.duration);
+        sample.setBitDepth(outcome.bitDepth);
+        sample.setValidation(outcome.validation);
+        sample.setCuePoints(outcome.cuePoints);
+        sample.setStartAmplitude(outcome.startAmplitude);
+        sample.setEndAmplitude(outcome.endAmplitude);
+        sample.setPitchAnalysis(outcome.pitchAnalysis);
+        break;
+    case Outcome::Kind::raw:
+        sample.setSampleRate(outcome.sampleRate);
+        sample.setChannelCount(outcome.channelCount);
+        sample.setDuration(outcome.duration);
+        sample.setBitDepth(outcome.bitDepth);
+        sample.setValidation(outcome.validation);
+        break;
+    case Outcome::Kind::unreadable:
+    case Outcome::Kind::missing:
+        sample.setValidation(outcome.validation);
+        break;
+    }
+    sample.setIsAnalyzed(true);
+}
+
+void AudioAnalyzer::publish(Sample& sample, const CachedUpdate& update)
+{
+    sample.setSampleRate(update.sampleRate);
+    sample.setChannelCount(update.channelCount);
+    sample.setDuration(update.duration);
+    sample.setBitDepth(update.bitDepth);
+    sample.setValidation(SampleValidation(update.issues));
+    QList<CuePoint> cues;
+    for (const CuePointData& data : update.cuePointData) {
+        CuePoint cue;
+        cue.id = data.id;
+        cue.sampleOffset = data.sampleOffset;
+        cue.label = data.label;
+        cue.normalizedPosition = data.normalizedPosition;
+        cue.timePosition = data.timePosition;
+        cues.append(cue);
+    }
+    sample.setCuePoints(cues);
+    sample.setStartAmplitude(update.startAmplitude);
+    sample.setEndAmplitude(update.endAmplitude);
+    sample.setPitchAnalysis(update.pitchAnalysis);
+    sample.setIsAnalyzed(true);
+}
+
+QCoro::Task<> AudioAnalyzer::analyze(SamplePtr sample, CollectionType collectionType)
+{
+    const SampleInput input = SampleInput::of(*sample);
+    const CollectionSpec* spec = &collectionType.spec();
+    // Named futures and tasks throughout: this compiler destroys temporaries with captures
+    // inside a co_await expression twice.
+    QFuture<Outcome> measuring =
+        QtConcurrent::run(&pool_, [this, input, spec] { return measure(input, *spec); });
+    const Outcome outcome = co_await measuring;
+    publish(*sample, outcome);
+}
+
+QCoro::Task<> AudioAnalyzer::batchWorker(AudioAnalyzer* analyzer, std::shared_ptr<BatchState> state)
+{
+    // Every worker takes the next sample as soon as its previous one is done: a sliding window
+    // in list order. The shared state is only touched on the main thread.
+    while (state->next < state->samples.size()) {
+        const int index = state->next++;
+        QCoro::Task<> analysis = analyzer->analyze(state->samples.at(index), state->collectionType);
+        co_await analysis;
+        ++state->finished;
+        if (state->progress)
+            state->progress(state->finished, static_cast<int>(state->samples.size()));
+    }
+}
+
+QCoro::Task<> AudioAnalyzer::analyzeBatch(QList<SamplePtr> samples, CollectionType collectionType,
+                                          int maxConcurrent, Progress progress)
+{
+    const int total = static_cast<int>(samples.size());
+    if (total == 0 || maxConcurrent <= 0)
+        co_return;
+    auto state = std::make_shared<BatchState>(
+        BatchState{std::move(samples), collectionType, std::move(progress)});
+    std::vector<QCoro::Task<>> workers;
+    const int count = std::min(total, maxConcurrent);
+    workers.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        workers.push_back(batchWorker(this, state));
+    for (auto& worker : workers)
+        co_await worker;
+}
+
+QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
+                                                 CollectionType collectionType)
+{
+    QList<SampleInfo> infos;
+    infos.reserve(samples.size());
+    for (const SamplePtr& sample : samples)
+        infos.append({sample->url(), lowerExtension(sample->url()), sample->libraryURL()});
+    const CollectionSpec* spec = &collectionType.spec();
+    QFuture<CachedBatch> lookup =
+        QtConcurrent::run(&pool_, [this, infos, spec] { return cachedUpdates(infos, *spec); });
+    const CachedBatch batch = co_await lookup;
+
+    for (const CachedUpdate& update : batch.updates)
+        publish(*samples.at(update.sampleIndex), update);
+
+    if (batch.pitchNotes.isEmpty() || !pitchIndex_)
+        co_return;
+    QFuture<void> indexing = QtConcurrent::run(&pool_, [this, notes = batch.pitchNotes] {
+        for (const auto& [pitchClass, path] : notes)
+            pitchIndex_(pitchClass, path);
+    });
+    co_await indexing;
+}

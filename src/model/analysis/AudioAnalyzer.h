@@ -1,0 +1,142 @@
+#pragma once
+
+#include "model/analysis/AnalysisCache.h"
+#include "model/cue/CuePoint.h"
+#include "model/library/Sample.h"
+#include "model/pitch/PitchAnalysis.h"
+#include "model/rules/CollectionType.h"
+#include "model/validation/SampleValidation.h"
+
+#include <QList>
+#include <QString>
+#include <QThreadPool>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CollectionSpec;
+
+// Measures a library's audio files, judges them by the collection type's rules and publishes
+// the outcome on each Sample. Measurements are cached; an unchanged file is not read again.
+// The synchronous cores run on any thread; the coroutines start on the main thread, measure on
+// the analyser's pool and publish back on the main thread.
+class AudioAnalyzer {
+public:
+    static constexpr float zeroThreshold = 0.0625f;
+    static constexpr double edgeAnalysisDurationMs = 1.0;
+
+    // Receives the pitch class of a measured note and the file's path.
+    using PitchIndex = std::function<void(const QString& pitchClass, const QString& path)>;
+    using Progress = std::function<void(int finished, int total)>;
+
+    // The process's analyser, with its own cache and the metadata store's pitch index.
+    static AudioAnalyzer& shared();
+
+    AudioAnalyzer(std::shared_ptr<AnalysisCache> cache, PitchIndex pitchIndex);
+    AudioAnalyzer(const AudioAnalyzer&) = delete;
+    AudioAnalyzer& operator=(const AudioAnalyzer&) = delete;
+
+    AnalysisCache& cache() { return *cache_; }
+
+    // What the analyser reads of a Sample on the main thread.
+    struct SampleInput {
+        QString path;
+        std::optional<qint64> fileSize;
+        std::optional<QString> libraryPath;
+
+        static SampleInput of(const Sample& sample);
+    };
+
+    struct Outcome {
+        enum class Kind { measured, raw, unreadable, missing };
+        Kind kind = Kind::missing;
+        std::optional<double> sampleRate;
+        std::optional<int> channelCount;
+        std::optional<double> duration;
+        std::optional<int> bitDepth;
+        SampleValidation validation;
+        QList<CuePoint> cuePoints;
+        std::optional<float> startAmplitude;
+        std::optional<float> endAmplitude;
+        std::optional<PitchAnalysis> pitchAnalysis;
+    };
+
+    // One sample's values for the cache-only pass, gathered on the main thread.
+    struct SampleInfo {
+        QString path;
+        QString fileExtension;
+        std::optional<QString> libraryPath;
+    };
+
+    struct CuePointData {
+        quint32 id = 0;
+        quint32 sampleOffset = 0;
+        std::optional<QString> label;
+        std::optional<double> normalizedPosition;
+        std::optional<double> timePosition;
+    };
+
+    struct CachedUpdate {
+        int sampleIndex = 0;
+        std::optional<double> sampleRate;
+        std::optional<int> channelCount;
+        std::optional<double> duration;
+        std::optional<int> bitDepth;
+        QList<ValidationIssue> issues;
+        QList<CuePointData> cuePointData;
+        std::optional<float> startAmplitude;
+        std::optional<float> endAmplitude;
+        std::optional<PitchAnalysis> pitchAnalysis;
+    };
+
+    struct CachedBatch {
+        QList<CachedUpdate> updates;
+        // Pitch classes to hand to the pitch index, with their paths, in list order.
+        QList<std::pair<QString, QString>> pitchNotes;
+    };
+
+    // Measures (or takes from the cache) one file, stores fresh results in the cache and hands
+    // the pitch class on. Never fails: failures become the outcome's validation.
+    Outcome measure(const SampleInput& input, const CollectionSpec& spec);
+    // The cache-only pass: complete entries become updates, no file is opened.
+    CachedBatch cachedUpdates(const QList<SampleInfo>& infos, const CollectionSpec& spec);
+
+    // Main thread only.
+    static void publish(Sample& sample, const Outcome& outcome);
+    static void publish(Sample& sample, const CachedUpdate& update);
+
+    // Main thread: returns after the Sample has been updated.
+    QCoro::Task<> analyze(SamplePtr sample, CollectionType collectionType);
+    // At most maxConcurrent analyses in flight, in list order; progress is called on the main
+    // thread after each one with the finished count and the list's length.
+    QCoro::Task<> analyzeBatch(QList<SamplePtr> samples, CollectionType collectionType,
+                               int maxConcurrent, Progress progress = {});
+    QCoro::Task<> applyCachedAnalyses(QList<SamplePtr> samples, CollectionType collectionType);
+
+    // "C#4" gives "C#": the note up to its first digit.
+    static QString pitchClass(const QString& note);
+    // The file's path below the library's root; the bare file name without a library or when
+    // the file does not lie below it.
+    static QString relativePath(const QString& path, const std::optional<QString>& libraryPath);
+
+private:
+    QList<ValidationIssue> validate(const CollectionSpec& spec, const QString& path,
+                                    const std::optional<QString>& libraryPath,
+                                    const QString& extension, std::optional<int> bitDepth,
+                                    std::optional<int> channels, std::optional<double> sampleRate,
+                                    std::optional<double> duration,
+                                    std::optional<float> startAmplitude,
+                                    std::optional<float> endAmplitude) const;
+    Outcome analyzeRawFile(const SampleInput& input, const CollectionSpec& spec);
+    Outcome measureFile(const SampleInput& input, const QString& extension, const CollectionSpec& spec);
+
+    struct BatchState;
+    static QCoro::Task<> batchWorker(AudioAnalyzer* analyzer, std::shared_ptr<BatchState> state);
+
+    std::shared_ptr<AnalysisCache> cache_;
+    PitchIndex pitchIndex_;
+    QThreadPool pool_;
+};

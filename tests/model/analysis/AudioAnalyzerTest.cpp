@@ -1,0 +1,488 @@
+#include "model/analysis/AudioAnalyzer.h"
+
+#include "ManualTaskRunner.h"
+#include "model/cue/CuePointFile.h"
+#include "model/rules/CollectionSpec.h"
+#include "support/AudioFixtures.h"
+#include "support/TestSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+using namespace std::chrono_literals;
+using Kind = AudioAnalyzer::Outcome::Kind;
+
+namespace {
+
+// Accepts everything and remembers what it was asked, so tests see what the analyser passed.
+class RecordingSpec final : public CollectionSpec {
+public:
+    struct Call {
+        int bitDepth = -1;
+        int channels = -1;
+        QString extension;
+        double sampleRate = -1;
+        double duration = -1;
+        QString filename;
+        QString relativePath;
+    };
+
+    QString displayName() const override { return QStringLiteral("Recording"); }
+    QString iconName() const override { return {}; }
+    QString colorName() const override { return {}; }
+    QString manufacturer() const override { return {}; }
+    QSet<QString> formats() const override { return {}; }
+    QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
+                                          double sampleRate, double duration) const override
+    {
+        std::lock_guard lock(mutex_);
+        last_ = Call{bitDepth, channels, extension, sampleRate, duration, {}, {}};
+        return {};
+    }
+    QList<ValidationIssue> validateFilename(const QString& filename,
+                                            const QString& relativePath) const override
+    {
+        std::lock_guard lock(mutex_);
+        last_.filename = filename;
+        last_.relativePath = relativePath;
+        return {};
+    }
+    LibraryValidation validateLibrary(const QList<FileSystemItemPtr>&, const QString&) const override
+    {
+        return {};
+    }
+    Call last() const
+    {
+        std::lock_guard lock(mutex_);
+        return last_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable Call last_;
+};
+
+struct AnalyzerFixture : ::testing::Test {
+    TestSandbox sandbox;
+    std::shared_ptr<ManualTaskRunner> runner = std::make_shared<ManualTaskRunner>();
+    QList<std::pair<QString, QString>> pitchNotes;
+    std::mutex notesMutex;
+    std::unique_ptr<AudioAnalyzer> analyzer = makeAnalyzer();
+    RecordingSpec spec;
+
+    std::unique_ptr<AudioAnalyzer> makeAnalyzer()
+    {
+        AnalysisCache::Options options;
+        options.saveRunner = runner;
+        return std::make_unique<AudioAnalyzer>(std::make_shared<AnalysisCache>(options),
+                                               [this](const QString& pitchClass, const QString& path) {
+                                                   std::lock_guard lock(notesMutex);
+                                                   pitchNotes.append({pitchClass, path});
+                                               });
+    }
+
+    QString write(const QString& name, const AudioFixtures::Spec& fixture)
+    {
+        const QString path = sandbox.path(QStringLiteral("lib/") + name);
+        QString error;
+        EXPECT_TRUE(AudioFixtures::write(path, fixture, &error)) << error.toStdString();
+        return path;
+    }
+
+    QString writeSamples(const QString& name, const std::vector<std::vector<float>>& channels,
+                         double rate = 44100)
+    {
+        AudioFixtures::Spec fixture;
+        fixture.sampleRate = rate;
+        fixture.channels = int(channels.size());
+        fixture.isFloat = true;
+        const QString path = sandbox.path(QStringLiteral("lib/") + name);
+        EXPECT_TRUE(AudioFixtures::write(path, channels, fixture));
+        return path;
+    }
+
+    AudioAnalyzer::Outcome measure(const QString& path, std::optional<QString> library = std::nullopt)
+    {
+        std::optional<qint64> size;
+        if (QFileInfo::exists(path))
+            size = QFileInfo(path).size();
+        return analyzer->measure({path, size, library}, spec);
+    }
+};
+
+bool hasIssue(const SampleValidation& validation, ValidationIssue::Kind kind)
+{
+    for (const auto& issue : validation.issues()) {
+        if (issue.kind() == kind)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(AnalyzerFixture, MeasuresEverySupportedFormat)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        int channels;
+        int bitDepth;
+        bool isFloat;
+        int expectedDepth;
+    };
+    std::vector<Case> cases = {
+        {"a.wav", 44100, 1, 16, false, 16}, {"b.WAV", 48000, 2, 24, false, 24},
+        {"c.wav", 96000, 1, 32, true, 32},  {"d.aif", 44100, 2, 16, false, 16},
+        {"e.aiff", 22050, 1, 24, false, 24}, {"f.flac", 44100, 2, 24, false, 0},
+        {"g.ogg", 44100, 1, 16, false, 0},  {"h.mp3", 44100, 2, 16, false, 0},
+    };
+    if (AudioFixtures::ffmpegAvailable())
+        cases.push_back({"i.m4a", 44100, 2, 16, false, 0});
+    for (const Case& c : cases) {
+        AudioFixtures::Spec fixture = AudioFixtures::Spec::seconds(0.5, c.rate, c.channels);
+        fixture.bitDepth = c.bitDepth;
+        fixture.isFloat = c.isFloat;
+        const QString path = write(QString::fromLatin1(c.name), fixture);
+        const auto outcome = measure(path);
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(outcome.kind, Kind::measured);
+        EXPECT_EQ(outcome.sampleRate, c.rate);
+        EXPECT_EQ(outcome.channelCount, c.channels);
+        EXPECT_EQ(outcome.bitDepth, c.expectedDepth);
+        EXPECT_NEAR(*outcome.duration, 0.5, 0.06);
+        ASSERT_TRUE(outcome.pitchAnalysis);
+        // Lossy codings overshoot.
+        EXPECT_GT(outcome.pitchAnalysis->peakLoudnessLinear, 0.45);
+        EXPECT_LT(outcome.pitchAnalysis->peakLoudnessLinear, 1.0);
+        EXPECT_TRUE(outcome.startAmplitude && outcome.endAmplitude);
+        const auto call = spec.last();
+        EXPECT_EQ(call.extension, QFileInfo(path).suffix().toLower());
+        EXPECT_EQ(call.bitDepth, c.expectedDepth);
+        EXPECT_EQ(call.sampleRate, c.rate);
+    }
+}
+
+TEST_F(AnalyzerFixture, EdgeLevelsAreTheFirstAndLastWindowsAgainstTheThreshold)
+{
+    // 44 frames at 44.1 kHz: the first at exactly the threshold, the last just above it.
+    std::vector<float> mono(4410, 0.0f);
+    std::fill(mono.begin(), mono.begin() + 44, 0.0625f);
+    std::fill(mono.end() - 44, mono.end(), 0.0626f);
+    mono[44] = 0.9f; // just outside the first window
+    auto outcome = measure(writeSamples(QStringLiteral("edges.wav"), {mono}));
+    EXPECT_EQ(outcome.startAmplitude, 0.0625f);
+    EXPECT_FLOAT_EQ(*outcome.endAmplitude, 0.0626f);
+    EXPECT_FALSE(hasIssue(outcome.validation, ValidationIssue::Kind::nonZeroStart));
+    ASSERT_TRUE(hasIssue(outcome.validation, ValidationIssue::Kind::nonZeroEnd));
+    EXPECT_FLOAT_EQ(outcome.validation.issues().last().as<ValidationIssue::NonZeroEnd>()->amplitude, 0.0626f);
+
+    // Ten frames: windows of five; both channels count.
+    auto tiny = measure(writeSamples(QStringLiteral("tiny.wav"),
+                                     {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0},
+                                      {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0, 0, 0, 0}}));
+    EXPECT_FLOAT_EQ(*tiny.startAmplitude, 0.5f);
+    EXPECT_EQ(tiny.endAmplitude, 0.0f);
+
+    // One frame: both windows are that frame.
+    auto single = measure(writeSamples(QStringLiteral("one.wav"), {{-0.25f}}));
+    EXPECT_EQ(single.startAmplitude, 0.25f);
+    EXPECT_EQ(single.endAmplitude, 0.25f);
+    EXPECT_TRUE(hasIssue(single.validation, ValidationIssue::Kind::nonZeroStart));
+    EXPECT_TRUE(hasIssue(single.validation, ValidationIssue::Kind::nonZeroEnd));
+    ASSERT_TRUE(single.pitchAnalysis);
+    EXPECT_FALSE(single.pitchAnalysis->note);
+    EXPECT_EQ(single.pitchAnalysis->peakLoudnessLinear, 0.25);
+}
+
+TEST_F(AnalyzerFixture, PitchAndPeakFeedTheOutcomeAndThePitchIndex)
+{
+    const QString tone = write(QStringLiteral("tone.wav"), AudioFixtures::Spec::seconds(1.0));
+    auto outcome = measure(tone);
+    ASSERT_TRUE(outcome.pitchAnalysis && outcome.pitchAnalysis->note);
+    EXPECT_EQ(*outcome.pitchAnalysis->note, QStringLiteral("A4"));
+    EXPECT_NEAR(*outcome.pitchAnalysis->frequency, 440.3, 0.5);
+    ASSERT_EQ(pitchNotes.size(), 1);
+    EXPECT_EQ(pitchNotes.first(), std::make_pair(QStringLiteral("A"), tone));
+
+    AudioFixtures::Spec quiet = AudioFixtures::Spec::seconds(1.0);
+    quiet.signal = AudioFixtures::Signal::silence;
+    auto silent = measure(write(QStringLiteral("silent.flac"), quiet));
+    ASSERT_TRUE(silent.pitchAnalysis);
+    EXPECT_FALSE(silent.pitchAnalysis->note);
+    EXPECT_EQ(silent.pitchAnalysis->peakLoudnessLinear, 0.0);
+    EXPECT_TRUE(std::isinf(silent.pitchAnalysis->peakLoudnessDB));
+    EXPECT_EQ(pitchNotes.size(), 1);
+
+    EXPECT_EQ(AudioAnalyzer::pitchClass(QStringLiteral("C#4")), QStringLiteral("C#"));
+    EXPECT_EQ(AudioAnalyzer::pitchClass(QStringLiteral("A0")), QStringLiteral("A"));
+    EXPECT_EQ(AudioAnalyzer::pitchClass(QStringLiteral("G")), QStringLiteral("G"));
+}
+
+TEST_F(AnalyzerFixture, CuePointsAreReadFromWavFilesOnly)
+{
+    const QList<CuePoint> markers = {{1, 22050, QStringLiteral("half"), {}, {}}, {2, 11025, {}, {}, {}}};
+    const QString wav = write(QStringLiteral("cues.wav"), AudioFixtures::Spec::seconds(1.0));
+    ASSERT_FALSE(writeCuePoints(markers, wav));
+    auto outcome = measure(wav);
+    ASSERT_EQ(outcome.cuePoints.size(), 2);
+    EXPECT_EQ(outcome.cuePoints[0].sampleOffset, 11025u);
+    EXPECT_EQ(outcome.cuePoints[0].normalizedPosition, 0.25);
+    EXPECT_EQ(outcome.cuePoints[1].label, QStringLiteral("half"));
+    EXPECT_EQ(outcome.cuePoints[1].timePosition, 0.5);
+
+    // The same bytes under another extension are not asked for markers.
+    const QString renamed = sandbox.path(QStringLiteral("lib/cues.aif"));
+    ASSERT_TRUE(QFile::copy(wav, renamed));
+    EXPECT_TRUE(measure(renamed).cuePoints.isEmpty());
+}
+
+TEST_F(AnalyzerFixture, MissingUnreadableAndRawFiles)
+{
+    auto missing = measure(sandbox.path(QStringLiteral("lib/gone.wav")));
+    EXPECT_EQ(missing.kind, Kind::missing);
+    ASSERT_EQ(missing.validation.issues().size(), 1);
+    EXPECT_EQ(missing.validation.issues()[0].kind(), ValidationIssue::Kind::fileNotFound);
+
+    const QString junk = sandbox.path(QStringLiteral("lib/junk.wav"));
+    AudioFixtures::writeBytes(junk, QByteArray("RIFF\x04\0\0\0WAVEjunkjunkjunk", 23));
+    auto unreadable = measure(junk);
+    EXPECT_EQ(unreadable.kind, Kind::unreadable);
+    ASSERT_EQ(unreadable.validation.issues().size(), 1);
+    const auto* reason = unreadable.validation.issues()[0].as<ValidationIssue::Unreadable>();
+    ASSERT_TRUE(reason);
+    EXPECT_FALSE(reason->error.isEmpty());
+    EXPECT_TRUE(analyzer->cache().cachedAnalyses({junk}).isEmpty());
+
+    const QString raw = sandbox.path(QStringLiteral("lib/take.raw"));
+    AudioFixtures::writeBytes(raw, QByteArray(88201, '\x7f'));
+    auto rawOutcome = measure(raw);
+    EXPECT_EQ(rawOutcome.kind, Kind::raw);
+    EXPECT_EQ(rawOutcome.duration, 1.0);
+    EXPECT_EQ(rawOutcome.sampleRate, 44100.0);
+    EXPECT_EQ(rawOutcome.bitDepth, 16);
+    EXPECT_EQ(rawOutcome.channelCount, 1);
+    EXPECT_EQ(spec.last().extension, QStringLiteral("raw"));
+    // Cached without edge levels, so never served: a raw file is measured every time.
+    EXPECT_EQ(analyzer->cache().cachedAnalyses({raw}).size(), 1);
+    EXPECT_EQ(analyzer->measure({raw, std::nullopt, std::nullopt}, spec).kind, Kind::missing);
+}
+
+TEST_F(AnalyzerFixture, ServesUnchangedFilesFromTheCacheWithoutOpeningThem)
+{
+    const QString path = write(QStringLiteral("kick.wav"), AudioFixtures::Spec::seconds(0.5));
+    const auto first = measure(path);
+    ASSERT_EQ(first.kind, Kind::measured);
+
+    // Garbage with the old date: only a cache hit can still give the measured values.
+    const QDateTime date = QFileInfo(path).lastModified();
+    AudioFixtures::writeBytes(path, QByteArray("not audio"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
+    const auto cached = measure(path);
+    EXPECT_EQ(cached.kind, Kind::measured);
+    EXPECT_EQ(cached.duration, first.duration);
+    EXPECT_EQ(cached.startAmplitude, first.startAmplitude);
+    EXPECT_EQ(pitchNotes.size(), 1); // a cache hit hands no pitch class on
+
+    // An entry without a pitch analysis is measured again.
+    CachedAnalysis partial = *analyzer->cache().cachedAnalysis(path);
+    partial.pitchAnalysis.reset();
+    analyzer->cache().store(partial);
+    EXPECT_EQ(measure(path).kind, Kind::unreadable);
+}
+
+TEST_F(AnalyzerFixture, FileNameRulesSeeThePathBelowTheLibrary)
+{
+    const QString library = sandbox.path(QStringLiteral("lib"));
+    const QString nested = write(QStringLiteral("Reels/take.wav"), AudioFixtures::Spec::seconds(0.1));
+    measure(nested, library);
+    EXPECT_EQ(spec.last().filename, QStringLiteral("take.wav"));
+    EXPECT_EQ(spec.last().relativePath, QStringLiteral("Reels/take.wav"));
+    measure(nested);
+    EXPECT_EQ(spec.last().relativePath, QStringLiteral("take.wav"));
+
+    struct Case {
+        const char* path;
+        std::optional<QString> library;
+        const char* relative;
+    };
+    for (const Case& c : {Case{"/L/a.wav", QStringLiteral("/L"), "a.wav"},
+                          Case{"/L/x/y/a.wav", QStringLiteral("/L"), "x/y/a.wav"},
+                          Case{"/Lib/a.wav", QStringLiteral("/L"), "a.wav"},
+                          Case{"/L/a.wav", std::nullopt, "a.wav"}}) {
+        EXPECT_EQ(AudioAnalyzer::relativePath(QString::fromLatin1(c.path), c.library),
+                  QString::fromLatin1(c.relative));
+    }
+}
+
+TEST_F(AnalyzerFixture, PublishesOnTheSampleAndNotifiesOnlyRealChanges)
+{
+    const QString path = write(QStringLiteral("snare.wav"), AudioFixtures::Spec::seconds(0.5));
+    SamplePtr sample = Sample::create(path, sandbox.path(QStringLiteral("lib")));
+    QCoro::waitFor(analyzer->analyze(sample, CollectionType::builtIn(BuiltInModule::generic)));
+    EXPECT_TRUE(sample->isAnalyzed());
+    EXPECT_EQ(sample->sampleRate(), 44100.0);
+    EXPECT_EQ(sample->bitDepth(), 16);
+    EXPECT_TRUE(sample->validation());
+    EXPECT_TRUE(sample->pitchAnalysis());
+
+    QSignalSpy rate(sample.get(), &Sample::sampleRateChanged);
+    QSignalSpy cues(sample.get(), &Sample::cuePointsChanged);
+    QSignalSpy start(sample.get(), &Sample::startAmplitudeChanged);
+    QSignalSpy validation(sample.get(), &Sample::validationChanged);
+    QSignalSpy pitch(sample.get(), &Sample::pitchAnalysisChanged);
+    QCoro::waitFor(analyzer->analyze(sample, CollectionType::builtIn(BuiltInModule::generic)));
+    EXPECT_EQ(rate.count(), 0);
+    EXPECT_EQ(cues.count(), 0);
+    EXPECT_EQ(start.count(), 0);
+    EXPECT_EQ(validation.count(), 1);
+    EXPECT_EQ(pitch.count(), 1);
+
+    // Deleted since: file not found, earlier values kept.
+    QFile::remove(path);
+    QCoro::waitFor(analyzer->analyze(sample, CollectionType::builtIn(BuiltInModule::generic)));
+    ASSERT_EQ(sample->validation()->issues().size(), 1);
+    EXPECT_EQ(sample->validation()->issues()[0].kind(), ValidationIssue::Kind::fileNotFound);
+    EXPECT_EQ(sample->sampleRate(), 44100.0);
+    EXPECT_TRUE(sample->isAnalyzed());
+}
+
+TEST_F(AnalyzerFixture, BatchKeepsToItsWindowAndReportsEveryFinish)
+{
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 10; ++i) {
+        samples.append(Sample::create(
+            write(QStringLiteral("batch/%1.wav").arg(i), AudioFixtures::Spec::seconds(0.05))));
+    }
+    const CollectionType generic = CollectionType::builtIn(BuiltInModule::generic);
+    QList<std::pair<int, int>> calls;
+    auto record = [&](int finished, int total) { calls.append({finished, total}); };
+
+    QCoro::waitFor(analyzer->analyzeBatch({}, generic, 4, record));
+    QCoro::waitFor(analyzer->analyzeBatch(samples, generic, 0, record));
+    EXPECT_TRUE(calls.isEmpty());
+    EXPECT_FALSE(samples[0]->isAnalyzed());
+
+    QCoro::waitFor(analyzer->analyzeBatch(samples, generic, 4, record));
+    ASSERT_EQ(calls.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(calls[i], std::make_pair(i + 1, 10));
+    for (const SamplePtr& sample : samples)
+        EXPECT_TRUE(sample->isAnalyzed());
+
+    // More room than samples, no callback.
+    QCoro::waitFor(analyzer->analyzeBatch(samples.mid(0, 3), generic, 50));
+}
+
+TEST_F(AnalyzerFixture, CachedPassPublishesOnlyCompleteEntriesAndFeedsThePitchIndex)
+{
+    auto entry = [](const QString& path) {
+        CachedAnalysis e;
+        e.filePath = path;
+        e.modificationDate = QDateTime::currentDateTimeUtc();
+        e.sampleRate = 48000;
+        e.bitDepth = 24;
+        e.channelCount = 2;
+        e.duration = 2.0;
+        e.cuePoints = {{3, 480, 0.005, 0.01, QStringLiteral("cue")}};
+        e.startAmplitude = 0.2f;
+        e.endAmplitude = 0.0f;
+        PitchAnalysis pitch;
+        pitch.frequency = 261.6;
+        pitch.note = QStringLiteral("C4");
+        pitch.cents = 0;
+        pitch.peakLoudnessDB = -1;
+        pitch.peakLoudnessLinear = 0.89;
+        e.pitchAnalysis = pitch;
+        return e;
+    };
+    // None of these files exists: the pass opens nothing and trusts the entries.
+    CachedAnalysis complete = entry(QStringLiteral("/Lib/Reels/full.wav"));
+    CachedAnalysis noPitch = entry(QStringLiteral("/Lib/nopitch.wav"));
+    noPitch.pitchAnalysis.reset();
+    CachedAnalysis noEnd = entry(QStringLiteral("/Lib/noend.wav"));
+    noEnd.pitchAnalysis->note = QStringLiteral("D#2");
+    noEnd.endAmplitude.reset();
+    for (const auto& e : {complete, noPitch, noEnd})
+        analyzer->cache().store(e);
+
+    QList<SamplePtr> samples = {Sample::create(complete.filePath, QStringLiteral("/Lib")),
+                                Sample::create(noPitch.filePath, QStringLiteral("/Lib")),
+                                Sample::create(noEnd.filePath, QStringLiteral("/Lib")),
+                                Sample::create(QStringLiteral("/Lib/uncached.wav"), QStringLiteral("/Lib"))};
+    QCoro::waitFor(analyzer->applyCachedAnalyses(samples, CollectionType::builtIn(BuiltInModule::generic)));
+
+    EXPECT_TRUE(samples[0]->isAnalyzed());
+    EXPECT_EQ(samples[0]->sampleRate(), 48000.0);
+    EXPECT_EQ(samples[0]->bitDepth(), 24);
+    EXPECT_EQ(samples[0]->cuePoints(), QList<CuePoint>({{3, 480, QStringLiteral("cue"), 0.005, 0.01}}));
+    ASSERT_TRUE(samples[0]->validation());
+    EXPECT_TRUE(hasIssue(*samples[0]->validation(), ValidationIssue::Kind::nonZeroStart));
+    for (int i : {1, 2, 3}) {
+        EXPECT_FALSE(samples[i]->isAnalyzed()) << i;
+        EXPECT_FALSE(samples[i]->validation()) << i;
+    }
+    const QList<std::pair<QString, QString>> expected = {{QStringLiteral("C"), complete.filePath},
+                                                         {QStringLiteral("D#"), noEnd.filePath}};
+    EXPECT_EQ(pitchNotes, expected);
+
+    // The rules see the path below the library here too.
+    AudioAnalyzer::CachedBatch batch = analyzer->cachedUpdates(
+        {{complete.filePath, QStringLiteral("wav"), QStringLiteral("/Lib")}}, spec);
+    ASSERT_EQ(batch.updates.size(), 1);
+    EXPECT_EQ(spec.last().relativePath, QStringLiteral("Reels/full.wav"));
+
+    QCoro::waitFor(analyzer->applyCachedAnalyses({}, CollectionType::builtIn(BuiltInModule::generic)));
+}
+
+TEST_F(AnalyzerFixture, AfterARestartTheIndexServesIdenticalResults)
+{
+    const QString library = sandbox.path(QStringLiteral("lib"));
+    AudioFixtures::Spec stereo = AudioFixtures::Spec::seconds(0.3, 48000, 2);
+    stereo.bitDepth = 24;
+    const QStringList paths = {write(QStringLiteral("x/one.wav"), AudioFixtures::Spec::seconds(0.2)),
+                               write(QStringLiteral("two.aiff"), stereo),
+                               write(QStringLiteral("three.flac"), AudioFixtures::Spec::seconds(0.4))};
+    ASSERT_FALSE(writeCuePoints({{5, 100, QStringLiteral("m"), {}, {}}}, paths[0]));
+    QList<SamplePtr> first;
+    for (const QString& path : paths)
+        first.append(Sample::create(path, library));
+    const CollectionType type = CollectionType::builtIn(BuiltInModule::generic);
+    QCoro::waitFor(analyzer->analyzeBatch(first, type, 4));
+    runner->advance(500ms);
+
+    analyzer = makeAnalyzer();
+    QList<SamplePtr> second;
+    for (const QString& path : paths)
+        second.append(Sample::create(path, library));
+    QCoro::waitFor(analyzer->applyCachedAnalyses(second, type));
+    for (int i = 0; i < paths.size(); ++i) {
+        SCOPED_TRACE(paths[i].toStdString());
+        ASSERT_TRUE(second[i]->isAnalyzed());
+        EXPECT_EQ(second[i]->sampleRate(), first[i]->sampleRate());
+        EXPECT_EQ(second[i]->bitDepth(), first[i]->bitDepth());
+        EXPECT_EQ(second[i]->channelCount(), first[i]->channelCount());
+        EXPECT_EQ(second[i]->duration(), first[i]->duration());
+        EXPECT_EQ(second[i]->cuePoints(), first[i]->cuePoints());
+        EXPECT_EQ(second[i]->startAmplitude(), first[i]->startAmplitude());
+        EXPECT_EQ(second[i]->endAmplitude(), first[i]->endAmplitude());
+        EXPECT_EQ(second[i]->pitchAnalysis()->note, first[i]->pitchAnalysis()->note);
+        EXPECT_EQ(second[i]->pitchAnalysis()->frequency, first[i]->pitchAnalysis()->frequency);
+        EXPECT_EQ(second[i]->pitchAnalysis()->peakLoudnessDB, first[i]->pitchAnalysis()->peakLoudnessDB);
+        EXPECT_EQ(second[i]->validation()->issues(), first[i]->validation()->issues());
+    }
+    EXPECT_EQ(second[0]->cuePoints().size(), 1);
+}
