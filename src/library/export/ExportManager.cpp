@@ -1,5 +1,6 @@
 #include "library/export/ExportManager.h"
 
+#include "model/rules/CollectionSpec.h"
 #include "model/templates/PresetManager.h"
 #include "platform/Observable.h"
 #include "platform/UserDefaults.h"
@@ -352,13 +353,15 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
 
         if (plan == Plan::copy) {
             const QString source = sample->url();
-            auto failure = co_await QtConcurrent::run([source, output] { return copyReplacing(source, output); });
+            // Kept out of the co_await expression: GCC 12 mishandles temporaries there.
+            QFuture<std::optional<WriteFailure>> copying =
+                QtConcurrent::run([source, output] { return copyReplacing(source, output); });
+            const std::optional<WriteFailure> failure = co_await copying;
             if (!self)
                 co_return result;
             if (!failure) {
                 result.exported.append({sample, output, false});
-            } else if (failure->noSpace
-                       || looksOutOfSpace(folder, failure->detail, QFileInfo(source).size())) {
+            } else if (failure->noSpace) {
                 full = ExportError::outOfSpace(folder);
                 result.failed.append({sample, *full});
             } else {
@@ -370,11 +373,13 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
 
         const QString source = sample->url();
         const bool truncate = config.truncateLongSamples;
-        auto converted = co_await QtConcurrent::run([converter, source, output, target, truncate, quality] {
-            ConversionFailure failure;
-            const bool ok = converter->convert(source, output, target, truncate, quality, &failure).has_value();
-            return std::make_pair(ok, failure);
-        });
+        QFuture<std::pair<bool, ConversionFailure>> converting =
+            QtConcurrent::run([converter, source, output, target, truncate, quality] {
+                ConversionFailure failure = ConversionError::conversionFailed();
+                const bool ok = converter->convert(source, output, target, truncate, quality, &failure).has_value();
+                return std::make_pair(ok, failure);
+            });
+        const std::pair<bool, ConversionFailure> converted = co_await converting;
         if (!self)
             co_return result;
         if (converted.first) {

@@ -365,8 +365,9 @@ TEST_F(ExportManagerTest, StatusAndProgressSequence)
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(names, (QStringList{"n0", "n1", "n2", ""}));
-    if (manager.isExporting())
+    if (manager.isExporting()) {
         ASSERT_TRUE(exporting.wait(5000));
+    }
     EXPECT_FALSE(manager.isExporting());
 }
 
@@ -397,8 +398,9 @@ private:
 TEST_F(ExportManagerTest, FullCardFailsTheRestAndLeavesWrittenFilesWhole)
 {
     TinyMount mount(card);
-    if (!mount.mounted())
+    if (!mount.mounted()) {
         GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.reason().toStdString();
+    }
 
     // 1 MiB card: two 400 KB copies fit, the third file (a conversion to about 560 KB) does not.
     const auto a = wavSample(sources + "/a.wav", 4.5);
