@@ -1,6 +1,6 @@
 #include "library/export/ExportManager.h"
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
 #include "platform/Observable.h"
 #include "platform/UserDefaults.h"

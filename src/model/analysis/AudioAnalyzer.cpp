@@ -5,7 +5,7 @@
 #include "model/cue/CuePointFile.h"
 #include "model/cue/WavCueChunks.h"
 #include "model/metadata/MetadataStore.h"
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
 #include "model/rules/BuiltInModule.h"
 
-#include "model/rules/BlackboxSpec.h"
-#include "model/rules/DigitaktSpec.h"
-#include "model/rules/EricaSampleDrumSpec.h"
-#include "model/rules/GenericSpec.h"
-#include "model/rules/MorphageneSpec.h"
-#include "model/rules/MultgrainSpec.h"
-#include "model/rules/OctatrackSpec.h"
-#include "model/rules/RadioMusicSpec.h"
-#include "model/rules/RampleSpec.h"
-#include "model/rules/SquidSalmpleSpec.h"
+#include "model/rules/BlackboxRules.h"
+#include "model/rules/DigitaktRules.h"
+#include "model/rules/EricaSampleDrumRules.h"
+#include "model/rules/GenericRules.h"
+#include "model/rules/MorphageneRules.h"
+#include "model/rules/MultgrainRules.h"
+#include "model/rules/OctatrackRules.h"
+#include "model/rules/RadioMusicRules.h"
+#include "model/rules/RampleRules.h"
+#include "model/rules/SquidSalmpleRules.h"
 
 #include <QHash>
 

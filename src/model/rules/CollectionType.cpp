@@ -1,7 +1,7 @@
 #include "model/rules/CollectionType.h"
 
-#include "model/rules/CollectionSpec.h"
-#include "model/rules/CustomPresetSpec.h"
+#include "model/rules/CollectionRules.h"
+#include "model/rules/CustomPresetRules.h"
 #include "model/templates/PresetManager.h"
 
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "ManualTaskRunner.h"
 #include "model/cue/CuePointFile.h"
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 

@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/BlackboxSpec.h"
+#include "model/rules/BlackboxRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

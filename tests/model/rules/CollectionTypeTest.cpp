@@ -1,8 +1,8 @@
 #include "model/rules/CollectionType.h"
 
 #include "model/library/FileSystemItem.h"
-#include "model/rules/CollectionSpec.h"
-#include "model/rules/CustomPresetSpec.h"
+#include "model/rules/CollectionRules.h"
+#include "model/rules/CustomPresetRules.h"
 #include "model/templates/PresetManager.h"
 
 #include "RulesTestTree.h"

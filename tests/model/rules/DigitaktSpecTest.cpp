@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/DigitaktSpec.h"
+#include "model/rules/DigitaktRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/EricaSampleDrumSpec.h"
+#include "model/rules/EricaSampleDrumRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

@@ -1,7 +1,7 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/CustomPresetSpec.h"
-#include "model/rules/GenericSpec.h"
+#include "model/rules/CustomPresetRules.h"
+#include "model/rules/GenericRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

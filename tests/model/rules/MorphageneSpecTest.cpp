@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/MorphageneSpec.h"
+#include "model/rules/MorphageneRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/MultgrainSpec.h"
+#include "model/rules/MultgrainRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

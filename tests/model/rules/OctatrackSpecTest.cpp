@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/OctatrackSpec.h"
+#include "model/rules/OctatrackRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/RadioMusicSpec.h"
+#include "model/rules/RadioMusicRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

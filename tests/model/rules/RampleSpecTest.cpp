@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/RampleSpec.h"
+#include "model/rules/RampleRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;

@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/SquidSalmpleSpec.h"
+#include "model/rules/SquidSalmpleRules.h"
 #include "model/validation/ValidationIssue.h"
 
 #include <QDir>

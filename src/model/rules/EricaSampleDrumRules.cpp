@@ -1,4 +1,4 @@
-#include "model/rules/EricaSampleDrumSpec.h"
+#include "model/rules/EricaSampleDrumRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 

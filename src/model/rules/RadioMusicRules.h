@@ -1,38 +1,28 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class MorphageneSpec final : public CollectionSpec {
+class RadioMusicSpec final : public CollectionSpec {
 public:
-    static const MorphageneSpec& instance();
+    static const RadioMusicSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
     QString colorName() const override;
     QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
     std::optional<int> channels() const override;
-    std::optional<double> maxDuration() const override;
     QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override;
-    QList<ValidationIssue> validateFilename(const QString& filename,
-                                            const QString& relativePath) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
     bool matchesFolder(const QString& folderPath,
                        const QList<FileSystemItemPtr>& items) const override;
     QString exportFilename(int position, const QString& name) const override;
 
-    // Lower-cases the name first: "MG1.WAV" is a reel name.
-    static bool isReelName(const QString& filename);
-    // "mg1.wav" … "mgw.wav" for reels 1 to 32.
-    static QString reelFilename(int reel);
-
 private:
-    MorphageneSpec() = default;
+    RadioMusicSpec() = default;
 };

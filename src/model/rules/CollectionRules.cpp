@@ -1,4 +1,4 @@
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include "model/validation/ValidationIssue.h"
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class DigitaktSpec final : public CollectionSpec {
+class SquidSalmpleSpec final : public CollectionSpec {
 public:
-    static const DigitaktSpec& instance();
+    static const SquidSalmpleSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
@@ -22,7 +22,15 @@ public:
                                           double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
+    bool matchesFolder(const QString& folderPath,
+                       const QList<FileSystemItemPtr>& items) const override;
+    QString exportFilename(int position, const QString& name) const override;
+
+    // "Bank" then a whole number, spaces and tabs around the number allowed.
+    static std::optional<qint64> bankNumber(const QString& folderName);
+    // First line of the folder's "info.txt", trimmed, at most 8 characters.
+    static std::optional<QString> readBankName(const QString& folderPath);
 
 private:
-    DigitaktSpec() = default;
+    SquidSalmpleSpec() = default;
 };

@@ -1,4 +1,4 @@
-#include "model/rules/BlackboxSpec.h"
+#include "model/rules/BlackboxRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"

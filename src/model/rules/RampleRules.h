@@ -1,28 +1,36 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class RadioMusicSpec final : public CollectionSpec {
+class RampleSpec final : public CollectionSpec {
 public:
-    static const RadioMusicSpec& instance();
+    static const RampleSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
     QString colorName() const override;
     QString manufacturer() const override;
-    std::optional<int> channels() const override;
+    std::optional<double> sampleRate() const override;
+    std::optional<int> bitDepth() const override;
     QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override;
+    QList<ValidationIssue> validateFilename(const QString& filename,
+                                            const QString& relativePath) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
     bool matchesFolder(const QString& folderPath,
                        const QList<FileSystemItemPtr>& items) const override;
     QString exportFilename(int position, const QString& name) const override;
 
+    // A capital letter and a number from 0 to 99 ("A0", "Z99", "C+5").
+    static bool isKitFolderName(const QString& name);
+    // The leading digit 1 to 4 of the name without its extension.
+    static std::optional<int> voiceNumber(const QString& filename);
+
 private:
-    RadioMusicSpec() = default;
+    RampleSpec() = default;
 };

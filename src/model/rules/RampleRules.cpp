@@ -1,4 +1,4 @@
-#include "model/rules/RampleSpec.h"
+#include "model/rules/RampleRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class EricaSampleDrumSpec final : public CollectionSpec {
+class OctatrackSpec final : public CollectionSpec {
 public:
-    static const EricaSampleDrumSpec& instance();
+    static const OctatrackSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
@@ -14,14 +14,15 @@ public:
     QString manufacturer() const override;
     std::optional<double> sampleRate() const override;
     std::optional<int> bitDepth() const override;
-    std::optional<int> channels() const override;
     QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
+    bool matchesFolder(const QString& folderPath,
+                       const QList<FileSystemItemPtr>& items) const override;
 
 private:
-    EricaSampleDrumSpec() = default;
+    OctatrackSpec() = default;
 };

@@ -1,27 +1,28 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class GenericSpec final : public CollectionSpec {
+class DigitaktSpec final : public CollectionSpec {
 public:
-    static const GenericSpec& instance();
+    static const DigitaktSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
     QString colorName() const override;
     QString manufacturer() const override;
-
+    std::optional<double> sampleRate() const override;
+    std::optional<int> bitDepth() const override;
+    std::optional<int> channels() const override;
+    std::optional<double> maxDuration() const override;
     QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
-    bool matchesFolder(const QString& folderPath,
-                       const QList<FileSystemItemPtr>& items) const override;
 
 private:
-    GenericSpec() = default;
+    DigitaktSpec() = default;
 };

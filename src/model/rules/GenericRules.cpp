@@ -1,4 +1,4 @@
-#include "model/rules/GenericSpec.h"
+#include "model/rules/GenericRules.h"
 
 #include "model/rules/RuleHelpers.h"
 #include "model/validation/LibraryValidation.h"

@@ -1,4 +1,4 @@
-#include "model/rules/MorphageneSpec.h"
+#include "model/rules/MorphageneRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"

@@ -1,4 +1,4 @@
-#include "model/rules/DigitaktSpec.h"
+#include "model/rules/DigitaktRules.h"
 
 #include "model/rules/RuleHelpers.h"
 #include "model/validation/LibraryValidation.h"

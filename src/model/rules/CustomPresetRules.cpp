@@ -1,4 +1,4 @@
-#include "model/rules/CustomPresetSpec.h"
+#include "model/rules/CustomPresetRules.h"
 
 #include "model/rules/RuleHelpers.h"
 #include "model/validation/LibraryValidation.h"

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class RampleSpec final : public CollectionSpec {
+class MorphageneSpec final : public CollectionSpec {
 public:
-    static const RampleSpec& instance();
+    static const MorphageneSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
@@ -14,6 +14,8 @@ public:
     QString manufacturer() const override;
     std::optional<double> sampleRate() const override;
     std::optional<int> bitDepth() const override;
+    std::optional<int> channels() const override;
+    std::optional<double> maxDuration() const override;
     QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
@@ -26,11 +28,11 @@ public:
                        const QList<FileSystemItemPtr>& items) const override;
     QString exportFilename(int position, const QString& name) const override;
 
-    // A capital letter and a number from 0 to 99 ("A0", "Z99", "C+5").
-    static bool isKitFolderName(const QString& name);
-    // The leading digit 1 to 4 of the name without its extension.
-    static std::optional<int> voiceNumber(const QString& filename);
+    // Lower-cases the name first: "MG1.WAV" is a reel name.
+    static bool isReelName(const QString& filename);
+    // "mg1.wav" … "mgw.wav" for reels 1 to 32.
+    static QString reelFilename(int reel);
 
 private:
-    RampleSpec() = default;
+    MorphageneSpec() = default;
 };

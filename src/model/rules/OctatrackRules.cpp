@@ -1,4 +1,4 @@
-#include "model/rules/OctatrackSpec.h"
+#include "model/rules/OctatrackRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"

@@ -1,4 +1,4 @@
-#include "model/rules/RadioMusicSpec.h"
+#include "model/rules/RadioMusicRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"

@@ -11,7 +11,8 @@
 #include <optional>
 
 // What one collection type requires of its samples, names and folder layout. Each rules type
-// is a stateless subclass with a single instance; callers hold it as `const CollectionSpec&`.
+// (XxxSpec, in XxxRules.h) is a stateless subclass with a single instance; callers hold it as
+// `const CollectionSpec&`.
 // The value-only operations may be called from any thread; validateLibrary and matchesFolder
 // read folder-tree items and run on the main thread.
 class CollectionSpec {

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "model/rules/CollectionSpec.h"
+#include "model/rules/CollectionRules.h"
 
 #include <optional>
 
-class CustomPresetSpec final : public CollectionSpec {
+class GenericSpec final : public CollectionSpec {
 public:
-    static const CustomPresetSpec& instance();
+    static const GenericSpec& instance();
 
     QString displayName() const override;
     QString iconName() const override;
@@ -19,7 +19,9 @@ public:
                                           double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
+    bool matchesFolder(const QString& folderPath,
+                       const QList<FileSystemItemPtr>& items) const override;
 
 private:
-    CustomPresetSpec() = default;
+    GenericSpec() = default;
 };

@@ -1,4 +1,4 @@
-#include "model/rules/SquidSalmpleSpec.h"
+#include "model/rules/SquidSalmpleRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"

@@ -1,4 +1,4 @@
-#include "model/rules/MultgrainSpec.h"
+#include "model/rules/MultgrainRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"
