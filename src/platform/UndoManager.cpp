@@ -6,28 +6,46 @@ UndoManager::UndoManager(QObject* parent) : QObject(parent) {}
 
 UndoManager::~UndoManager() = default;
 
+void UndoManager::registerUndo(QObject* target, Handler handler, Origin origin)
+{
+    QList<Step>& stack = origin.replay == Replay::undoing ? redoStack_ : undoStack_;
+    Step* step = nullptr;
+    if (origin.replay == Replay::none) {
+        redoStack_.clear();
+        if (!undoStack_.isEmpty() && undoStack_.last().id == openFreshStep_)
+            step = &undoStack_.last();
+    } else {
+        for (Step& candidate : stack)
+            if (candidate.origin == origin.step)
+                step = &candidate;
+    }
+    if (step == nullptr) {
+        stack.append(Step{nextId_++, origin.replay == Replay::none ? 0 : origin.step, {}, {}});
+        step = &stack.last();
+        if (origin.replay == Replay::none) {
+            openFreshStep_ = step->id;
+            QTimer::singleShot(0, this, [this, id = step->id] {
+                if (openFreshStep_ == id)
+                    openFreshStep_ = 0;
+            });
+        }
+    }
+    step->actions.append(Action{target, std::move(handler)});
+    lastStep_ = step->id;
+    emit stateChanged();
+}
+
 void UndoManager::registerUndo(QObject* target, Handler handler)
 {
-    QList<Step>& stack = replay_ == Replay::undoing ? redoStack_ : undoStack_;
-    // Registrations of one event-loop turn form one step.
-    if (!groupOpen_ || lastStack_ != &stack || stack.isEmpty()) {
-        stack.append(Step{});
-        groupOpen_ = true;
-        lastStack_ = &stack;
-        QTimer::singleShot(0, this, [this] { groupOpen_ = false; });
-    }
-    stack.last().actions.append(Action{target, std::move(handler)});
-    if (replay_ == Replay::none)
-        redoStack_.clear();
-    emit stateChanged();
+    registerUndo(target, std::move(handler), Origin{Replay::none, 0});
 }
 
 void UndoManager::setActionName(const QString& name)
 {
-    if (lastStack_ == nullptr || lastStack_->isEmpty())
-        return;
-    lastStack_->last().name = name;
-    emit stateChanged();
+    if (Step* step = findStep(lastStep_)) {
+        step->name = name;
+        emit stateChanged();
+    }
 }
 
 bool UndoManager::canUndo() const { return !undoStack_.isEmpty(); }
@@ -42,32 +60,33 @@ void UndoManager::removeAllActions()
 {
     undoStack_.clear();
     redoStack_.clear();
-    groupOpen_ = false;
+    openFreshStep_ = 0;
+    lastStep_ = 0;
     emit stateChanged();
 }
 
 void UndoManager::replayTop(QList<Step>& from, Replay replay)
 {
-    if (from.isEmpty())
+    if (from.isEmpty() || current_.replay != Replay::none)
         return;
-    Step step = from.takeLast();
-    groupOpen_ = false;
-    ReplayScope scope(this, replay);
+    const Step step = from.takeLast();
+    openFreshStep_ = 0;
+    current_ = Origin{replay, step.id};
+    // Handlers run in reverse order of registration, as the step's actions were done.
     for (auto it = step.actions.rbegin(); it != step.actions.rend(); ++it)
         if (it->target)
             it->handler(it->target.data());
+    current_ = Origin{};
     emit stateChanged();
 }
 
-UndoManager::ReplayScope::ReplayScope(UndoManager* manager, Replay replay)
-    : manager_(manager), previous_(manager ? manager->replay_ : Replay::none)
+UndoManager::Step* UndoManager::findStep(quint64 id)
 {
-    if (manager_)
-        manager_->replay_ = replay;
-}
-
-UndoManager::ReplayScope::~ReplayScope()
-{
-    if (manager_)
-        manager_->replay_ = previous_;
+    if (id == 0)
+        return nullptr;
+    for (QList<Step>* stack : {&undoStack_, &redoStack_})
+        for (Step& step : *stack)
+            if (step.id == id)
+                return &step;
+    return nullptr;
 }

@@ -7,24 +7,31 @@
 
 #include <functional>
 
-// A small undo stack for operations whose inverse is itself asynchronous. A step is a group of
-// handlers registered between two event-loop turns; each handler runs its inverse later and that
-// inverse registers its own inverse. A registration made while an undo (or redo) of this manager
-// is being carried out lands on the redo (or undo) stack; the caller marks that span with
-// `ReplayScope` because the inverse finishes after undo() has returned.
+// A small undo stack for operations whose inverse is itself asynchronous. A handler only starts
+// its inverse; the inverse finishes later and registers its own inverse then. So a registration
+// says where it comes from: a fresh action (goes on the undo stack and clears redo), or the
+// inverse started by undo() (goes on the redo stack) or by redo() (goes on the undo stack).
+// A handler learns its origin from currentOrigin() while undo()/redo() invokes it and hands it
+// to the inverse, which passes it back on registration; registrations with the same origin form
+// one step, however late they arrive. Fresh registrations of one event-loop turn form one step.
 class UndoManager : public QObject {
     Q_OBJECT
 
 public:
     enum class Replay { none, undoing, redoing };
+    struct Origin {
+        Replay replay = Replay::none;
+        quint64 step = 0; // the replayed step
+    };
     using Handler = std::function<void(QObject* target)>;
 
     explicit UndoManager(QObject* parent = nullptr);
     ~UndoManager() override;
 
-    // The target is held weakly: a handler whose target is gone does nothing.
+    // The target is held weakly: a handler whose target is gone is not invoked.
+    void registerUndo(QObject* target, Handler handler, Origin origin);
     void registerUndo(QObject* target, Handler handler);
-    // Names the step being recorded (the newest on the stack it went to).
+    // Names the step that took the latest registration.
     void setActionName(const QString& name);
 
     bool canUndo() const;
@@ -36,22 +43,8 @@ public:
     void redo();
     void removeAllActions();
 
-    // Whether the step being replayed right now is an undo or a redo.
-    Replay replaying() const { return replay_; }
-
-    // Marks the work of one replayed step, which may end after undo()/redo() returned:
-    // registrations inside the scope go where the replay sends them.
-    class ReplayScope {
-    public:
-        ReplayScope(UndoManager* manager, Replay replay);
-        ~ReplayScope();
-        ReplayScope(const ReplayScope&) = delete;
-        ReplayScope& operator=(const ReplayScope&) = delete;
-
-    private:
-        QPointer<UndoManager> manager_;
-        Replay previous_;
-    };
+    // The origin of the step being replayed; Replay::none outside undo()/redo().
+    Origin currentOrigin() const { return current_; }
 
 signals:
     void stateChanged();
@@ -62,15 +55,19 @@ private:
         Handler handler;
     };
     struct Step {
+        quint64 id = 0;
+        quint64 origin = 0; // the replayed step this one answers, 0 for a fresh action
         QList<Action> actions;
         QString name;
     };
 
     void replayTop(QList<Step>& from, Replay replay);
+    Step* findStep(quint64 id);
 
     QList<Step> undoStack_;
     QList<Step> redoStack_;
-    Replay replay_ = Replay::none;
-    QList<Step>* lastStack_ = nullptr;
-    bool groupOpen_ = false;
+    Origin current_;
+    quint64 nextId_ = 1;
+    quint64 lastStep_ = 0;
+    quint64 openFreshStep_ = 0; // fresh step still taking this event-loop turn's registrations
 };

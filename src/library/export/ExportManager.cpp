@@ -2,6 +2,7 @@
 
 #include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
+#include "platform/FileOperations.h"
 #include "platform/Observable.h"
 #include "platform/UserDefaults.h"
 
@@ -96,58 +97,10 @@ struct WriteFailure {
 // failed copy leaves nothing behind.
 std::optional<WriteFailure> copyReplacing(const QString& source, const QString& destination)
 {
-    const QByteArray from = QFile::encodeName(source);
-    const QByteArray to = QFile::encodeName(destination);
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return WriteFailure{errnoText(errno)};
-    QByteArray temporary = QFile::encodeName(QFileInfo(destination).absolutePath()) + "/.cw-export-XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int code = errno;
-        ::close(in);
-        return WriteFailure{errnoText(code), code == ENOSPC || code == EDQUOT};
-    }
-    auto fail = [&](int code) {
-        ::close(in);
-        ::close(out);
-        ::unlink(temporary.constData());
-        return WriteFailure{errnoText(code), code == ENOSPC || code == EDQUOT};
-    };
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        if (got == 0)
-            break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno);
-            }
-            written += put;
-        }
-    }
-    // mkostemp makes the file private; an exported file is as readable as any other.
-    ::fchmod(out, 0644);
-    ::close(in);
-    if (::close(out) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return WriteFailure{errnoText(code), code == ENOSPC || code == EDQUOT};
-    }
-    if (::rename(temporary.constData(), to.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return WriteFailure{errnoText(code)};
-    }
-    return std::nullopt;
+    const auto detail = FileOperations::copyFile(source, destination, FileOperations::Existing::replace);
+    if (!detail)
+        return std::nullopt;
+    return WriteFailure{*detail, *detail == errnoText(ENOSPC) || *detail == errnoText(EDQUOT)};
 }
 
 // Bytes the converted file will take, when the sample's length is known.

@@ -1,0 +1,205 @@
+#include "platform/FileOperations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace FileOperations {
+
+namespace {
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// link() refuses an existing name, so link + unlink renames a file without replacing.
+int linkThenUnlink(const QByteArray& from, const QByteArray& to)
+{
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int code = errno;
+        ::unlink(to.constData());
+        return code;
+    }
+    return 0;
+}
+
+// For file systems without RENAME_NOREPLACE: an empty folder made at the target claims the
+// name (mkdir refuses an existing one), and rename() may replace an empty folder.
+int renameFolderClaimingName(const QByteArray& from, const QByteArray& to)
+{
+    if (::mkdir(to.constData(), 0700) != 0)
+        return errno;
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int code = errno;
+        ::rmdir(to.constData());
+        return code;
+    }
+    return 0;
+}
+
+int renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    const int code = errno;
+    if (code != EINVAL && code != ENOSYS && code != ENOTSUP)
+        return code;
+    struct stat info {};
+    if (::lstat(from.constData(), &info) != 0)
+        return errno;
+    return S_ISDIR(info.st_mode) ? renameFolderClaimingName(from, to) : linkThenUnlink(from, to);
+}
+
+// Writes the source's bytes into a new temporary file in `folder`; returns its path.
+std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QString& folder, int* errorCode)
+{
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        *errorCode = errno;
+        return std::nullopt;
+    }
+    QByteArray temporary = native(folder) + "/.cratewright-copy-XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0) {
+        *errorCode = errno;
+        ::close(in);
+        return std::nullopt;
+    }
+    auto fail = [&](int code) -> std::optional<QByteArray> {
+        *errorCode = code;
+        ::close(in);
+        ::close(out);
+        ::unlink(temporary.constData());
+        return std::nullopt;
+    };
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        if (got == 0)
+            break;
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                return fail(errno);
+            }
+            written += put;
+        }
+    }
+    struct stat info {};
+    // mkostemp makes the file private; the copy gets the source's permission bits.
+    ::fchmod(out, ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644);
+    ::close(in);
+    if (::close(out) != 0) {
+        *errorCode = errno;
+        ::unlink(temporary.constData());
+        return std::nullopt;
+    }
+    return temporary;
+}
+
+} // namespace
+
+QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool isSafeName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString p = QDir::cleanPath(path);
+    const QString f = QDir::cleanPath(folder);
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    if (::stat(native(a).constData(), &first) != 0 || ::stat(native(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
+std::optional<QString> moveNoReplace(const QString& from, const QString& to)
+{
+    const int code = renameNoReplace(native(from), native(to));
+    if (code == 0)
+        return std::nullopt;
+    // Across devices only a file is moved, by a complete copy that claims the name first.
+    if (code == EXDEV && QFileInfo(from).isFile() && !QFileInfo(from).isSymLink()) {
+        if (auto failed = copyFile(from, to, Existing::keep))
+            return failed;
+        if (::unlink(native(from).constData()) != 0) {
+            const int removal = errno;
+            ::unlink(native(to).constData());
+            return errorText(removal);
+        }
+        return std::nullopt;
+    }
+    return errorText(code);
+}
+
+std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing)
+{
+    int code = 0;
+    const auto temporary = writeTemporaryCopy(native(source), QFileInfo(destination).absolutePath(), &code);
+    if (!temporary)
+        return errorText(code);
+    const QByteArray target = native(destination);
+    if (existing == Existing::replace) {
+        if (::rename(temporary->constData(), target.constData()) != 0)
+            code = errno;
+    } else {
+        code = renameNoReplace(*temporary, target);
+    }
+    if (code != 0) {
+        ::unlink(temporary->constData());
+        return errorText(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> createFolders(const QString& path)
+{
+    const QByteArray full = native(QDir::cleanPath(path));
+    // Walk down from the root, making each missing level; an existing non-folder fails.
+    for (qsizetype at = 1; at <= full.size(); ++at) {
+        if (at < full.size() && full[at] != '/')
+            continue;
+        const QByteArray level = full.left(at);
+        if (::mkdir(level.constData(), 0755) == 0)
+            continue;
+        const int code = errno;
+        struct stat info {};
+        if (code == EEXIST && ::stat(level.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        return errorText(code == EEXIST ? ENOTDIR : code);
+    }
+    return std::nullopt;
+}
+
+} // namespace FileOperations

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// File-system changes that never replace or lose an existing file by accident. Each returns
+// the system's description of the failure ("File exists", "No space left on device"), or
+// nothing on success.
+namespace FileOperations {
+
+QString errorText(int code);
+
+// Whether a name taken from outside may become one path component: not empty, not "." or
+// "..", no "/" and no NUL.
+bool isSafeName(const QString& name);
+// Whether path is folder itself or lies below it (paths compared as given, after cleaning).
+bool isInside(const QString& path, const QString& folder);
+// Both paths name the same file on disk (same device and inode).
+bool isSameFile(const QString& a, const QString& b);
+
+// Renames a file or folder; fails with "File exists" when anything is at `to`.
+std::optional<QString> moveNoReplace(const QString& from, const QString& to);
+
+enum class Existing { keep, replace };
+// Copies the bytes into a temporary file beside the destination and puts it in place only
+// when complete: a failure leaves no partial file and an existing destination untouched. With
+// Existing::keep an item that is already at the destination makes it fail with "File exists".
+std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing);
+
+// Creates the folder and every missing folder above it; an existing folder is accepted.
+std::optional<QString> createFolders(const QString& path);
+
+// Whether something (a file, folder or dangling link) is at the path.
+bool exists(const QString& path);
+
+} // namespace FileOperations
