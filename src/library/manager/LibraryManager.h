@@ -9,7 +9,10 @@
 #include "platform/TaskHandle.h"
 #include "platform/UndoManager.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -134,6 +137,72 @@ public:
     static QStringList moduleFolderPaths(BuiltInModule module, int count);
     static std::optional<QStringList> presetFolderPaths(const QString& presetId, int count,
                                                         QString* error = nullptr);
+
+    // --- persistence -------------------------------------------------------------------------
+    // The library list's stored values, keyed by paths. Each change loads the value, edits it
+    // and writes it back whole; an absent or undecodable value reads as empty.
+    void saveBookmark(const QString& url);
+    QMap<QString, QByteArray> loadBookmarks() const;
+    // Also forgets the stored collection type of the same path.
+    void removeBookmark(const QString& url);
+    void saveModuleType(const QString& url, const CollectionType& type);
+    // Path to the stored text: a CollectionType's JSON, or (older values) a module's raw value.
+    QMap<QString, QString> loadModuleTypes() const;
+    // "SampleLibraryPaths" once it exists, even empty; before that the older single path.
+    QSet<QString> loadSampleLibraryPaths() const;
+    void addSampleLibraryPath(const QString& path);
+    void removeSampleLibraryPath(const QString& path);
+    void toggleIgnored(const SamplePtr& sample);
+    // Sets the flag of the samples whose paths are stored as ignored; never clears one.
+    void applyIgnoredFlags(const QList<SamplePtr>& samples);
+    void addIgnoredPath(const QString& url);
+    void removeIgnoredPath(const QString& url);
+    QSet<QString> loadIgnoredPaths() const;
+    // Only stores; setting the library's customColorOverride is the caller's job.
+    void saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library);
+    QMap<QString, QString> loadCustomColors() const;
+
+    // --- libraries ---------------------------------------------------------------------------
+    // Completes when the new library's scan has; at once when nothing was added. The first
+    // folder of an empty list becomes a sample library instead.
+    QCoro::Task<> addCollection(QString url, std::optional<CollectionType> collectionType = std::nullopt);
+    // A folder already in the list is flagged instead of added again.
+    QCoro::Task<> addSampleLibrary(QString url);
+    void removeLibrary(const SampleLibraryPtr& library);
+    // Flags, makes it Generic and rescans it in a task of its own.
+    void setAsSampleLibrary(const SampleLibraryPtr& library);
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library);
+    // Rebuilds the list from the stored values; the constructor's last step. Queues one scan
+    // per library and selects the first sample library (else the first library).
+    void restoreLibraries();
+
+    // --- tree --------------------------------------------------------------------------------
+    // Edits of a library's folder tree in place. A list edited below the top is set back on
+    // its folder node (whose observers hear of it); the caller sets an edited top level back on
+    // the library, or uses the overloads taking the library.
+    FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const;
+    // Depth first, each node's own sample before its children's.
+    QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items) const;
+    // Adds under the folder node at parentURL, anywhere in the tree, keeping its children in
+    // file-browser order; never adds to the top level of `items`.
+    void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL);
+    void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
+    void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url);
+    void removeTreeItem(const SampleLibraryPtr& library, const QString& url);
+    void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item);
+    void replaceTreeItem(const SampleLibraryPtr& library, const QString& url, const FileSystemItemPtr& item);
+    bool containsFolder(const FileSystemItemPtr& item, const QString& url) const;
+    // After a folder moved from oldPrefix to newPrefix on disk: nodes below it are rebuilt at
+    // their new locations, file nodes around the replacement samples of samplesByPath.
+    void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix, const QString& newPrefix,
+                         const QHash<QString, SamplePtr>& samplesByPath);
+    void rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix, const QString& newPrefix,
+                         const QHash<QString, SamplePtr>& samplesByPath);
+    // Stable, by name in file-browser order: the order a scan lists each folder in.
+    static void sortTreeItems(QList<FileSystemItemPtr>& items);
+    // Adds files now on disk to the library (and to its tree when their folder has a node) and
+    // analyses them one at a time, in order.
+    QCoro::Task<> addImportedFiles(QList<QString> urls, SampleLibraryPtr library);
 
 signals:
     void librariesChanged();

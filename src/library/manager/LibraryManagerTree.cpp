@@ -1,0 +1,221 @@
+#include "library/manager/LibraryManager.h"
+
+#include "model/analysis/AudioAnalyzer.h"
+#include "platform/FinderOrder.h"
+#include "platform/SecurityScopedAccess.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+QString parentPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// The new path of `path` when it lies in or under the folder oldPrefix, else none.
+std::optional<QString> rebasedPath(const QString& path, const QString& oldPrefix, const QString& newPrefix)
+{
+    if (path == oldPrefix)
+        return newPrefix;
+    if (path.startsWith(oldPrefix) && path.at(oldPrefix.size()) == u'/')
+        return newPrefix + path.mid(oldPrefix.size());
+    return std::nullopt;
+}
+
+} // namespace
+
+void LibraryManager::sortTreeItems(QList<FileSystemItemPtr>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const FileSystemItemPtr& a, const FileSystemItemPtr& b) {
+        return finderLess(a->name(), b->name());
+    });
+}
+
+FileSystemItemPtr LibraryManager::findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const
+{
+    for (const FileSystemItemPtr& item : items) {
+        if (item->isFolder() && item->url() == url)
+            return item;
+        if (item->children())
+            if (FileSystemItemPtr found = findFolderItem(url, *item->children()))
+                return found;
+    }
+    return nullptr;
+}
+
+QList<SamplePtr> LibraryManager::collectSamples(const QList<FileSystemItemPtr>& items) const
+{
+    QList<SamplePtr> samples;
+    for (const FileSystemItemPtr& item : items) {
+        if (item->sample())
+            samples.append(item->sample());
+        if (item->children())
+            samples.append(collectSamples(*item->children()));
+    }
+    return samples;
+}
+
+void LibraryManager::insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
+                                    const QString& parentURL)
+{
+    for (const FileSystemItemPtr& node : items) {
+        if (!node->isFolder())
+            continue;
+        if (node->url() == parentURL) {
+            QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
+            children.append(item);
+            sortTreeItems(children);
+            node->setChildren(children);
+            return;
+        }
+        if (node->children() && !node->children()->isEmpty()) {
+            QList<FileSystemItemPtr> children = *node->children();
+            insertTreeItem(children, item, parentURL);
+            node->setChildren(children);
+        }
+    }
+}
+
+void LibraryManager::insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,
+                                    const QString& parentURL)
+{
+    QList<FileSystemItemPtr> roots = library->rootItems();
+    insertTreeItem(roots, item, parentURL);
+    library->setRootItems(roots);
+}
+
+void LibraryManager::removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url)
+{
+    const auto match = std::find_if(items.begin(), items.end(),
+                                    [&](const FileSystemItemPtr& node) { return node->url() == url; });
+    if (match != items.end()) {
+        items.erase(match);
+        return;
+    }
+    for (const FileSystemItemPtr& node : items) {
+        if (node->isFolder() && node->children() && !node->children()->isEmpty()) {
+            QList<FileSystemItemPtr> children = *node->children();
+            removeTreeItem(children, url);
+            node->setChildren(children);
+        }
+    }
+}
+
+void LibraryManager::removeTreeItem(const SampleLibraryPtr& library, const QString& url)
+{
+    QList<FileSystemItemPtr> roots = library->rootItems();
+    removeTreeItem(roots, url);
+    library->setRootItems(roots);
+}
+
+void LibraryManager::replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url,
+                                     const FileSystemItemPtr& item)
+{
+    for (FileSystemItemPtr& node : items) {
+        if (node->url() == url) {
+            node = item;
+            return;
+        }
+        if (node->children() && !node->children()->isEmpty()) {
+            QList<FileSystemItemPtr> children = *node->children();
+            replaceTreeItem(children, url, item);
+            node->setChildren(children);
+        }
+    }
+}
+
+void LibraryManager::replaceTreeItem(const SampleLibraryPtr& library, const QString& url,
+                                     const FileSystemItemPtr& item)
+{
+    QList<FileSystemItemPtr> roots = library->rootItems();
+    replaceTreeItem(roots, url, item);
+    library->setRootItems(roots);
+}
+
+bool LibraryManager::containsFolder(const FileSystemItemPtr& item, const QString& url) const
+{
+    if (!item)
+        return false;
+    if (item->isFolder() && item->url() == url)
+        return true;
+    if (item->children())
+        for (const FileSystemItemPtr& child : *item->children())
+            if (containsFolder(child, url))
+                return true;
+    return false;
+}
+
+void LibraryManager::rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix,
+                                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
+{
+    for (FileSystemItemPtr& node : items) {
+        const std::optional<QString> newPath = rebasedPath(node->url(), oldPrefix, newPrefix);
+        if (!newPath) {
+            if (node->isFolder() && node->children() && !node->children()->isEmpty()) {
+                QList<FileSystemItemPtr> children = *node->children();
+                rebaseTreeItems(children, oldPrefix, newPrefix, samplesByPath);
+                node->setChildren(children);
+            }
+            continue;
+        }
+        if (node->isFolder()) {
+            QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
+            rebaseTreeItems(children, oldPrefix, newPrefix, samplesByPath);
+            FileSystemItemPtr folder = FileSystemItem::create(*newPath, true);
+            folder->setChildren(children);
+            node = folder;
+        } else if (node->sample()) {
+            if (const SamplePtr sample = samplesByPath.value(*newPath))
+                node = FileSystemItem::create(sample);
+        } else if (node->metadataType()) {
+            // A bank's name file: the bank-name editor writes to the node's location, which
+            // must be where the file now is.
+            FileSystemItemPtr moved = FileSystemItem::create(*newPath, false);
+            moved->setMetadataType(node->metadataType());
+            node = moved;
+        }
+    }
+}
+
+void LibraryManager::rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix,
+                                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
+{
+    QList<FileSystemItemPtr> roots = library->rootItems();
+    rebaseTreeItems(roots, oldPrefix, newPrefix, samplesByPath);
+    library->setRootItems(roots);
+}
+
+QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibraryPtr library)
+{
+    QPointer<LibraryManager> self(this);
+    const QString libraryURL = library->url();
+    const bool granted = SecurityScopedAccess::startAccessing(libraryURL);
+
+    for (const QString& url : urls) {
+        if (!self)
+            break;
+        const SamplePtr sample = Sample::create(url, library->url());
+        library->setSamples(library->samples() + QList<SamplePtr>{sample});
+
+        const FileSystemItemPtr node = FileSystemItem::create(sample);
+        const QString parent = parentPath(url);
+        if (parent == library->url()) {
+            QList<FileSystemItemPtr> roots = library->rootItems();
+            roots.append(node);
+            sortTreeItems(roots);
+            library->setRootItems(roots);
+        } else {
+            insertTreeItem(library, node, parent);
+        }
+
+        QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, library->collectionType());
+        co_await analysis;
+    }
+
+    if (granted)
+        SecurityScopedAccess::stopAccessing(libraryURL);
+}

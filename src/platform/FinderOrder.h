@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+
+// The order a file browser shows names in: letters without regard to case, runs of digits
+// compared as numbers ("Take 9" before "Take 10"). Safe on any thread.
+int finderCompare(const QString& a, const QString& b);
+inline bool finderLess(const QString& a, const QString& b) { return finderCompare(a, b) < 0; }

@@ -1,0 +1,217 @@
+#include "library/manager/LibraryManager.h"
+
+#include "platform/SecurityScopedAccess.h"
+#include "support/AudioFixtures.h"
+#include "support/TestSandbox.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+FileSystemItemPtr folder(const QString& path, const QList<FileSystemItemPtr>& children = {})
+{
+    auto node = FileSystemItem::create(path, true);
+    node->setChildren(children);
+    return node;
+}
+
+FileSystemItemPtr file(const QString& path)
+{
+    return FileSystemItem::create(Sample::create(path, QString("/lib")));
+}
+
+FileSystemItemPtr bankInfo(const QString& path)
+{
+    auto node = FileSystemItem::create(path, false);
+    node->setMetadataType(MetadataFileType::squidBankInfo);
+    return node;
+}
+
+QStringList names(const std::optional<QList<FileSystemItemPtr>>& items)
+{
+    QStringList out;
+    for (const auto& item : items.value_or(QList<FileSystemItemPtr>{}))
+        out << item->name();
+    return out;
+}
+
+QStringList urls(const QList<SamplePtr>& samples)
+{
+    QStringList out;
+    for (const auto& sample : samples)
+        out << sample->url();
+    return out;
+}
+
+class TreeTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+    LibraryManager manager;
+};
+
+TEST_F(TreeTest, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
+{
+    const struct {
+        QStringList existing;
+        QString inserted;
+        QStringList expected;
+    } cases[] = {
+        {{"A.wav", "C.wav"}, "b.wav", {"A.wav", "b.wav", "C.wav"}},
+        {{"Take 9.wav"}, "Take 10.wav", {"Take 9.wav", "Take 10.wav"}},
+        {{"Project10"}, "Project2", {"Project2", "Project10"}},
+        {{}, "x.wav", {"x.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inserted.toStdString());
+        QList<FileSystemItemPtr> children;
+        for (const QString& name : c.existing)
+            children << FileSystemItem::create("/lib/Kit/Deep/" + name, false);
+        auto deep = folder("/lib/Kit/Deep", children);
+        QList<FileSystemItemPtr> roots{file("/lib/a.wav"), folder("/lib/Kit", {deep}), folder("/lib/Other")};
+        QSignalSpy spy(deep.get(), &FileSystemItem::childrenChanged);
+
+        manager.insertTreeItem(roots, FileSystemItem::create("/lib/Kit/Deep/" + c.inserted, false), "/lib/Kit/Deep");
+        EXPECT_EQ(names(deep->children()), c.expected);
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(roots.size(), 3);
+    }
+}
+
+TEST_F(TreeTest, insertingUnderAnUnknownParentOrTheLibraryRootChangesNothing)
+{
+    auto kit = folder("/lib/Kit", {file("/lib/Kit/x.wav")});
+    QList<FileSystemItemPtr> roots{kit};
+    for (const QString parent : {"/lib/Missing", "/lib", "/lib/Kit/x.wav"}) {
+        manager.insertTreeItem(roots, file("/lib/new.wav"), parent);
+        EXPECT_EQ(roots.size(), 1);
+        EXPECT_EQ(names(kit->children()), QStringList{"x"});
+    }
+}
+
+TEST_F(TreeTest, removingTakesTheWholeSubtreeAndIgnoresUnknownLocations)
+{
+    auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    auto kit = folder("/lib/Kit", {folder("/lib/Kit/Sub", {file("/lib/Kit/Sub/x.wav")}), file("/lib/Kit/y.wav")});
+    library->setRootItems({file("/lib/a.wav"), kit});
+    QSignalSpy rootSpy(library.get(), &SampleLibrary::rootItemsChanged);
+
+    manager.removeTreeItem(library, "/lib/Nowhere");
+    EXPECT_EQ(rootSpy.count(), 0);
+
+    manager.removeTreeItem(library, "/lib/Kit/Sub");
+    EXPECT_EQ(names(kit->children()), QStringList{"y"});
+    EXPECT_EQ(rootSpy.count(), 0);
+
+    manager.removeTreeItem(library, "/lib/Kit");
+    EXPECT_EQ(names(library->rootItems()), QStringList{"a"});
+    EXPECT_EQ(rootSpy.count(), 1);
+}
+
+TEST_F(TreeTest, lookupsFindFoldersOnlyAndCollectSamplesInTreeOrder)
+{
+    auto bank = folder("/lib/Bank01", {bankInfo("/lib/Bank01/info.txt"), file("/lib/Bank01/b.wav"),
+                                      folder("/lib/Bank01/Sub", {file("/lib/Bank01/Sub/c.wav")}),
+                                      file("/lib/Bank01/d.wav")});
+    const QList<FileSystemItemPtr> roots{file("/lib/a.wav"), bank};
+
+    EXPECT_EQ(manager.findFolderItem("/lib/Bank01/Sub", roots)->url(), "/lib/Bank01/Sub");
+    EXPECT_EQ(manager.findFolderItem("/lib/a.wav", roots), nullptr);
+    EXPECT_EQ(manager.findFolderItem("/lib", roots), nullptr);
+    EXPECT_TRUE(manager.containsFolder(bank, "/lib/Bank01/Sub"));
+    EXPECT_FALSE(manager.containsFolder(bank, "/lib/Bank01/b.wav"));
+    EXPECT_FALSE(manager.containsFolder(roots.first(), "/lib/a.wav"));
+
+    EXPECT_EQ(urls(manager.collectSamples({bank})),
+              (QStringList{"/lib/Bank01/b.wav", "/lib/Bank01/Sub/c.wav", "/lib/Bank01/d.wav"}));
+    EXPECT_EQ(urls(manager.collectSamples(roots)).size(), 4);
+}
+
+TEST_F(TreeTest, replacingSwapsTheFirstMatchInPlace)
+{
+    auto kit = folder("/lib/Kit", {file("/lib/Kit/a.wav"), file("/lib/Kit/b.wav")});
+    QList<FileSystemItemPtr> roots{kit, file("/lib/z.wav")};
+    auto renamed = file("/lib/Kit/zz.wav");
+    manager.replaceTreeItem(roots, "/lib/Kit/a.wav", renamed);
+    EXPECT_EQ(kit->children()->first(), renamed);
+    EXPECT_EQ(names(kit->children()), (QStringList{"zz", "b"})); // the position is kept, not re-sorted
+}
+
+TEST_F(TreeTest, rebasingRebuildsTheRenamedFolderAndLeavesItsNamesakeAlone)
+{
+    auto kickSample = Sample::create("/lib/Kick/k.wav", QString("/lib"));
+    auto kick = folder("/lib/Kick", {FileSystemItem::create(kickSample),
+                                    folder("/lib/Kick/Bank1", {bankInfo("/lib/Kick/Bank1/INFO.TXT"),
+                                                               file("/lib/Kick/Bank1/s.wav")})});
+    auto kicksChild = file("/lib/Kicks/k.wav");
+    auto kicks = folder("/lib/Kicks", {kicksChild});
+    auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    library->setRootItems({kick, kicks});
+
+    const auto drumsSample = Sample::create("/lib/Drums/k.wav", QString("/lib"));
+    const auto bankSample = Sample::create("/lib/Drums/Bank1/s.wav", QString("/lib"));
+    QSignalSpy rootSpy(library.get(), &SampleLibrary::rootItemsChanged);
+    manager.rebaseTreeItems(library, "/lib/Kick", "/lib/Drums",
+                            {{drumsSample->url(), drumsSample}, {bankSample->url(), bankSample}});
+
+    EXPECT_EQ(rootSpy.count(), 1);
+    const auto drums = library->rootItems().at(0);
+    EXPECT_EQ(drums->url(), "/lib/Drums");
+    EXPECT_EQ(drums->name(), "Drums");
+    EXPECT_TRUE(drums->isFolder());
+    EXPECT_EQ(drums->children()->at(0)->sample(), drumsSample);
+    const auto bank = drums->children()->at(1);
+    EXPECT_EQ(bank->url(), "/lib/Drums/Bank1");
+    // The bank's name file is found where it now lies, its name as on disk.
+    EXPECT_EQ(bank->children()->at(0)->url(), "/lib/Drums/Bank1/INFO.TXT");
+    EXPECT_EQ(bank->children()->at(0)->name(), "INFO.TXT");
+    EXPECT_EQ(bank->children()->at(0)->metadataType(), MetadataFileType::squidBankInfo);
+    EXPECT_EQ(bank->children()->at(1)->sample(), bankSample);
+
+    EXPECT_EQ(library->rootItems().at(1), kicks);
+    EXPECT_EQ(kicks->children()->first(), kicksChild);
+}
+
+TEST_F(TreeTest, rebasingWithoutReplacementSamplesRebuildsOnlyFolders)
+{
+    auto oldFile = file("/lib/Kick/k.wav");
+    QList<FileSystemItemPtr> roots{folder("/lib/Kick", {oldFile})};
+    manager.rebaseTreeItems(roots, "/lib/Kick", "/lib/Drums", {});
+    EXPECT_EQ(roots.first()->url(), "/lib/Drums");
+    EXPECT_EQ(roots.first()->children()->first(), oldFile);
+}
+
+TEST_F(TreeTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
+{
+    const QString lib = sandbox.root() + "/Lib";
+    QDir().mkpath(lib + "/Kit");
+    const QStringList files{lib + "/b.wav", lib + "/Kit/x.wav", lib + "/Gone/y.wav", lib + "/A.wav"};
+    QDir().mkpath(lib + "/Gone");
+    for (const QString& path : files)
+        ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(0.05)));
+
+    auto library = SampleLibrary::create(lib, std::nullopt, BuiltInModule::generic);
+    auto kit = folder(lib + "/Kit");
+    library->setRootItems({kit});
+    const SamplePtr existing = Sample::create(lib + "/Kit/old.wav", lib);
+    library->setSamples({existing});
+
+    QCoro::waitFor(manager.addImportedFiles(files, library));
+
+    ASSERT_EQ(library->samples().size(), 5);
+    EXPECT_EQ(library->samples().first(), existing);
+    EXPECT_EQ(urls(library->samples().mid(1)), files);
+    for (const auto& sample : library->samples().mid(1)) {
+        EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+        EXPECT_EQ(sample->libraryURL(), lib);
+    }
+    EXPECT_EQ(names(library->rootItems()), (QStringList{"A", "b", "Kit"}));
+    EXPECT_EQ(names(kit->children()), QStringList{"x"});
+    EXPECT_EQ(SecurityScopedAccess::openCount(lib), 0);
+}
+
+} // namespace
