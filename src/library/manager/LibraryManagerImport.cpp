@@ -1,0 +1,67 @@
+#include "library/manager/LibraryManager.h"
+
+#include "platform/FileOperations.h"
+#include "platform/SecurityScopedAccess.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cerrno>
+
+QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
+                                                                      std::optional<QString> folderURL, bool overwrite)
+{
+    const QString libraryURL = library->url();
+    const QString target = folderURL.value_or(libraryURL);
+    const bool access = SecurityScopedAccess::startAccessing(libraryURL);
+    auto destinationFor = [&](const QString& source) { return QDir(target).filePath(QFileInfo(source).fileName()); };
+
+    ImportResult result;
+    std::optional<QString> refusal;
+    // A folder named by the caller must not lead the copies out of the library.
+    if (!FileOperations::isInside(target, libraryURL))
+        refusal = QStringLiteral("Cannot create destination folder: ") + FileOperations::errorText(EACCES);
+    else if (!FileOperations::exists(target))
+        if (auto failed = FileOperations::createFolders(target))
+            refusal = QStringLiteral("Cannot create destination folder: ") + *failed;
+    if (refusal) {
+        for (const QString& source : fileURLs)
+            result.failed.append({source, destinationFor(source), false, refusal});
+        if (access)
+            SecurityScopedAccess::stopAccessing(libraryURL);
+        co_return result;
+    }
+
+    for (const QString& source : fileURLs) {
+        const QString destination = destinationFor(source);
+        if (FileOperations::exists(destination)) {
+            // A file dropped onto its own folder is its own destination: never replace it.
+            if (!overwrite || FileOperations::isSameFile(source, destination)) {
+                result.skipped.append({source, destination, false, QStringLiteral("File already exists")});
+                continue;
+            }
+            if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink()) {
+                result.failed.append({source, destination, false,
+                                      QStringLiteral("Cannot overwrite existing file: ") + FileOperations::errorText(EISDIR)});
+                continue;
+            }
+        }
+        const auto existing = overwrite ? FileOperations::Existing::replace : FileOperations::Existing::keep;
+        if (auto failed = FileOperations::copyFile(source, destination, existing))
+            result.failed.append({source, destination, false, QStringLiteral("Copy failed: ") + *failed});
+        else
+            result.imported.append({source, destination, true, std::nullopt});
+    }
+
+    if (!result.imported.isEmpty()) {
+        QList<QString> destinations;
+        for (const auto& entry : result.imported)
+            destinations.append(entry.destinationURL);
+        QCoro::Task<> adding = addImportedFiles(destinations, library);
+        co_await adding;
+    }
+    if (access)
+        SecurityScopedAccess::stopAccessing(libraryURL);
+    co_return result;
+}

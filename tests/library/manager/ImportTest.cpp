@@ -1,0 +1,110 @@
+#include "library/manager/LibraryManager.h"
+
+#include "support/AudioFixtures.h"
+#include "support/TestSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+// One line per entry, joined: readable in a failure message.
+std::string names(const QList<LibraryManager::ImportFileResult>& results)
+{
+    QStringList list;
+    for (const auto& result : results)
+        list << QFileInfo(result.sourceURL).fileName() + " -> " + QDir(QFileInfo(result.destinationURL).path()).dirName()
+                    + " " + result.error.value_or("ok");
+    return list.join(" | ").toStdString();
+}
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(root);
+        library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        AudioFixtures::write(outside + "/kick.wav", AudioFixtures::Spec::seconds(0.05));
+        AudioFixtures::write(outside + "/other/kick.wav", AudioFixtures::Spec::seconds(0.1));
+        write(outside + "/notes.txt", "text");
+    }
+
+    LibraryManager::ImportResult import(const QList<QString>& files, std::optional<QString> folder, bool overwrite = false)
+    {
+        return QCoro::waitFor(manager.importFiles(files, library, folder, overwrite));
+    }
+
+    TestSandbox sandbox;
+    QString root = sandbox.path("library");
+    QString outside = sandbox.path("desktop");
+    LibraryManager manager;
+    SampleLibraryPtr library;
+};
+
+} // namespace
+
+TEST_F(ImportTest, CopiesIntoARecreatedFolderSkipsTakenNamesAndAddsTheNewFilesToTheModel)
+{
+    const auto result = import({outside + "/kick.wav", outside + "/other/kick.wav", outside + "/notes.txt"},
+                               root + "/Drums");
+    EXPECT_EQ(names(result.imported), "kick.wav -> Drums ok | notes.txt -> Drums ok");
+    EXPECT_EQ(names(result.skipped), "kick.wav -> Drums File already exists");
+    EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_TRUE(result.imported[0].success);
+    EXPECT_EQ(bytes(root + "/Drums/kick.wav"), bytes(outside + "/kick.wav"));
+    EXPECT_EQ(bytes(root + "/Drums/notes.txt"), "text");
+
+    // Handed on: both files become samples of the library, analysed.
+    ASSERT_EQ(library->samples().size(), 2);
+    EXPECT_EQ(library->samples()[0]->url(), root + "/Drums/kick.wav");
+    EXPECT_TRUE(library->samples()[0]->isAnalyzed());
+}
+
+TEST_F(ImportTest, OverwriteReplacesOtherFilesButNeverAFileDroppedOntoItself)
+{
+    write(root + "/kick.wav", "old");
+    write(root + "/own.wav", "mine");
+    const auto result = import({outside + "/kick.wav", root + "/own.wav"}, std::nullopt, true);
+    EXPECT_EQ(names(result.imported), "kick.wav -> library ok");
+    EXPECT_EQ(names(result.skipped), "own.wav -> library File already exists");
+    EXPECT_EQ(bytes(root + "/kick.wav"), bytes(outside + "/kick.wav"));
+    EXPECT_EQ(bytes(root + "/own.wav"), "mine");
+}
+
+TEST_F(ImportTest, NothingImportedLeavesTheModelAlone)
+{
+    write(root + "/kick.wav", "old");
+    write(root + "/Blocked", "a file where the folder should be");
+    auto result = import({outside + "/kick.wav", outside + "/missing.wav"}, std::nullopt);
+    EXPECT_EQ(names(result.skipped), "kick.wav -> library File already exists");
+    EXPECT_EQ(names(result.failed), "missing.wav -> library Copy failed: No such file or directory");
+    EXPECT_EQ(bytes(root + "/kick.wav"), "old");
+
+    result = import({outside + "/kick.wav", outside + "/notes.txt"}, root + "/Blocked/Sub");
+    EXPECT_EQ(names(result.failed), "kick.wav -> Sub Cannot create destination folder: Not a directory | "
+                                    "notes.txt -> Sub Cannot create destination folder: Not a directory");
+
+    // A folder outside the library is refused the same way and nothing is created there.
+    result = import({outside + "/kick.wav"}, root + "/../escape");
+    EXPECT_EQ(result.failed.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(sandbox.root() + "/escape"));
+    EXPECT_TRUE(library->samples().isEmpty());
+    EXPECT_TRUE(library->rootItems().isEmpty());
+}
