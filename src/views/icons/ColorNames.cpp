@@ -1,0 +1,51 @@
+#include "views/icons/ColorNames.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <array>
+#include <utility>
+
+namespace {
+
+struct NamedColor {
+    const char* name;
+    QRgb rgb;
+};
+
+constexpr std::array<NamedColor, 12> kColors{{
+    {"blue", qRgb(0x1f, 0x6f, 0xeb)},
+    {"purple", qRgb(0x9b, 0x4d, 0xd6)},
+    {"orange", qRgb(0xf2, 0x8c, 0x1c)},
+    {"red", qRgb(0xe0, 0x3e, 0x3e)},
+    {"green", qRgb(0x2e, 0xb8, 0x4f)},
+    {"yellow", qRgb(0xf2, 0xc4, 0x0f)},
+    {"pink", qRgb(0xe8, 0x4a, 0x80)},
+    {"cyan", qRgb(0x2a, 0xb3, 0xe0)},
+    {"mint", qRgb(0x2c, 0xc9, 0xb5)},
+    {"teal", qRgb(0x2a, 0x9d, 0xad)},
+    {"indigo", qRgb(0x5a, 0x55, 0xd0)},
+    {"black", qRgb(0x00, 0x00, 0x00)},
+}};
+
+QColor textColorWithAlpha(int alpha)
+{
+    QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    color.setAlpha(alpha);
+    return color;
+}
+
+} // namespace
+
+QColor colorFromName(const QString& name)
+{
+    for (const NamedColor& entry : kColors) {
+        if (name == QLatin1String(entry.name))
+            return QColor(entry.rgb);
+    }
+    return secondaryColor();
+}
+
+QColor secondaryColor() { return textColorWithAlpha(140); }
+
+QColor tertiaryColor() { return textColorWithAlpha(80); }

@@ -1,0 +1,190 @@
+#include "views/icons/SymbolIcons.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+
+namespace {
+
+const QLatin1String kMakerPrefix("mfg-");
+
+const QHash<QString, QString>& symbolTable()
+{
+    static const QHash<QString, QString> table{
+        {"folder", "folder-symbolic"},
+        {"folder.fill", "folder-symbolic"},
+        {"folder.badge.minus", "folder-symbolic"},
+        {"plus.rectangle.on.folder", "folder-new-symbolic"},
+        {"gear", "emblem-system-symbolic"},
+        {"cpu", "computer-symbolic"},
+        {"eye", "view-reveal-symbolic"},
+        {"eye.slash", "view-conceal-symbolic"},
+        {"externaldrive", "drive-harddisk-symbolic"},
+        {"sdcard.fill", "media-flash-symbolic"},
+        {"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic"},
+        {"arrow.triangle.2.circlepath.circle", "software-update-available-symbolic"},
+        {"arrow.triangle.2.circlepath.circle.fill", "software-update-available-symbolic"},
+        {"arrow.clockwise", "view-refresh-symbolic"},
+        {"arrow.right", "go-next-symbolic"},
+        {"arrow.right.circle", "go-next-symbolic"},
+        {"arrow.right.circle.fill", "go-next-symbolic"},
+        {"arrow.uturn.backward", "edit-undo-symbolic"},
+        {"arrow.uturn.forward", "edit-redo-symbolic"},
+        {"arrow.triangle.branch", "send-to-symbolic"},
+        {"arrow.left.and.right.square", "zoom-fit-best-symbolic"},
+        {"repeat", "media-playlist-repeat-symbolic"},
+        {"1.square", "media-playlist-consecutive-symbolic"},
+        {"square.grid.2x2", "view-grid-symbolic"},
+        {"square.grid.2x2.fill", "view-grid-symbolic"},
+        {"square.dashed", "checkbox-symbolic"},
+        {"square.stack.fill", "view-continuous-symbolic"},
+        {"rectangle.stack.fill", "view-continuous-symbolic"},
+        {"rectangle.split.1x2", "view-dual-symbolic"},
+        {"square.and.arrow.up", "document-send-symbolic"},
+        {"slider.horizontal.3", "preferences-system-symbolic"},
+        {"info.circle", "dialog-information-symbolic"},
+        {"info.circle.fill", "dialog-information-symbolic"},
+        {"questionmark.circle", "dialog-question-symbolic"},
+        {"doc.questionmark.fill", "dialog-question-symbolic"},
+        {"exclamationmark.triangle", "dialog-warning-symbolic"},
+        {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+        {"exclamationmark.circle.fill", "dialog-error-symbolic"},
+        {"checkmark", "emblem-ok-symbolic"},
+        {"checkmark.circle", "emblem-ok-symbolic"},
+        {"checkmark.circle.fill", "emblem-ok-symbolic"},
+        {"xmark.circle.fill", "window-close-symbolic"},
+        {"plus", "list-add-symbolic"},
+        {"plus.circle", "list-add-symbolic"},
+        {"plus.circle.fill", "list-add-symbolic"},
+        {"waveform", "audio-x-generic-symbolic"},
+        {"waveform.badge.plus", "list-add-symbolic"},
+        {"waveform.badge.magnifyingglass", "edit-find-symbolic"},
+        {"magnifyingglass", "edit-find-symbolic"},
+        {"plus.magnifyingglass", "zoom-in-symbolic"},
+        {"minus.magnifyingglass", "zoom-out-symbolic"},
+        {"play.circle", "media-playback-start-symbolic"},
+        {"play.fill", "media-playback-start-symbolic"},
+        {"pause.fill", "media-playback-pause-symbolic"},
+        {"stop.fill", "media-playback-stop-symbolic"},
+        {"music.note", "emblem-music-symbolic"},
+        {"speaker.wave.2.fill", "audio-volume-high-symbolic"},
+        {"hifispeaker.fill", "audio-speakers-symbolic"},
+        {"pianokeys", "input-keyboard-symbolic"},
+        {"guitars.fill", "applications-multimedia-symbolic"},
+        {"headphones", "audio-headphones-symbolic"},
+        {"mic.fill", "audio-input-microphone-symbolic"},
+        {"play.rectangle.fill", "video-x-generic-symbolic"},
+        {"chevron.down", "pan-down-symbolic"},
+        {"chevron.up", "pan-up-symbolic"},
+        {"chevron.right", "pan-end-symbolic"},
+        {"sidebar.right", "sidebar-show-right-symbolic"},
+        {"star", "non-starred-symbolic"},
+        {"star.fill", "starred-symbolic"},
+        {"star.slash", "non-starred-symbolic"},
+        {"doc", "text-x-generic-symbolic"},
+        {"doc.fill", "text-x-generic-symbolic"},
+        {"doc.text", "x-office-document-symbolic"},
+        {"doc.text.fill", "x-office-document-symbolic"},
+        {"doc.badge.plus", "document-new-symbolic"},
+        {"doc.on.doc", "edit-copy-symbolic"},
+        {"scissors", "edit-cut-symbolic"},
+        {"scissors.badge.ellipsis", "edit-cut-symbolic"},
+        {"circle.lefthalf.filled", "display-brightness-symbolic"},
+        {"trash", "user-trash-symbolic"},
+        {"pencil", "document-edit-symbolic"},
+    };
+    return table;
+}
+
+void ensureTheme()
+{
+    // One fixed, freely licensed theme so that every machine shows the same icons.
+    static const bool done = [] {
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+// The maker's initials (letters and digits after the prefix) on a rounded tile, drawn as a
+// mask: the tile is opaque, the letters are cut out of it.
+void paintMakerTile(QPainter& painter, const QString& name, const QRectF& box)
+{
+    QString initials;
+    for (const QChar c : name.mid(kMakerPrefix.size())) {
+        if (c.isLetterOrNumber())
+            initials.append(c.toUpper());
+        if (initials.size() == 2)
+            break;
+    }
+    QPainterPath tile;
+    tile.addRoundedRect(box, box.width() * 0.22, box.height() * 0.22);
+    painter.fillPath(tile, Qt::black);
+
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(qMax(1, int(box.height() * 0.42)));
+    painter.setFont(font);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setPen(Qt::black);
+    painter.drawText(box, Qt::AlignCenter, initials);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+QColor textColor() { return QGuiApplication::palette().color(QPalette::WindowText); }
+
+} // namespace
+
+namespace SymbolIcons {
+
+QString themeIconName(const QString& symbol)
+{
+    return symbolTable().value(symbol);
+}
+
+bool isKnown(const QString& name)
+{
+    return name.startsWith(kMakerPrefix) || symbolTable().contains(name);
+}
+
+QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qreal devicePixelRatio)
+{
+    const QSize device = (QSizeF(size) * devicePixelRatio).toSize();
+    QPixmap out(device.isEmpty() ? QSize(1, 1) : device);
+    out.fill(Qt::transparent);
+    if (size.isEmpty())
+        return out;
+
+    const int side = qMin(device.width(), device.height());
+    const QRect square((device.width() - side) / 2, (device.height() - side) / 2, side, side);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (name.startsWith(kMakerPrefix)) {
+        paintMakerTile(painter, name, QRectF(square).adjusted(0.5, 0.5, -0.5, -0.5));
+    } else {
+        ensureTheme();
+        const QString themeName = symbolTable().value(name, QStringLiteral("image-missing-symbolic"));
+        const QIcon source = QIcon::fromTheme(themeName);
+        source.paint(&painter, square);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(out.rect(), color);
+    painter.end();
+    out.setDevicePixelRatio(devicePixelRatio);
+    return out;
+}
+
+QIcon icon(const QString& name, const QColor& color)
+{
+    QIcon result;
+    for (const int side : {16, 24, 32, 48, 64})
+        result.addPixmap(pixmap(name, QSize(side, side), color));
+    return result;
+}
+
+QIcon icon(const QString& name) { return icon(name, textColor()); }
+
+} // namespace SymbolIcons

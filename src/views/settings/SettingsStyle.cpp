@@ -1,0 +1,48 @@
+#include "views/settings/SettingsStyle.h"
+
+#include "views/icons/ColorNames.h"
+
+#include <QLabel>
+
+namespace SettingsStyle {
+
+QFont title3Font(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 1.35);
+    return font;
+}
+
+QFont captionFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+QFont headlineFont(const QFont& base)
+{
+    QFont font = base;
+    font.setBold(true);
+    return font;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(captionFont(label->font()));
+    label->setWordWrap(true);
+    setTextColor(label, secondaryColor());
+    return label;
+}
+
+} // namespace SettingsStyle

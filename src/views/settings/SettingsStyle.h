@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The text styles and small shared pieces of the settings window.
+namespace SettingsStyle {
+
+QFont title3Font(const QFont& base);
+QFont captionFont(const QFont& base);
+QFont headlineFont(const QFont& base);
+
+// A caption line in the secondary (or tertiary) colour, word-wrapped.
+QLabel* caption(const QString& text, QWidget* parent = nullptr);
+void setTextColor(QWidget* widget, const QColor& color);
+
+} // namespace SettingsStyle

@@ -1,0 +1,74 @@
+#include "views/templates/AdaptiveGrid.h"
+
+#include <QGridLayout>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+AdaptiveGrid::AdaptiveGrid(int minimumColumnWidth, int spacing, QWidget* parent)
+    : QWidget(parent), minimumColumnWidth_(minimumColumnWidth), spacing_(spacing),
+      grid_(new QGridLayout(this))
+{
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(spacing);
+    grid_->setVerticalSpacing(spacing);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int AdaptiveGrid::columnsFor(int width) const
+{
+    return std::max(1, (width + spacing_) / (minimumColumnWidth_ + spacing_));
+}
+
+void AdaptiveGrid::setItems(const QList<QWidget*>& items)
+{
+    for (QWidget* old : std::as_const(items_)) {
+        if (!items.contains(old))
+            old->deleteLater();
+    }
+    items_ = items;
+    for (QWidget* item : items_)
+        item->setParent(this);
+    relayout(columnsFor(width() > 0 ? width() : minimumColumnWidth_));
+    for (QWidget* item : items_)
+        item->show();
+}
+
+void AdaptiveGrid::relayout(int columns)
+{
+    while (grid_->count() > 0)
+        delete grid_->takeAt(0);
+    for (int c = 0; c < columns_; ++c)
+        grid_->setColumnStretch(c, 0);
+    columns_ = columns;
+    for (int i = 0; i < items_.size(); ++i)
+        grid_->addWidget(items_.at(i), i / columns, i % columns);
+    for (int c = 0; c < columns; ++c) {
+        grid_->setColumnStretch(c, 1);
+        grid_->setColumnMinimumWidth(c, 0);
+    }
+    updateGeometry();
+}
+
+int AdaptiveGrid::heightForWidth(int width) const
+{
+    const int columns = columnsFor(width);
+    int height = 0;
+    for (int row = 0; row * columns < items_.size(); ++row) {
+        int rowHeight = 0;
+        for (int i = row * columns; i < std::min<int>(items_.size(), (row + 1) * columns); ++i)
+            rowHeight = std::max(rowHeight, items_.at(i)->sizeHint().height());
+        height += rowHeight + (row > 0 ? spacing_ : 0);
+    }
+    return height;
+}
+
+void AdaptiveGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int columns = columnsFor(event->size().width());
+    if (columns != columns_)
+        relayout(columns);
+}

@@ -1,0 +1,150 @@
+#include "views/templates/CustomPresetCard.h"
+
+#include "views/icons/ColorNames.h"
+#include "views/icons/IconView.h"
+#include "views/settings/SettingsStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+QStringList CustomPresetCard::summary(const CustomPreset::AudioRequirements& audio)
+{
+    QStringList texts;
+    if (audio.sampleRate) {
+        const double kHz = std::trunc(*audio.sampleRate / 1000.0);
+        // Beyond this a whole number of kHz no longer fits a 64-bit integer.
+        constexpr double kLimit = 9.2e18;
+        if (std::isfinite(kHz) && std::fabs(kHz) < kLimit)
+            texts.append(QString::number(static_cast<qint64>(kHz)) + QStringLiteral("kHz"));
+    }
+    if (audio.bitDepth)
+        texts.append(QString::number(*audio.bitDepth) + QStringLiteral("-bit"));
+    if (audio.channels)
+        texts.append(*audio.channels == 1 ? QStringLiteral("Mono") : QStringLiteral("Stereo"));
+    return texts;
+}
+
+CustomPresetCard::CustomPresetCard(const CustomPreset& preset, bool isSelected,
+                                   std::function<void()> onSelect, std::function<void()> onEdit,
+                                   std::function<void()> onDelete, QWidget* parent)
+    : QFrame(parent), preset_(preset), isSelected_(isSelected), onSelect_(std::move(onSelect))
+{
+    setObjectName(QStringLiteral("card-") + preset.id);
+    setAttribute(Qt::WA_Hover);
+    setMinimumWidth(0);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+
+    auto* icon = new IconView(preset.icon, this);
+    icon->setColor(colorFromName(preset.color));
+    icon->setFixedSize(28, 24);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(preset.name, this);
+    name->setObjectName(QStringLiteral("name"));
+    QFont nameFont = name->font();
+    nameFont.setWeight(QFont::Medium);
+    name->setFont(nameFont);
+    texts->addWidget(name);
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setSpacing(8);
+    for (const QString& text : summary(preset.audio)) {
+        QLabel* label = SettingsStyle::caption(text, this);
+        label->setWordWrap(false);
+        label->setObjectName(QStringLiteral("summary"));
+        summaryRow->addWidget(label);
+    }
+    summaryRow->addStretch(1);
+    texts->addLayout(summaryRow);
+    row->addLayout(texts, 1);
+
+    hoverButtons_ = new QWidget(this);
+    auto* buttons = new QHBoxLayout(hoverButtons_);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(8);
+    editButton_ = new QPushButton(QStringLiteral("Edit"), hoverButtons_);
+    deleteButton_ = new QPushButton(QStringLiteral("Delete"), hoverButtons_);
+    SettingsStyle::setTextColor(deleteButton_, colorFromName(QStringLiteral("red")));
+    for (QPushButton* button : {editButton_, deleteButton_}) {
+        button->setFont(SettingsStyle::captionFont(button->font()));
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+    }
+    connect(editButton_, &QPushButton::clicked, this, [onEdit = std::move(onEdit)] {
+        if (onEdit)
+            onEdit();
+    });
+    connect(deleteButton_, &QPushButton::clicked, this, [onDelete = std::move(onDelete)] {
+        if (onDelete)
+            onDelete();
+    });
+    // Hidden but keeping its room, so the card does not jump when the pointer enters.
+    QSizePolicy keep = hoverButtons_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    hoverButtons_->setSizePolicy(keep);
+    hoverButtons_->setVisible(false);
+    row->addWidget(hoverButtons_, 0, Qt::AlignVCenter);
+}
+
+void CustomPresetCard::setSelected(bool selected)
+{
+    if (isSelected_ == selected)
+        return;
+    isSelected_ = selected;
+    update();
+}
+
+void CustomPresetCard::setHovering(bool hovering)
+{
+    isHovering_ = hovering;
+    hoverButtons_->setVisible(hovering);
+}
+
+void CustomPresetCard::enterEvent(QEnterEvent* event)
+{
+    setHovering(true);
+    QFrame::enterEvent(event);
+}
+
+void CustomPresetCard::leaveEvent(QEvent* event)
+{
+    setHovering(false);
+    QFrame::leaveEvent(event);
+}
+
+void CustomPresetCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onSelect_)
+        onSelect_();
+    QFrame::mousePressEvent(event);
+}
+
+void CustomPresetCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    shape.addRoundedRect(box, 8, 8);
+    const QColor accent = palette().color(QPalette::Highlight);
+    if (isSelected_) {
+        QColor fill = accent;
+        fill.setAlphaF(0.1f);
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(accent, 2));
+        painter.drawPath(shape);
+    } else {
+        painter.fillPath(shape, palette().color(QPalette::Base));
+    }
+}
