@@ -1,7 +1,8 @@
+#include "app/CratewrightApp.h"
 #include "app/DisplayCheck.h"
+#include "app/MainWindow.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <cstdio>
 
@@ -11,12 +12,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         return 1;
     }
-    QApplication app(argc, argv);
+    QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Cratewright"));
-    window.resize(1000, 700);
-    window.show();
-    return app.exec();
+    CratewrightApp app;
+    app.openMainWindow()->show();
+    return qtApp.exec();
 }

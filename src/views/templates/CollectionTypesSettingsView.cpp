@@ -82,6 +82,15 @@ QWidget* emptyStateView()
     return box;
 }
 
+// The sheet goes at once; its deletion follows from the event loop.
+void closeSheet(QPointer<PresetEditorSheet>& sheet)
+{
+    if (PresetEditorSheet* open = sheet.data()) {
+        sheet.clear();
+        open->close();
+    }
+}
+
 } // namespace
 
 CollectionTypesSettingsView::CollectionTypesSettingsView() : CollectionTypesSettingsView(PresetManager::shared()) {}
@@ -100,7 +109,7 @@ CollectionTypesSettingsView::CollectionTypesSettingsView(PresetManager& store, Q
     moduleGrid_ = new AdaptiveGrid(180, 12);
     QList<QWidget*> tiles;
     for (const BuiltInModule module : BuiltInModule::allCases()) {
-        if (module != BuiltInModule::generic)
+        if (module.value() != BuiltInModule::generic)
             tiles.append(new ModuleTile(module));
     }
     moduleGrid_->setItems(tiles);
@@ -191,13 +200,11 @@ void CollectionTypesSettingsView::showNewPresetSheet()
             if (auto error = store_.addPreset(preset))
                 return error->description();
             select(preset.id);
-            if (newSheet_)
-                newSheet_->close();
+            closeSheet(newSheet_);
             return std::nullopt;
         },
         [this] {
-            if (newSheet_)
-                newSheet_->close();
+            closeSheet(newSheet_);
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
@@ -214,13 +221,11 @@ void CollectionTypesSettingsView::editPreset(const CustomPreset& preset)
         [this](const CustomPreset& edited) -> std::optional<QString> {
             if (auto error = store_.updatePreset(edited))
                 return error->description();
-            if (editSheet_)
-                editSheet_->close();
+            closeSheet(editSheet_);
             return std::nullopt;
         },
         [this] {
-            if (editSheet_)
-                editSheet_->close();
+            closeSheet(editSheet_);
         },
         this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/templates/CustomPreset.h"
+#include "views/templates/PresetEditorSheet.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -9,7 +10,6 @@
 
 class AdaptiveGrid;
 class CustomPresetCard;
-class PresetEditorSheet;
 class PresetManager;
 
 // The Templates pane: the built-in modules as read-only tiles, and the user's custom templates

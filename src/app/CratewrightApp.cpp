@@ -1,0 +1,88 @@
+#include "app/CratewrightApp.h"
+
+#include "app/MainWindow.h"
+#include "library/manager/LibraryManager.h"
+#include "platform/UsageReports.h"
+#include "views/settings/SettingsView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+
+CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
+{
+    const auto step = [&onStep](StartupStep s) {
+        if (onStep)
+            onStep(s);
+    };
+    libraryManager_ = std::make_unique<LibraryManager>();
+    step(StartupStep::libraryManager);
+    const UsageReports::Configuration configuration{QLatin1String(kAppIdentifier)};
+    step(StartupStep::usageConfiguration);
+    UsageReports::shared().initialize(configuration);
+    step(StartupStep::usageInitialized);
+    updaterController_ = std::make_unique<UpdaterController>(true);
+    step(StartupStep::updaterController);
+
+    connect(&updaterController_->updater(), &Updater::checkFinished, this, &CratewrightApp::showCheckResult);
+
+    newWindowAction_ = new QAction(QStringLiteral("New Window"), this);
+    newWindowAction_->setShortcut(QKeySequence::New);
+    connect(newWindowAction_, &QAction::triggered, this, [this] { openMainWindow()->show(); });
+    settingsAction_ = new QAction(QStringLiteral("Settings..."), this);
+    settingsAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    settingsAction_->setMenuRole(QAction::PreferencesRole);
+    connect(settingsAction_, &QAction::triggered, this, [this] { showSettings(); });
+    quitAction_ = new QAction(QStringLiteral("Quit Cratewright"), this);
+    quitAction_->setShortcut(QKeySequence::Quit);
+    quitAction_->setMenuRole(QAction::QuitRole);
+    connect(quitAction_, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+}
+
+CratewrightApp::~CratewrightApp()
+{
+    for (const QPointer<MainWindow>& window : std::as_const(windows_))
+        delete window.data();
+    delete settings_.data();
+}
+
+MainWindow* CratewrightApp::openMainWindow()
+{
+    auto* window = new MainWindow(*libraryManager_, updaterController_->updater(),
+                                  {newWindowAction_, settingsAction_, quitAction_});
+    windows_.append(window);
+    return window;
+}
+
+QList<MainWindow*> CratewrightApp::mainWindows() const
+{
+    QList<MainWindow*> open;
+    for (const QPointer<MainWindow>& window : windows_) {
+        if (window)
+            open.append(window);
+    }
+    return open;
+}
+
+SettingsView* CratewrightApp::showSettings()
+{
+    if (!settings_) {
+        settings_ = new SettingsView(updaterController_->updater());
+        settings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+    return settings_;
+}
+
+void CratewrightApp::showCheckResult(const QString& message, bool userInitiated)
+{
+    if (!userInitiated)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Check for Updates"), message,
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("updateCheckResult"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

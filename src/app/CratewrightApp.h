@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/MainWindow.h"
+#include "platform/Updater.h"
+#include "views/settings/SettingsView.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class LibraryManager;
+class QAction;
+
+// The root of the process: owns the one library manager and the updater controller for the
+// life of the process, starts usage reports, and opens the main windows and the settings
+// window. Main thread.
+class CratewrightApp : public QObject {
+    Q_OBJECT
+public:
+    // The application's identifier towards the usage-reports client.
+    static constexpr const char* kAppIdentifier = "5B0E3C9A-7D41-4F2E-9A86-C3D1E07F4B52";
+
+    enum class StartupStep { libraryManager, usageConfiguration, usageInitialized, updaterController };
+
+    // onStep hears each start-up step as it completes (tests).
+    explicit CratewrightApp(std::function<void(StartupStep)> onStep = {});
+    ~CratewrightApp() override;
+
+    LibraryManager& libraryManager() { return *libraryManager_; }
+    UpdaterController& updaterController() { return *updaterController_; }
+
+    // A new window of the main-window group.
+    MainWindow* openMainWindow();
+    QList<MainWindow*> mainWindows() const;
+    // The one settings window, created on first use.
+    SettingsView* showSettings();
+    SettingsView* settingsWindow() const { return settings_; }
+
+private:
+    void showCheckResult(const QString& message, bool userInitiated);
+
+    std::unique_ptr<LibraryManager> libraryManager_;
+    std::unique_ptr<UpdaterController> updaterController_;
+    QAction* newWindowAction_;
+    QAction* settingsAction_;
+    QAction* quitAction_;
+    QList<QPointer<MainWindow>> windows_;
+    QPointer<SettingsView> settings_;
+};

@@ -1,0 +1,172 @@
+#include "app/CratewrightApp.h"
+
+#include "library/manager/LibraryManager.h"
+#include "model/library/SampleLibrary.h"
+#include "model/rules/BuiltInModule.h"
+#include "model/rules/CollectionType.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UsageReports.h"
+#include "support/TestSandbox.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CratewrightAppTest : public testing::Test {
+protected:
+    TestSandbox sandbox;
+
+    // One undoable step recorded as the library manager records its file operations: the
+    // handler starts the inverse, which finishes later, registers its own inverse under the
+    // replay's origin and mirrors the undo state.
+    static void recordStep(LibraryManager& manager, const QString& name,
+                           UndoManager::Origin origin = {})
+    {
+        UndoManager* undo = manager.undoManager();
+        undo->registerUndo(
+            &manager,
+            [&manager, name](QObject*) {
+                const UndoManager::Origin replay = manager.undoManager()->currentOrigin();
+                QTimer::singleShot(0, &manager, [&manager, name, replay] { recordStep(manager, name, replay); });
+            },
+            origin);
+        undo->setActionName(name);
+        manager.updateUndoState();
+    }
+};
+
+} // namespace
+
+TEST_F(CratewrightAppTest, StartsUpInOrderOnAFreshSettingsFile)
+{
+    QList<CratewrightApp::StartupStep> steps;
+    std::optional<QString> appIdAtUpdater;
+    CratewrightApp app([&](CratewrightApp::StartupStep step) {
+        steps << step;
+        if (step == CratewrightApp::StartupStep::updaterController)
+            if (UsageReports::shared().isInitialized())
+                appIdAtUpdater = UsageReports::shared().appId();
+    });
+    using Step = CratewrightApp::StartupStep;
+    EXPECT_EQ(steps, (QList<Step>{Step::libraryManager, Step::usageConfiguration, Step::usageInitialized,
+                                  Step::updaterController}));
+    ASSERT_TRUE(appIdAtUpdater);
+    const QString id = *appIdAtUpdater;
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(id)
+                    .hasMatch())
+        << id.toStdString();
+    EXPECT_TRUE(app.updaterController().updater().isStarted());
+    EXPECT_TRUE(app.libraryManager().libraries().isEmpty());
+    EXPECT_FALSE(app.libraryManager().selectedLibrary());
+}
+
+TEST_F(CratewrightAppTest, EveryMainWindowSharesTheOneLibraryManager)
+{
+    CratewrightApp app;
+    MainWindow* first = app.openMainWindow();
+    EXPECT_EQ(first->size(), QSize(1000, 700));
+    MainWindow* second = app.openMainWindow();
+    recordStep(app.libraryManager(), "Create Folder");
+    EXPECT_EQ(first->commands()->undo()->text(), "Undo Create Folder");
+    EXPECT_EQ(second->commands()->undo()->text(), "Undo Create Folder");
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.mainWindows(), QList<MainWindow*>{second});
+    MainWindow* reopened = app.openMainWindow();
+    EXPECT_TRUE(reopened->commands()->undo()->isEnabled()) << "the history outlives the window";
+}
+
+TEST_F(CratewrightAppTest, UndoAndRedoFollowTheLibraryManagersHistory)
+{
+    CratewrightApp app;
+    AppCommands* commands = app.openMainWindow()->commands();
+    LibraryManager& manager = app.libraryManager();
+    EXPECT_EQ(commands->undo()->text(), "Undo");
+    EXPECT_EQ(commands->redo()->text(), "Redo");
+    EXPECT_FALSE(commands->undo()->isEnabled());
+    EXPECT_FALSE(commands->redo()->isEnabled());
+    EXPECT_EQ(commands->undo()->shortcut(), QKeySequence("Ctrl+Z"));
+    EXPECT_EQ(commands->redo()->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+
+    recordStep(manager, "Create Folder");
+    EXPECT_EQ(commands->undo()->text(), "Undo Create Folder");
+    EXPECT_TRUE(commands->undo()->isEnabled());
+    EXPECT_FALSE(commands->redo()->isEnabled());
+    QCoreApplication::processEvents();
+    recordStep(manager, "Rename");
+    EXPECT_EQ(commands->undo()->text(), "Undo Rename");
+
+    commands->undo()->trigger();
+    // Right after the handler returned: the step has left the undo stack, its inverse is not
+    // registered yet.
+    EXPECT_EQ(commands->undo()->text(), "Undo Create Folder");
+    EXPECT_FALSE(commands->redo()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(commands->redo()->isEnabled(), 5000);
+    EXPECT_EQ(commands->redo()->text(), "Redo Rename");
+
+    commands->redo()->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(commands->undo()->text(), QString("Undo Rename"), 5000);
+    EXPECT_FALSE(commands->redo()->isEnabled());
+
+    // A step without a name still reads plainly.
+    manager.setUndoActionName("");
+    manager.setCanUndo(true);
+    EXPECT_EQ(commands->undo()->text(), "Undo");
+    EXPECT_TRUE(commands->undo()->isEnabled());
+}
+
+TEST_F(CratewrightAppTest, AddSampleFolderPostsTheNotification)
+{
+    CratewrightApp app;
+    AppCommands* commands = app.openMainWindow()->commands();
+    EXPECT_EQ(commands->addSampleFolder()->text(), "Add Sample Folder...");
+    EXPECT_EQ(commands->addSampleFolder()->shortcut(), QKeySequence("Ctrl+O"));
+    QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::addLibrary);
+    commands->addSampleFolder()->trigger();
+    EXPECT_EQ(posted.size(), 1);
+}
+
+TEST_F(CratewrightAppTest, CheckForUpdatesFollowsTheUpdaterAndTellsWhatItDid)
+{
+    CratewrightApp app;
+    QAction* check = app.openMainWindow()->commands()->checkForUpdates();
+    EXPECT_EQ(check->text(), QString::fromUtf8("Check for Updates…"));
+    EXPECT_TRUE(check->isEnabled());
+
+    Updater& updater = app.updaterController().updater();
+    QSignalSpy finished(&updater, &Updater::checkFinished);
+    check->trigger();
+    EXPECT_FALSE(check->isEnabled()) << "disabled while the check runs, without reopening the menu";
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_TRUE(check->isEnabled());
+    const auto resultBox = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "updateCheckResult" && widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(resultBox() != nullptr, 5000);
+    QMessageBox* result = resultBox();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->text(), Updater::checkResultMessage());
+    result->close();
+}
+
+TEST_F(CratewrightAppTest, SettingsOpenOnceOnTheGeneralPane)
+{
+    CratewrightApp app;
+    SettingsView* settings = app.showSettings();
+    EXPECT_EQ(settings->selectedTab(), SettingsTab::general);
+    EXPECT_EQ(app.showSettings(), settings);
+}

@@ -1,0 +1,55 @@
+#include "views/icons/ColorNames.h"
+#include "views/icons/SymbolIcons.h"
+#include "views/templates/PresetEditorState.h"
+
+#include "model/rules/BuiltInModule.h"
+#include "model/rules/CollectionRules.h"
+
+#include <QImage>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+TEST(ColorNamesTest, KnownNamesAreDistinctColoursAndOthersTheSecondary)
+{
+    QSet<QRgb> seen;
+    for (const QString& name : PresetEditorState::availableColors()) {
+        const QColor color = colorFromName(name);
+        EXPECT_NE(color, secondaryColor()) << name.toStdString();
+        seen.insert(color.rgb());
+    }
+    EXPECT_EQ(seen.size(), PresetEditorState::availableColors().size());
+    for (const QString name : {"gray", "Blue", "", " blue"})
+        EXPECT_EQ(colorFromName(name), secondaryColor()) << name.toStdString();
+}
+
+TEST(SymbolIconsTest, EveryMappedSymbolHasAnInstalledIcon)
+{
+    QStringList names = PresetEditorState::availableIcons();
+    names << "gear" << "arrow.triangle.2.circlepath" << "square.grid.2x2"
+          << "arrow.triangle.2.circlepath.circle" << "eye" << "cpu" << "square.dashed" << "plus";
+    for (const QString& name : names) {
+        ASSERT_TRUE(SymbolIcons::isKnown(name)) << name.toStdString();
+        const QImage image = SymbolIcons::pixmap(name, QSize(24, 24), Qt::red).toImage();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        EXPECT_GT(painted, 10) << name.toStdString() << " drew nothing";
+    }
+}
+
+TEST(SymbolIconsTest, MakerTilesAreOurOwnDrawingsInTheGivenColour)
+{
+    for (const BuiltInModule module : BuiltInModule::allCases()) {
+        const QString icon = module.spec().iconName();
+        if (!icon.startsWith("mfg-"))
+            continue;
+        EXPECT_TRUE(SymbolIcons::themeIconName(icon).isEmpty());
+        const QImage image = SymbolIcons::pixmap(icon, QSize(32, 32), QColor(0, 0, 255)).toImage();
+        const QRgb centreLeft = image.pixel(3, 16);
+        EXPECT_EQ(qAlpha(centreLeft), 255) << icon.toStdString();
+        EXPECT_EQ(qBlue(centreLeft), 255);
+        EXPECT_EQ(qRed(centreLeft), 0);
+    }
+}
