@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -204,6 +205,31 @@ public:
     // analyses them one at a time, in order.
     QCoro::Task<> addImportedFiles(QList<QString> urls, SampleLibraryPtr library);
 
+    // --- scan ----------------------------------------------------------------------------------
+    // Rebuilds the library's tree and samples from disk, judges its structure, optionally detects
+    // and stores its type, then analyses (collection) or loads cached results and hands the rest
+    // to the background analysis (sample library). Ends by starting waveform pre-caching.
+    QCoro::Task<> scanLibrary(SampleLibraryPtr library, bool detectType);
+    // The walk: hidden entries and symbolic links skipped, each level in file-browser order,
+    // depth first. New samples are appended to `samples`. A folder that cannot be listed gives {}.
+    QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,
+                                           QList<SamplePtr>& samples) const;
+    // Re-reads one folder in place; a folder that has no node falls back to a full scan.
+    QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library);
+
+    // --- analysis scheduling -------------------------------------------------------------------
+    // Replaces any running background analysis with one over the library's unanalysed samples.
+    void startBackgroundAnalysis(const SampleLibraryPtr& library);
+    // Puts the sample first in line for the running background analysis, or analyses it at once
+    // when none runs. The sample is judged by the type it was requested with.
+    QCoro::Task<> analyzeSamples(SamplePtr sample, CollectionType collectionType);
+
+    // --- waveform pre-caching ------------------------------------------------------------------
+    // Cancels any pre-caching run and starts one for the library's samples without a cached
+    // 200-point waveform; nothing starts when all have one.
+    void precacheWaveforms(const SampleLibraryPtr& library);
+    static constexpr int precacheWaveformPoints = 200;
+
 signals:
     void librariesChanged();
     void selectedLibraryChanged();
@@ -238,6 +264,12 @@ private:
     SamplePtr makeReplacement(const SamplePtr& old, const QString& newURL, const SampleLibraryPtr& library) const;
 
     void watchLibrary(const SampleLibraryPtr& library);
+
+    // --- scan, analysis scheduling, pre-caching (private) ----------------------------------------
+    QCoro::Task<> runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle);
+    QCoro::Task<> runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples, TaskHandlePtr handle);
+    // The type each queued priority sample was requested with, by sample id.
+    QHash<QUuid, CollectionType> priorityTypes_;
 
     QList<SampleLibraryPtr> libraries_;
     SampleLibraryPtr selectedLibrary_;

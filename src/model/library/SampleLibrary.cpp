@@ -43,11 +43,12 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 
 void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
 {
-    // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody.
-    if (sameItems(rootItems_, rootItems))
-        return;
+    // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody; the new
+    // nodes are still kept, since they carry the new subtrees and samples.
+    const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
-    emit rootItemsChanged();
+    if (changed)
+        emit rootItemsChanged();
 }
 
 void SampleLibrary::setIsScanning(bool isScanning)

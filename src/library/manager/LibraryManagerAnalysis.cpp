@@ -1,0 +1,101 @@
+#include "library/manager/LibraryManager.h"
+
+#include "model/analysis/AudioAnalyzer.h"
+#include "platform/CancellablePause.h"
+#include "platform/SecurityScopedAccess.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+void LibraryManager::startBackgroundAnalysis(const SampleLibraryPtr& library)
+{
+    if (backgroundAnalysisTask_)
+        backgroundAnalysisTask_->cancel();
+    setPrioritySamples({});
+    priorityTypes_.clear();
+    auto handle = std::make_shared<TaskHandle>();
+    setBackgroundAnalysisTask(handle);
+    runBackgroundAnalysis(library, handle);
+}
+
+QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle)
+{
+    QPointer<LibraryManager> self(this);
+    const std::stop_token token = handle->token();
+    // The run begins once the caller has returned to the event loop.
+    {
+        CancellablePause start(0ms, token);
+        co_await start;
+    }
+    if (!self)
+        co_return;
+
+    const QString url = library->url();
+    const CollectionType runType = library->collectionType();
+    const bool accessGranted = SecurityScopedAccess::startAccessing(url);
+
+    QList<SamplePtr> pending;
+    for (const SamplePtr& sample : library->samples())
+        if (!sample->isAnalyzed())
+            pending.append(sample);
+
+    for (const SamplePtr& sample : pending) {
+        if (token.stop_requested())
+            break;
+        while (self && !self->prioritySamples_.isEmpty()) {
+            QList<SamplePtr> rest = self->prioritySamples_;
+            const SamplePtr first = rest.takeFirst();
+            // A sample requested for another library is judged by the type it was asked for.
+            CollectionType type = runType;
+            if (const auto found = self->priorityTypes_.constFind(first->id());
+                found != self->priorityTypes_.constEnd()) {
+                type = found.value();
+                self->priorityTypes_.erase(found);
+            }
+            self->setPrioritySamples(rest);
+            if (token.stop_requested())
+                break;
+            if (!first->isAnalyzed()) {
+                QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(first, type);
+                co_await analysis;
+            }
+        }
+        if (!sample->isAnalyzed()) {
+            QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, runType);
+            co_await analysis;
+        }
+        CancellablePause pause(10ms, token);
+        co_await pause;
+    }
+
+    if (self && self->backgroundAnalysisTask_ == handle)
+        self->setBackgroundAnalysisTask(nullptr);
+    if (accessGranted)
+        SecurityScopedAccess::stopAccessing(url);
+}
+
+QCoro::Task<> LibraryManager::analyzeSamples(SamplePtr sample, CollectionType collectionType)
+{
+    if (sample->isAnalyzed())
+        co_return;
+    const bool queued = std::any_of(prioritySamples_.begin(), prioritySamples_.end(),
+                                    [&](const SamplePtr& entry) { return entry->id() == sample->id(); });
+    if (!queued) {
+        QList<SamplePtr> samples = prioritySamples_;
+        samples.prepend(sample);
+        priorityTypes_.insert(sample->id(), collectionType);
+        setPrioritySamples(samples);
+    }
+    if (backgroundAnalysisTask_)
+        co_return;
+
+    const QString location = sample->libraryURL().value_or(sample->url());
+    const bool accessGranted = SecurityScopedAccess::startAccessing(location);
+    QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, collectionType);
+    co_await analysis;
+    if (accessGranted)
+        SecurityScopedAccess::stopAccessing(location);
+}

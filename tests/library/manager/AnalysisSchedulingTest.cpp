@@ -1,0 +1,110 @@
+#include "ManagerTestSupport.h"
+
+#include "support/TestSandbox.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace managertest;
+
+namespace {
+
+QList<QUuid> ids(const QList<SamplePtr>& samples)
+{
+    QList<QUuid> result;
+    for (const SamplePtr& sample : samples)
+        result << sample->id();
+    return result;
+}
+
+} // namespace
+
+TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequestedWith)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Samples");
+    for (int i = 0; i < 6; ++i)
+        writeAudio(root + QString("/s%1.wav").arg(i), 22050);
+    const QString otherRoot = sandbox.path("Morph");
+    writeAudio(otherRoot + "/mg1.wav", 22050);
+
+    LibraryManager manager;
+    auto library = sampleLibrary(root);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    const QList<SamplePtr> s = library->samples();
+    ASSERT_EQ(s.size(), 6);
+    auto other = Sample::create(otherRoot + "/mg1.wav", otherRoot);
+
+    QList<SamplePtr> order;
+    for (const SamplePtr& sample : s + QList<SamplePtr>{other})
+        QObject::connect(sample.get(), &Sample::isAnalyzedChanged, [&order, sample] { order << sample; });
+
+    ASSERT_TRUE(manager.backgroundAnalysisTask());
+    manager.analyzeSamples(s[5], BuiltInModule::generic);
+    manager.analyzeSamples(s[4], BuiltInModule::generic);
+    manager.analyzeSamples(s[5], BuiltInModule::generic);
+    manager.analyzeSamples(other, BuiltInModule::morphagene);
+    EXPECT_EQ(ids(manager.prioritySamples()), ids({other, s[4], s[5]}));
+
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    order.removeAll(s[0]); // may already have been in hand when the requests came
+    EXPECT_EQ(ids(order), ids({other, s[4], s[5], s[1], s[2], s[3]}));
+    EXPECT_TRUE(manager.prioritySamples().isEmpty());
+    ASSERT_TRUE(other->validation() && s[1]->validation());
+    EXPECT_TRUE(other->validation()->hasSampleRateIssue()) << "judged as a Morphagene sample";
+    EXPECT_FALSE(s[1]->validation()->hasSampleRateIssue());
+}
+
+TEST(AnalysisScheduling, WithoutARunARequestIsAnalysedAtOnceAndStaysQueued)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Loose");
+    writeAudio(root + "/a.wav");
+    LibraryManager manager;
+    auto sample = Sample::create(root + "/a.wav", root);
+
+    QCoro::waitFor(manager.analyzeSamples(sample, BuiltInModule::generic));
+    EXPECT_TRUE(sample->isAnalyzed());
+    EXPECT_EQ(ids(manager.prioritySamples()), ids({sample}));
+
+    // An analysed sample is left alone.
+    QCoro::waitFor(manager.analyzeSamples(sample, BuiltInModule::morphagene));
+    EXPECT_EQ(manager.prioritySamples().size(), 1);
+    EXPECT_FALSE(sample->validation()->hasSampleRateIssue());
+}
+
+TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPlace)
+{
+    TestSandbox sandbox;
+    LibraryManager manager;
+    QList<SampleLibraryPtr> libraries;
+    for (const char* name : {"First", "Second"}) {
+        const QString root = sandbox.path(name);
+        for (int i = 0; i < 4; ++i)
+            writeAudio(root + QString("/%1.wav").arg(i));
+        auto library = sampleLibrary(root);
+        QList<SamplePtr> samples;
+        library->setRootItems(manager.scanDirectory(root, root, samples));
+        library->setSamples(samples);
+        libraries << library;
+    }
+    QList<TaskHandlePtr> handles;
+    QObject::connect(&manager, &LibraryManager::backgroundAnalysisTaskChanged,
+                     [&] { handles << manager.backgroundAnalysisTask(); });
+
+    manager.startBackgroundAnalysis(libraries[0]);
+    auto queued = Sample::create(sandbox.path("First") + "/0.wav");
+    manager.analyzeSamples(queued, BuiltInModule::generic);
+    ASSERT_EQ(manager.prioritySamples().size(), 1);
+    manager.startBackgroundAnalysis(libraries[1]);
+    EXPECT_TRUE(manager.prioritySamples().isEmpty());
+
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_EQ(handles.size(), 3);
+    EXPECT_TRUE(handles[0] && handles[1] && handles[0] != handles[1]);
+    EXPECT_FALSE(handles[2]);
+    for (const SamplePtr& sample : libraries[0]->samples())
+        EXPECT_FALSE(sample->isAnalyzed()) << "the replaced run stopped before its first sample";
+    for (const SamplePtr& sample : libraries[1]->samples())
+        EXPECT_TRUE(sample->isAnalyzed());
+    EXPECT_FALSE(queued->isAnalyzed());
+}

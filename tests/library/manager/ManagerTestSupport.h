@@ -1,0 +1,74 @@
+#pragma once
+
+#include "library/manager/LibraryManager.h"
+#include "support/AudioFixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace managertest {
+
+// Runs the event loop until the condition holds; false after the time-out.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+inline void touch(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// A short sine at the given rate.
+inline void writeAudio(const QString& path, double sampleRate = 44100)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(0.05, sampleRate), &error))
+        << error.toStdString();
+}
+
+inline SampleLibraryPtr collection(const QString& url, CollectionType type = BuiltInModule::generic)
+{
+    return SampleLibrary::create(url, std::nullopt, type);
+}
+
+inline SampleLibraryPtr sampleLibrary(const QString& url)
+{
+    auto library = SampleLibrary::create(url, std::nullopt, BuiltInModule::generic);
+    library->setIsMasterLibrary(true);
+    return library;
+}
+
+inline QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// File names below the library root, in list order.
+inline QStringList relativePaths(const QList<SamplePtr>& samples, const QString& root)
+{
+    QStringList paths;
+    for (const SamplePtr& sample : samples)
+        paths << sample->url().mid(root.size() + 1);
+    return paths;
+}
+
+} // namespace managertest

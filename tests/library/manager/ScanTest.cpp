@@ -1,0 +1,230 @@
+#include "ManagerTestSupport.h"
+
+#include "support/TestSandbox.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QSignalSpy>
+
+using namespace managertest;
+
+namespace {
+
+// "name" for a file, "name*" for a bank-information item, "name/(children)" for a folder.
+QString dump(const QList<FileSystemItemPtr>& items)
+{
+    QStringList parts;
+    for (const FileSystemItemPtr& item : items) {
+        const QString name = lastComponent(item->url());
+        if (item->isFolder())
+            parts << name + "/(" + dump(item->children().value_or(QList<FileSystemItemPtr>{})) + ")";
+        else if (item->metadataType() == MetadataFileType::squidBankInfo)
+            parts << name + "*";
+        else
+            parts << name;
+    }
+    return parts.join(' ');
+}
+
+} // namespace
+
+TEST(LibraryScan, WalkOrdersLikeAFileBrowserAndKeepsOnlySamplesFoldersAndBankFiles)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Lib");
+    for (const char* name : {"z.wav", "b.wav", "A.wav", "Take 10.wav", "Take 9.wav", "Kick.WAV", "loop.Flac",
+                             "tone.RAW", "notes.txt", "cover.png", "noext", "info.txt", ".hidden.wav",
+                             ".secret/h.wav", "Kit/x.wav", "Bank01/INFO.TXT", "Bank01/s.wav",
+                             "Banker/info.txt"})
+        touch(root + "/" + name);
+    QDir(root).mkpath("Project10");
+    QDir(root).mkpath("Project2");
+    // Links are not followed: neither a file link nor a folder link back up the tree.
+    ASSERT_TRUE(QFile::link(root + "/A.wav", root + "/link.wav"));
+    ASSERT_TRUE(QFile::link(root, root + "/Kit/loop"));
+
+    LibraryManager manager;
+    QList<SamplePtr> samples;
+    const auto items = manager.scanDirectory(root + "/", root, samples);
+
+    EXPECT_EQ(dump(items), "A.wav b.wav Bank01/(INFO.TXT* s.wav) Banker/() Kick.WAV Kit/(x.wav) loop.Flac "
+                           "Project2/() Project10/() Take 9.wav Take 10.wav tone.RAW z.wav");
+    EXPECT_EQ(relativePaths(samples, root),
+              QStringList({"A.wav", "b.wav", "Bank01/s.wav", "Kick.WAV", "Kit/x.wav", "loop.Flac", "Take 9.wav",
+                           "Take 10.wav", "tone.RAW", "z.wav"}));
+    for (const SamplePtr& sample : samples)
+        EXPECT_EQ(sample->libraryURL(), root);
+    EXPECT_EQ(items.at(2)->children()->at(0)->url(), root + "/Bank01/INFO.TXT");
+
+    QList<SamplePtr> none;
+    EXPECT_TRUE(manager.scanDirectory(root + "/missing", root, none).isEmpty());
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(LibraryScan, CollectionScanDetectsStoresValidatesAndAnalysesEverySample)
+{
+    TestSandbox sandbox;
+    struct Case {
+        const char* folder;
+        QStringList audio;
+        QStringList folders;
+        bool detect;
+        BuiltInModule expected;
+    };
+    const Case cases[] = {
+        {"Morph", {"mg1.wav", "mg2.wav", "Wavs/w.wav"}, {}, true, BuiltInModule::morphagene},
+        {"Squid", {"ALM022/Bank1/one.wav"}, {"Wavs"}, true, BuiltInModule::squidSalmple},
+        {"Octa", {"AUDIO/kick.wav"}, {"Presets"}, true, BuiltInModule::octatrack},
+        {"Plain", {"kick.wav"}, {}, true, BuiltInModule::generic},
+        {"Undetected", {"mg1.wav", "Wavs/w.wav"}, {}, false, BuiltInModule::generic},
+    };
+    LibraryManager manager;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString root = sandbox.path(c.folder);
+        for (const QString& file : c.audio)
+            writeAudio(root + "/" + file);
+        for (const QString& folder : c.folders)
+            QDir(root).mkpath(folder);
+        auto library = collection(root);
+        QStringList phases;
+        QList<double> progress;
+        QObject::connect(library.get(), &SampleLibrary::scanPhaseChanged, [&] { phases << library->scanPhase(); });
+        QObject::connect(library.get(), &SampleLibrary::scanProgressChanged,
+                         [&] { progress << library->scanProgress(); });
+
+        QCoro::waitFor(manager.scanLibrary(library, c.detect));
+
+        EXPECT_EQ(library->collectionType(), CollectionType(c.expected));
+        EXPECT_EQ(manager.loadModuleTypes().contains(root), c.detect);
+        if (c.detect) {
+            EXPECT_EQ(CollectionType::fromJsonText(manager.loadModuleTypes().value(root).toUtf8()),
+                      CollectionType(c.expected));
+        }
+        ASSERT_TRUE(library->structureValidation().has_value());
+        EXPECT_EQ(library->samples().size(), c.audio.size());
+        for (const SamplePtr& sample : library->samples())
+            EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+        EXPECT_EQ(phases, QStringList({"Scanning files...", "Analyzing samples...", ""}));
+        QList<double> expectedProgress;
+        for (int i = 1; i <= c.audio.size(); ++i)
+            expectedProgress << double(i) / double(c.audio.size());
+        EXPECT_EQ(progress, expectedProgress);
+        EXPECT_FALSE(library->isScanning());
+    }
+}
+
+TEST(LibraryScan, EmptyOrVanishedFolderEndsWithAnEmptyTree)
+{
+    TestSandbox sandbox;
+    LibraryManager manager;
+    const QString empty = sandbox.path("Empty");
+    QDir().mkpath(empty);
+    const QString gone = sandbox.path("Gone");
+    writeAudio(gone + "/kick.wav");
+    auto vanished = collection(gone);
+    QCoro::waitFor(manager.scanLibrary(vanished, false));
+    ASSERT_EQ(vanished->samples().size(), 1);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+
+    for (const auto& library : {collection(empty), vanished}) {
+        QList<double> progress;
+        QObject::connect(library.get(), &SampleLibrary::scanProgressChanged,
+                         [&] { progress << library->scanProgress(); });
+        QCoro::waitFor(manager.scanLibrary(library, false));
+        EXPECT_TRUE(library->rootItems().isEmpty());
+        EXPECT_TRUE(library->samples().isEmpty());
+        EXPECT_TRUE(library->structureValidation().has_value());
+        EXPECT_FALSE(library->isScanning());
+        EXPECT_EQ(library->scanProgress(), 1.0);
+        for (double value : progress)
+            EXPECT_TRUE(value == 0.0 || value == 1.0) << value;
+        EXPECT_EQ(progress.last(), 1.0);
+    }
+}
+
+TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Samples");
+    for (const char* name : {"a.wav", "b.wav", "Drums/c.wav"})
+        writeAudio(root + "/" + name);
+    LibraryManager manager;
+    auto library = sampleLibrary(root);
+    QStringList phases;
+    QObject::connect(library.get(), &SampleLibrary::scanPhaseChanged, [&] { phases << library->scanPhase(); });
+
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    EXPECT_EQ(phases, QStringList({"Scanning files...", "Loading cached analysis...", ""}));
+    EXPECT_EQ(library->scanProgress(), 1.0);
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_FALSE(sample->isAnalyzed()) << "a cold cache gives nothing";
+    ASSERT_TRUE(manager.backgroundAnalysisTask());
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_TRUE(sample->isAnalyzed());
+
+    // A second scan is served from the cache before any background work runs.
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+}
+
+TEST(LibraryScan, FolderRescanReplacesOnlyThatFoldersSamples)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Coll");
+    for (const char* name : {"a.wav", "Kit/x.wav", "Kit/y.wav", "z.wav"})
+        writeAudio(root + "/" + name);
+    LibraryManager manager;
+    auto library = collection(root);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    const SamplePtr a = library->samples().at(0);
+    const SamplePtr z = library->samples().at(3);
+    const FileSystemItemPtr kit = library->rootItems().at(1);
+    ASSERT_EQ(kit->name(), "Kit");
+
+    writeAudio(root + "/Kit/w.wav");
+    ASSERT_TRUE(QFile::remove(root + "/Kit/y.wav"));
+    QSignalSpy scanning(library.get(), &SampleLibrary::isScanningChanged);
+    QSignalSpy phase(library.get(), &SampleLibrary::scanPhaseChanged);
+    QCoro::waitFor(manager.rescanFolder(root + "/Kit", library));
+
+    EXPECT_EQ(relativePaths(library->samples(), root), QStringList({"a.wav", "z.wav", "Kit/w.wav", "Kit/x.wav"}));
+    EXPECT_EQ(library->samples().at(0), a);
+    EXPECT_EQ(library->samples().at(1), z);
+    EXPECT_EQ(library->rootItems().at(1), kit);
+    EXPECT_EQ(dump(library->rootItems()), "a.wav Kit/(w.wav x.wav) z.wav");
+    EXPECT_EQ(kit->children()->at(0)->sample(), library->samples().at(2));
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_TRUE(sample->isAnalyzed());
+    EXPECT_EQ(scanning.count(), 0);
+    EXPECT_EQ(phase.count(), 0);
+
+    // A folder with no node falls back to a full scan without detection.
+    library->setCollectionType(BuiltInModule::octatrack);
+    QCoro::waitFor(manager.rescanFolder(root + "/Nowhere", library));
+    ASSERT_NE(library->rootItems().at(1), kit);
+    EXPECT_EQ(library->rootItems().at(1)->children()->at(0)->sample(), library->samples().at(1))
+        << "the tree holds the library's new samples";
+    EXPECT_EQ(library->collectionType(), CollectionType(BuiltInModule::octatrack));
+    EXPECT_EQ(relativePaths(library->samples(), root), QStringList({"a.wav", "Kit/w.wav", "Kit/x.wav", "z.wav"}));
+}
+
+TEST(LibraryScan, FolderRescanInASampleLibraryLeavesUncachedFilesUnanalysed)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Samples");
+    writeAudio(root + "/Kit/x.wav");
+    LibraryManager manager;
+    auto library = sampleLibrary(root);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+
+    writeAudio(root + "/Kit/new.wav");
+    QCoro::waitFor(manager.rescanFolder(root + "/Kit", library));
+    ASSERT_EQ(relativePaths(library->samples(), root), QStringList({"Kit/new.wav", "Kit/x.wav"}));
+    EXPECT_FALSE(library->samples().at(0)->isAnalyzed());
+    EXPECT_TRUE(library->samples().at(1)->isAnalyzed()) << "served from the cache";
+    EXPECT_FALSE(manager.backgroundAnalysisTask());
+}

@@ -1,0 +1,108 @@
+#include "ManagerTestSupport.h"
+
+#include "audio/waveform/WaveformGenerator.h"
+#include "support/TestSandbox.h"
+
+using namespace managertest;
+
+namespace {
+
+bool cached(const SamplePtr& sample)
+{
+    return WaveformGenerator::shared()
+        .waveformCache()
+        .memoryWaveform(WaveformCache::monoKey(sample->url(), LibraryManager::precacheWaveformPoints))
+        .has_value();
+}
+
+SampleLibraryPtr scannedLibrary(LibraryManager& manager, const QString& root, int goodFiles,
+                                bool withUnreadable = false)
+{
+    for (int i = 0; i < goodFiles; ++i)
+        writeAudio(root + QString("/%1.wav").arg(i));
+    if (withUnreadable)
+        touch(root + "/zz-broken.wav", "not audio");
+    auto library = collection(root);
+    QList<SamplePtr> samples;
+    library->setRootItems(manager.scanDirectory(root, root, samples));
+    library->setSamples(samples);
+    return library;
+}
+
+} // namespace
+
+TEST(WaveformPrecache, PublishesProgressEveryFiveItemsAndRetriesWhatFailed)
+{
+    TestSandbox sandbox;
+    LibraryManager manager;
+    auto library = scannedLibrary(manager, sandbox.path("Seven"), 6, true);
+    QList<double> progress;
+    QList<bool> running;
+    QStringList names;
+    QObject::connect(&manager, &LibraryManager::precachingProgressChanged,
+                     [&] { progress << manager.precachingProgress(); });
+    QObject::connect(&manager, &LibraryManager::isPrecachingWaveformsChanged,
+                     [&] { running << manager.isPrecachingWaveforms(); });
+    QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
+                     [&] { names << manager.precachingLibraryName(); });
+
+    manager.precacheWaveforms(library);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
+    EXPECT_EQ(progress, QList<double>({5.0 / 7.0, 1.0, 0.0}));
+    EXPECT_EQ(running, QList<bool>({true, false}));
+    EXPECT_EQ(names, QStringList({"Seven", ""}));
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_EQ(cached(sample), sample->name() != "zz-broken") << sample->url().toStdString();
+
+    // Only the file that failed is tried again: one item, progress straight to 1.0.
+    progress.clear();
+    const TaskHandlePtr first = manager.waveformPrecacheTask();
+    manager.precacheWaveforms(library);
+    EXPECT_NE(manager.waveformPrecacheTask(), first);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
+    EXPECT_EQ(progress, QList<double>({1.0, 0.0}));
+}
+
+TEST(WaveformPrecache, NothingToDoCancelsTheRunningOneAndStartsNone)
+{
+    TestSandbox sandbox;
+    LibraryManager manager;
+    auto done = scannedLibrary(manager, sandbox.path("Done"), 2);
+    manager.precacheWaveforms(done);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
+
+    auto busy = scannedLibrary(manager, sandbox.path("Busy"), 8);
+    manager.precacheWaveforms(busy);
+    const TaskHandlePtr running = manager.waveformPrecacheTask();
+    manager.precacheWaveforms(done);
+    EXPECT_EQ(manager.waveformPrecacheTask(), running);
+    EXPECT_TRUE(running->isCancelled());
+    EXPECT_EQ(manager.precachingLibraryName(), "Busy");
+    ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
+    EXPECT_EQ(manager.precachingLibraryName(), "");
+    EXPECT_FALSE(cached(busy->samples().last()));
+}
+
+TEST(WaveformPrecache, AReplacedRunLeavesTheNewerRunsStatusAlone)
+{
+    TestSandbox sandbox;
+    LibraryManager manager;
+    auto first = scannedLibrary(manager, sandbox.path("First"), 7);
+    auto second = scannedLibrary(manager, sandbox.path("Second"), 7);
+    bool secondCompleteAtIdle = false;
+    QObject::connect(&manager, &LibraryManager::isPrecachingWaveformsChanged, [&] {
+        if (manager.isPrecachingWaveforms())
+            return;
+        secondCompleteAtIdle = std::all_of(second->samples().begin(), second->samples().end(), cached);
+    });
+    QStringList names;
+    QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
+                     [&] { names << manager.precachingLibraryName(); });
+
+    manager.precacheWaveforms(first);
+    manager.precacheWaveforms(second);
+    ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
+    EXPECT_TRUE(secondCompleteAtIdle) << "idle only once the newer run is done";
+    EXPECT_EQ(names, QStringList({"First", "Second", ""}));
+    EXPECT_FALSE(std::all_of(first->samples().begin(), first->samples().end(), cached));
+}
