@@ -47,8 +47,10 @@ void ThreadDelayedTaskRunner::run()
             if (it->second.deadline < due->second.deadline)
                 due = it;
         }
-        if (Clock::now() < due->second.deadline) {
-            wake_.wait_until(lock, due->second.deadline);
+        // A copy: a cancel while waiting erases the entry the deadline lives in.
+        const Clock::time_point deadline = due->second.deadline;
+        if (Clock::now() < deadline) {
+            wake_.wait_until(lock, deadline);
             continue;
         }
         std::function<void()> task = std::move(due->second.task);
