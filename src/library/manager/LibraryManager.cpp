@@ -23,6 +23,7 @@ LibraryManager::LibraryManager()
     connect(&PresetManager::shared(), &PresetManager::customPresetsChanged, this,
             &LibraryManager::collectionTypesInUseChanged);
     connect(this, &LibraryManager::librariesChanged, this, &LibraryManager::collectionTypesInUseChanged);
+    restoreLibraries();
 }
 
 LibraryManager::~LibraryManager()
