@@ -70,10 +70,16 @@ struct AudioAnalyzer::BatchState {
 
 AudioAnalyzer& AudioAnalyzer::shared()
 {
-    static AudioAnalyzer analyzer(std::make_shared<AnalysisCache>(),
-                                  [](const QString& pitchClass, const QString& path) {
-                                      MetadataStore::shared().setPitchNote(pitchClass, path);
-                                  });
+    static AudioAnalyzer& analyzer = [] () -> AudioAnalyzer& {
+        static AudioAnalyzer instance(std::make_shared<AnalysisCache>(),
+                                      [](const QString& pitchClass, const QString& path) {
+                                          MetadataStore::shared().setPitchNote(pitchClass, path);
+                                      });
+        instance.setPitchIndexBatch([](const QList<std::pair<QString, QString>>& notes) {
+            MetadataStore::shared().setPitchNotes(notes);
+        });
+        return instance;
+    }();
     return analyzer;
 }
 
@@ -395,9 +401,13 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     for (const CachedUpdate& update : batch.updates)
         publish(*samples.at(update.sampleIndex), update);
 
-    if (batch.pitchNotes.isEmpty() || !pitchIndex_)
+    if (batch.pitchNotes.isEmpty() || !(pitchIndex_ || pitchIndexBatch_))
         co_return;
     QFuture<void> indexing = QtConcurrent::run(&pool_, [this, notes = batch.pitchNotes] {
+        if (pitchIndexBatch_) {
+            pitchIndexBatch_(notes);
+            return;
+        }
         for (const auto& [pitchClass, path] : notes)
             pitchIndex_(pitchClass, path);
     });

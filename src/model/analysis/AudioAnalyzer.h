@@ -31,6 +31,8 @@ public:
     // Receives the pitch class of a measured note and the file's path.
     using PitchIndex = std::function<void(const QString& pitchClass, const QString& path)>;
     using Progress = std::function<void(int finished, int total)>;
+    // Many (pitch class, path) pairs at once; when set, the cache-only pass uses it.
+    using PitchIndexBatch = std::function<void(const QList<std::pair<QString, QString>>& notes)>;
 
     // The process's analyser, with its own cache and the metadata store's pitch index.
     static AudioAnalyzer& shared();
@@ -40,6 +42,7 @@ public:
     AudioAnalyzer& operator=(const AudioAnalyzer&) = delete;
 
     AnalysisCache& cache() { return *cache_; }
+    void setPitchIndexBatch(PitchIndexBatch batch) { pitchIndexBatch_ = std::move(batch); }
 
     // What the analyser reads of a Sample on the main thread.
     struct SampleInput {
@@ -138,5 +141,6 @@ private:
 
     std::shared_ptr<AnalysisCache> cache_;
     PitchIndex pitchIndex_;
+    PitchIndexBatch pitchIndexBatch_;
     QThreadPool pool_;
 };

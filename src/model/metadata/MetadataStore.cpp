@@ -290,9 +290,13 @@ void MetadataStore::savePitchIndex()
 void MetadataStore::savePitchIndexLocked()
 {
     cachedPitchCounts_.reset();
+    // Appended, not looked up: the map's keys are unique, and a lookup per key would make every
+    // save quadratic in the size of the index.
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(size_t(pitchIndex_.size()));
     for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-        json[it.key().toStdString()] = it->toStdString();
+        members.emplace_back(it.key().toStdString(), it->toStdString());
     store(pitchIndexKey, json);
 }
 
@@ -329,13 +333,28 @@ void MetadataStore::forgetNoteLocked(const QString& path)
 void MetadataStore::setPitchNote(const std::optional<QString>& note, const QString& path)
 {
     std::lock_guard lock(mutex_);
+    setPitchNoteLocked(note, path);
+    savePitchIndexLocked();
+}
+
+void MetadataStore::setPitchNotes(const QList<std::pair<QString, QString>>& notes)
+{
+    if (notes.isEmpty())
+        return;
+    std::lock_guard lock(mutex_);
+    for (const auto& [note, path] : notes)
+        setPitchNoteLocked(note, path);
+    savePitchIndexLocked();
+}
+
+void MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const QString& path)
+{
     buildReversePitchIndexLocked();
     forgetNoteLocked(path);
     if (note && !note->isEmpty()) {
         pitchIndex_.insert(path, *note);
         reversePitchIndex_[*note].insert(path);
     }
-    savePitchIndexLocked();
 }
 
 QHash<QString, int> MetadataStore::pitchCounts()

@@ -51,6 +51,8 @@ public:
 
     // An absent or empty note removes the path's note. Always saves.
     void setPitchNote(const std::optional<QString>& note, const QString& path);
+    // Many (note, path) pairs at once, saved once: a library's cached notes in one write.
+    void setPitchNotes(const QList<std::pair<QString, QString>>& notes);
     QHash<QString, int> pitchCounts();
     QList<QString> pathsWithPitch(const QString& note);
     void movePitch(const QString& from, const QString& to);
@@ -67,6 +69,7 @@ private:
     void savePitchIndexLocked();
     void rewriteReferencesLocked(const QString& from, const QString& to);
     void forgetNoteLocked(const QString& path);
+    void setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
 
     mutable std::mutex mutex_;
     QMap<QString, SampleMetadata> cache_;

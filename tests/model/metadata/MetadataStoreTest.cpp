@@ -241,3 +241,15 @@ TEST_F(MetadataStoreTest, ConcurrentCallersKeepTheIndexesInStep)
     EXPECT_EQ(total, 48);
     EXPECT_EQ(store.pathsWithTag("a").size() + store.pathsWithTag("b").size() + store.pathsWithTag("c").size(), 48);
 }
+
+TEST_F(MetadataStoreTest, ManyPitchNotesAtOnceEndAsOneByOneWould)
+{
+    MetadataStore store;
+    store.setPitchNote(QStringLiteral("E"), "/a.wav");
+    store.setPitchNotes({{"A", "/a.wav"}, {"C#", "/b.wav"}, {"A", "/c.wav"}});
+    EXPECT_EQ(store.pitchCounts(), (QHash<QString, int>{{"A", 2}, {"C#", 1}}));
+    EXPECT_EQ(store.pathsWithPitch("A"), (QList<QString>{"/a.wav", "/c.wav"}));
+    EXPECT_TRUE(store.pathsWithPitch("E").isEmpty());
+    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey),
+              nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "C#"}, {"/c.wav", "A"}}));
+}
