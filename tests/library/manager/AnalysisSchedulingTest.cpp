@@ -27,7 +27,7 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     const QString otherRoot = sandbox.path("Morph");
     writeAudio(otherRoot + "/mg1.wav", 22050);
 
-    LibraryManager manager;
+    TestManager manager;
     auto library = sampleLibrary(root);
     QCoro::waitFor(manager.scanLibrary(library, false));
     const QList<SamplePtr> s = library->samples();
@@ -59,7 +59,7 @@ TEST(AnalysisScheduling, WithoutARunARequestIsAnalysedAtOnceAndStaysQueued)
     TestSandbox sandbox;
     const QString root = sandbox.path("Loose");
     writeAudio(root + "/a.wav");
-    LibraryManager manager;
+    TestManager manager;
     auto sample = Sample::create(root + "/a.wav", root);
 
     QCoro::waitFor(manager.analyzeSamples(sample, BuiltInModule::generic));
@@ -75,7 +75,7 @@ TEST(AnalysisScheduling, WithoutARunARequestIsAnalysedAtOnceAndStaysQueued)
 TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPlace)
 {
     TestSandbox sandbox;
-    LibraryManager manager;
+    TestManager manager;
     QList<SampleLibraryPtr> libraries;
     for (const char* name : {"First", "Second"}) {
         const QString root = sandbox.path(name);

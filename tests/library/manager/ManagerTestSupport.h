@@ -28,6 +28,20 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return true;
 }
 
+// A manager that, going away, stops its background runs and lets them end, so that no
+// coroutine is left suspended when the test process exits.
+class TestManager : public LibraryManager {
+public:
+    ~TestManager() override
+    {
+        if (const TaskHandlePtr task = waveformPrecacheTask())
+            task->cancel();
+        if (const TaskHandlePtr task = backgroundAnalysisTask())
+            task->cancel();
+        EXPECT_TRUE(waitUntil([this] { return !isPrecachingWaveforms() && !backgroundAnalysisTask(); }));
+    }
+};
+
 inline void touch(const QString& path, const QByteArray& bytes = "x")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

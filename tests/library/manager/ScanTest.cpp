@@ -43,7 +43,7 @@ TEST(LibraryScan, WalkOrdersLikeAFileBrowserAndKeepsOnlySamplesFoldersAndBankFil
     ASSERT_TRUE(QFile::link(root + "/A.wav", root + "/link.wav"));
     ASSERT_TRUE(QFile::link(root, root + "/Kit/loop"));
 
-    LibraryManager manager;
+    TestManager manager;
     QList<SamplePtr> samples;
     const auto items = manager.scanDirectory(root + "/", root, samples);
 
@@ -78,7 +78,7 @@ TEST(LibraryScan, CollectionScanDetectsStoresValidatesAndAnalysesEverySample)
         {"Plain", {"kick.wav"}, {}, true, BuiltInModule::generic},
         {"Undetected", {"mg1.wav", "Wavs/w.wav"}, {}, false, BuiltInModule::generic},
     };
-    LibraryManager manager;
+    TestManager manager;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
         const QString root = sandbox.path(c.folder);
@@ -117,7 +117,7 @@ TEST(LibraryScan, CollectionScanDetectsStoresValidatesAndAnalysesEverySample)
 TEST(LibraryScan, EmptyOrVanishedFolderEndsWithAnEmptyTree)
 {
     TestSandbox sandbox;
-    LibraryManager manager;
+    TestManager manager;
     const QString empty = sandbox.path("Empty");
     QDir().mkpath(empty);
     const QString gone = sandbox.path("Gone");
@@ -149,7 +149,7 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     const QString root = sandbox.path("Samples");
     for (const char* name : {"a.wav", "b.wav", "Drums/c.wav"})
         writeAudio(root + "/" + name);
-    LibraryManager manager;
+    TestManager manager;
     auto library = sampleLibrary(root);
     QStringList phases;
     QObject::connect(library.get(), &SampleLibrary::scanPhaseChanged, [&] { phases << library->scanPhase(); });
@@ -176,7 +176,7 @@ TEST(LibraryScan, FolderRescanReplacesOnlyThatFoldersSamples)
     const QString root = sandbox.path("Coll");
     for (const char* name : {"a.wav", "Kit/x.wav", "Kit/y.wav", "z.wav"})
         writeAudio(root + "/" + name);
-    LibraryManager manager;
+    TestManager manager;
     auto library = collection(root);
     QCoro::waitFor(manager.scanLibrary(library, false));
     const SamplePtr a = library->samples().at(0);
@@ -216,7 +216,7 @@ TEST(LibraryScan, FolderRescanInASampleLibraryLeavesUncachedFilesUnanalysed)
     TestSandbox sandbox;
     const QString root = sandbox.path("Samples");
     writeAudio(root + "/Kit/x.wav");
-    LibraryManager manager;
+    TestManager manager;
     auto library = sampleLibrary(root);
     QCoro::waitFor(manager.scanLibrary(library, false));
     ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));

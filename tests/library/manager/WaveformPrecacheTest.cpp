@@ -34,7 +34,7 @@ SampleLibraryPtr scannedLibrary(LibraryManager& manager, const QString& root, in
 TEST(WaveformPrecache, PublishesProgressEveryFiveItemsAndRetriesWhatFailed)
 {
     TestSandbox sandbox;
-    LibraryManager manager;
+    TestManager manager;
     auto library = scannedLibrary(manager, sandbox.path("Seven"), 6, true);
     QList<double> progress;
     QList<bool> running;
@@ -66,7 +66,7 @@ TEST(WaveformPrecache, PublishesProgressEveryFiveItemsAndRetriesWhatFailed)
 TEST(WaveformPrecache, NothingToDoCancelsTheRunningOneAndStartsNone)
 {
     TestSandbox sandbox;
-    LibraryManager manager;
+    TestManager manager;
     auto done = scannedLibrary(manager, sandbox.path("Done"), 2);
     manager.precacheWaveforms(done);
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
@@ -86,7 +86,7 @@ TEST(WaveformPrecache, NothingToDoCancelsTheRunningOneAndStartsNone)
 TEST(WaveformPrecache, AReplacedRunLeavesTheNewerRunsStatusAlone)
 {
     TestSandbox sandbox;
-    LibraryManager manager;
+    TestManager manager;
     auto first = scannedLibrary(manager, sandbox.path("First"), 7);
     auto second = scannedLibrary(manager, sandbox.path("Second"), 7);
     bool secondCompleteAtIdle = false;
