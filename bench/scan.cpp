@@ -1,0 +1,247 @@
+// Library scan: generates libraries of audio files in nested folders and reports, in one run,
+// a first scan of a collection (cold analysis cache), a scan of the same tree as a sample
+// library with the cache warm, a restart (a new process) that restores and rescans it, and
+// `find DIR -type f` over the same tree. Heap held per sample is measured around the warm scan.
+//
+//   bench_scan [file count ...]   (default: 1000 20000)
+
+#include "BenchSupport.h"
+
+#include "library/manager/LibraryManager.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Work>
+Timing timed(Work&& work)
+{
+    QElapsedTimer clock;
+    const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+    clock.start();
+    work();
+    return {double(clock.nsecsElapsed()) / 1e9, bench::cpuSeconds(RUSAGE_SELF) - cpu};
+}
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+void runEventsFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void waitUntil(const std::function<bool()>& condition)
+{
+    while (!condition())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+// Stops the pre-caching a scan started, so that its waveform work does not run beside the next
+// measurement.
+void stopPrecaching(LibraryManager& manager)
+{
+    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+        task->cancel();
+    waitUntil([&] { return !manager.isPrecachingWaveforms(); });
+}
+
+// count files, 50 to a folder, in Pack/Kit folders two levels down.
+bool generateTree(const QString& root, int count)
+{
+    QDir().mkpath(root);
+    const QString source = root + QStringLiteral("/../source.wav");
+    if (!bench::writeFile(source, 44100, 1, 16, 0.05,
+                          [](int64_t frame, int channel) { return bench::musicLike(frame, channel, 44100); }))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const int folder = i / 50;
+        const QString dir = root + QString::asprintf("/Pack %02d/Kit %d", folder / 20, folder % 20);
+        if (i % 50 == 0 && !QDir().mkpath(dir))
+            return false;
+        if (!QFile::copy(source, dir + QString::asprintf("/Hit %d.wav", i % 50)))
+            return false;
+    }
+    return QFile::remove(source);
+}
+
+int analysedCount(const SampleLibraryPtr& library)
+{
+    int n = 0;
+    for (const SamplePtr& sample : library->samples())
+        n += sample->isAnalyzed() ? 1 : 0;
+    return n;
+}
+
+// The child process of a restart: restores from the settings and waits for the scan.
+int restartChild(const QString& settings, const QString& support)
+{
+    UserDefaults::setStoragePath(settings);
+    AppPaths::setApplicationSupportOverride(support);
+    const size_t heapBefore = heapInUse();
+    std::unique_ptr<LibraryManager> manager;
+    SampleLibraryPtr library;
+    bool scanned = false;
+    const Timing restart = timed([&] {
+        manager = std::make_unique<LibraryManager>();
+        if (manager->libraries().isEmpty())
+            return;
+        library = manager->libraries().first();
+        QObject::connect(library.get(), &SampleLibrary::isScanningChanged, [&] {
+            if (!library->isScanning())
+                scanned = true;
+        });
+        waitUntil([&] { return scanned; });
+    });
+    if (!library) {
+        std::printf("restart: nothing restored\n");
+        return 1;
+    }
+    const size_t heapAfter = heapInUse();
+    const int count = int(library->samples().size());
+    std::printf("%.4f %.4f %d %d %.0f\n", restart.wall, restart.cpu, count, analysedCount(library),
+                double(heapAfter - heapBefore) / std::max(count, 1));
+    stopPrecaching(*manager);
+    return 0;
+}
+
+struct Figures {
+    int count = 0;
+    Timing cold, warm, restart, find;
+    int warmFromCache = 0;
+    bool restartFromCache = false;
+    double bytesPerSample = 0;
+    double restartBytesPerSample = 0;
+};
+
+bool measure(int count, const QString& work, const QString& self, Figures& f)
+{
+    f.count = count;
+    const QString root = work + QStringLiteral("/Library");
+    const QString settings = work + QStringLiteral("/settings.ini");
+    UserDefaults::setStoragePath(settings);
+    if (!generateTree(root, count))
+        return false;
+
+    // First scan as a collection: detection, structure check, 4 analyses in flight, cold cache.
+    {
+        LibraryManager manager;
+        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        f.cold = timed([&] { QCoro::waitFor(manager.scanLibrary(library, true)); });
+        stopPrecaching(manager);
+    }
+
+    // The same tree as a sample library: cached results only, the rest in the background. It is
+    // stored as the sample library for the restart below.
+    {
+        LibraryManager manager;
+        manager.saveBookmark(root);
+        manager.addSampleLibraryPath(root);
+        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        library->setIsMasterLibrary(true);
+        const size_t heapBefore = heapInUse();
+        f.warm = timed([&] { QCoro::waitFor(manager.scanLibrary(library, false)); });
+        f.warmFromCache = analysedCount(library);
+        stopPrecaching(manager);
+        waitUntil([&] { return !manager.backgroundAnalysisTask(); });
+        f.bytesPerSample = double(heapInUse() - heapBefore) / count;
+        UserDefaults::standard().sync();
+    }
+    runEventsFor(1500); // the analysis cache writes its index half a second after the last change
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, {QStringLiteral("--restart"), settings, AppPaths::applicationSupport()});
+    if (!child.waitForFinished(-1))
+        return false;
+    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
+    if (child.exitCode() == 0 && out.size() >= 5 && out[2].toInt() == count) {
+        f.restart = {out[0].toDouble(), out[1].toDouble()};
+        f.restartFromCache = out[3].toInt() == count;
+        f.restartBytesPerSample = out[4].toDouble();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu = bench::runTool(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f")});
+    f.find = {double(clock.nsecsElapsed()) / 1e9, cpu};
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--restart"))
+        return restartChild(args[2], args[3]);
+
+    QList<int> counts;
+    for (int i = 1; i < args.size(); ++i)
+        counts << args[i].toInt();
+    if (counts.isEmpty())
+        counts = {1000, 20000};
+
+    QTemporaryDir temp;
+    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
+    QList<Figures> all;
+    for (int count : counts) {
+        Figures f;
+        const QString work = temp.path() + QString::asprintf("/n%d", count);
+        if (!measure(count, work, args[0], f)) {
+            std::fprintf(stderr, "benchmark of %d files failed\n", count);
+            return 1;
+        }
+        std::printf("%d files in %d folders:\n", count, (count + 49) / 50);
+        std::printf("  cold collection scan:            %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
+        std::printf("  warm sample-library scan:        %8.3f s wall %8.3f s CPU (%d of %d from the cache)\n",
+                    f.warm.wall, f.warm.cpu, f.warmFromCache, count);
+        if (f.restart.wall > 0)
+            std::printf("  restart, restore and rescan:     %8.3f s wall %8.3f s CPU (%s from the cache)\n",
+                        f.restart.wall, f.restart.cpu, f.restartFromCache ? "all" : "not all");
+        else
+            std::printf("  restart: nothing was restored\n");
+        std::printf("  find DIR -type f:                %8.3f s wall %8.3f s CPU\n", f.find.wall, f.find.cpu);
+        std::printf("  warm scan / find:                %8.1fx wall\n", f.warm.wall / f.find.wall);
+        std::printf("  heap held per sample: %.0f bytes after the warm scan, %.0f bytes after a restart "
+                    "(analysis cache included)\n",
+                    f.bytesPerSample, f.restartBytesPerSample);
+        all << f;
+    }
+    if (all.size() >= 2) {
+        const Figures& small = all.first();
+        const Figures& large = all.last();
+        const double files = double(large.count) / small.count;
+        std::printf("%d / %d files (%.0fx the files): cold %.1fx, warm %.1fx, restart %.1fx (CPU time)\n",
+                    large.count, small.count, files, large.cold.cpu / small.cold.cpu,
+                    large.warm.cpu / small.warm.cpu, large.restart.cpu / small.restart.cpu);
+    }
+    return 0;
+}
