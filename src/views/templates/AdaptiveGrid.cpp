@@ -12,9 +12,7 @@ AdaptiveGrid::AdaptiveGrid(int minimumColumnWidth, int spacing, QWidget* parent)
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(spacing);
     grid_->setVerticalSpacing(spacing);
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
 int AdaptiveGrid::columnsFor(int width) const
@@ -50,19 +48,6 @@ void AdaptiveGrid::relayout(int columns)
         grid_->setColumnMinimumWidth(c, 0);
     }
     updateGeometry();
-}
-
-int AdaptiveGrid::heightForWidth(int width) const
-{
-    const int columns = columnsFor(width);
-    int height = 0;
-    for (int row = 0; row * columns < items_.size(); ++row) {
-        int rowHeight = 0;
-        for (int i = row * columns; i < std::min<int>(items_.size(), (row + 1) * columns); ++i)
-            rowHeight = std::max(rowHeight, items_.at(i)->sizeHint().height());
-        height += rowHeight + (row > 0 ? spacing_ : 0);
-    }
-    return height;
 }
 
 void AdaptiveGrid::resizeEvent(QResizeEvent* event)

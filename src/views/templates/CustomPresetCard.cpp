@@ -56,6 +56,8 @@ CustomPresetCard::CustomPresetCard(const CustomPreset& preset, bool isSelected,
     QFont nameFont = name->font();
     nameFont.setWeight(QFont::Medium);
     name->setFont(nameFont);
+    // A long name is cut rather than widening its column of the grid.
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     auto* summaryRow = new QHBoxLayout;
     summaryRow->setSpacing(8);
@@ -89,10 +91,6 @@ CustomPresetCard::CustomPresetCard(const CustomPreset& preset, bool isSelected,
         if (onDelete)
             onDelete();
     });
-    // Hidden but keeping its room, so the card does not jump when the pointer enters.
-    QSizePolicy keep = hoverButtons_->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    hoverButtons_->setSizePolicy(keep);
     hoverButtons_->setVisible(false);
     row->addWidget(hoverButtons_, 0, Qt::AlignVCenter);
 }

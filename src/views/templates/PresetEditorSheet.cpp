@@ -203,13 +203,17 @@ PresetEditorSheet::PresetEditorSheet(std::optional<CustomPreset> preset, QSet<QS
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* formHost = new QWidget;
     auto* sections = new QVBoxLayout(formHost);
     sections->setContentsMargins(kStandardMargin, kStandardMargin, kStandardMargin, kStandardMargin);
     sections->setSpacing(kStandardMargin);
 
     auto* basic = new QGroupBox(QStringLiteral("Basic Info"));
-    buildBasicInfo(new QFormLayout(basic));
+    auto* basicForm = new QFormLayout(basic);
+    // The twelve swatches are wider than the label column leaves them.
+    basicForm->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    buildBasicInfo(basicForm);
     sections->addWidget(basic);
     auto* audio = new QGroupBox(QStringLiteral("Audio Requirements"));
     buildAudio(new QFormLayout(audio));
