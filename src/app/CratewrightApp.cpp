@@ -44,6 +44,7 @@ CratewrightApp::~CratewrightApp()
     for (const QPointer<MainWindow>& window : std::as_const(windows_))
         delete window.data();
     delete settings_.data();
+    delete checkResult_.data();
 }
 
 MainWindow* CratewrightApp::openMainWindow()
@@ -80,9 +81,11 @@ void CratewrightApp::showCheckResult(const QString& message, bool userInitiated)
 {
     if (!userInitiated)
         return;
+    delete checkResult_.data();
     auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Check for Updates"), message,
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("updateCheckResult"));
     box->setAttribute(Qt::WA_DeleteOnClose);
+    checkResult_ = box;
     box->open();
 }

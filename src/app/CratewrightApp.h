@@ -5,6 +5,7 @@
 #include "views/settings/SettingsView.h"
 
 #include <QList>
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 
@@ -49,4 +50,5 @@ private:
     QAction* quitAction_;
     QList<QPointer<MainWindow>> windows_;
     QPointer<SettingsView> settings_;
+    QPointer<QMessageBox> checkResult_;
 };
