@@ -1,5 +1,6 @@
 #include "library/manager/LibraryManager.h"
 
+#include "platform/SecurityScopedAccess.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -39,6 +41,21 @@ bool waitForScans(const LibraryManager& manager)
 
 class LibrariesTest : public ::testing::Test {
 protected:
+    // Scans leave background analysis and waveform pre-caching running; a test waits for them
+    // to end (each holds its library's access until then) before the manager goes away.
+    void settle(const LibraryManager& manager)
+    {
+        const auto idle = [&] {
+            if (manager.backgroundAnalysisTask() || manager.isPrecachingWaveforms())
+                return false;
+            return std::all_of(folders.begin(), folders.end(),
+                               [](const QString& f) { return SecurityScopedAccess::openCount(f) == 0; });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(idle, kTimeout));
+        QCoreApplication::processEvents(); // runs that were cancelled before they began
+        ASSERT_TRUE(QTest::qWaitFor(idle, kTimeout));
+    }
+
     void SetUp() override
     {
         events = std::make_unique<QSignalSpy>(&UsageReports::shared(), &UsageReports::eventSent);
@@ -49,6 +66,7 @@ protected:
     {
         const QString root = sandbox.root() + "/" + name;
         QDir().mkpath(root);
+        folders.append(root);
         for (const QString& entry : entries) {
             if (entry.endsWith(u'/')) {
                 QDir().mkpath(root + "/" + entry);
@@ -80,6 +98,7 @@ protected:
 
     TestSandbox sandbox;
     std::unique_ptr<QSignalSpy> events;
+    QStringList folders;
 };
 
 TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
@@ -101,6 +120,7 @@ TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
     EXPECT_EQ(sentEvents(), (QList<std::pair<QString, Params>>{{"libraryAdded", {{"type", "sampleLibrary"}}}}));
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{folder});
     EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{folder});
+    settle(manager);
 }
 
 TEST_F(LibrariesTest, collectionsAreDetectedStoredAndAddedOnce)
@@ -136,6 +156,7 @@ TEST_F(LibrariesTest, collectionsAreDetectedStoredAndAddedOnce)
     EXPECT_EQ(manager.libraries().size(), 3);
     EXPECT_EQ(events->count(), 0);
     EXPECT_EQ(UserDefaults::standard().data(LibraryManager::bookmarksKey), storedBookmarks);
+    settle(manager);
 }
 
 TEST_F(LibrariesTest, flaggingAndUnflaggingASampleLibrary)
@@ -170,6 +191,7 @@ TEST_F(LibrariesTest, flaggingAndUnflaggingASampleLibrary)
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{samples});
     QCoreApplication::processEvents();
     EXPECT_EQ(scanning.count(), 0);
+    settle(manager);
 }
 
 TEST_F(LibrariesTest, removingALibraryForgetsItsBookmarkAndTypeOnly)
@@ -201,6 +223,7 @@ TEST_F(LibrariesTest, removingALibraryForgetsItsBookmarkAndTypeOnly)
     EXPECT_TRUE(manager.libraries().isEmpty());
     EXPECT_FALSE(manager.selectedLibrary());
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{samples}); // stays stored
+    settle(manager);
 }
 
 TEST_F(LibrariesTest, aRestartRestoresEveryLibraryWithItsTypeFlagAndColour)
@@ -217,7 +240,7 @@ TEST_F(LibrariesTest, aRestartRestoresEveryLibraryWithItsTypeFlagAndColour)
         manager.saveCustomColor(QString("teal"), manager.libraries().at(1));
         manager.toggleIgnored(manager.libraries().at(0)->samples().at(1));
         // Let the sample library's background analysis fill the cache.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.backgroundAnalysisTask(); }, kTimeout));
+        settle(manager);
     }
 
     // Cached results are applied during the scan, before any background analysis could run.
@@ -247,6 +270,7 @@ TEST_F(LibrariesTest, aRestartRestoresEveryLibraryWithItsTypeFlagAndColour)
     ASSERT_EQ(sampleLibrary->samples().size(), 2);
     EXPECT_FALSE(sampleLibrary->samples().at(0)->isIgnored());
     EXPECT_TRUE(sampleLibrary->samples().at(1)->isIgnored());
+    settle(*manager);
 }
 
 TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
@@ -283,6 +307,7 @@ TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
     // A Generic collection is detected again on restore; the stored entry stays for the gone one.
     EXPECT_EQ(manager->libraries().at(3)->collectionType(), CollectionType(BuiltInModule::morphagene));
     EXPECT_TRUE(manager->loadBookmarks().contains(gone));
+    settle(*manager);
 }
 
 TEST_F(LibrariesTest, nothingStoredRestoresNothing)
