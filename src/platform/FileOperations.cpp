@@ -123,6 +123,9 @@ bool isSafeName(const QString& name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
+QString parentOf(const QString& path) { return QFileInfo(QDir::cleanPath(path)).path(); }
+QString nameOf(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
+
 bool isInside(const QString& path, const QString& folder)
 {
     const QString p = QDir::cleanPath(path);

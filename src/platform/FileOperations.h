@@ -14,6 +14,9 @@ QString errorText(int code);
 // Whether a name taken from outside may become one path component: not empty, not "." or
 // "..", no "/" and no NUL.
 bool isSafeName(const QString& name);
+// The folder holding the item and the item's own name, of the cleaned path.
+QString parentOf(const QString& path);
+QString nameOf(const QString& path);
 // Whether path is folder itself or lies below it (paths compared as given, after cleaning).
 bool isInside(const QString& path, const QString& folder);
 // Both paths name the same file on disk (same device and inode).

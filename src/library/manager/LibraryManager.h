@@ -261,6 +261,8 @@ private:
     // Records an inverse that the undo manager later starts as a main-thread task.
     using Inverse = std::function<QCoro::Task<>(LibraryManager& manager, UndoManager::Origin origin)>;
     void registerInverse(Inverse inverse, UndoManager::Origin origin);
+    // Under the folder node at parentURL, or at the top level for the library's own folder.
+    void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
     SamplePtr makeReplacement(const SamplePtr& old, const QString& newURL, const SampleLibraryPtr& library) const;
 
     void watchLibrary(const SampleLibraryPtr& library);

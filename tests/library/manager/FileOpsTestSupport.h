@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ManagerTestSupport.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace managertest {
+
+// Every file (with its bytes) and folder (with "<folder>") below root, hidden ones included.
+QMap<QString, QByteArray> snapshot(const QString& root);
+// A library of the folder: its tree, and its files as analysed samples.
+SampleLibraryPtr libraryOf(LibraryManager& manager, const QString& root, CollectionType type);
+SamplePtr sampleAt(const SampleLibraryPtr& library, const QString& path);
+// File names of the nodes below a folder node (or of the root nodes for the library's own
+// folder), folders marked with "/".
+QStringList childNames(const SampleLibraryPtr& library, const QString& folder);
+// Undo or redo as the menu commands do, then waits for the inverse to register its own.
+void undo(LibraryManager& manager);
+void redo(LibraryManager& manager);
+
+} // namespace managertest
