@@ -261,6 +261,10 @@ private:
     // Records an inverse that the undo manager later starts as a main-thread task.
     using Inverse = std::function<QCoro::Task<>(LibraryManager& manager, UndoManager::Origin origin)>;
     void registerInverse(Inverse inverse, UndoManager::Origin origin);
+    // Carries a file's (or every file's below a folder) analysis-cache, pitch and metadata
+    // entries over to its new path.
+    static QCoro::Task<> moveStoredEntries(QString from, QString to);
+    static QCoro::Task<> moveStoredEntriesUnderFolder(QString from, QString to);
     // Under the folder node at parentURL, or at the top level for the library's own folder.
     void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
     SamplePtr makeReplacement(const SamplePtr& old, const QString& newURL, const SampleLibraryPtr& library) const;

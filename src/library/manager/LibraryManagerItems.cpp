@@ -196,10 +196,8 @@ QCoro::Task<SamplePtr> LibraryManager::handleFileRename(SampleLibraryPtr library
             co_return SamplePtr();
         }
     }
-    QFuture<bool> rekeying = AudioAnalyzer::shared().cache().moveEntryAsync(oldURL, newURL);
+    QCoro::Task<> rekeying = moveStoredEntries(oldURL, newURL);
     co_await rekeying;
-    MetadataStore::shared().movePitch(oldURL, newURL);
-    MetadataStore::shared().moveMetadata(oldURL, newURL);
     if (!self)
         co_return SamplePtr();
 
@@ -219,10 +217,8 @@ QCoro::Task<SamplePtr> LibraryManager::handleFileRename(SampleLibraryPtr library
 QCoro::Task<> LibraryManager::handleFolderRename(SampleLibraryPtr library, QString oldURL, QString newURL)
 {
     QPointer<LibraryManager> self(this);
-    QFuture<void> rekeying = AudioAnalyzer::shared().cache().moveEntriesAsync(oldURL, newURL);
+    QCoro::Task<> rekeying = moveStoredEntriesUnderFolder(oldURL, newURL);
     co_await rekeying;
-    MetadataStore::shared().movePitchesUnderFolder(oldURL, newURL);
-    MetadataStore::shared().moveMetadataUnderFolder(oldURL, newURL);
     if (!self)
         co_return;
 
@@ -238,6 +234,22 @@ QCoro::Task<> LibraryManager::handleFolderRename(SampleLibraryPtr library, QStri
     }
     library->setSamples(samples);
     rebaseTreeItems(library, oldURL, newURL, samplesByPath);
+}
+
+QCoro::Task<> LibraryManager::moveStoredEntries(QString from, QString to)
+{
+    QFuture<bool> rekeying = AudioAnalyzer::shared().cache().moveEntryAsync(from, to);
+    co_await rekeying;
+    MetadataStore::shared().movePitch(from, to);
+    MetadataStore::shared().moveMetadata(from, to);
+}
+
+QCoro::Task<> LibraryManager::moveStoredEntriesUnderFolder(QString from, QString to)
+{
+    QFuture<void> rekeying = AudioAnalyzer::shared().cache().moveEntriesAsync(from, to);
+    co_await rekeying;
+    MetadataStore::shared().movePitchesUnderFolder(from, to);
+    MetadataStore::shared().moveMetadataUnderFolder(from, to);
 }
 
 void LibraryManager::placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,

@@ -93,17 +93,18 @@ QStringList childNames(const SampleLibraryPtr& library, const QString& folder)
 }
 
 namespace {
-void replay(LibraryManager& manager, void (UndoManager::*command)())
+void replay(LibraryManager& manager, void (UndoManager::*command)(), const std::function<bool()>& done)
 {
     QSignalSpy changes(manager.undoManager(), &UndoManager::stateChanged);
     (manager.undoManager()->*command)();
     manager.updateUndoState();
     const int replayed = int(changes.count());
-    ASSERT_TRUE(waitUntil([&] { return changes.count() > replayed; })) << "the inverse never registered";
+    ASSERT_TRUE(waitUntil([&] { return changes.count() > replayed && (!done || done()); }))
+        << "the inverse never registered";
 }
 } // namespace
 
-void undo(LibraryManager& manager) { replay(manager, &UndoManager::undo); }
-void redo(LibraryManager& manager) { replay(manager, &UndoManager::redo); }
+void undo(LibraryManager& manager, const std::function<bool()>& done) { replay(manager, &UndoManager::undo, done); }
+void redo(LibraryManager& manager, const std::function<bool()>& done) { replay(manager, &UndoManager::redo, done); }
 
 } // namespace managertest

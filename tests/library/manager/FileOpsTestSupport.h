@@ -21,8 +21,9 @@ SamplePtr sampleAt(const SampleLibraryPtr& library, const QString& path);
 // File names of the nodes below a folder node (or of the root nodes for the library's own
 // folder), folders marked with "/".
 QStringList childNames(const SampleLibraryPtr& library, const QString& folder);
-// Undo or redo as the menu commands do, then waits for the inverse to register its own.
-void undo(LibraryManager& manager);
-void redo(LibraryManager& manager);
+// Undo or redo as the menu commands do, then waits for the inverse to register its own (and,
+// when a step holds several inverses, for `done` too).
+void undo(LibraryManager& manager, const std::function<bool()>& done = {});
+void redo(LibraryManager& manager, const std::function<bool()>& done = {});
 
 } // namespace managertest

@@ -1,0 +1,162 @@
+#include "library/manager/LibraryManager.h"
+
+#include "library/manager/LibraryAccess.h"
+#include "platform/FailureReport.h"
+#include "platform/FileOperations.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+
+namespace {
+
+QString clean(const QString& path) { return QDir::cleanPath(path); }
+using FileOperations::nameOf;
+using FileOperations::parentOf;
+
+
+} // namespace
+
+QCoro::Task<> LibraryManager::moveSamples(QList<SamplePtr> samples, QString destinationURL, SampleLibraryPtr library,
+                                          bool registerUndo)
+{
+    QCoro::Task<> moving = moveSamplesImpl(std::move(samples), std::move(destinationURL), std::move(library),
+                                           registration(registerUndo));
+    co_await moving;
+}
+
+QCoro::Task<> LibraryManager::moveFolder(QString folderURL, QString destinationURL, SampleLibraryPtr library,
+                                         bool registerUndo)
+{
+    QCoro::Task<> moving = moveFolderImpl(std::move(folderURL), std::move(destinationURL), std::move(library),
+                                          registration(registerUndo));
+    co_await moving;
+}
+
+QCoro::Task<> LibraryManager::moveSamplesImpl(QList<SamplePtr> samples, QString destinationURL,
+                                              SampleLibraryPtr library, Registration undo)
+{
+    QPointer<LibraryManager> self(this);
+    const QString libraryURL = library->url();
+    const QString destination = clean(destinationURL);
+    LibraryAccess access(libraryURL);
+    // Nothing is ever moved out of the library the caller named.
+    const bool destinationInLibrary = FileOperations::isInside(destination, libraryURL);
+
+    struct Moved {
+        SamplePtr sample;
+        QString from;
+        QString to;
+    };
+    QList<Moved> moved;
+    for (const SamplePtr& sample : samples) {
+        const QString from = sample->url();
+        const QString name = nameOf(from);
+        const QString to = QDir(destination).filePath(name);
+        if (parentOf(from) == destination || FileOperations::exists(to))
+            continue;
+        std::optional<QString> failed = destinationInLibrary
+                                            ? FileOperations::moveNoReplace(from, to)
+                                            : std::optional<QString>(QStringLiteral("The destination is outside the library"));
+        if (failed) {
+            reportLine(QStringLiteral("Failed to move ") + name + QStringLiteral(": ") + *failed);
+            continue;
+        }
+        moved.append({sample, from, to});
+        QCoro::Task<> rekeying = moveStoredEntries(from, to);
+        co_await rekeying;
+        if (!self)
+            co_return;
+    }
+
+    for (const Moved& entry : moved) {
+        entry.sample->setUrl(entry.to);
+        removeTreeItem(library, entry.from);
+        const FileSystemItemPtr node = FileSystemItem::create(entry.sample);
+        placeTreeItem(library, node, destination);
+    }
+
+    if (undo && !moved.isEmpty()) {
+        // One registration per folder the files came out of, all in one step.
+        QList<QString> folders;
+        QHash<QString, QList<SamplePtr>> groups;
+        for (const Moved& entry : moved) {
+            const QString folder = parentOf(entry.from);
+            if (!groups.contains(folder))
+                folders.append(folder);
+            groups[folder].append(entry.sample);
+        }
+        for (const QString& folder : folders) {
+            registerInverse(
+                [samples = groups.value(folder), folder, library](LibraryManager& manager, UndoManager::Origin origin) {
+                    return manager.moveSamplesImpl(samples, folder, library, origin);
+                },
+                *undo);
+        }
+        undoManager_->setActionName(QStringLiteral("Move ")
+                                    + (moved.size() == 1 ? QStringLiteral("File")
+                                                         : QString::number(moved.size()) + QStringLiteral(" Files")));
+        updateUndoState();
+    }
+}
+
+QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinationURL, SampleLibraryPtr library,
+                                             Registration undo)
+{
+    QPointer<LibraryManager> self(this);
+    const QString folder = clean(folderURL);
+    const QString destination = clean(destinationURL);
+    LibraryAccess access(library->url());
+    const QString target = QDir(destination).filePath(nameOf(folder));
+
+    if (FileOperations::exists(target)) {
+        reportLine(QStringLiteral("Folder already exists at destination"));
+        co_return;
+    }
+    if (parentOf(folder) == destination)
+        co_return;
+    if (FileOperations::isInside(destination, folder)) {
+        reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
+        co_return;
+    }
+    std::optional<QString> failed = FileOperations::isInside(destination, library->url())
+                                        ? FileOperations::moveNoReplace(folder, target)
+                                        : std::optional<QString>(QStringLiteral("The destination is outside the library"));
+    if (failed) {
+        reportFailure("Failed to move folder: ", *failed);
+        co_return;
+    }
+
+    QCoro::Task<> rekeying = moveStoredEntriesUnderFolder(folder, target);
+    co_await rekeying;
+    if (!self)
+        co_return;
+
+    rewriteMovedPaths(library->samples(), folder, target);
+    QCoro::Task<> scanning = scanLibrary(library, false);
+    co_await scanning;
+    if (!self)
+        co_return;
+
+    if (undo) {
+        registerInverse(
+            [target, from = parentOf(folder), library](LibraryManager& manager, UndoManager::Origin origin) {
+                return manager.moveFolderImpl(target, from, library, origin);
+            },
+            *undo);
+        undoManager_->setActionName(QStringLiteral("Move Folder"));
+        updateUndoState();
+    }
+}
+
+void LibraryManager::rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL,
+                                       const QString& newFolderURL)
+{
+    const QString prefix = clean(oldFolderURL) + QLatin1Char('/');
+    for (const SamplePtr& sample : samples) {
+        const QString path = sample->url();
+        if (path.startsWith(prefix))
+            sample->setUrl(clean(newFolderURL) + QLatin1Char('/') + path.mid(prefix.size()));
+    }
+}
