@@ -1,8 +1,8 @@
-#include "library/manager/LibraryManager.h"
+#include "FileOpsTestSupport.h"
 
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
-#include "FileOpsTestSupport.h"
+#include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
 #include "support/LimitedSpace.h"
 #include "support/TestSandbox.h"
@@ -250,4 +250,22 @@ TEST_F(CopyTest, DestinationThatCannotBeCreatedFailsEverySampleWithoutProgress)
     EXPECT_EQ(result.failed[0].sample, a);
     EXPECT_EQ(result.failed[1].error, "Cannot create destination folder: Not a directory");
     EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(CopyTest, ConversionFollowsTheStoredQualitySetting)
+{
+    const auto source = sample("tone.wav", 44100, 1, 0.2);
+    auto convertInto = [&](const QString& folder) {
+        CopyConfig into = config(BuiltInModule::ericaSampleDrum);
+        into.destinationFolder = targetRoot + "/" + folder;
+        EXPECT_EQ(copy({source}, into).copied.size(), 1);
+        return bytes(into.destinationFolder + "/tone.wav");
+    };
+    const QByteArray unset = convertInto("unset");
+    UserDefaults::standard().setString("conversionQuality", "High Quality");
+    const QByteArray high = convertInto("high");
+    UserDefaults::standard().setString("conversionQuality", "Fast");
+    const QByteArray fast = convertInto("fast");
+    EXPECT_EQ(unset, fast);
+    EXPECT_NE(high, fast);
 }
