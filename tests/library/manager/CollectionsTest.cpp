@@ -23,7 +23,7 @@ protected:
     }
 
     TestSandbox sandbox;
-    LibraryManager manager;
+    managertest::TestManager manager;
 };
 
 } // namespace

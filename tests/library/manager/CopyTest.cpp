@@ -62,7 +62,7 @@ protected:
     TestSandbox sandbox;
     QString sources = sandbox.path("library");
     QString targetRoot = sandbox.path("card");
-    LibraryManager manager;
+    managertest::TestManager manager;
     SampleLibraryPtr target;
     QList<std::pair<int, int>> progress;
 };
@@ -107,7 +107,7 @@ TEST(NeedsConversion, ComparesExactlyAndLetsMissingDurationPass)
 
 TEST(FolderURLs, RootFirstThenPlainCharacterOrder)
 {
-    LibraryManager manager;
+    managertest::TestManager manager;
     auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
     auto project2 = FileSystemItem::create("/lib/Project2", true);
     auto project10 = FileSystemItem::create("/lib/Project10", true);

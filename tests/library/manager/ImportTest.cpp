@@ -1,4 +1,4 @@
-#include "library/manager/LibraryManager.h"
+#include "ManagerTestSupport.h"
 
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
@@ -54,7 +54,7 @@ protected:
     TestSandbox sandbox;
     QString root = sandbox.path("library");
     QString outside = sandbox.path("desktop");
-    LibraryManager manager;
+    managertest::TestManager manager;
     SampleLibraryPtr library;
 };
 

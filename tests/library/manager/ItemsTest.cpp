@@ -43,7 +43,7 @@ protected:
 
     TestSandbox sandbox;
     QString root = sandbox.path("library");
-    LibraryManager manager;
+    managertest::TestManager manager;
     SampleLibraryPtr library;
 };
 

@@ -37,7 +37,7 @@ protected:
 
     TestSandbox sandbox;
     QString root = sandbox.path("library");
-    LibraryManager manager;
+    managertest::TestManager manager;
     SampleLibraryPtr library;
 };
 
@@ -142,7 +142,7 @@ TEST_F(MovesTest, FolderMovesThatAreRefusedChangeNothing)
 
 TEST(RewriteMovedPaths, LeavesSiblingsWithTheSamePrefixAlone)
 {
-    LibraryManager manager;
+    managertest::TestManager manager;
     auto inside = Sample::create("/lib/Kick/a.wav");
     auto sibling = Sample::create("/lib/Kicks/b.wav");
     auto deeper = Sample::create("/lib/Kick/Sub/c.wav");
