@@ -126,7 +126,7 @@ int restartChild(const QString& settings, const QString& support)
     const size_t heapAfter = heapInUse();
     const int count = int(library->samples().size());
     std::printf("%.4f %.4f %d %d %.0f\n", restart.wall, restart.cpu, count, analysedCount(library),
-                double(heapAfter - heapBefore) / std::max(count, 1));
+                (double(heapAfter) - double(heapBefore)) / std::max(count, 1));
     stopPrecaching(*manager);
     return 0;
 }
@@ -170,7 +170,7 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
         f.warmFromCache = analysedCount(library);
         stopPrecaching(manager);
         waitUntil([&] { return !manager.backgroundAnalysisTask(); });
-        f.bytesPerSample = double(heapInUse() - heapBefore) / count;
+        f.bytesPerSample = (double(heapInUse()) - double(heapBefore)) / count;
         UserDefaults::standard().sync();
     }
     runEventsFor(1500); // the analysis cache writes its index half a second after the last change
@@ -202,6 +202,13 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--restart"))
         return restartChild(args[2], args[3]);
+    if (args.size() == 3 && args[1] == QLatin1String("--walk")) {
+        LibraryManager manager;
+        QList<SamplePtr> samples;
+        const Timing walk = timed([&] { manager.scanDirectory(args[2], args[2], samples); });
+        std::printf("walk of %lld files: %.3f s wall %.3f s CPU\n", qlonglong(samples.size()), walk.wall, walk.cpu);
+        return 0;
+    }
 
     QList<int> counts;
     for (int i = 1; i < args.size(); ++i)
