@@ -35,8 +35,10 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     auto other = Sample::create(otherRoot + "/mg1.wav", otherRoot);
 
     QList<SamplePtr> order;
-    for (const SamplePtr& sample : s + QList<SamplePtr>{other})
-        QObject::connect(sample.get(), &Sample::isAnalyzedChanged, [&order, sample] { order << sample; });
+    for (const SamplePtr& sample : s + QList<SamplePtr>{other}) {
+        const std::weak_ptr<Sample> weak = sample; // a strong capture would keep the sample alive forever
+        QObject::connect(sample.get(), &Sample::isAnalyzedChanged, [&order, weak] { order << weak.lock(); });
+    }
 
     ASSERT_TRUE(manager.backgroundAnalysisTask());
     manager.analyzeSamples(s[5], BuiltInModule::generic);

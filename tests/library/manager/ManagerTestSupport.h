@@ -39,6 +39,8 @@ public:
         if (const TaskHandlePtr task = backgroundAnalysisTask())
             task->cancel();
         EXPECT_TRUE(waitUntil([this] { return !isPrecachingWaveforms() && !backgroundAnalysisTask(); }));
+        // Model objects released off the main thread are deleted later, on it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
