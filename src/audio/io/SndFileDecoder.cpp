@@ -8,6 +8,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int64_t kBlockFrames = 16384;
 
@@ -42,6 +46,27 @@ Coding codingOf(int format)
     default: break;
     }
     return {};
+}
+// Frames [0, frames) of `in` to frames [at, at + frames) of each channel's array. Stereo, by far
+// the commonest layout, goes four frames at a time.
+void deinterleave(const float* in, float* const* channels, int64_t at, int64_t frames, int count)
+{
+    int64_t f = 0;
+#ifdef __SSE2__
+    if (count == 2) {
+        float* left = channels[0] + at;
+        float* right = channels[1] + at;
+        for (; f + 4 <= frames; f += 4) {
+            const __m128 a = _mm_loadu_ps(in + 2 * f);
+            const __m128 b = _mm_loadu_ps(in + 2 * f + 4);
+            _mm_storeu_ps(left + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(right + f, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+#endif
+    for (; f < frames; ++f)
+        for (int c = 0; c < count; ++c)
+            channels[c][at + f] = in[f * count + c];
 }
 } // namespace
 
@@ -156,10 +181,7 @@ int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileEr
         } else {
             interleaved_.resize(size_t(kBlockFrames) * size_t(count));
             got = sf_readf_float(file_, interleaved_.data(), want);
-            const float* in = interleaved_.data();
-            for (sf_count_t f = 0; f < got; ++f)
-                for (int c = 0; c < count; ++c)
-                    channels[c][done + f] = *in++;
+            deinterleave(interleaved_.data(), channels, done, std::max<sf_count_t>(got, 0), count);
         }
         if (got == 0 && done == 0 && !retried && position_ < length_ && settings_.formatId != AudioFormatId::linearPcm) {
             // libsndfile's seek in compressed streams can land past the data near the end of

@@ -13,31 +13,6 @@ namespace WaveformPeaks {
 
 namespace {
 
-// The hot loop of every waveform: four SIMD lanes when the machine has them. A NaN sample is
-// skipped, as by a vector max-magnitude routine (maxps keeps its second operand on NaN).
-float maxMagnitude(const float* begin, const float* end)
-{
-    const float* p = begin;
-    float peak = 0;
-#ifdef __SSE2__
-    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps();
-    for (; end - p >= 8; p += 8) {
-        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p), signMask), a);
-        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p + 4), signMask), b);
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, _mm_max_ps(a, b));
-    for (float lane : lanes)
-        peak = lane > peak ? lane : peak;
-#endif
-    for (; p != end; ++p) {
-        const float m = std::fabs(*p);
-        peak = m > peak ? m : peak;
-    }
-    return peak;
-}
-
 // The first sample whose magnitude is `peak` (which occurs in the range).
 const float* firstWithMagnitude(const float* p, const float* end, float peak)
 {
@@ -57,6 +32,34 @@ const float* firstWithMagnitude(const float* p, const float* end, float peak)
 }
 
 } // namespace
+
+float maxMagnitude(const float* begin, const float* end)
+{
+    const float* p = begin;
+    float peak = 0;
+#ifdef __SSE2__
+    const __m128 signMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    // Four independent chains, so that the max instruction's latency is hidden.
+    __m128 a = _mm_setzero_ps(), b = _mm_setzero_ps(), c = _mm_setzero_ps(), d = _mm_setzero_ps();
+    for (; end - p >= 16; p += 16) {
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p), signMask), a);
+        b = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p + 4), signMask), b);
+        c = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p + 8), signMask), c);
+        d = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p + 12), signMask), d);
+    }
+    for (; end - p >= 4; p += 4)
+        a = _mm_max_ps(_mm_and_ps(_mm_loadu_ps(p), signMask), a);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d)));
+    for (float lane : lanes)
+        peak = lane > peak ? lane : peak;
+#endif
+    for (; p != end; ++p) {
+        const float m = std::fabs(*p);
+        peak = m > peak ? m : peak;
+    }
+    return peak;
+}
 
 Buckets buckets(qsizetype frameCount, int pointCount)
 {

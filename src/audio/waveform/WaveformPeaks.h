@@ -16,6 +16,11 @@ struct Buckets {
 };
 Buckets buckets(qsizetype frameCount, int pointCount);
 
+// Largest magnitude in [begin, end), 0 for an empty range. The hot loop of every waveform and
+// of analysis: SIMD lanes where the machine has them. A NaN sample is skipped, as by a vector
+// max-magnitude routine (maxps keeps its second operand on NaN).
+float maxMagnitude(const float* begin, const float* end);
+
 // Collects per-bucket peaks from audio that arrives block by block, so a long file never has
 // to sit in memory whole. Blocks of one channel must arrive in frame order.
 class Accumulator {

@@ -3,7 +3,6 @@
 #include "audio/io/AudioFileReader.h"
 #include "model/analysis/FileMeasurement.h"
 #include "model/cue/CuePointFile.h"
-#include "model/cue/WavCueChunks.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 
@@ -35,27 +34,6 @@ std::optional<QDateTime> modificationDate(const QString& path)
     if (!date.isValid())
         return std::nullopt;
     return date;
-}
-
-// The cue chunks sit anywhere in the file: mapping it lets the parser walk the chunks while
-// only the pages it touches are read, instead of loading the whole file into memory.
-QList<CuePoint> readCuePointsMapped(const QString& path, double sampleRate, int64_t length)
-{
-    const std::optional<quint32> frames = length <= std::numeric_limits<quint32>::max()
-        ? std::optional<quint32>(static_cast<quint32>(length))
-        : std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > WavCueChunks::maxImageSize)
-        return {};
-    if (file.size() == 0)
-        return {};
-    uchar* mapped = file.map(0, file.size());
-    if (!mapped)
-        return readCuePoints(path, sampleRate, frames);
-    QList<CuePoint> points = WavCueChunks::parseCuePoints(
-        QByteArrayView(reinterpret_cast<const char*>(mapped), file.size()), sampleRate, frames);
-    file.unmap(mapped);
-    return points;
 }
 
 } // namespace
@@ -195,7 +173,10 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
                  measured.channelCount, measured.sampleRate, measured.duration,
                  measured.startAmplitude, measured.endAmplitude));
     if (extension == QLatin1String("wav"))
-        outcome.cuePoints = readCuePointsMapped(input.path, measured.sampleRate, measured.length);
+        outcome.cuePoints = readCuePoints(input.path, measured.sampleRate,
+                                          measured.length <= std::numeric_limits<quint32>::max()
+                                              ? std::optional<quint32>(quint32(measured.length))
+                                              : std::nullopt);
     outcome.startAmplitude = measured.startAmplitude;
     outcome.endAmplitude = measured.endAmplitude;
     outcome.pitchAnalysis = measured.pitchAnalysis;

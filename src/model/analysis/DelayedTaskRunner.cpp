@@ -19,12 +19,18 @@ DelayedTaskRunner::Token ThreadDelayedTaskRunner::schedule(std::chrono::millisec
                                                            std::function<void()> task)
 {
     Token token;
+    bool sooner;
     {
         std::lock_guard lock(mutex_);
         token = nextToken_++;
-        pending_.emplace(token, Pending{Clock::now() + delay, std::move(task)});
+        const Clock::time_point deadline = Clock::now() + delay;
+        pending_.emplace(token, Pending{deadline, std::move(task)});
+        sooner = deadline < sleepingUntil_;
     }
-    wake_.notify_all();
+    // A debounced save reschedules on every change, always later than the deadline the
+    // thread sleeps towards: that thread wakes then anyway and finds the new one.
+    if (sooner)
+        wake_.notify_all();
     return token;
 }
 
@@ -39,7 +45,9 @@ void ThreadDelayedTaskRunner::run()
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (pending_.empty()) {
+            sleepingUntil_ = Clock::time_point::max();
             wake_.wait(lock);
+            sleepingUntil_ = Clock::time_point::min();
             continue;
         }
         auto due = pending_.begin();
@@ -50,7 +58,9 @@ void ThreadDelayedTaskRunner::run()
         // A copy: a cancel while waiting erases the entry the deadline lives in.
         const Clock::time_point deadline = due->second.deadline;
         if (Clock::now() < deadline) {
+            sleepingUntil_ = deadline;
             wake_.wait_until(lock, deadline);
+            sleepingUntil_ = Clock::time_point::min();
             continue;
         }
         std::function<void()> task = std::move(due->second.task);

@@ -44,6 +44,8 @@ private:
     std::condition_variable wake_;
     std::map<Token, Pending> pending_;
     Token nextToken_ = 1;
+    // The deadline the thread waits for (max: none); min while it is awake.
+    Clock::time_point sleepingUntil_ = Clock::time_point::min();
     bool stopping_ = false;
     std::thread thread_;
 };

@@ -1,6 +1,7 @@
 #include "model/analysis/FileMeasurement.h"
 
 #include "audio/io/AudioFileReader.h"
+#include "audio/waveform/WaveformPeaks.h"
 #include "model/pitch/PitchDetector.h"
 
 #include <algorithm>
@@ -121,8 +122,7 @@ FileMeasurement FileMeasurement::measure(AudioFileReader& reader)
         const int64_t got = buffer->frameLength();
         for (int c = 0; c < channels; ++c) {
             const float* data = buffer->floatChannelData(c);
-            for (int64_t i = 0; i < got; ++i)
-                peak = std::max(peak, std::fabs(data[i]));
+            peak = std::max(peak, WaveformPeaks::maxMagnitude(data, data + got));
         }
         start.take(*buffer, position, got);
         end.take(*buffer, position, got);

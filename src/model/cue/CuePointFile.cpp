@@ -37,10 +37,10 @@ std::optional<QByteArray> readWhole(const QString& path, QString* error)
 QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames)
 {
-    const std::optional<QByteArray> bytes = readWhole(path, nullptr);
-    if (!bytes)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return {};
-    return WavCueChunks::parseCuePoints(*bytes, sampleRate, totalFrames);
+    return WavCueChunks::readCuePoints(file, sampleRate, totalFrames);
 }
 
 std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const QString& path)

@@ -1,5 +1,6 @@
 #include "model/cue/WavCueChunks.h"
 
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -63,18 +64,71 @@ bool isRiffWave(QByteArrayView bytes)
     return bytes.size() >= 12 && idAt(bytes, 0, "RIFF") && idAt(bytes, 8, "WAVE");
 }
 
-QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qint64 end)
+namespace {
+
+// The bytes of an image held in memory.
+class MemoryBytes {
+public:
+    explicit MemoryBytes(QByteArrayView bytes) : bytes_(bytes) {}
+    qint64 size() const { return bytes_.size(); }
+    // Callers keep every access inside size().
+    quint32 u32(qint64 at) { return readU32(bytes_, at); }
+    bool isId(qint64 at, const char (&id)[5]) { return idAt(bytes_, at, id); }
+    QByteArrayView slice(qint64 at, qint64 length) { return bytes_.sliced(at, length); }
+
+private:
+    QByteArrayView bytes_;
+};
+
+// The bytes of a file, read on demand through a small window: walking the chunks touches only
+// their headers and the marker chunks, never the audio. A file cut short while it is read
+// reads as zeros past its new end, which the walk treats like any other bytes.
+class FileBytes {
+public:
+    FileBytes(QFile& file, qint64 size) : file_(file), size_(size) {}
+    qint64 size() const { return size_; }
+    quint32 u32(qint64 at) { return readU32(window(at, 4), 0); }
+    bool isId(qint64 at, const char (&id)[5])
+    {
+        return at + 4 <= size_ && window(at, 4).first(4) == QByteArrayView(id, 4);
+    }
+    QByteArrayView slice(qint64 at, qint64 length) { return window(at, length).first(length); }
+
+private:
+    static constexpr qint64 kWindow = 4096;
+
+    QByteArrayView window(qint64 at, qint64 length)
+    {
+        if (at < start_ || at + length > start_ + data_.size()) {
+            const qint64 count = std::min(std::max(length, kWindow), size_ - at);
+            data_.resize(count);
+            qint64 got = file_.seek(at) ? file_.read(data_.data(), count) : -1;
+            got = std::max<qint64>(got, 0);
+            std::fill(data_.begin() + got, data_.end(), '\0');
+            start_ = at;
+        }
+        return QByteArrayView(data_).sliced(at - start_);
+    }
+
+    QFile& file_;
+    qint64 size_;
+    QByteArray data_;
+    qint64 start_ = 0;
+};
+
+template <typename Bytes>
+QHash<quint32, QString> labelChunks(Bytes& bytes, qint64 start, qint64 end)
 {
     QHash<quint32, QString> labels;
     const qint64 length = bytes.size();
     qint64 q = start;
     while (q + 8 < end && q + 8 < length) {
-        const qint64 size = readU32(bytes, q + 4);
-        if (idAt(bytes, q, "labl") && q + 12 <= length) {
-            const quint32 cueId = readU32(bytes, q + 8);
+        const qint64 size = bytes.u32(q + 4);
+        if (bytes.isId(q, "labl") && q + 12 <= length) {
+            const quint32 cueId = bytes.u32(q + 8);
             const qint64 textEnd = std::min(q + 8 + size, length);
             if (q + 12 < textEnd) {
-                if (auto text = decodeLabel(bytes.sliced(q + 12, textEnd - (q + 12))))
+                if (auto text = decodeLabel(bytes.slice(q + 12, textEnd - (q + 12))))
                     labels.insert(cueId, *text);
             }
         }
@@ -83,31 +137,32 @@ QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qin
     return labels;
 }
 
-QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampleRate,
-                               std::optional<quint32> totalFrames)
+template <typename Bytes>
+QList<CuePoint> cuePoints(Bytes& bytes, std::optional<double> sampleRate,
+                          std::optional<quint32> totalFrames)
 {
-    if (!isRiffWave(bytes))
-        return {};
     const qint64 length = bytes.size();
+    if (length < 12 || !bytes.isId(0, "RIFF") || !bytes.isId(8, "WAVE"))
+        return {};
     QList<CuePoint> points;
     QHash<quint32, QString> labels;
     qint64 p = 12;
     while (p + 8 < length) {
-        const qint64 size = readU32(bytes, p + 4);
-        if (idAt(bytes, p, "cue ")) {
+        const qint64 size = bytes.u32(p + 4);
+        if (bytes.isId(p, "cue ")) {
             points.clear();
             if (p + 12 <= length) {
-                const quint32 count = readU32(bytes, p + 8);
+                const quint32 count = bytes.u32(p + 8);
                 for (qint64 i = 0, record = p + 12; i < count && record + 24 <= length;
                      ++i, record += 24) {
                     CuePoint point;
-                    point.id = readU32(bytes, record);
-                    point.sampleOffset = readU32(bytes, record + 20);
+                    point.id = bytes.u32(record);
+                    point.sampleOffset = bytes.u32(record + 20);
                     points.append(point);
                 }
             }
-        } else if (idAt(bytes, p, "LIST") && length > p + 12 && idAt(bytes, p + 8, "adtl")) {
-            labels = parseLabelChunks(bytes, p + 12, p + 8 + size);
+        } else if (bytes.isId(p, "LIST") && length > p + 12 && bytes.isId(p + 8, "adtl")) {
+            labels = labelChunks(bytes, p + 12, p + 8 + size);
         }
         p = padded(p + 8 + size);
     }
@@ -124,6 +179,31 @@ QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampl
         return a.sampleOffset < b.sampleOffset;
     });
     return points;
+}
+
+} // namespace
+
+QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qint64 end)
+{
+    MemoryBytes memory(bytes);
+    return labelChunks(memory, start, end);
+}
+
+QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampleRate,
+                               std::optional<quint32> totalFrames)
+{
+    MemoryBytes memory(bytes);
+    return cuePoints(memory, sampleRate, totalFrames);
+}
+
+QList<CuePoint> readCuePoints(QFile& file, std::optional<double> sampleRate,
+                              std::optional<quint32> totalFrames)
+{
+    const qint64 size = file.size();
+    if (size > maxImageSize)
+        return {};
+    FileBytes bytes(file, size);
+    return cuePoints(bytes, sampleRate, totalFrames);
 }
 
 std::optional<QByteArray> copyChunksExceptCuePoints(QByteArrayView bytes)

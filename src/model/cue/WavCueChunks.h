@@ -11,9 +11,11 @@
 #include <optional>
 #include <variant>
 
-// The "cue " and "LIST"/"adtl"/"labl" chunks of a RIFF/WAVE image, on bytes in memory. The
-// bytes come from users' files, so every read is bounds-checked and nothing here trusts a size
-// field.
+class QFile;
+
+// The "cue " and "LIST"/"adtl"/"labl" chunks of a RIFF/WAVE image, on bytes in memory (or read
+// from a file as the walk needs them). The bytes come from users' files, so every read is
+// bounds-checked and nothing here trusts a size field.
 namespace WavCueChunks {
 
 // A RIFF size field holds 32 bits, so no image may be longer than this.
@@ -24,6 +26,11 @@ bool isRiffWave(QByteArrayView bytes);
 // Markers in ascending sampleOffset (stable); empty for anything that is not RIFF/WAVE.
 QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampleRate,
                                std::optional<quint32> totalFrames);
+
+// The same, read from an open file: only the chunk headers and the marker chunks are read.
+// Nothing for a file longer than a RIFF image can be.
+QList<CuePoint> readCuePoints(QFile& file, std::optional<double> sampleRate,
+                              std::optional<quint32> totalFrames);
 
 // Labels by cue identifier from the "labl" sub-chunks between start and end.
 QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qint64 end);

@@ -30,6 +30,21 @@ struct FftwFree {
     void operator()(void* p) const { fftwf_free(p); }
 };
 
+// Planning costs more than a transform of this size; one plan serves every call. Never
+// destroyed: it lives as long as the process.
+fftwf_plan sharedPlan()
+{
+    static const fftwf_plan plan = [] {
+        std::unique_ptr<float, FftwFree> in(fftwf_alloc_real(fftSize));
+        std::unique_ptr<fftwf_complex, FftwFree> out(fftwf_alloc_complex(binCount + 1));
+        if (!in || !out)
+            return fftwf_plan(nullptr);
+        std::lock_guard lock(plannerMutex());
+        return fftwf_plan_dft_r2c_1d(fftSize, in.get(), out.get(), FFTW_ESTIMATE);
+    }();
+    return plan;
+}
+
 const std::vector<float>& hannWindow()
 {
     static const std::vector<float> window = [] {
@@ -48,11 +63,7 @@ std::optional<std::vector<float>> magnitudes(std::span<const float> samples)
     std::unique_ptr<fftwf_complex, FftwFree> out(fftwf_alloc_complex(binCount + 1));
     if (!in || !out)
         return std::nullopt;
-    fftwf_plan plan;
-    {
-        std::lock_guard lock(plannerMutex());
-        plan = fftwf_plan_dft_r2c_1d(fftSize, in.get(), out.get(), FFTW_ESTIMATE);
-    }
+    const fftwf_plan plan = sharedPlan();
     if (!plan)
         return std::nullopt;
 
@@ -60,11 +71,9 @@ std::optional<std::vector<float>> magnitudes(std::span<const float> samples)
     const size_t count = std::min<size_t>(samples.size(), fftSize);
     for (size_t n = 0; n < fftSize; ++n)
         in.get()[n] = n < count ? samples[n] * window[n] : 0.0f;
-    fftwf_execute(plan);
-    {
-        std::lock_guard lock(plannerMutex());
-        fftwf_destroy_plan(plan);
-    }
+    // Executing one plan on other arrays is thread-safe; their alignment matches the
+    // planning arrays', as all come from fftwf_alloc.
+    fftwf_execute_dft_r2c(plan, in.get(), out.get());
 
     const fftwf_complex* bins = out.get();
     std::vector<float> magnitude(binCount);

@@ -155,8 +155,9 @@ TEST_P(ReaderPositions, ReadFromAnyPosition)
     for (int64_t at : {int64_t(12345), int64_t(100), length - 300, int64_t(0), int64_t(20000)}) {
         reader->setFramePosition(at);
         AudioFileError error;
-        ASSERT_TRUE(reader->read(*buffer, 700, &error)) << at << ": " << error.description().toStdString();
-        const uint32_t expected = uint32_t(std::min<int64_t>(700, length - at));
+        // An odd count: the vectorised stereo split leaves a tail of frames.
+        ASSERT_TRUE(reader->read(*buffer, 703, &error)) << at << ": " << error.description().toStdString();
+        const uint32_t expected = uint32_t(std::min<int64_t>(703, length - at));
         ASSERT_EQ(buffer->frameLength(), expected) << at;
         EXPECT_EQ(reader->framePosition(), at + expected);
         for (int c = 0; c < 2; ++c)

@@ -1,6 +1,10 @@
 #include "WavBytes.h"
 
+#include "model/cue/CuePointFile.h"
 #include "model/cue/WavCueChunks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +32,26 @@ QList<Brief> brief(const QList<CuePoint>& points)
     return out;
 }
 
+// The same image read from a file, where the walk reads only what it needs.
+QList<Brief> parsedFromFile(const QByteArray& image)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath("image.wav");
+    // A new file each time: rewriting one in place makes the file system flush it.
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    file.close();
+    return brief(readCuePoints(path, std::nullopt, std::nullopt));
+}
+
+// Parses in memory and from a file; both must agree.
 QList<Brief> parsed(const QByteArray& image)
 {
-    return brief(parseCuePoints(image, std::nullopt, std::nullopt));
+    const QList<Brief> inMemory = brief(parseCuePoints(image, std::nullopt, std::nullopt));
+    EXPECT_EQ(parsedFromFile(image), inMemory);
+    return inMemory;
 }
 
 QByteArray built(const QByteArray& image, const QList<CuePoint>& points)
@@ -87,6 +108,23 @@ TEST(WavCueChunksRead, LabelTextDecoding)
     EXPECT_EQ(labelOf("ok" + QByteArray(1, '\0') + "\xFF"), "ok"); // invalid bytes after the cut
     EXPECT_EQ(labelOf("caf\xE9"), std::nullopt); // neither UTF-8 nor ASCII
     EXPECT_EQ(labelOf(""), std::nullopt);        // no text byte at all
+}
+
+TEST(WavCueChunksRead, ChunksFarApartAndAcrossReadWindows)
+{
+    // Markers behind a long data chunk, with records and label texts that straddle the file
+    // reader's window boundaries.
+    QList<std::pair<quint32, quint32>> records;
+    QByteArray labels;
+    QList<Brief> expected;
+    for (quint32 i = 1; i <= 400; ++i) {
+        records.append({i, i * 3});
+        const QString label = QString("marker %1 ").arg(i).repeated(int(i % 7) + 1);
+        labels += labl(i, text(label.toUtf8().constData()));
+        expected.append({i, i * 3, label});
+    }
+    const QByteArray image = riff(fmt16Mono44k() + data(300001) + cue(records) + list("adtl", labels));
+    EXPECT_EQ(parsed(image), expected);
 }
 
 TEST(WavCueChunksRead, CountLargerThanRecordsYieldsThoseThatFit)
