@@ -2,6 +2,7 @@
 
 #include "platform/ReferenceDate.h"
 
+#include <QSet>
 #include <QTimeZone>
 
 #include <cmath>
@@ -252,18 +253,141 @@ QByteArray encodeAnalysisIndex(const AnalysisMap& entries)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+namespace {
+
+// Reads the index one entry at a time: each entry's value is built as a small JSON tree,
+// decoded and dropped before the next, instead of first building the tree of the whole index.
+// Values are built by the library's own tree builder, so every rule of a whole-document parse
+// holds, including that a later duplicate key replaces an earlier one.
+class IndexReader {
+public:
+    using Builder = nlohmann::detail::json_sax_dom_parser<json>;
+
+    bool null() { return value([](Builder& b) { return b.null(); }); }
+    bool boolean(bool v) { return value([&](Builder& b) { return b.boolean(v); }); }
+    bool number_integer(json::number_integer_t v)
+    {
+        return value([&](Builder& b) { return b.number_integer(v); });
+    }
+    bool number_unsigned(json::number_unsigned_t v)
+    {
+        return value([&](Builder& b) { return b.number_unsigned(v); });
+    }
+    bool number_float(json::number_float_t v, const std::string& text)
+    {
+        return value([&](Builder& b) { return b.number_float(v, text); });
+    }
+    bool string(std::string& v) { return value([&](Builder& b) { return b.string(v); }); }
+    bool binary(json::binary_t& v) { return value([&](Builder& b) { return b.binary(v); }); }
+
+    bool start_object(std::size_t size)
+    {
+        if (depth_ == 0) {
+            depth_ = 1;
+            return true;
+        }
+        return open([&](Builder& b) { return b.start_object(size); });
+    }
+    bool end_object() { return close([](Builder& b) { return b.end_object(); }); }
+    bool start_array(std::size_t size)
+    {
+        // The index itself must be an object.
+        return depth_ > 0 && open([&](Builder& b) { return b.start_array(size); });
+    }
+    bool end_array() { return close([](Builder& b) { return b.end_array(); }); }
+
+    bool key(std::string& k)
+    {
+        if (depth_ == 1) {
+            key_ = k;
+            return true;
+        }
+        return builder_->key(k);
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        return false;
+    }
+
+    std::optional<AnalysisMap> result()
+    {
+        if (!failed_.isEmpty())
+            return std::nullopt;
+        return std::move(entries_);
+    }
+
+private:
+    template <typename Event>
+    bool value(Event event)
+    {
+        if (depth_ == 0)
+            return false;
+        if (depth_ == 1) {
+            startEntry();
+            event(*builder_);
+            finishEntry();
+            return true;
+        }
+        return event(*builder_);
+    }
+
+    template <typename Event>
+    bool open(Event event)
+    {
+        if (depth_ == 1)
+            startEntry();
+        ++depth_;
+        return event(*builder_);
+    }
+
+    template <typename Event>
+    bool close(Event event)
+    {
+        --depth_;
+        if (depth_ == 0)
+            return true;
+        const bool ok = event(*builder_);
+        if (depth_ == 1)
+            finishEntry();
+        return ok;
+    }
+
+    void startEntry()
+    {
+        entry_ = json();
+        builder_.emplace(entry_, false);
+    }
+
+    // An entry that cannot be read fails the whole index, unless a later one of the same key
+    // replaces it.
+    void finishEntry()
+    {
+        builder_.reset();
+        const QString key = QString::fromStdString(key_);
+        if (auto decoded = CachedAnalysis::fromJson(entry_)) {
+            entries_.insert(key, std::move(*decoded));
+            failed_.remove(key);
+        } else {
+            entries_.remove(key);
+            failed_.insert(key);
+        }
+    }
+
+    int depth_ = 0;
+    std::string key_;
+    json entry_;
+    std::optional<Builder> builder_;
+    AnalysisMap entries_;
+    QSet<QString> failed_;
+};
+
+} // namespace
+
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
 {
-    json index = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
-    if (index.is_discarded() || !index.is_object())
+    IndexReader reader;
+    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
         return std::nullopt;
-    AnalysisMap entries;
-    entries.reserve(static_cast<qsizetype>(index.size()));
-    for (auto it = index.begin(); it != index.end(); ++it) {
-        auto entry = CachedAnalysis::fromJson(it.value());
-        if (!entry)
-            return std::nullopt;
-        entries.insert(QString::fromStdString(it.key()), std::move(*entry));
-    }
-    return entries;
+    return reader.result();
 }

@@ -138,6 +138,15 @@ TEST(CachedAnalysisJson, ReadsLenientlyButRejectsTheWholeIndexForOneBadEntry)
         {R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"loud","peakLoudnessLinear":1}}})", false},
         {R"({"/a":{"filePath":"/a","modificationDate":1)", false},
         {R"([])", false},
+        {R"(5)", false},
+        {R"({})", true},
+        {R"({"/a":5})", false},
+        {R"({"/a":[{"filePath":"/a","modificationDate":1}]})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":1}} x)", false},
+        // A later duplicate key replaces the earlier entry, whichever of the two is readable.
+        {R"({"/a":{"modificationDate":1},"/a":{"filePath":"/a","modificationDate":1}})", true},
+        {R"({"/a":{"filePath":"/a","modificationDate":1},"/a":{"modificationDate":1}})", false},
+        {R"({"/a":{"filePath":"/a","modificationDate":"x","modificationDate":1}})", true},
     };
     for (const Case& c : cases) {
         auto decoded = decodeAnalysisIndex(QByteArray(c.json));
