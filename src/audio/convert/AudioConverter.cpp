@@ -45,6 +45,29 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
     return !code;
 }
 
+// Whether the source's stored samples are already what the writer would store: integer PCM
+// of 16 or 24 bits (their float values convert back exactly), in the same byte order, with
+// the same rate and channels. Float files are left out: their writer also keeps a peak
+// chunk that only a float write fills in.
+bool storesSamplesAlike(const AudioFileReader& reader, const AudioFileWriter& writer)
+{
+    const AudioFileSettings& from = reader.fileSettings();
+    const AudioFileSettings& to = writer.fileSettings();
+    return from.formatId == AudioFormatId::linearPcm && to.formatId == AudioFormatId::linearPcm
+        && !from.isFloat && !to.isFloat && from.bitDepth == to.bitDepth
+        && (from.bitDepth == 16 || from.bitDepth == 24) && from.isBigEndian == to.isBigEndian
+        && from.sampleRate == to.sampleRate && from.channels == to.channels
+        && reader.bytesPerFrame() == writer.bytesPerFrame();
+}
+
+// The buffer kept in slot when it has this format, else a new one put there.
+PcmBuffer* reusableBuffer(std::unique_ptr<PcmBuffer>& slot, const AudioFormat& format)
+{
+    if (!slot || slot->format() != format)
+        slot = PcmBuffer::create(format, kBlockFrames);
+    return slot.get();
+}
+
 } // namespace
 
 QString describe(const ConversionFailure& failure)
@@ -126,6 +149,9 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         fail(failure, fileError);
         return std::nullopt;
     }
+    // A new file made from a source that stays: closing hands it to the system without
+    // waiting for the disk, as copies do.
+    writer->setSyncOnClose(false);
     // From here on every failure must drop the half-written temporary file.
     auto abandon = [&](ConversionFailure why) {
         writer.reset();
@@ -134,7 +160,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         return std::nullopt;
     };
 
-    auto input = PcmBuffer::create(inputFormat, kBlockFrames);
+    PcmBuffer* input = reusableBuffer(input_, inputFormat);
     if (!input)
         return abandon(ConversionError::bufferCreationFailed());
 
@@ -148,7 +174,22 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         return true;
     };
 
-    if (inputFormat == writer->processingFormat()) {
+    if (storesSamplesAlike(*reader, *writer)) {
+        // The file already holds the target's samples: they are copied as they are, which
+        // is what reading them as float and writing them back would give.
+        rawBlock_.resize(size_t(kBlockFrames) * size_t(writer->bytesPerFrame()));
+        while (written < outputFrames) {
+            const int64_t got = reader->readRaw(rawBlock_.data(), std::min(kBlockFrames, outputFrames - written),
+                                                &fileError);
+            if (got < 0)
+                return abandon(fileError);
+            if (got == 0)
+                break;
+            if (!writer->writeRaw(rawBlock_.data(), uint32_t(got), &fileError))
+                return abandon(fileError);
+            written += uint32_t(got);
+        }
+    } else if (inputFormat == writer->processingFormat()) {
         // Same rate and channel count: the frames go to the writer as they are read, and the
         // writer makes the file's sample format.
         while (written < outputFrames) {
@@ -160,13 +201,25 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
                 return abandon(fileError);
         }
     } else {
-        auto converter = AudioFormatConverter::create(inputFormat, writer->processingFormat());
-        if (!converter)
-            return abandon(ConversionError::converterCreationFailed());
-        if (quality == ConversionQuality::highQuality
-            && inputFormat.sampleRate() != writer->processingFormat().sampleRate())
-            converter->setQuality(AudioFormatConverter::maxQuality);
-        auto output = PcmBuffer::create(writer->processingFormat(), kBlockFrames);
+        const AudioFormatConverter::Quality wanted =
+            quality == ConversionQuality::highQuality
+                    && inputFormat.sampleRate() != writer->processingFormat().sampleRate()
+                ? AudioFormatConverter::maxQuality
+                : AudioFormatConverter::defaultQuality;
+        // Designing the resampler's filter costs more than a short file's whole conversion:
+        // the last one is kept and only cleared when the next file has the same formats.
+        if (formatConverter_ && formatConverter_->inputFormat() == inputFormat
+            && formatConverter_->outputFormat() == writer->processingFormat()
+            && formatConverter_->quality() == wanted) {
+            formatConverter_->reset();
+        } else {
+            formatConverter_ = AudioFormatConverter::create(inputFormat, writer->processingFormat());
+            if (!formatConverter_)
+                return abandon(ConversionError::converterCreationFailed());
+            formatConverter_->setQuality(wanted);
+        }
+        AudioFormatConverter* converter = formatConverter_.get();
+        PcmBuffer* output = reusableBuffer(output_, writer->processingFormat());
         if (!output)
             return abandon(ConversionError::bufferCreationFailed());
 
@@ -181,7 +234,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
             }
             status = input->frameLength() > 0 ? AudioFormatConverter::InputStatus::haveData
                                                : AudioFormatConverter::InputStatus::endOfStream;
-            return input.get();
+            return input;
         };
         while (written < outputFrames) {
             const auto status = converter->convert(*output, pull);

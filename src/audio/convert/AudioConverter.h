@@ -4,12 +4,16 @@
 #include "audio/convert/ConversionQuality.h"
 #include "audio/convert/ConversionTarget.h"
 #include "audio/io/AudioFileError.h"
+#include "audio/io/AudioFormatConverter.h"
+#include "audio/io/PcmBuffer.h"
 
 #include <QString>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 class CollectionType;
 
@@ -37,4 +41,9 @@ public:
 
 private:
     std::mutex actor_;
+    // Kept from one conversion to the next (under actor_).
+    std::unique_ptr<AudioFormatConverter> formatConverter_;
+    std::unique_ptr<PcmBuffer> input_;
+    std::unique_ptr<PcmBuffer> output_;
+    std::vector<char> rawBlock_;
 };

@@ -66,6 +66,30 @@ void AudioFileReader::setFramePosition(int64_t frame)
     position_ = std::clamp<int64_t>(frame, 0, length_);
 }
 
+int64_t AudioFileReader::readRaw(char* out, uint32_t frames, AudioFileError* error)
+{
+    const int64_t want = std::min<int64_t>(int64_t(frames), length_ - position_);
+    if (want <= 0)
+        return 0;
+    if (decoderPosition_ != position_) {
+        if (!decoder_->seek(position_, error))
+            return -1;
+        decoderPosition_ = position_;
+    }
+    const int64_t got = decoder_->readRaw(out, want, error);
+    if (got < 0) {
+        decoderPosition_ = -1; // unknown after a failure
+        return -1;
+    }
+    decoderPosition_ += got;
+    if (got == 0) {
+        setAudioFileError(error, AudioFileError::readFailed(path_, "the audio data ends early"));
+        return -1;
+    }
+    position_ += got;
+    return got;
+}
+
 bool AudioFileReader::read(PcmBuffer& buffer, AudioFileError* error)
 {
     return read(buffer, buffer.frameCapacity(), error);

@@ -44,6 +44,10 @@ public:
     // the number of frames read (0 at the end of the file) and the position moves past them.
     bool read(PcmBuffer& buffer, AudioFileError* error = nullptr);
     bool read(PcmBuffer& buffer, uint32_t frames, AudioFileError* error = nullptr);
+    // Up to `frames` frames from the current position exactly as stored (linear PCM in the file's
+    // byte order, bytesPerFrame() each), for copying samples that need no conversion. Returns
+    // the frames copied (0 at the end of the file), or -1 on failure or for other codings.
+    int64_t readRaw(char* out, uint32_t frames, AudioFileError* error = nullptr);
 
 private:
     AudioFileReader(QString path, std::unique_ptr<AudioDecoder> decoder);

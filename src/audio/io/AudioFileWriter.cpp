@@ -15,7 +15,9 @@
 #include <cstring>
 
 namespace {
-constexpr uint32_t kBlockFrames = 16384;
+// Small enough that the interleaved scratch stays below the allocator's mmap threshold: a
+// writer per file then reuses freed heap memory instead of faulting in fresh pages.
+constexpr uint32_t kBlockFrames = 2048;
 
 int containerOf(const QString& extension)
 {
@@ -208,14 +210,37 @@ bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
     return true;
 }
 
+int AudioFileWriter::bytesPerFrame() const
+{
+    return (settings_.isFloat ? 4 : settings_.bitDepth.value_or(0) / 8) * processingFormat_.channelCount();
+}
+
+bool AudioFileWriter::writeRaw(const char* frames, uint32_t count, AudioFileError* error)
+{
+    if (!file_) {
+        setAudioFileError(error, AudioFileError::writeFailed(path_, "the file is closed"));
+        return false;
+    }
+    const sf_count_t bytes = sf_count_t(count) * bytesPerFrame();
+    if (sf_write_raw(file_, frames, bytes) != bytes) {
+        failed_ = true;
+        setAudioFileError(error, AudioFileError::writeFailed(path_, QString::fromUtf8(sf_strerror(file_))));
+        return false;
+    }
+    framesWritten_ += count;
+    return true;
+}
+
 bool AudioFileWriter::close(AudioFileError* error)
 {
     if (!file_)
         return !failed_;
     const int closeResult = sf_close(file_);
     file_ = nullptr;
-    const int syncResult = ::fsync(fd_);
-    ::close(fd_);
+    int syncResult = syncOnClose_ ? ::fsync(fd_) : 0;
+    // Without the sync, a late write error (a full or remote file system) shows up here.
+    if (::close(fd_) != 0 && syncResult == 0 && errno != EINTR)
+        syncResult = -1;
     fd_ = -1;
     if (failed_ || closeResult != 0 || syncResult != 0) {
         const QString detail = failed_ ? QString("an earlier write failed")

@@ -42,6 +42,17 @@ public:
 
     // Appends the buffer's frameLength() frames; its format must equal processingFormat().
     bool write(const PcmBuffer& buffer, AudioFileError* error = nullptr);
+    // Appends frames exactly as the file stores them: linear PCM in the file's byte order,
+    // bytesPerFrame() bytes each.
+    bool writeRaw(const char* frames, uint32_t count, AudioFileError* error = nullptr);
+    // Bytes per frame as stored in the file.
+    int bytesPerFrame() const;
+
+    // On by default: the file reaches the disk before it replaces anything, as a rewrite of the
+    // user's own audio must. Outputs made from a source that stays may skip that wait; closing
+    // still hands every byte to the system and the rename stays atomic.
+    void setSyncOnClose(bool sync) { syncOnClose_ = sync; }
+
     // Completes the file and puts it in place. Also done, errors ignored, on destruction.
     bool close(AudioFileError* error = nullptr);
 
@@ -58,6 +69,7 @@ private:
     int fd_ = -1;
     int64_t framesWritten_ = 0;
     bool failed_ = false;
+    bool syncOnClose_ = true;
     std::vector<float> floatScratch_;
     std::vector<int16_t> intScratch_;
 };

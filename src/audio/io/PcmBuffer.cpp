@@ -28,12 +28,14 @@ std::unique_ptr<PcmBuffer> PcmBuffer::create(const AudioFormat& format, uint32_t
     if (size_t(frameCapacity) * size_t(format.channelCount()) * size_t(format.bytesPerSample()) > largestAllocation())
         return nullptr;
     std::unique_ptr<PcmBuffer> buffer(new PcmBuffer(format, frameCapacity));
-    const size_t perArray = size_t(frameCapacity) * (format.isInterleaved() ? size_t(format.channelCount()) : 1);
+    buffer->perArray_ = size_t(frameCapacity) * (format.isInterleaved() ? size_t(format.channelCount()) : 1);
+    // One zeroed block for all arrays: one allocation, written once.
+    const size_t total = buffer->perArray_ * size_t(buffer->arrayCount());
     try {
         if (format.isFloat())
-            buffer->floats_.assign(size_t(buffer->arrayCount()), std::vector<float>(perArray, 0.0f));
+            buffer->floats_.resize(total);
         else
-            buffer->ints_.assign(size_t(buffer->arrayCount()), std::vector<int16_t>(perArray, 0));
+            buffer->ints_.resize(total);
     } catch (const std::bad_alloc&) {
         return nullptr;
     } catch (const std::length_error&) {
@@ -51,7 +53,7 @@ float* PcmBuffer::floatChannelData(int array)
 {
     if (!format_.isFloat() || array < 0 || array >= arrayCount())
         return nullptr;
-    return floats_[size_t(array)].data();
+    return floats_.data() + size_t(array) * perArray_;
 }
 
 const float* PcmBuffer::floatChannelData(int array) const
@@ -63,7 +65,7 @@ int16_t* PcmBuffer::int16ChannelData(int array)
 {
     if (format_.isFloat() || array < 0 || array >= arrayCount())
         return nullptr;
-    return ints_[size_t(array)].data();
+    return ints_.data() + size_t(array) * perArray_;
 }
 
 const int16_t* PcmBuffer::int16ChannelData(int array) const
@@ -73,8 +75,6 @@ const int16_t* PcmBuffer::int16ChannelData(int array) const
 
 void PcmBuffer::clear()
 {
-    for (auto& a : floats_)
-        std::fill(a.begin(), a.end(), 0.0f);
-    for (auto& a : ints_)
-        std::fill(a.begin(), a.end(), int16_t(0));
+    std::fill(floats_.begin(), floats_.end(), 0.0f);
+    std::fill(ints_.begin(), ints_.end(), int16_t(0));
 }

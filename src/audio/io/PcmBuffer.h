@@ -39,6 +39,8 @@ private:
     AudioFormat format_;
     uint32_t capacity_;
     uint32_t length_ = 0;
-    std::vector<std::vector<float>> floats_;
-    std::vector<std::vector<int16_t>> ints_;
+    // The arrays one after another, perArray_ samples each.
+    size_t perArray_ = 0;
+    std::vector<float> floats_;
+    std::vector<int16_t> ints_;
 };

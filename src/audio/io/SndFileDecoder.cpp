@@ -13,7 +13,9 @@
 #endif
 
 namespace {
-constexpr int64_t kBlockFrames = 16384;
+// Small enough that the interleaved scratch stays below the allocator's mmap threshold: a
+// reader per file then reuses freed heap memory instead of faulting in fresh pages.
+constexpr int64_t kBlockFrames = 2048;
 
 QString sndfileMessage(SNDFILE* file)
 {
@@ -166,6 +168,20 @@ bool SndFileDecoder::skipTo(int64_t frame)
         position_ += got;
     }
     return true;
+}
+
+int64_t SndFileDecoder::readRaw(char* out, int64_t frames, AudioFileError* error)
+{
+    if (settings_.formatId != AudioFormatId::linearPcm || bytesPerFrame_ <= 0)
+        return AudioDecoder::readRaw(out, frames, error);
+    const sf_count_t bytes = sf_read_raw(file_, out, frames * bytesPerFrame_);
+    if (bytes < 0 || (bytes == 0 && sf_error(file_) != SF_ERR_NO_ERROR)) {
+        setAudioFileError(error, AudioFileError::readFailed(path_, sndfileMessage(file_)));
+        return -1;
+    }
+    const int64_t got = bytes / bytesPerFrame_;
+    position_ += got;
+    return got;
 }
 
 int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileError* error)

@@ -20,6 +20,7 @@ public:
     int64_t length() const override { return length_; }
     bool seek(int64_t frame, AudioFileError* error) override;
     int64_t read(float* const* channels, int64_t frames, AudioFileError* error) override;
+    int64_t readRaw(char* out, int64_t frames, AudioFileError* error) override;
 
 private:
     SndFileDecoder() = default;

@@ -165,6 +165,64 @@ TEST_F(AudioConverterTest, MonoSourceFillsBothStereoChannels)
     EXPECT_GT(peak, 0.4f);
 }
 
+TEST_F(AudioConverterTest, TargetFormatOfTheSourceKeepsEverySampleUpToTheLimit)
+{
+    struct Case {
+        double rate;
+        int channels;
+        int bits;
+        ConversionTarget target;
+    };
+    const Case cases[] = {
+        {44100, 1, 16, {44100, 16, 1, 0.25, false}},
+        {48000, 2, 24, {48000, 24, 2, std::nullopt, false}},
+    };
+    for (const Case& c : cases) {
+        AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(0.5, c.rate, c.channels);
+        spec.signal = AudioFixtures::Signal::noise;
+        spec.amplitude = 1.0f; // full scale both ways
+        spec.bitDepth = c.bits;
+        const QString src = dir.filePath(QString("same%1.wav").arg(c.bits));
+        ASSERT_TRUE(AudioFixtures::write(src, spec));
+        const QString out = dir.filePath("out.wav");
+        ASSERT_TRUE(converter.convert(src, out, c.target, true, ConversionQuality::highQuality));
+
+        auto reader = AudioFileReader::open(out);
+        ASSERT_TRUE(reader);
+        EXPECT_EQ(reader->fileSettings().bitDepth, c.bits);
+        const int64_t frames = c.target.maxDuration ? int64_t(c.rate * *c.target.maxDuration) : spec.frames;
+        ASSERT_EQ(reader->length(), frames);
+        auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(frames));
+        ASSERT_TRUE(reader->read(*buffer));
+        const auto expected = AudioFixtures::samples(spec);
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ(std::vector<float>(buffer->floatChannelData(ch), buffer->floatChannelData(ch) + frames),
+                      std::vector<float>(expected[size_t(ch)].begin(), expected[size_t(ch)].begin() + frames))
+                << c.bits << " bit, channel " << ch;
+    }
+}
+
+TEST_F(AudioConverterTest, ConverterUsedBeforeGivesWhatAFreshOneGives)
+{
+    const QString first = source("first.wav", 0.3, 48000, 2, 24);
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(0.4, 48000, 2);
+    spec.signal = AudioFixtures::Signal::noise;
+    const QString second = dir.filePath("second.wav");
+    ASSERT_TRUE(AudioFixtures::write(second, spec));
+    const ConversionTarget target{44100, 16, 2, std::nullopt, false};
+    auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (ConversionQuality quality : allConversionQualities()) {
+        ASSERT_TRUE(converter.convert(first, dir.filePath("a.wav"), target, false, quality));
+        ASSERT_TRUE(converter.convert(second, dir.filePath("b.wav"), target, false, quality));
+        AudioConverter fresh;
+        ASSERT_TRUE(fresh.convert(second, dir.filePath("c.wav"), target, false, quality));
+        EXPECT_EQ(bytes(dir.filePath("b.wav")), bytes(dir.filePath("c.wav"))) << qPrintable(toString(quality));
+    }
+}
+
 TEST(ConversionQuality, RawValues)
 {
     EXPECT_EQ(toString(ConversionQuality::highQuality), "High Quality");
