@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 // Small enough that the interleaved scratch stays below the allocator's mmap threshold: a
 // writer per file then reuses freed heap memory instead of faulting in fresh pages.
@@ -47,6 +51,46 @@ std::optional<int> subformatOf(const AudioFileSettings& s, int container, QStrin
     *why = QString("bit depth %1").arg(s.bitDepth.value_or(0));
     return std::nullopt;
 }
+// NaN has no integer value; silence is the least surprising stand-in.
+void silenceNaNs(float* samples, size_t count)
+{
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4) {
+        const __m128 v = _mm_loadu_ps(samples + i);
+        _mm_storeu_ps(samples + i, _mm_and_ps(v, _mm_cmpord_ps(v, v)));
+    }
+#endif
+    for (; i < count; ++i)
+        if (std::isnan(samples[i]))
+            samples[i] = 0.0f;
+}
+
+// Frames [start, start + frames) of every channel, interleaved into out. Stereo goes four
+// frames at a time.
+void interleave(const PcmBuffer& buffer, uint32_t start, uint32_t frames, float* out)
+{
+    const int channels = buffer.channelCount();
+    uint32_t f = 0;
+#ifdef __SSE2__
+    if (channels == 2) {
+        const float* left = buffer.floatChannelData(0) + start;
+        const float* right = buffer.floatChannelData(1) + start;
+        for (; f + 4 <= frames; f += 4) {
+            const __m128 l = _mm_loadu_ps(left + f);
+            const __m128 r = _mm_loadu_ps(right + f);
+            _mm_storeu_ps(out + 2 * f, _mm_unpacklo_ps(l, r));
+            _mm_storeu_ps(out + 2 * f + 4, _mm_unpackhi_ps(l, r));
+        }
+    }
+#endif
+    for (int c = 0; c < channels; ++c) {
+        const float* in = buffer.floatChannelData(c) + start;
+        for (uint32_t g = f; g < frames; ++g)
+            out[size_t(g) * size_t(channels) + size_t(c)] = in[g];
+    }
+}
+
 } // namespace
 
 bool AudioFileWriter::isWritableExtension(const QString& extension)
@@ -168,22 +212,14 @@ bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
         if (processingFormat_.isFloat()) {
             floatScratch_.resize(size_t(n) * size_t(channels));
             float* out = floatScratch_.data();
-            if (processingFormat_.isInterleaved()) {
+            if (processingFormat_.isInterleaved() || channels == 1) {
                 std::memcpy(out, buffer.floatChannelData(0) + size_t(start) * size_t(channels),
                             sizeof(float) * floatScratch_.size());
             } else {
-                for (int c = 0; c < channels; ++c) {
-                    const float* in = buffer.floatChannelData(c) + start;
-                    for (uint32_t f = 0; f < n; ++f)
-                        out[size_t(f) * size_t(channels) + size_t(c)] = in[f];
-                }
+                interleave(buffer, start, n, out);
             }
-            if (integerFile) {
-                // NaN has no integer value; silence is the least surprising stand-in.
-                for (float& v : floatScratch_)
-                    if (std::isnan(v))
-                        v = 0.0f;
-            }
+            if (integerFile)
+                silenceNaNs(out, floatScratch_.size());
             written = sf_writef_float(file_, out, n);
         } else {
             intScratch_.resize(size_t(n) * size_t(channels));
