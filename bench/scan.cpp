@@ -3,7 +3,7 @@
 // library with the cache warm, a restart (a new process) that restores and rescans it, and
 // `find DIR -type f` over the same tree. Heap held per sample is measured around the warm scan.
 //
-//   bench_scan [file count ...]   (default: 1000 20000)
+//   bench_scan [file count ...]   (default: 1000 20000; CW_BENCH_KEEP=1 keeps the work folder)
 
 #include "BenchSupport.h"
 
@@ -217,6 +217,11 @@ int main(int argc, char** argv)
         counts = {1000, 20000};
 
     QTemporaryDir temp;
+    // For profiling a restart by hand: bench_scan --restart DIR/settings.ini DIR/support
+    if (qEnvironmentVariableIsSet("CW_BENCH_KEEP")) {
+        temp.setAutoRemove(false);
+        std::printf("work folder kept: %s\n", qPrintable(temp.path()));
+    }
     AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
     QList<Figures> all;
     for (int count : counts) {

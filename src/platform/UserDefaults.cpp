@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -77,6 +78,7 @@ UserDefaults::~UserDefaults()
     }
     wake_.notify_all();
     flusher_.join();
+    materialize(nullptr);
     std::lock_guard lock(mutex_);
     settings_->sync();
 }
@@ -94,10 +96,64 @@ void UserDefaults::flushLoop()
             if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; })
                 && std::chrono::steady_clock::now() < latest)
                 continue;
-            dirty_ = false;
+            lock.unlock();
+            materialize(nullptr);
+            lock.lock();
+            // Plain changes made meanwhile are in memory and go out with this write; a producer
+            // registered meanwhile has not run yet and keeps the file due.
+            dirty_ = !deferred_.empty();
             settings_->sync();
         }
     }
+}
+
+void UserDefaults::materialize(const QString* key) const
+{
+    std::vector<std::pair<QString, Deferred>> taken;
+    {
+        std::lock_guard lock(mutex_);
+        if (key) {
+            const auto it = deferred_.find(*key);
+            if (it != deferred_.end())
+                taken.emplace_back(it->first, it->second);
+        } else {
+            taken.assign(deferred_.begin(), deferred_.end());
+        }
+    }
+    if (taken.empty())
+        return;
+    std::vector<std::optional<QByteArray>> produced;
+    produced.reserve(taken.size());
+    for (const auto& [name, deferred] : taken)
+        produced.push_back(deferred.produce());
+
+    std::lock_guard lock(mutex_);
+    for (size_t i = 0; i < taken.size(); ++i) {
+        const auto it = deferred_.find(taken[i].first);
+        // A newer producer or a direct write came in while this one ran: that one stands.
+        if (it == deferred_.end() || it->second.generation != taken[i].second.generation)
+            continue;
+        deferred_.erase(it);
+        if (produced[i])
+            settings_->setValue(taken[i].first, tagged(kData, *produced[i]));
+    }
+}
+
+void UserDefaults::dropDeferredLocked(const QString& key) const
+{
+    deferred_.erase(key);
+}
+
+void UserDefaults::setDataDeferred(const QString& key, Producer produce)
+{
+    std::lock_guard lock(mutex_);
+    deferred_[key] = Deferred{std::move(produce), ++deferredGeneration_};
+    changed();
+}
+
+void UserDefaults::writeDeferred()
+{
+    materialize(nullptr);
 }
 
 void UserDefaults::changed()
@@ -140,6 +196,7 @@ QString UserDefaults::filePath() const
 
 bool UserDefaults::contains(const QString& key) const
 {
+    materialize(&key);
     std::lock_guard lock(mutex_);
     return settings_->contains(key);
 }
@@ -147,6 +204,7 @@ bool UserDefaults::contains(const QString& key) const
 void UserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
+    dropDeferredLocked(key);
     settings_->remove(key);
     changed();
 }
@@ -154,12 +212,14 @@ void UserDefaults::remove(const QString& key)
 void UserDefaults::removeAll()
 {
     std::lock_guard lock(mutex_);
+    deferred_.clear();
     settings_->clear();
     changed();
 }
 
 QVariant UserDefaults::raw(const QString& key) const
 {
+    materialize(&key);
     std::lock_guard lock(mutex_);
     return settings_->value(key);
 }
@@ -167,6 +227,7 @@ QVariant UserDefaults::raw(const QString& key) const
 void UserDefaults::write(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(mutex_);
+    dropDeferredLocked(key);
     settings_->setValue(key, value);
     changed();
 }
@@ -262,6 +323,7 @@ void UserDefaults::setData(const QString& key, const QByteArray& value)
 
 void UserDefaults::sync()
 {
+    materialize(nullptr);
     std::lock_guard lock(mutex_);
     dirty_ = false;
     settings_->sync();

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,6 +57,16 @@ public:
     std::optional<QByteArray> data(const QString& key) const;
     void setData(const QString& key, const QByteArray& value);
 
+    // For a value that changes often and costs a full serialisation each time: `produce` runs
+    // once when the value is next needed (the key read, the file written, writeDeferred()),
+    // not at every change. It runs without this object's lock held and must not call back
+    // into it; nullopt leaves the stored value as it was. A later write or removal of the key
+    // drops it.
+    using Producer = std::function<std::optional<QByteArray>()>;
+    void setDataDeferred(const QString& key, Producer produce);
+    // Runs every pending producer now (an owner of producers calls this before it goes).
+    void writeDeferred();
+
     // Writes pending changes to the file now.
     void sync();
 
@@ -63,9 +75,19 @@ private:
     void write(const QString& key, const QVariant& value);
     void changed();
     void flushLoop();
+    // Runs the pending producers (of `key` only, when given) and stores what they made.
+    void materialize(const QString* key) const;
+    void dropDeferredLocked(const QString& key) const;
+
+    struct Deferred {
+        Producer produce;
+        quint64 generation = 0;
+    };
 
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
+    mutable std::map<QString, Deferred> deferred_;
+    quint64 deferredGeneration_ = 0;
     std::condition_variable wake_;
     bool dirty_ = false;
     bool stopping_ = false;

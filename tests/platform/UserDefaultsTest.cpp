@@ -65,3 +65,43 @@ TEST(UserDefaults, SyncWritesPendingChangesForOtherReadersOfTheFile)
     EXPECT_EQ(reader.integer("k0"), 0);
     EXPECT_EQ(reader.integer("k199"), 199);
 }
+
+TEST(UserDefaults, DeferredValuesAreProducedOnceWhenNeededAndYieldToLaterWrites)
+{
+    TestSandbox sandbox;
+    int runs = 0;
+    QByteArray current = "v1";
+    auto producer = [&] {
+        ++runs;
+        return std::optional<QByteArray>(current);
+    };
+    {
+        UserDefaults d(sandbox.settingsFile());
+        for (int i = 0; i < 50; ++i)
+            d.setDataDeferred("index", producer);
+        current = "v2";
+        EXPECT_EQ(d.data("index"), QByteArray("v2")); // the state when read, not when set
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(d.data("index"), QByteArray("v2"));
+        EXPECT_EQ(runs, 1);
+
+        d.setDataDeferred("index", producer);
+        d.setData("index", "direct");
+        EXPECT_EQ(d.data("index"), QByteArray("direct"));
+        d.setDataDeferred("index", producer);
+        d.remove("index");
+        EXPECT_FALSE(d.contains("index"));
+        EXPECT_EQ(runs, 1);
+
+        // A producer that cannot serialise leaves the stored value alone.
+        d.setData("kept", "old");
+        d.setDataDeferred("kept", [] { return std::optional<QByteArray>(); });
+        EXPECT_EQ(d.data("kept"), QByteArray("old"));
+
+        current = "v3";
+        d.setDataDeferred("index", producer);
+    }
+    // Going away writes what is still pending.
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.data("index"), QByteArray("v3"));
+}

@@ -75,15 +75,13 @@ QMap<QString, QString> loadPitchIndex()
     return map;
 }
 
-void store(const QString& key, const nlohmann::ordered_json& json)
+std::optional<QByteArray> encoded(const nlohmann::ordered_json& json)
 {
-    std::string text;
     try {
-        text = json.dump();
+        return QByteArray::fromStdString(json.dump());
     } catch (const nlohmann::json::exception&) {
-        return; // leaves the stored value as it was
+        return std::nullopt; // leaves the stored value as it was
     }
-    UserDefaults::standard().setData(key, QByteArray::fromStdString(text));
 }
 
 } // namespace
@@ -92,6 +90,11 @@ MetadataStore::MetadataStore()
     : cache_(loadMetadata())
     , pitchIndex_(loadPitchIndex())
 {
+}
+
+MetadataStore::~MetadataStore()
+{
+    UserDefaults::standard().writeDeferred();
 }
 
 MetadataStore& MetadataStore::shared()
@@ -274,11 +277,15 @@ void MetadataStore::saveCacheLocked()
 {
     cachedAllTags_.reset();
     cachedPitchCounts_.reset();
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
-        if (!it->isEmpty())
-            json[it.key().toStdString()] = it->toJson();
-    store(cacheKey, json);
+    // Serialising the whole map at every change would make bulk edits quadratic.
+    UserDefaults::standard().setDataDeferred(cacheKey, [this] {
+        std::lock_guard lock(mutex_);
+        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+        for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+            if (!it->isEmpty())
+                json[it.key().toStdString()] = it->toJson();
+        return encoded(json);
+    });
 }
 
 void MetadataStore::savePitchIndex()
@@ -290,14 +297,18 @@ void MetadataStore::savePitchIndex()
 void MetadataStore::savePitchIndexLocked()
 {
     cachedPitchCounts_.reset();
-    // Appended, not looked up: the map's keys are unique, and a lookup per key would make every
-    // save quadratic in the size of the index.
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-    members.reserve(size_t(pitchIndex_.size()));
-    for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-        members.emplace_back(it.key().toStdString(), it->toStdString());
-    store(pitchIndexKey, json);
+    // Every analysed file sets a note: serialising the whole index each time would make a
+    // first scan quadratic.
+    UserDefaults::standard().setDataDeferred(pitchIndexKey, [this] {
+        std::lock_guard lock(mutex_);
+        // Appended, not looked up: the map's keys are unique.
+        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+        auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
+        members.reserve(size_t(pitchIndex_.size()));
+        for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+            members.emplace_back(it.key().toStdString(), it->toStdString());
+        return encoded(json);
+    });
 }
 
 void MetadataStore::buildReversePitchIndex()

@@ -13,7 +13,8 @@
 #include <utility>
 
 // The user's metadata per sample file and the detected pitch note per file, both keyed by full
-// path and kept in the user defaults as JSON. Thread-safe: every operation holds the lock from
+// path and kept in the user defaults as JSON (serialised when the
+// defaults next need them, not at every change). Thread-safe: every operation holds the lock from
 // start to end, so no caller sees a change half done. Folder operations take the paths that
 // begin with the folder's path followed by "/".
 class MetadataStore {
@@ -23,6 +24,7 @@ public:
 
     // Loads both maps from the user defaults; an unreadable value leaves its map empty.
     MetadataStore();
+    ~MetadataStore();
     MetadataStore(const MetadataStore&) = delete;
     MetadataStore& operator=(const MetadataStore&) = delete;
 
