@@ -156,6 +156,9 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
         f.cold = timed([&] { QCoro::waitFor(manager.scanLibrary(library, true)); });
         stopPrecaching(manager);
     }
+    // The cold scan's index is written half a second after its last analysis; the warm scan is
+    // measured apart from that write, as it would run on a later day.
+    runEventsFor(1500);
 
     // The same tree as a sample library: cached results only, the rest in the background. It is
     // stored as the sample library for the restart below.

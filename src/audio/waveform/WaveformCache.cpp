@@ -12,6 +12,11 @@
 #include <cmath>
 #include <cstring>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Numbers held as 32-bit floats: written in their shortest exact form and read back exactly,
@@ -35,12 +40,32 @@ bool writeAtomically(const QString& filePath, const QByteArray& bytes)
     return file.commit();
 }
 
+// Plain system calls: the pre-caching pass looks up every sample of a library, mostly for
+// files that do not exist, and a QFile costs several times the failed open itself.
 std::optional<QByteArray> readAll(const QString& filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    return file.readAll();
+    QByteArray bytes;
+    struct stat info{};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size < (qint64(1) << 30))
+        bytes.reserve(qsizetype(info.st_size));
+    char block[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        bytes.append(block, qsizetype(got));
+    }
+    ::close(fd);
+    return bytes;
 }
 
 bool allFinite(const QList<float>& values)

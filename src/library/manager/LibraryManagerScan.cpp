@@ -24,12 +24,21 @@ struct DirectoryEntry {
     QString name;
     bool isDirectory = false;
     bool isRegularFile = false;
+    bool isAudio = false;
+    qint64 size = -1; // audio files only
 };
 
-// One readdir pass: the file type comes with the entry on most file systems, so no entry is
-// stat'ed unless the file system leaves it out. Symbolic links are neither folders nor files
-// here, so a link loop cannot make the walk run forever. Hidden (dot) entries are left out.
-bool listDirectory(const QString& path, QList<DirectoryEntry>& entries)
+QString lowerExtension(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1).toLower() : QString();
+}
+
+// One readdir pass: the file type comes with the entry on most file systems, so only audio
+// files are stat'ed (for their size, relative to the open folder), and other entries only when
+// the file system leaves the type out. Symbolic links are neither folders nor files here, so a
+// link loop cannot make the walk run forever. Hidden (dot) entries are left out.
+bool listDirectory(const QString& path, const QSet<QString>& audioExtensions, QList<DirectoryEntry>& entries)
 {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,6 +65,12 @@ bool listDirectory(const QString& path, QList<DirectoryEntry>& entries)
         if (!item.isDirectory && !item.isRegularFile)
             continue;
         item.name = QFile::decodeName(entry->d_name);
+        item.isAudio = item.isRegularFile && audioExtensions.contains(lowerExtension(item.name));
+        if (item.isAudio) {
+            struct stat info{};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                item.size = qint64(info.st_size);
+        }
         entries.append(std::move(item));
     }
     ::closedir(dir);
@@ -67,12 +82,6 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
-QString lowerExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1).toLower() : QString();
-}
-
 struct Walk {
     const QString& libraryURL;
     const QSet<QString>& extensions;
@@ -81,7 +90,7 @@ struct Walk {
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
         QList<DirectoryEntry> entries;
-        if (!listDirectory(directory, entries))
+        if (!listDirectory(directory, extensions, entries))
             return {};
         std::stable_sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
             return finderLess(a.name, b.name);
@@ -101,8 +110,9 @@ struct Walk {
                 FileSystemItemPtr node = FileSystemItem::create(path, false);
                 node->setMetadataType(MetadataFileType::squidBankInfo);
                 nodes.append(std::move(node));
-            } else if (extensions.contains(lowerExtension(entry.name))) {
-                SamplePtr sample = Sample::create(path, libraryURL);
+            } else if (entry.isAudio) {
+                SamplePtr sample = entry.size >= 0 ? Sample::create(path, libraryURL, entry.size)
+                                                   : Sample::create(path, libraryURL);
                 samples.append(sample);
                 nodes.append(FileSystemItem::create(sample));
             }

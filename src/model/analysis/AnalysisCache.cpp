@@ -223,11 +223,14 @@ void AnalysisCache::scheduleSaveLocked()
 void AnalysisCache::saveIndex()
 {
     std::lock_guard saving(saveMutex_);
-    QByteArray bytes;
+    AnalysisMap snapshot;
     {
+        // A shared copy: encoding a large index must not hold up lookups, and the next change
+        // detaches the live map from it.
         std::lock_guard lock(mutex_);
-        bytes = encodeAnalysisIndex(memoryCache_);
+        snapshot = memoryCache_;
     }
+    const QByteArray bytes = encodeAnalysisIndex(snapshot);
     // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
     // is not recreated: after "Reset All Data" saves fail until the next start.
     QSaveFile file(indexFile_);

@@ -44,10 +44,19 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
     return makeMainThreadShared<Sample>(url, libraryURL);
 }
 
-Sample::Sample(const QString& url, const std::optional<QString>& libraryURL)
+SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize)
+{
+    return makeMainThreadShared<Sample>(url, libraryURL, knownFileSize);
+}
+
+Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
     : url_(url), name_(baseName(url)), fileExtension_(lowerExtension(url))
 {
     setLibraryURL(libraryURL);
+    if (knownFileSize) {
+        setFileSize(knownFileSize);
+        return;
+    }
     const QFileInfo info(url);
     if (info.exists())
         setFileSize(info.size());

@@ -24,8 +24,11 @@ class Sample : public QObject {
 public:
     // The way to make one: shared, and torn down on the main thread.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL = std::nullopt);
+    // For a caller that has just read the file's size (a folder walk): the file is not asked again.
+    static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize);
 
-    Sample(const QString& url, const std::optional<QString>& libraryURL);
+    Sample(const QString& url, const std::optional<QString>& libraryURL,
+           std::optional<qint64> knownFileSize = std::nullopt);
 
     const QUuid& id() const { return id_; }
     const QString& name() const { return name_; }

@@ -360,6 +360,12 @@ void MetadataStore::setPitchNotes(const QList<std::pair<QString, QString>>& note
 
 void MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const QString& path)
 {
+    // Every start sets each cached file's note again, nearly always to what it already is.
+    if (note && !note->isEmpty()) {
+        const auto known = pitchIndex_.constFind(path);
+        if (known != pitchIndex_.cend() && *known == *note)
+            return;
+    }
     buildReversePitchIndexLocked();
     forgetNoteLocked(path);
     if (note && !note->isEmpty()) {
