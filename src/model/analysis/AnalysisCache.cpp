@@ -82,6 +82,10 @@ void AnalysisCache::loadIndex(quint64 generation)
         decoded = decodeAnalysisIndex(*bytes);
     if (!decoded)
         return;
+    // Entries nearly always repeat their key as their path: one string instead of two.
+    for (auto it = decoded->begin(); it != decoded->end(); ++it)
+        if (it->filePath == it.key())
+            it->filePath = it.key();
     std::lock_guard lock(mutex_);
     if (generation_ == generation)
         memoryCache_ = std::move(*decoded);
@@ -141,6 +145,19 @@ AnalysisMap AnalysisCache::cachedAnalyses(const QStringList& paths)
         auto it = memoryCache_.constFind(path);
         if (it != memoryCache_.cend())
             result.insert(path, it.value());
+    }
+    return result;
+}
+
+QList<std::optional<CachedAnalysis>> AnalysisCache::cachedAnalysesInOrder(const QStringList& paths)
+{
+    ensureLoaded();
+    QList<std::optional<CachedAnalysis>> result;
+    result.reserve(paths.size());
+    std::lock_guard lock(mutex_);
+    for (const QString& path : paths) {
+        auto it = memoryCache_.constFind(path);
+        result.append(it == memoryCache_.cend() ? std::nullopt : std::optional<CachedAnalysis>(it.value()));
     }
     return result;
 }

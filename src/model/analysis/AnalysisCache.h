@@ -43,6 +43,8 @@ public:
     std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
     // The stored entries of those paths that have one; file dates are not looked at.
     AnalysisMap cachedAnalyses(const QStringList& paths);
+    // The same, one slot per path in the given order: for a whole library at once.
+    QList<std::optional<CachedAnalysis>> cachedAnalysesInOrder(const QStringList& paths);
     void store(const CachedAnalysis& entry);
     bool moveEntry(const QString& oldPath, const QString& newPath);
     void moveEntries(const QString& oldFolder, const QString& newFolder);

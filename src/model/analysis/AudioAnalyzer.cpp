@@ -238,15 +238,14 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>&
     paths.reserve(infos.size());
     for (const SampleInfo& info : infos)
         paths.append(info.path);
-    const AnalysisMap entries = cache_->cachedAnalyses(paths);
+    const QList<std::optional<CachedAnalysis>> entries = cache_->cachedAnalysesInOrder(paths);
 
     CachedBatch batch;
     for (qsizetype i = 0; i < infos.size(); ++i) {
         const SampleInfo& info = infos.at(i);
-        auto it = entries.constFind(info.path);
-        if (it == entries.cend())
+        if (!entries.at(i))
             continue;
-        const CachedAnalysis& entry = it.value();
+        const CachedAnalysis& entry = *entries.at(i);
         if (entry.pitchAnalysis && entry.pitchAnalysis->note)
             batch.pitchNotes.append({pitchClass(*entry.pitchAnalysis->note), info.path});
         if (!entry.isComplete())
