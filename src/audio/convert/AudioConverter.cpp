@@ -1,5 +1,7 @@
 #include "audio/convert/AudioConverter.h"
 
+#include "audio/convert/ReadAhead.h"
+
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
 #include "audio/io/AudioFormatConverter.h"
@@ -160,9 +162,12 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         return std::nullopt;
     };
 
-    PcmBuffer* input = reusableBuffer(input_, inputFormat);
-    if (!input)
+    PcmBuffer* inputs[2] = {reusableBuffer(inputs_[0], inputFormat), reusableBuffer(inputs_[1], inputFormat)};
+    if (!inputs[0] || !inputs[1])
         return abandon(ConversionError::bufferCreationFailed());
+    // Written by the reading thread for its slot, read here only once next() has handed that
+    // slot over.
+    AudioFileError readErrors[2];
 
     // The output stops at outputFrames: that is where truncation takes effect.
     uint32_t written = 0;
@@ -177,29 +182,44 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
     if (storesSamplesAlike(*reader, *writer)) {
         // The file already holds the target's samples: they are copied as they are, which
         // is what reading them as float and writing them back would give.
-        rawBlock_.resize(size_t(kBlockFrames) * size_t(writer->bytesPerFrame()));
-        while (written < outputFrames) {
-            const int64_t got = reader->readRaw(rawBlock_.data(), std::min(kBlockFrames, outputFrames - written),
-                                                &fileError);
-            if (got < 0)
+        int64_t got[2] = {0, 0};
+        for (std::vector<char>& block : rawBlocks_)
+            block.resize(size_t(kBlockFrames) * size_t(writer->bytesPerFrame()));
+        uint32_t requested = 0;
+        ReadAhead ahead([&](int slot) {
+            const uint32_t frames = std::min(kBlockFrames, outputFrames - requested);
+            if (frames == 0)
+                return ReadAhead::Fill::end;
+            got[slot] = reader->readRaw(rawBlocks_[slot].data(), frames, &readErrors[slot]);
+            if (got[slot] < 0)
+                return ReadAhead::Fill::failed;
+            requested += uint32_t(got[slot]);
+            return got[slot] == 0 ? ReadAhead::Fill::end : ReadAhead::Fill::filled;
+        });
+        for (int slot = ahead.next(); slot >= 0; slot = ahead.next()) {
+            if (!writer->writeRaw(rawBlocks_[slot].data(), uint32_t(got[slot]), &fileError))
                 return abandon(fileError);
-            if (got == 0)
-                break;
-            if (!writer->writeRaw(rawBlock_.data(), uint32_t(got), &fileError))
-                return abandon(fileError);
-            written += uint32_t(got);
+            written += uint32_t(got[slot]);
         }
+        if (ahead.failed())
+            return abandon(readErrors[ahead.lastSlot()]);
     } else if (inputFormat == writer->processingFormat()) {
         // Same rate and channel count: the frames go to the writer as they are read, and the
         // writer makes the file's sample format.
+        ReadAhead ahead([&](int slot) {
+            if (!reader->read(*inputs[slot], &readErrors[slot]))
+                return ReadAhead::Fill::failed;
+            return inputs[slot]->frameLength() > 0 ? ReadAhead::Fill::filled : ReadAhead::Fill::end;
+        });
         while (written < outputFrames) {
-            if (!reader->read(*input, &fileError))
-                return abandon(fileError);
-            if (input->frameLength() == 0)
+            const int slot = ahead.next();
+            if (slot < 0)
                 break;
-            if (!writeBlock(*input))
+            if (!writeBlock(*inputs[slot]))
                 return abandon(fileError);
         }
+        if (ahead.failed())
+            return abandon(readErrors[ahead.lastSlot()]);
     } else {
         const AudioFormatConverter::Quality wanted =
             quality == ConversionQuality::highQuality
@@ -224,17 +244,22 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
             return abandon(ConversionError::bufferCreationFailed());
 
         std::optional<AudioFileError> readFailure;
+        ReadAhead ahead([&](int slot) {
+            if (!reader->read(*inputs[slot], &readErrors[slot]))
+                return ReadAhead::Fill::failed;
+            return inputs[slot]->frameLength() > 0 ? ReadAhead::Fill::filled : ReadAhead::Fill::end;
+        });
         const AudioFormatConverter::InputBlock pull =
             [&](uint32_t, AudioFormatConverter::InputStatus& status) -> const PcmBuffer* {
-            AudioFileError error;
-            if (!reader->read(*input, &error)) {
-                readFailure = error;
+            const int slot = ahead.next();
+            if (slot < 0) {
+                if (ahead.failed())
+                    readFailure = readErrors[ahead.lastSlot()];
                 status = AudioFormatConverter::InputStatus::endOfStream;
                 return nullptr;
             }
-            status = input->frameLength() > 0 ? AudioFormatConverter::InputStatus::haveData
-                                               : AudioFormatConverter::InputStatus::endOfStream;
-            return input;
+            status = AudioFormatConverter::InputStatus::haveData;
+            return inputs[slot];
         };
         while (written < outputFrames) {
             const auto status = converter->convert(*output, pull);

@@ -43,7 +43,8 @@ private:
     std::mutex actor_;
     // Kept from one conversion to the next (under actor_).
     std::unique_ptr<AudioFormatConverter> formatConverter_;
-    std::unique_ptr<PcmBuffer> input_;
+    // Two of each input block: one is read ahead while the other is converted and written.
+    std::unique_ptr<PcmBuffer> inputs_[2];
     std::unique_ptr<PcmBuffer> output_;
-    std::vector<char> rawBlock_;
+    std::vector<char> rawBlocks_[2];
 };
