@@ -58,7 +58,7 @@ bool AudioFormatConverter::ensureResampler(QString* errorDescription)
     const soxr_quality_spec_t quality = soxr_quality_spec(quality_ == Quality::maximum ? SOXR_VHQ : SOXR_MQ, 0);
     const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
     soxr_error_t error = nullptr;
-    resampler_ = soxr_create(from_.sampleRate(), to_.sampleRate(), unsigned(to_.channelCount()), &error, &io,
+    resampler_ = soxr_create(from_.sampleRate(), to_.sampleRate(), unsigned(workingChannels()), &error, &io,
                              &quality, &runtime);
     if (!resampler_ || error) {
         if (errorDescription)
@@ -69,6 +69,13 @@ bool AudioFormatConverter::ensureResampler(QString* errorDescription)
         return false;
     }
     return true;
+}
+
+int AudioFormatConverter::workingChannels() const
+{
+    // A mono source is resampled once and copied to every output channel at the end: the same
+    // result as resampling each copy, for a fraction of the work.
+    return from_.channelCount() == 1 ? 1 : to_.channelCount();
 }
 
 void AudioFormatConverter::reset()
@@ -117,10 +124,11 @@ bool AudioFormatConverter::stage(const PcmBuffer& input, QString* errorDescripti
         }
     }
 
-    staged_.resize(size_t(outChannels));
+    const int working = workingChannels();
+    staged_.resize(size_t(working));
     for (auto& channel : staged_)
         channel.resize(frames);
-    for (int c = 0; c < outChannels; ++c) {
+    for (int c = 0; c < working; ++c) {
         float* out = staged_[size_t(c)].data();
         if (outChannels == 1 && inChannels > 1) {
             const float scale = 1.0f / float(inChannels);
@@ -147,7 +155,7 @@ void AudioFormatConverter::deliver(PcmBuffer& output, uint32_t at, const std::ve
 {
     const int count = to_.channelCount();
     for (int c = 0; c < count; ++c) {
-        const float* src = channels[size_t(c)];
+        const float* src = channels[channels.size() == 1 ? 0 : size_t(c)];
         if (to_.isFloat() && !to_.isInterleaved()) {
             std::memcpy(output.floatChannelData(c) + at, src, sizeof(float) * frames);
         } else if (to_.isFloat()) {
@@ -179,7 +187,7 @@ AudioFormatConverter::OutputStatus AudioFormatConverter::convert(PcmBuffer& outp
         return OutputStatus::error;
     started_ = true;
 
-    const int channels = to_.channelCount();
+    const int channels = workingChannels();
     const uint32_t capacity = output.frameCapacity();
     const double ratio = from_.sampleRate() / to_.sampleRate();
     uint32_t produced = 0;

@@ -67,6 +67,8 @@ private:
     soxr* resampler_ = nullptr;
 
     // Input mapped to the output's channels, float, one array per channel.
+    // The channels carried between staging and delivery.
+    int workingChannels() const;
     std::vector<std::vector<float>> staged_;
     uint32_t stagedFrames_ = 0;
     uint32_t stagedOffset_ = 0;

@@ -158,6 +158,21 @@ TEST(AudioFormatConverter, MapsChannels)
     }
 }
 
+// A mono source spread over several channels while its rate changes: every channel carries
+// exactly what the mono conversion gives.
+TEST(AudioFormatConverter, MonoSpreadOverChannelsWhileResamplingMatchesMonoExactly)
+{
+    auto source = bufferOf({sine(440, 44100, 20000)}, 44100);
+    auto mono = AudioFormatConverter::create(floats(44100, 1), floats(48000, 1));
+    auto stereo = AudioFormatConverter::create(floats(44100, 1), floats(48000, 2));
+    ASSERT_TRUE(mono && stereo);
+    const auto expected = drain(*mono, once(*source), 1000);
+    const auto out = drain(*stereo, once(*source), 1000);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], expected[0]);
+    EXPECT_EQ(out[1], expected[0]);
+}
+
 // Integer and interleaved layouts on either side, with rounding and clipping to 16 bits.
 TEST(AudioFormatConverter, ConvertsSampleFormats)
 {
