@@ -1,5 +1,7 @@
 #include "model/analysis/CachedAnalysis.h"
 
+#include "model/analysis/AnalysisIndexReader.h"
+
 #include "platform/ReferenceDate.h"
 
 #include <QSet>
@@ -386,6 +388,9 @@ private:
 
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
 {
+    AnalysisIndexReader direct;
+    if (direct.read(bytes))
+        return direct.result();
     IndexReader reader;
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
         return std::nullopt;

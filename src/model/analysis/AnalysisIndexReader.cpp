@@ -1,0 +1,609 @@
+#include "model/analysis/AnalysisIndexReader.h"
+
+#include "platform/ReferenceDate.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+using nlohmann::json;
+
+namespace {
+
+// Beyond this the general parser, which has no such limit, takes the text.
+constexpr int kMaximumDepth = 256;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+enum class EntryField {
+    FilePath,
+    ModificationDate,
+    SampleRate,
+    BitDepth,
+    ChannelCount,
+    Duration,
+    CuePoints,
+    StartAmplitude,
+    EndAmplitude,
+    PitchAnalysis,
+    Unknown,
+};
+
+EntryField entryField(std::string_view key)
+{
+    static constexpr std::pair<std::string_view, EntryField> fields[] = {
+        {"filePath", EntryField::FilePath},
+        {"modificationDate", EntryField::ModificationDate},
+        {"sampleRate", EntryField::SampleRate},
+        {"bitDepth", EntryField::BitDepth},
+        {"channelCount", EntryField::ChannelCount},
+        {"duration", EntryField::Duration},
+        {"cuePoints", EntryField::CuePoints},
+        {"startAmplitude", EntryField::StartAmplitude},
+        {"endAmplitude", EntryField::EndAmplitude},
+        {"pitchAnalysis", EntryField::PitchAnalysis},
+    };
+    for (const auto& [name, field] : fields) {
+        if (name == key)
+            return field;
+    }
+    return EntryField::Unknown;
+}
+
+// Marks a field as read; false when the object names it twice (the later one would win in a
+// tree, which the direct path leaves to the tree).
+bool firstSighting(unsigned& seen, int field)
+{
+    const unsigned bit = 1u << field;
+    if (seen & bit)
+        return false;
+    seen |= bit;
+    return true;
+}
+
+} // namespace
+
+double AnalysisIndexReader::Number::toDouble() const
+{
+    switch (kind) {
+    case Kind::Signed:
+        return static_cast<double>(integer);
+    case Kind::Unsigned:
+        return static_cast<double>(unsignedInteger);
+    case Kind::Float:
+        break;
+    }
+    return real;
+}
+
+std::optional<qint64> AnalysisIndexReader::Number::integerIn(qint64 minimum, qint64 maximum) const
+{
+    if (kind == Kind::Unsigned && maximum >= 0
+        && unsignedInteger <= static_cast<quint64>(maximum)
+        && static_cast<qint64>(unsignedInteger) >= minimum)
+        return static_cast<qint64>(unsignedInteger);
+    if (kind == Kind::Signed && integer >= minimum && integer <= maximum)
+        return integer;
+    return std::nullopt;
+}
+
+void AnalysisIndexReader::skipWhitespace()
+{
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        ++p_;
+}
+
+bool AnalysisIndexReader::consume(char c)
+{
+    if (p_ == end_ || *p_ != c)
+        return false;
+    ++p_;
+    return true;
+}
+
+bool AnalysisIndexReader::peekNull()
+{
+    return p_ != end_ && *p_ == 'n' && scanLiteral("null");
+}
+
+bool AnalysisIndexReader::scanLiteral(std::string_view literal)
+{
+    if (static_cast<std::size_t>(end_ - p_) < literal.size()
+        || std::string_view(p_, literal.size()) != literal)
+        return false;
+    p_ += literal.size();
+    return true;
+}
+
+// Escapes are only stepped over here; decode() judges them. UTF-8 is checked as strictly as the
+// general parser does, which rejects the whole text for one bad sequence.
+bool AnalysisIndexReader::scanString(StringToken& token)
+{
+    if (!consume('"'))
+        return false;
+    const char* start = p_;
+    token.escaped = false;
+    while (p_ != end_) {
+        const auto c = static_cast<unsigned char>(*p_);
+        if (c == '"') {
+            token.raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
+            ++p_;
+            return true;
+        }
+        if (c < 0x20)
+            return false;
+        if (c == '\\') {
+            if (end_ - p_ < 2)
+                return false;
+            token.escaped = true;
+            p_ += 2;
+            continue;
+        }
+        if (c < 0x80) {
+            ++p_;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c == 0xE0) {
+            length = 3;
+            low = 0xA0;
+        } else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
+            length = 3;
+        } else if (c == 0xED) {
+            length = 3;
+            high = 0x9F;
+        } else if (c == 0xF0) {
+            length = 4;
+            low = 0x90;
+        } else if (c >= 0xF1 && c <= 0xF3) {
+            length = 4;
+        } else if (c == 0xF4) {
+            length = 4;
+            high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end_ - p_ < length)
+            return false;
+        const auto second = static_cast<unsigned char>(p_[1]);
+        if (second < low || second > high)
+            return false;
+        for (int i = 2; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(p_[i]);
+            if (next < 0x80 || next > 0xBF)
+                return false;
+        }
+        p_ += length;
+    }
+    return false;
+}
+
+// The general parser's number grammar and conversions: integers without fraction or exponent
+// (negative ones signed), everything else a double. What it would read differently (an integer
+// too large for 64 bits, a double out of range) is left to it.
+bool AnalysisIndexReader::scanNumber(Number& number)
+{
+    const char* start = p_;
+    consume('-');
+    if (p_ == end_)
+        return false;
+    if (*p_ == '0') {
+        ++p_;
+    } else if (*p_ >= '1' && *p_ <= '9') {
+        while (p_ != end_ && isDigit(*p_))
+            ++p_;
+    } else {
+        return false;
+    }
+    bool isFloat = false;
+    if (consume('.')) {
+        isFloat = true;
+        if (p_ == end_ || !isDigit(*p_))
+            return false;
+        while (p_ != end_ && isDigit(*p_))
+            ++p_;
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+        isFloat = true;
+        ++p_;
+        if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+            ++p_;
+        if (p_ == end_ || !isDigit(*p_))
+            return false;
+        while (p_ != end_ && isDigit(*p_))
+            ++p_;
+    }
+    std::from_chars_result parsed;
+    if (isFloat) {
+        number.kind = Number::Kind::Float;
+        parsed = std::from_chars(start, p_, number.real);
+        if (parsed.ec == std::errc() && !std::isfinite(number.real))
+            return false;
+    } else if (*start == '-') {
+        number.kind = Number::Kind::Signed;
+        parsed = std::from_chars(start, p_, number.integer);
+    } else {
+        number.kind = Number::Kind::Unsigned;
+        parsed = std::from_chars(start, p_, number.unsignedInteger);
+    }
+    return parsed.ec == std::errc() && parsed.ptr == p_;
+}
+
+bool AnalysisIndexReader::decode(const StringToken& token, std::string& out) const
+{
+    if (!token.escaped) {
+        out.assign(token.raw);
+        return true;
+    }
+    std::string quoted;
+    quoted.reserve(token.raw.size() + 2);
+    quoted += '"';
+    quoted += token.raw;
+    quoted += '"';
+    const json value = json::parse(quoted, nullptr, false);
+    if (!value.is_string())
+        return false;
+    out = value.get<std::string>();
+    return true;
+}
+
+bool AnalysisIndexReader::toQString(const StringToken& token, QString& out) const
+{
+    if (!token.escaped) {
+        out = QString::fromUtf8(token.raw.data(), static_cast<qsizetype>(token.raw.size()));
+        return true;
+    }
+    std::string decoded;
+    if (!decode(token, decoded))
+        return false;
+    out = QString::fromStdString(decoded);
+    return true;
+}
+
+template <typename ReadField>
+bool AnalysisIndexReader::readObject(ReadField readField)
+{
+    if (!consume('{'))
+        return false;
+    skipWhitespace();
+    if (consume('}'))
+        return true;
+    std::string scratch;
+    for (;;) {
+        std::string_view key;
+        if (!readKey(scratch, key) || !readField(key))
+            return false;
+        skipWhitespace();
+        if (!consume(','))
+            return consume('}');
+        skipWhitespace();
+    }
+}
+
+template <typename ReadItem>
+bool AnalysisIndexReader::readArray(ReadItem readItem)
+{
+    if (!consume('['))
+        return false;
+    skipWhitespace();
+    if (consume(']'))
+        return true;
+    for (;;) {
+        if (!readItem())
+            return false;
+        skipWhitespace();
+        if (!consume(','))
+            return consume(']');
+        skipWhitespace();
+    }
+}
+
+bool AnalysisIndexReader::skipValue(int depth)
+{
+    if (p_ == end_ || depth > kMaximumDepth)
+        return false;
+    switch (*p_) {
+    case '"': {
+        StringToken token;
+        std::string decoded;
+        return scanString(token) && decode(token, decoded);
+    }
+    case '{':
+        return readObject([&](std::string_view) { return skipValue(depth + 1); });
+    case '[':
+        return readArray([&] { return skipValue(depth + 1); });
+    case 't':
+        return scanLiteral("true");
+    case 'f':
+        return scanLiteral("false");
+    case 'n':
+        return scanLiteral("null");
+    default: {
+        Number number;
+        return scanNumber(number);
+    }
+    }
+}
+
+bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
+{
+    StringToken token;
+    if (!scanString(token))
+        return false;
+    if (token.escaped) {
+        if (!decode(token, scratch))
+            return false;
+        key = scratch;
+    } else {
+        key = token.raw;
+    }
+    skipWhitespace();
+    if (!consume(':'))
+        return false;
+    skipWhitespace();
+    return true;
+}
+
+bool AnalysisIndexReader::readDouble(std::optional<double>& out)
+{
+    if (peekNull())
+        return true;
+    Number number;
+    if (!scanNumber(number))
+        return false;
+    out = number.toDouble();
+    return true;
+}
+
+bool AnalysisIndexReader::readInt(std::optional<int>& out)
+{
+    if (peekNull())
+        return true;
+    Number number;
+    if (!scanNumber(number))
+        return false;
+    auto value = number.integerIn(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (!value)
+        return false;
+    out = static_cast<int>(*value);
+    return true;
+}
+
+bool AnalysisIndexReader::readOptionalString(std::optional<QString>& out)
+{
+    if (peekNull())
+        return true;
+    StringToken token;
+    QString text;
+    if (!scanString(token) || !toQString(token, text))
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+// Each object reader below takes only the plain form: an absent required key, a value of another
+// type or a repeated key sends the entry to the tree.
+bool AnalysisIndexReader::readCuePoint(CachedAnalysis::CachedCuePoint& cue)
+{
+    enum { Id, SampleOffset, NormalizedPosition, TimePosition, Label, Other };
+    unsigned seen = 0;
+    const bool read = readObject([&](std::string_view key) {
+        const int field = key == "id"     ? Id
+            : key == "sampleOffset"       ? SampleOffset
+            : key == "normalizedPosition" ? NormalizedPosition
+            : key == "timePosition"       ? TimePosition
+            : key == "label"              ? Label
+                                          : Other;
+        if (field != Other && !firstSighting(seen, field))
+            return false;
+        switch (field) {
+        case Id:
+        case SampleOffset: {
+            Number number;
+            if (!scanNumber(number))
+                return false;
+            auto value = number.integerIn(0, std::numeric_limits<quint32>::max());
+            if (!value)
+                return false;
+            (field == Id ? cue.id : cue.sampleOffset) = static_cast<quint32>(*value);
+            return true;
+        }
+        case NormalizedPosition:
+            return readDouble(cue.normalizedPosition);
+        case TimePosition:
+            return readDouble(cue.timePosition);
+        case Label:
+            return readOptionalString(cue.label);
+        default:
+            return skipValue(1);
+        }
+    });
+    const unsigned required = (1u << Id) | (1u << SampleOffset);
+    return read && (seen & required) == required;
+}
+
+bool AnalysisIndexReader::readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues)
+{
+    return readArray([&] {
+        CachedAnalysis::CachedCuePoint cue;
+        if (!readCuePoint(cue))
+            return false;
+        cues.append(cue);
+        return true;
+    });
+}
+
+bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
+{
+    enum { Frequency, Note, Cents, PeakDB, PeakLinear, Other };
+    unsigned seen = 0;
+    const bool read = readObject([&](std::string_view key) {
+        const int field = key == "frequency"  ? Frequency
+            : key == "note"                   ? Note
+            : key == "cents"                  ? Cents
+            : key == "peakLoudnessDB"         ? PeakDB
+            : key == "peakLoudnessLinear"     ? PeakLinear
+                                              : Other;
+        if (field != Other && !firstSighting(seen, field))
+            return false;
+        switch (field) {
+        case Frequency:
+            return readDouble(pitch.frequency);
+        case Note:
+            return readOptionalString(pitch.note);
+        case Cents: {
+            if (peekNull())
+                return true;
+            Number number;
+            if (!scanNumber(number))
+                return false;
+            auto value = number.integerIn(INT32_MIN, INT32_MAX);
+            if (!value)
+                return false;
+            pitch.cents = static_cast<int>(*value);
+            return true;
+        }
+        case PeakDB:
+        case PeakLinear: {
+            // A null level is derived from the other one; the tree path does that.
+            Number number;
+            if (!scanNumber(number))
+                return false;
+            (field == PeakDB ? pitch.peakLoudnessDB : pitch.peakLoudnessLinear) = number.toDouble();
+            return true;
+        }
+        default:
+            return skipValue(1);
+        }
+    });
+    const unsigned required = (1u << PeakDB) | (1u << PeakLinear);
+    return read && (seen & required) == required;
+}
+
+bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
+                                    const QString& keyString)
+{
+    unsigned seen = 0;
+    double seconds = 0;
+    const bool read = readObject([&](std::string_view name) {
+        const EntryField field = entryField(name);
+        if (field != EntryField::Unknown && !firstSighting(seen, static_cast<int>(field)))
+            return false;
+        switch (field) {
+        case EntryField::FilePath: {
+            StringToken token;
+            if (!scanString(token))
+                return false;
+            // The path is nearly always the entry's own key: share the converted text.
+            if (!token.escaped && token.raw == key) {
+                entry.filePath = keyString;
+                return true;
+            }
+            return toQString(token, entry.filePath);
+        }
+        case EntryField::ModificationDate: {
+            Number number;
+            if (!scanNumber(number))
+                return false;
+            seconds = number.toDouble();
+            return true;
+        }
+        case EntryField::SampleRate:
+            return readDouble(entry.sampleRate);
+        case EntryField::BitDepth:
+            return readInt(entry.bitDepth);
+        case EntryField::ChannelCount:
+            return readInt(entry.channelCount);
+        case EntryField::Duration:
+            return readDouble(entry.duration);
+        case EntryField::StartAmplitude:
+        case EntryField::EndAmplitude: {
+            std::optional<double> level;
+            if (!readDouble(level))
+                return false;
+            if (level) {
+                (field == EntryField::StartAmplitude ? entry.startAmplitude : entry.endAmplitude)
+                    = static_cast<float>(*level);
+            }
+            return true;
+        }
+        case EntryField::CuePoints:
+            return peekNull() || readCuePoints(entry.cuePoints);
+        case EntryField::PitchAnalysis: {
+            if (peekNull())
+                return true;
+            PitchAnalysis pitch;
+            if (!readPitch(pitch))
+                return false;
+            entry.pitchAnalysis = std::move(pitch);
+            return true;
+        }
+        case EntryField::Unknown:
+            break;
+        }
+        return skipValue(1);
+    });
+    const unsigned required = (1u << static_cast<int>(EntryField::FilePath))
+        | (1u << static_cast<int>(EntryField::ModificationDate));
+    if (!read || (seen & required) != required)
+        return false;
+    auto modified = dateFromReferenceSeconds(seconds);
+    if (!modified)
+        return false;
+    entry.modificationDate = *modified;
+    return true;
+}
+
+void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysis> entry)
+{
+    if (entry) {
+        entries_.insert(key, std::move(*entry));
+        failed_.remove(key);
+    } else {
+        entries_.remove(key);
+        failed_.insert(key);
+    }
+}
+
+bool AnalysisIndexReader::read(const QByteArray& bytes)
+{
+    p_ = bytes.constData();
+    end_ = p_ + bytes.size();
+    entries_.clear();
+    failed_.clear();
+    skipWhitespace();
+    const bool read = readObject([&](std::string_view keyBytes) {
+        const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
+        const char* start = p_;
+        CachedAnalysis entry;
+        if (readEntry(entry, keyBytes, key)) {
+            record(key, std::move(entry));
+            return true;
+        }
+        p_ = start;
+        if (!skipValue(1))
+            return false;
+        const json tree = json::parse(start, p_, nullptr, false);
+        if (tree.is_discarded())
+            return false;
+        record(key, CachedAnalysis::fromJson(tree));
+        return true;
+    });
+    skipWhitespace();
+    return read && p_ == end_;
+}
+
+std::optional<AnalysisMap> AnalysisIndexReader::result()
+{
+    if (!failed_.isEmpty())
+        return std::nullopt;
+    return std::move(entries_);
+}

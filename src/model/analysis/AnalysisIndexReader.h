@@ -1,0 +1,67 @@
+#pragma once
+
+#include "model/analysis/CachedAnalysis.h"
+
+#include <QByteArray>
+#include <QSet>
+
+#include <optional>
+#include <string_view>
+
+// Reads the index in the form the program writes it, filling entries straight from the text
+// without building a JSON tree. It never decides a case it does not know: text that is not
+// well-formed JSON, or takes a form it does not read, is left to the general parser (read()
+// returns false), and an entry it cannot fill directly is built as a tree and read by
+// CachedAnalysis::fromJson, so the outcome is always that of the general path.
+class AnalysisIndexReader {
+public:
+    bool read(const QByteArray& bytes);
+    // After a successful read: absent when an entry could not be read and no later entry of the
+    // same key replaced it.
+    std::optional<AnalysisMap> result();
+
+private:
+    struct Number {
+        enum class Kind { Signed, Unsigned, Float } kind = Kind::Float;
+        qint64 integer = 0;
+        quint64 unsignedInteger = 0;
+        double real = 0;
+
+        double toDouble() const;
+        // The value when it is an integer token within [minimum, maximum].
+        std::optional<qint64> integerIn(qint64 minimum, qint64 maximum) const;
+    };
+    struct StringToken {
+        std::string_view raw; // between the quotes
+        bool escaped = false;
+    };
+
+    void skipWhitespace();
+    bool consume(char c);
+    bool scanString(StringToken& token);
+    bool scanNumber(Number& number);
+    bool scanLiteral(std::string_view literal);
+    bool peekNull();
+    bool decode(const StringToken& token, std::string& out) const;
+    bool toQString(const StringToken& token, QString& out) const;
+    template <typename ReadField>
+    bool readObject(ReadField readField);
+    template <typename ReadItem>
+    bool readArray(ReadItem readItem);
+    bool skipValue(int depth);
+
+    bool readEntry(CachedAnalysis& entry, std::string_view key, const QString& keyString);
+    bool readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues);
+    bool readCuePoint(CachedAnalysis::CachedCuePoint& cue);
+    bool readPitch(PitchAnalysis& pitch);
+    bool readKey(std::string& scratch, std::string_view& key);
+    bool readDouble(std::optional<double>& out);
+    bool readInt(std::optional<int>& out);
+    bool readOptionalString(std::optional<QString>& out);
+    void record(const QString& key, std::optional<CachedAnalysis> entry);
+
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    AnalysisMap entries_;
+    QSet<QString> failed_;
+};

@@ -1,0 +1,211 @@
+#include "model/analysis/AnalysisIndexReader.h"
+
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using nlohmann::json;
+
+namespace {
+
+// The outcome of reading the whole text as one tree: a later duplicate key replaces the earlier
+// value, and one unreadable entry rejects the index.
+std::optional<AnalysisMap> referenceDecode(const QByteArray& bytes)
+{
+    const json tree = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (tree.is_discarded() || !tree.is_object())
+        return std::nullopt;
+    AnalysisMap map;
+    for (const auto& item : tree.items()) {
+        auto entry = CachedAnalysis::fromJson(item.value());
+        if (!entry)
+            return std::nullopt;
+        map.insert(QString::fromStdString(item.key()), *entry);
+    }
+    return map;
+}
+
+// Keys are sorted and every field written, so equal text means equal maps.
+QByteArray canonical(const std::optional<AnalysisMap>& map)
+{
+    return map ? encodeAnalysisIndex(*map) : QByteArray("<unreadable>");
+}
+
+void expectSameAsReference(const QByteArray& bytes)
+{
+    EXPECT_EQ(canonical(decodeAnalysisIndex(bytes)), canonical(referenceDecode(bytes)))
+        << bytes.toStdString();
+}
+
+QByteArray sampleIndex()
+{
+    CachedAnalysis full;
+    full.filePath = QStringLiteral("/Lib/Kick \"01\"\\é𝄞.wav");
+    full.modificationDate = QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc());
+    full.sampleRate = 44100;
+    full.bitDepth = 24;
+    full.channelCount = 2;
+    full.duration = 3.046031746031746;
+    full.startAmplitude = 0.32444971799850464f;
+    full.endAmplitude = std::numeric_limits<float>::quiet_NaN();
+    PitchAnalysis pitch;
+    pitch.frequency = 219.64339782716453;
+    pitch.note = QStringLiteral("A#3");
+    pitch.cents = -3;
+    pitch.peakLoudnessDB = -6.024311718681885;
+    pitch.peakLoudnessLinear = 0.499786376953125;
+    full.pitchAnalysis = pitch;
+    full.cuePoints = {{7, 100, 0.25, -std::numeric_limits<double>::infinity(), QStringLiteral("hit\n\t")},
+                      {4294967295u, 0, {}, {}, {}}};
+
+    CachedAnalysis silent;
+    silent.filePath = QStringLiteral("/Lib/silent.aif");
+    silent.modificationDate = QDateTime::fromMSecsSinceEpoch(978307200000, QTimeZone::utc());
+    silent.duration = 1e-300;
+    PitchAnalysis quiet;
+    quiet.peakLoudnessDB = -std::numeric_limits<double>::infinity();
+    silent.pitchAnalysis = quiet;
+
+    CachedAnalysis bare;
+    bare.filePath = QStringLiteral("/Lib/bare.raw");
+    bare.modificationDate = QDateTime::fromMSecsSinceEpoch(0, QTimeZone::utc());
+
+    // Stored under a key other than its path.
+    CachedAnalysis moved = bare;
+    moved.filePath = QStringLiteral("/Old/bare.raw");
+
+    return encodeAnalysisIndex({{full.filePath, full},
+                                {silent.filePath, silent},
+                                {bare.filePath, bare},
+                                {QStringLiteral("/Lib/moved.raw"), moved}});
+}
+
+} // namespace
+
+TEST(AnalysisIndexReader, ReadsTheProgramsOwnIndexDirectlyAndExactly)
+{
+    const QByteArray bytes = sampleIndex();
+    AnalysisIndexReader reader;
+    ASSERT_TRUE(reader.read(bytes));
+    auto direct = reader.result();
+    ASSERT_TRUE(direct);
+    EXPECT_EQ(direct->size(), 4);
+    EXPECT_EQ(canonical(direct), canonical(referenceDecode(bytes)));
+    EXPECT_EQ(canonical(direct), bytes);
+}
+
+TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
+{
+    const char* const cases[] = {
+        // Layout: whitespace anywhere, a byte order mark, comments, trailing text.
+        " \t\r\n{ \"/a\" : { \"filePath\" : \"/a\" , \"modificationDate\" : 1 } } \n",
+        "\xEF\xBB\xBF{\"/a\":{\"filePath\":\"/a\",\"modificationDate\":1}}",
+        "\xEF\xBB{}",
+        R"({"/a":{"filePath":"/a","modificationDate":1}} /* x */)",
+        R"({"/a":{"filePath":"/a","modificationDate":1}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1},})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,}})",
+        R"({"/a":{"filePath":"/a" "modificationDate":1}})",
+        R"({"/a"{"filePath":"/a","modificationDate":1}})",
+        "",
+        "   ",
+        "null",
+        R"({"/a":null})",
+        // Numbers: the grammar, integers given as doubles, ranges, exponents, signs.
+        R"({"/a":{"filePath":"/a","modificationDate":-0,"sampleRate":-0.0,"duration":1E+2}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1e-400,"duration":4.9e-324}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":1e400}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":01}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":1.}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":.5}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":+1}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":-}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":1e}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"sampleRate":18446744073709551615}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"sampleRate":18446744073709551616}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"sampleRate":-9223372036854775809}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":16.0}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":2147483647,"channelCount":-2147483648}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":2147483648}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"channelCount":-2147483649}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":-0,"sampleOffset":1.0}]}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":0,"sampleOffset":4294967295,"x":[{}]}]}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1e300}})",
+        R"({"/a":{"filePath":"/a","modificationDate":"Infinity"}})",
+        R"({"/a":{"filePath":"/a","modificationDate":"NaN"}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"sampleRate":"NaN","duration":"-Infinity","startAmplitude":"Infinity"}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"sampleRate":"nan"}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":nul}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"duration":true}})",
+        // Pitch: derived and integer rules.
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":null,"peakLoudnessLinear":0.5}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":null,"peakLoudnessLinear":0}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":"1"}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":18446744073709551615}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":-2147483649}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":1.0}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"440","note":null}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":5}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":[]}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":{}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[null]}})",
+        // Repeated keys: the later one wins, readable or not.
+        R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":"x","bitDepth":16}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":16,"bitDepth":"x"}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A","note":null}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":1,"id":2,"sampleOffset":3}]}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1},"/b":{"filePath":"/b","modificationDate":2},"/a":{"filePath":"/c","modificationDate":3}})",
+        R"({"/a":{"filePath":"/a"},"/a":{"filePath":"/a","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1},"/a":[]})",
+        // Strings: escapes, surrogates, control characters, invalid UTF-8.
+        R"({"\/a\u00e9":{"file\u0050ath":"\/a\u00E9\ud834\udd1e\"\\\b\f\n\r\t","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a\ud834","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a\udd1e\ud834","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a\u00","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a\x","modificationDate":1}})",
+        R"({"/a\u0000":{"filePath":"/a\u0000","modificationDate":1,"x\u0000":[1,{"y":"\u0000"}]}})",
+        "{\"/a\":{\"filePath\":\"/a\tb\",\"modificationDate\":1}}",
+        "{\"/a\":{\"filePath\":\"/a\xC3\",\"modificationDate\":1}}",
+        "{\"/a\xC0\x80\":{\"filePath\":\"/a\",\"modificationDate\":1}}",
+        "{\"/a\":{\"filePath\":\"/\xED\xA0\x80\",\"modificationDate\":1}}",
+        "{\"/a\":{\"filePath\":\"/\xF4\x90\x80\x80\",\"modificationDate\":1}}",
+        "{\"/a\":{\"filePath\":\"/\xF0\x9D\x84\x9E\xE2\x82\xAC\",\"modificationDate\":1,\"x\":\"\xFF\"}}",
+        // Unknown keys hold any value, however deep.
+        R"({"/a":{"filePath":"/a","modificationDate":1,"x":{"y":[true,false,null,-1.5e-3,"z",{}]}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"x":[tru]}})",
+    };
+    for (const char* text : cases)
+        expectSameAsReference(QByteArray(text));
+
+    QByteArray deep = R"({"/a":{"filePath":"/a","modificationDate":1,"x":)";
+    deep += QByteArray(400, '[') + QByteArray(400, ']') + "}}";
+    expectSameAsReference(deep);
+}
+
+TEST(AnalysisIndexReader, MatchesTheTreeOnDamagedIndexes)
+{
+    const QByteArray bytes = sampleIndex();
+    for (qsizetype length = 0; length < bytes.size(); ++length)
+        expectSameAsReference(bytes.left(length));
+
+    const char replacements[] = {'"', '\\', '{', '}', '[', ']', ',', ':', '0', '-', '.', 'e',
+                                 'n', 'x', ' ', '\x01', '\x80', '\xC3'};
+    for (qsizetype offset = 0; offset < bytes.size(); ++offset) {
+        for (char replacement : replacements) {
+            QByteArray changed = bytes;
+            changed[offset] = replacement;
+            expectSameAsReference(changed);
+        }
+    }
+
+    // An entry repeated before, after and in place of others.
+    const qsizetype second = bytes.indexOf(",\"/Lib/bare.raw\"");
+    ASSERT_GT(second, 0);
+    const QByteArray firstEntry = bytes.mid(1, second - 1);
+    expectSameAsReference("{" + firstEntry + "," + bytes.mid(1));
+    expectSameAsReference(bytes.chopped(1) + "," + firstEntry + "}");
+}
