@@ -98,6 +98,29 @@ WaveformCache::~WaveformCache() = default;
 
 QString WaveformCache::urlText(const QString& path)
 {
+    // Pre-caching forms a key for every sample of a library, and QUrl costs more than the rest
+    // of the lookup: absolute paths of plain characters and spaces, the usual case, are written
+    // here as QUrl writes them; anything else is left to QUrl.
+    if (path.size() > 1 && path.at(0) == u'/' && path.at(1) != u'/') {
+        QString text;
+        text.reserve(7 + path.size() + 16);
+        text += QLatin1String("file://");
+        bool plain = true;
+        for (const QChar c : path) {
+            const char16_t u = c.unicode();
+            if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+                || u == u'.' || u == u'_' || u == u'~' || u == u'/') {
+                text += c;
+            } else if (u == u' ') {
+                text += QLatin1String("%20");
+            } else {
+                plain = false;
+                break;
+            }
+        }
+        if (plain)
+            return text;
+    }
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
 

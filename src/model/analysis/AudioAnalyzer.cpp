@@ -7,6 +7,8 @@
 #include "model/rules/CollectionRules.h"
 
 #include <QFile>
+
+#include <algorithm>
 #include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -232,7 +234,7 @@ AudioAnalyzer::Outcome AudioAnalyzer::analyzeRawFile(const SampleInput& input, c
 }
 
 AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>& infos,
-                                                        const CollectionSpec& spec)
+                                                        const CollectionSpec& spec, int firstIndex)
 {
     QStringList paths;
     paths.reserve(infos.size());
@@ -251,7 +253,7 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>&
         if (!entry.isComplete())
             continue;
         CachedUpdate update;
-        update.sampleIndex = static_cast<int>(i);
+        update.sampleIndex = firstIndex + static_cast<int>(i);
         update.sampleRate = entry.sampleRate;
         update.channelCount = entry.channelCount;
         update.duration = entry.duration;
@@ -374,9 +376,24 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     for (const SamplePtr& sample : samples)
         infos.append({sample->url(), lowerExtension(sample->url()), sample->libraryURL()});
     const CollectionSpec* spec = &collectionType.spec();
-    QFuture<CachedBatch> lookup =
-        QtConcurrent::run(&pool_, [this, infos, spec] { return cachedUpdates(infos, *spec); });
-    const CachedBatch batch = co_await lookup;
+    // A large library is looked up and validated in a few slices side by side; the results are
+    // joined, and published, in the library's order.
+    const qsizetype total = infos.size();
+    const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
+    QList<QFuture<CachedBatch>> lookups;
+    for (int k = 0; k < slices; ++k) {
+        const qsizetype from = total * k / slices;
+        const QList<SampleInfo> slice = infos.mid(from, total * (k + 1) / slices - from);
+        lookups.append(QtConcurrent::run(&pool_, [this, slice, spec, from] {
+            return cachedUpdates(slice, *spec, int(from));
+        }));
+    }
+    CachedBatch batch;
+    for (QFuture<CachedBatch>& lookup : lookups) {
+        const CachedBatch part = co_await lookup;
+        batch.updates.append(part.updates);
+        batch.pitchNotes.append(part.pitchNotes);
+    }
 
     for (const CachedUpdate& update : batch.updates)
         publish(*samples.at(update.sampleIndex), update);

@@ -105,7 +105,8 @@ public:
     // the pitch class on. Never fails: failures become the outcome's validation.
     Outcome measure(const SampleInput& input, const CollectionSpec& spec);
     // The cache-only pass: complete entries become updates, no file is opened.
-    CachedBatch cachedUpdates(const QList<SampleInfo>& infos, const CollectionSpec& spec);
+    // firstIndex: the position of infos' first sample in the whole list.
+    CachedBatch cachedUpdates(const QList<SampleInfo>& infos, const CollectionSpec& spec, int firstIndex = 0);
 
     // Main thread only.
     static void publish(Sample& sample, const Outcome& outcome);

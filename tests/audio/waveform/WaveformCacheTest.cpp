@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,6 +60,12 @@ TEST_F(WaveformCacheTest, KeysAndFileNames)
     const QString name = WaveformCache::cacheFileName(WaveformCache::monoKey("/a/b c.wav", 200));
     EXPECT_EQ(name.size(), 64);
     EXPECT_EQ(name, name.toLower());
+
+    // Keys name files that outlive the program: every path is written exactly as QUrl writes it.
+    for (const QString path : {"/Samples/Kit 01/Hit 1.wav", "/a/b~c-d_e.f", "/x/../y/./z", "/", "//server/share",
+                               "relative/kick.wav", "/Drums/Snare #2 (tight).wav", "/Bässe/100%.aif",
+                               "/q?a=1&b[2]", "/tab	here", "/a\\b", "/emoji/\U0001F941.wav", ""})
+        EXPECT_EQ(WaveformCache::urlText(path), QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)) << path.toStdString();
 }
 
 TEST_F(WaveformCacheTest, MonoSurvivesRestart)
