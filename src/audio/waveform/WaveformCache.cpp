@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 #include <QtEndian>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -243,6 +245,29 @@ std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
     std::lock_guard guard(lock_);
     memoryCache_.insert(key, values);
     return values;
+}
+
+QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
+{
+    QSet<QString> onDisk;
+    if (DIR* dir = ::opendir(QFile::encodeName(cacheDirectory_).constData())) {
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_name[0] != '.')
+                onDisk.insert(QString::fromLatin1(entry->d_name));
+        ::closedir(dir);
+    }
+    QList<bool> found;
+    found.reserve(keys.size());
+    for (const QString& key : keys) {
+        bool inMemory;
+        {
+            std::lock_guard guard(lock_);
+            inMemory = memoryCache_.contains(key);
+        }
+        // A file written after the listing is simply made again by the caller.
+        found.append(inMemory || (onDisk.contains(cacheFileName(key)) && loadWaveform(key).has_value()));
+    }
+    return found;
 }
 
 void WaveformCache::storeWaveform(const QString& key, const QList<float>& values)

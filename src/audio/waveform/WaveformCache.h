@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <mutex>
 #include <optional>
@@ -31,6 +32,10 @@ public:
     QString cacheDirectory() const { return cacheDirectory_; }
 
     std::optional<QList<float>> loadWaveform(const QString& key);
+    // Whether each key has a waveform, answered as loadWaveform would (and, like it, pulling
+    // the ones found on disk into memory), with the folder listed once instead of a system call
+    // for every key that has no file.
+    QList<bool> loadWaveforms(const QStringList& keys);
     void storeWaveform(const QString& key, const QList<float>& values);
     std::optional<StereoWaveformData> loadStereoWaveform(const QString& key);
     void storeStereoWaveform(const QString& key, const StereoWaveformData& value);

@@ -38,10 +38,16 @@ void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
     const QString url = library->url();
     // The lookup also pulls waveforms cached on disk into memory for the rows about to be drawn.
     WaveformCache& cache = WaveformGenerator::shared().waveformCache();
+    const QList<SamplePtr> samples = library->samples();
+    QStringList keys;
+    keys.reserve(samples.size());
+    for (const SamplePtr& sample : samples)
+        keys.append(WaveformCache::monoKey(sample->url(), precacheWaveformPoints));
+    const QList<bool> cached = cache.loadWaveforms(keys);
     QList<SamplePtr> missing;
-    for (const SamplePtr& sample : library->samples())
-        if (!cache.loadWaveform(WaveformCache::monoKey(sample->url(), precacheWaveformPoints)))
-            missing.append(sample);
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        if (!cached.at(i))
+            missing.append(samples.at(i));
     if (missing.isEmpty())
         return;
 

@@ -86,6 +86,27 @@ TEST_F(WaveformCacheTest, MonoSurvivesRestart)
     EXPECT_EQ(restarted.memoryWaveform(key), values);
 }
 
+TEST_F(WaveformCacheTest, ManyKeysAnsweredAsOneByOne)
+{
+    const QString onDisk = WaveformCache::monoKey("/s/disk.wav", 200);
+    const QString deleted = WaveformCache::monoKey("/s/deleted.wav", 200);
+    {
+        WaveformCache cache(folder());
+        cache.storeWaveform(onDisk, ramp(200));
+        cache.storeWaveform(deleted, ramp(200));
+        cache.waitForFileWork();
+    }
+    WaveformCache cache(folder());
+    const QString inMemory = WaveformCache::monoKey("/s/memory.wav", 200);
+    cache.storeWaveform(inMemory, ramp(200));
+    cache.invalidate("/s/deleted.wav"); // its file may still be there: it must not be served
+    const QString missing = WaveformCache::monoKey("/s/none.wav", 200);
+    EXPECT_EQ(cache.loadWaveforms({onDisk, missing, inMemory, deleted, WaveformCache::monoKey("/s/disk.wav", 37)}),
+              (QList<bool>{true, false, true, false, false}));
+    EXPECT_EQ(cache.memoryWaveform(onDisk), ramp(200)); // pulled into memory like loadWaveform
+    EXPECT_TRUE(WaveformCache(temp.path() + "/absent").loadWaveforms({onDisk}) == QList<bool>{false});
+}
+
 TEST_F(WaveformCacheTest, MonoFileLengths)
 {
     WaveformCache cache(folder());
