@@ -139,11 +139,6 @@ void UserDefaults::materialize(const QString* key) const
     }
 }
 
-void UserDefaults::dropDeferredLocked(const QString& key) const
-{
-    deferred_.erase(key);
-}
-
 void UserDefaults::setDataDeferred(const QString& key, Producer produce)
 {
     std::lock_guard lock(mutex_);
@@ -151,9 +146,11 @@ void UserDefaults::setDataDeferred(const QString& key, Producer produce)
     changed();
 }
 
-void UserDefaults::writeDeferred()
+void UserDefaults::writeStandardDeferred()
 {
-    materialize(nullptr);
+    std::lock_guard lock(standardMutex());
+    if (const auto& instance = standardInstance())
+        instance->materialize(nullptr);
 }
 
 void UserDefaults::changed()
@@ -204,7 +201,7 @@ bool UserDefaults::contains(const QString& key) const
 void UserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
-    dropDeferredLocked(key);
+    deferred_.erase(key);
     settings_->remove(key);
     changed();
 }
@@ -227,7 +224,7 @@ QVariant UserDefaults::raw(const QString& key) const
 void UserDefaults::write(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(mutex_);
-    dropDeferredLocked(key);
+    deferred_.erase(key);
     settings_->setValue(key, value);
     changed();
 }

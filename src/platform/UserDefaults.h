@@ -58,14 +58,15 @@ public:
     void setData(const QString& key, const QByteArray& value);
 
     // For a value that changes often and costs a full serialisation each time: `produce` runs
-    // once when the value is next needed (the key read, the file written, writeDeferred()),
+    // once when the value is next needed (the key read, the file written, writeStandardDeferred()),
     // not at every change. It runs without this object's lock held and must not call back
     // into it; nullopt leaves the stored value as it was. A later write or removal of the key
     // drops it.
     using Producer = std::function<std::optional<QByteArray>()>;
     void setDataDeferred(const QString& key, Producer produce);
-    // Runs every pending producer now (an owner of producers calls this before it goes).
-    void writeDeferred();
+    // Runs the pending producers of standard() now, if it is open; opens nothing. An owner of
+    // producers calls this before it goes (earlier instances ran theirs when they closed).
+    static void writeStandardDeferred();
 
     // Writes pending changes to the file now.
     void sync();
@@ -77,7 +78,6 @@ private:
     void flushLoop();
     // Runs the pending producers (of `key` only, when given) and stores what they made.
     void materialize(const QString* key) const;
-    void dropDeferredLocked(const QString& key) const;
 
     struct Deferred {
         Producer produce;

@@ -23,7 +23,6 @@ namespace {
 struct DirectoryEntry {
     QString name;
     bool isDirectory = false;
-    bool isRegularFile = false;
     bool isAudio = false;
     qint64 size = -1; // audio files only
 };
@@ -61,11 +60,11 @@ bool listDirectory(const QString& path, const QSet<QString>& audioExtensions, QL
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         item.isDirectory = type == DT_DIR;
-        item.isRegularFile = type == DT_REG;
-        if (!item.isDirectory && !item.isRegularFile)
+        const bool isRegularFile = type == DT_REG;
+        if (!item.isDirectory && !isRegularFile)
             continue;
         item.name = QFile::decodeName(entry->d_name);
-        item.isAudio = item.isRegularFile && audioExtensions.contains(lowerExtension(item.name));
+        item.isAudio = isRegularFile && audioExtensions.contains(lowerExtension(item.name));
         if (item.isAudio) {
             struct stat info{};
             if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))

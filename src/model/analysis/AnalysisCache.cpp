@@ -82,10 +82,6 @@ void AnalysisCache::loadIndex(quint64 generation)
         decoded = decodeAnalysisIndex(*bytes);
     if (!decoded)
         return;
-    // Entries nearly always repeat their key as their path: one string instead of two.
-    for (auto it = decoded->begin(); it != decoded->end(); ++it)
-        if (it->filePath == it.key())
-            it->filePath = it.key();
     std::lock_guard lock(mutex_);
     if (generation_ == generation)
         memoryCache_ = std::move(*decoded);
@@ -138,14 +134,11 @@ std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
 
 AnalysisMap AnalysisCache::cachedAnalyses(const QStringList& paths)
 {
-    ensureLoaded();
+    const QList<std::optional<CachedAnalysis>> entries = cachedAnalysesInOrder(paths);
     AnalysisMap result;
-    std::lock_guard lock(mutex_);
-    for (const QString& path : paths) {
-        auto it = memoryCache_.constFind(path);
-        if (it != memoryCache_.cend())
-            result.insert(path, it.value());
-    }
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (entries.at(i))
+            result.insert(paths.at(i), *entries.at(i));
     return result;
 }
 

@@ -368,6 +368,8 @@ private:
         builder_.reset();
         const QString key = QString::fromStdString(key_);
         if (auto decoded = CachedAnalysis::fromJson(entry_)) {
+            if (decoded->filePath == key)
+                decoded->filePath = key; // one string for both
             entries_.insert(key, std::move(*decoded));
             failed_.remove(key);
         } else {

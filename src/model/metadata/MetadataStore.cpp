@@ -94,7 +94,7 @@ MetadataStore::MetadataStore()
 
 MetadataStore::~MetadataStore()
 {
-    UserDefaults::standard().writeDeferred();
+    UserDefaults::writeStandardDeferred();
 }
 
 MetadataStore& MetadataStore::shared()
