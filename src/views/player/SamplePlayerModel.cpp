@@ -1,0 +1,221 @@
+#include "views/player/SamplePlayerModel.h"
+
+#include "audio/waveform/WaveformGenerator.h"
+#include "platform/FailureReport.h"
+#include "platform/SecurityScopedAccess.h"
+#include "views/player/FormatTime.h"
+
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <variant>
+
+SamplePlayerModel::SamplePlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
+                                     WaveformGenerator* generator, QObject* parent)
+    : QObject(parent)
+    , audioPlayer_(audioPlayer)
+    , sample_(std::move(sample))
+    , generator_(generator ? generator : &WaveformGenerator::shared())
+{
+    connect(audioPlayer_, &AudioPlayer::currentSampleChanged, this, &SamplePlayerModel::changed);
+    connect(audioPlayer_, &AudioPlayer::isPlayingChanged, this, &SamplePlayerModel::changed);
+    connect(audioPlayer_, &AudioPlayer::isPausedChanged, this, &SamplePlayerModel::changed);
+    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &SamplePlayerModel::changed);
+    // Polling moves the position every 20 ms; only the sample that plays needs a redraw.
+    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, [this] {
+        if (isCurrentSample())
+            emit changed();
+    });
+    watchSample();
+}
+
+void SamplePlayerModel::watchSample()
+{
+    for (const auto& connection : std::as_const(sampleConnections_))
+        disconnect(connection);
+    sampleConnections_.clear();
+    if (!sample_)
+        return;
+    Sample* sample = sample_.get();
+    sampleConnections_ << connect(sample, &Sample::durationChanged, this, &SamplePlayerModel::changed)
+                       << connect(sample, &Sample::cuePointsChanged, this, &SamplePlayerModel::changed)
+                       << connect(sample, &Sample::contentVersionChanged, this, [this] {
+                              if (isShown_ && loadedID_ != taskID())
+                                  startLoading();
+                          });
+}
+
+void SamplePlayerModel::setSample(SamplePtr sample)
+{
+    if (sample_ == sample)
+        return;
+    sample_ = std::move(sample);
+    watchSample();
+    if (isShown_ && loadedID_ != taskID())
+        startLoading();
+    emit changed();
+}
+
+CompactWaveformTaskID SamplePlayerModel::taskID() const
+{
+    if (!sample_)
+        return {};
+    return {sample_->id(), sample_->contentVersion()};
+}
+
+bool SamplePlayerModel::isCurrentSample() const
+{
+    const SamplePtr current = audioPlayer_->currentSample();
+    return current && sample_ && current->id() == sample_->id();
+}
+
+double SamplePlayerModel::playbackFraction() const
+{
+    if (!isCurrentSample() || !(audioPlayer_->duration() > 0))
+        return 0;
+    return audioPlayer_->playbackPosition() / audioPlayer_->duration();
+}
+
+bool SamplePlayerModel::showsPlaybackMarker() const
+{
+    return isCurrentSample() && (audioPlayer_->isPlaying() || audioPlayer_->isPaused());
+}
+
+QString SamplePlayerModel::playButtonSymbol() const
+{
+    return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("pause.fill")
+                                                          : QStringLiteral("play.fill");
+}
+
+std::optional<QString> SamplePlayerModel::positionText() const
+{
+    if (!isCurrentSample())
+        return std::nullopt;
+    return formatTime(audioPlayer_->playbackPosition());
+}
+
+QString SamplePlayerModel::durationText() const
+{
+    return formatTime(sample_ ? sample_->duration().value_or(0) : 0);
+}
+
+QList<double> SamplePlayerModel::cueMarkerPositions(double width) const
+{
+    QList<double> xs;
+    if (!sample_)
+        return xs;
+    const double duration = sample_->duration().value_or(1);
+    for (const CuePoint& cue : sample_->cuePoints())
+        xs.append(cue.timePosition.value_or(0) / duration * width);
+    return xs;
+}
+
+void SamplePlayerModel::handleWaveformTap()
+{
+    if (isCurrentSample() && audioPlayer_->isPlaying())
+        return;
+    audioPlayer_->play(sample_, 0);
+}
+
+void SamplePlayerModel::pressPlayButton()
+{
+    if (isCurrentSample() && audioPlayer_->isPlaying()) {
+        audioPlayer_->pause();
+        return;
+    }
+    if (isCurrentSample() && audioPlayer_->isPaused()) {
+        audioPlayer_->resume();
+        return;
+    }
+    const std::optional<double> duration = sample_ ? sample_->duration() : std::nullopt;
+    const std::optional<double> pending = audioPlayer_->pendingStartPosition();
+    if (duration && *duration > 0 && pending) {
+        audioPlayer_->play(sample_, *pending * *duration);
+        return;
+    }
+    audioPlayer_->play(sample_, 0);
+}
+
+void SamplePlayerModel::appear()
+{
+    isShown_ = true;
+    startLoading();
+}
+
+void SamplePlayerModel::disappear()
+{
+    isShown_ = false;
+    ++run_;
+}
+
+void SamplePlayerModel::startLoading()
+{
+    const quint64 run = ++run_;
+    loadedID_ = taskID();
+    if (!sample_)
+        return;
+    if (waveformError_) {
+        waveformError_.reset();
+        emit changed();
+    }
+    if (auto peaks = generator_->memoryCachedWaveform(sample_->url(), pointCount)) {
+        finishLoad(std::move(*peaks));
+        return;
+    }
+    isLoadingWaveform_ = true;
+    emit changed();
+    const QString fileName = QFileInfo(sample_->url()).fileName();
+    loadCompactWaveform(this, run, sample_->url(), sample_->libraryURL().value_or(sample_->url()),
+                        fileName, generator_);
+}
+
+void SamplePlayerModel::finishLoad(QList<float> peaks)
+{
+    waveformData_ = std::move(peaks);
+    isLoadingWaveform_ = false;
+    emit changed();
+}
+
+QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel> self, quint64 run,
+                                                     QString url, QString scope, QString fileName,
+                                                     WaveformGenerator* generator)
+{
+    // Futures are named before they are awaited: GCC 12 destroys temporaries that live across
+    // a co_await twice.
+    QFuture<std::optional<QList<float>>> lookup =
+        QtConcurrent::run([generator, url] { return generator->loadCachedWaveform(url, pointCount); });
+    std::optional<QList<float>> cached = co_await lookup;
+    if (!self || !self->isRunCurrent(run))
+        co_return;
+    if (cached) {
+        self->finishLoad(std::move(*cached));
+        co_return;
+    }
+
+    const bool accessGranted = SecurityScopedAccess::startAccessing(scope);
+    using Outcome = std::variant<QList<float>, WaveformFailure>;
+    QFuture<Outcome> generation = QtConcurrent::run([generator, url]() -> Outcome {
+        WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
+        if (auto peaks = generator->generateWaveform(url, pointCount, &failure))
+            return std::move(*peaks);
+        return failure;
+    });
+    const Outcome outcome = co_await generation;
+    // The access is closed whatever became of the view in the meantime.
+    if (accessGranted)
+        SecurityScopedAccess::stopAccessing(scope);
+    // A replaced run's peaks are in the cache for whoever asks next; they are not shown here.
+    if (!self || !self->isRunCurrent(run))
+        co_return;
+    if (const auto* peaks = std::get_if<QList<float>>(&outcome)) {
+        self->finishLoad(*peaks);
+        co_return;
+    }
+    reportLine(QStringLiteral("Waveform error for ") + fileName + QStringLiteral(": ")
+               + describe(std::get<WaveformFailure>(outcome)));
+    self->waveformError_ = QStringLiteral("Could not load waveform");
+    self->isLoadingWaveform_ = false;
+    emit self->changed();
+}

@@ -1,0 +1,210 @@
+#include "views/player/SamplePlayerView.h"
+
+#include "views/icons/ColorNames.h"
+#include "views/icons/SymbolIcons.h"
+#include "views/player/CuePointMarker.h"
+#include "views/player/SamplePlayerModel.h"
+#include "views/player/WaveformBarsView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+#include <cmath>
+
+namespace {
+constexpr int spinnerTicks = 12;
+constexpr double spinnerScale = 0.7;
+constexpr double spinnerDiameter = 28;
+constexpr int playButtonInset = 8;
+constexpr int labelInset = 4;
+constexpr int labelPadX = 6;
+constexpr int labelPadY = 2;
+}
+
+SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
+                                   WaveformGenerator* generator, QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedHeight(panelHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    model_ = new SamplePlayerModel(audioPlayer, std::move(sample), generator, this);
+
+    playButton_ = new QToolButton(this);
+    playButton_->setObjectName(QStringLiteral("play"));
+    playButton_->setAutoRaise(true);
+    playButton_->setIconSize({18, 18});
+    playButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    connect(playButton_, &QToolButton::clicked, model_, &SamplePlayerModel::pressPlayButton);
+
+    spinnerTimer_.setInterval(80);
+    connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
+        spinnerStep_ = (spinnerStep_ + 1) % spinnerTicks;
+        update();
+    });
+    connect(model_, &SamplePlayerModel::changed, this, &SamplePlayerView::refresh);
+    refresh();
+}
+
+void SamplePlayerView::setSample(SamplePtr sample)
+{
+    model_->setSample(std::move(sample));
+}
+
+bool SamplePlayerView::showsWaveform() const
+{
+    return !model_->isLoadingWaveform() && !model_->waveformError();
+}
+
+void SamplePlayerView::refresh()
+{
+    const QString symbol = model_->playButtonSymbol();
+    if (playButton_->property("symbol").toString() != symbol) {
+        playButton_->setProperty("symbol", symbol);
+        playButton_->setIcon(SymbolIcons::icon(symbol));
+    }
+    // The button lives in the waveform area; after a failure it stays so the sample can be played.
+    playButton_->setVisible(!model_->isLoadingWaveform());
+    if (model_->isLoadingWaveform() && isVisible())
+        spinnerTimer_.start();
+    else
+        spinnerTimer_.stop();
+    update();
+}
+
+QRectF SamplePlayerView::bandRect() const
+{
+    const QRectF region = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double h = 0.65 * region.height();
+    return {region.left(), region.top() + (region.height() - h) / 2, region.width(), h};
+}
+
+QFont SamplePlayerView::caption2Font() const
+{
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 0.78);
+    return f;
+}
+
+QString SamplePlayerView::timeText() const
+{
+    const QString duration = model_->durationText();
+    if (const auto position = model_->positionText())
+        return *position + QStringLiteral(" / ") + duration;
+    return duration;
+}
+
+QRect SamplePlayerView::timeLabelRect() const
+{
+    const QFontMetrics metrics(caption2Font());
+    const int w = metrics.horizontalAdvance(timeText()) + 2 * labelPadX;
+    const int h = metrics.height() + 2 * labelPadY;
+    const int right = width() - inset - labelInset;
+    return {right - w, inset + labelInset, w, h};
+}
+
+void SamplePlayerView::placePlayButton()
+{
+    const QSize size = playButton_->sizeHint();
+    playButton_->setGeometry(inset + playButtonInset, height() - inset - playButtonInset - size.height(),
+                             size.width(), size.height());
+}
+
+void SamplePlayerView::resizeEvent(QResizeEvent*)
+{
+    placePlayButton();
+}
+
+void SamplePlayerView::showEvent(QShowEvent*)
+{
+    placePlayButton();
+    model_->appear();
+}
+
+void SamplePlayerView::hideEvent(QHideEvent*)
+{
+    model_->disappear();
+    spinnerTimer_.stop();
+}
+
+void SamplePlayerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && showsWaveform())
+        model_->handleWaveformTap();
+}
+
+void SamplePlayerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if ((event->buttons() & Qt::LeftButton) && showsWaveform())
+        model_->handleWaveformTap();
+}
+
+void SamplePlayerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), 6, 6);
+    painter.setClipPath(frame);
+    QColor panel = secondaryColor();
+    panel.setAlphaF(panel.alphaF() * 0.1f);
+    painter.fillPath(frame, panel);
+
+    if (model_->isLoadingWaveform()) {
+        paintSpinner(painter);
+    } else if (const auto& error = model_->waveformError()) {
+        painter.setFont(caption2Font());
+        painter.setPen(secondaryColor());
+        painter.drawText(rect(), Qt::AlignCenter, *error);
+    } else {
+        paintWaveformArea(painter);
+    }
+}
+
+void SamplePlayerView::paintSpinner(QPainter& painter)
+{
+    painter.save();
+    painter.translate(QRectF(rect()).center());
+    painter.scale(spinnerScale, spinnerScale);
+    const double outer = spinnerDiameter / 2;
+    QColor tick = palette().color(QPalette::WindowText);
+    for (int i = 0; i < spinnerTicks; ++i) {
+        const int age = (spinnerStep_ - i + spinnerTicks) % spinnerTicks;
+        tick.setAlphaF(float(0.85 - 0.6 * age / (spinnerTicks - 1)));
+        painter.setPen(QPen(tick, 3, Qt::SolidLine, Qt::RoundCap));
+        const double angle = 2 * M_PI * i / spinnerTicks;
+        painter.drawLine(QPointF(std::sin(angle), -std::cos(angle)) * outer * 0.5,
+                         QPointF(std::sin(angle), -std::cos(angle)) * outer);
+    }
+    painter.restore();
+}
+
+void SamplePlayerView::paintWaveformArea(QPainter& painter)
+{
+    const QRectF band = bandRect();
+    const QColor accent = palette().color(QPalette::Highlight);
+    const bool marker = model_->showsPlaybackMarker();
+    const double progress = model_->playbackFraction();
+    WaveformBarsView{model_->waveformData(), progress, marker}.paint(painter, band, secondaryColor(), accent);
+
+    painter.save();
+    painter.translate(band.topLeft());
+    const QColor yellow = colorFromName(QStringLiteral("yellow"));
+    for (double x : model_->cueMarkerPositions(band.width()))
+        CuePointMarker::paint(painter, CuePointMarker::frame(x, band.height()), yellow);
+    if (marker)
+        painter.fillRect(QRectF(band.width() * progress - 1, 0, 2, band.height()), accent);
+    painter.restore();
+
+    const QRect label = timeLabelRect();
+    QColor material = palette().color(QPalette::Window);
+    material.setAlphaF(0.7f);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(material);
+    painter.drawRoundedRect(QRectF(label), 4, 4);
+    painter.setFont(caption2Font());
+    painter.setPen(secondaryColor());
+    painter.drawText(label, Qt::AlignCenter, timeText());
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "audio/player/AudioPlayer.h"
+#include "model/library/Sample.h"
+
+#include <QTimer>
+#include <QWidget>
+
+class QToolButton;
+class SamplePlayerModel;
+class WaveformGenerator;
+
+// The small player at the top of the sample inspector: the sample's waveform with its cue
+// markers and playhead, the times, and a play button. A click or drag on the waveform starts
+// the sample from its beginning.
+class SamplePlayerView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int panelHeight = 120;
+    static constexpr int inset = 4;
+
+    // `generator` defaults to the shared one.
+    SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer, WaveformGenerator* generator = nullptr,
+                     QWidget* parent = nullptr);
+
+    SamplePlayerModel* model() const { return model_; }
+    QToolButton* playButton() const { return playButton_; }
+    void setSample(SamplePtr sample);
+
+    // The band the waveform and cue markers are drawn in.
+    QRectF bandRect() const;
+    // The time label's frame in the top trailing corner.
+    QRect timeLabelRect() const;
+
+    QSize sizeHint() const override { return {320, panelHeight}; }
+    QSize minimumSizeHint() const override { return {80, panelHeight}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refresh();
+    bool showsWaveform() const;
+    QString timeText() const;
+    QFont caption2Font() const;
+    void paintSpinner(QPainter& painter);
+    void paintWaveformArea(QPainter& painter);
+    void placePlayButton();
+
+    SamplePlayerModel* model_;
+    QToolButton* playButton_;
+    QTimer spinnerTimer_;
+    int spinnerStep_ = 0;
+};
