@@ -1,0 +1,218 @@
+#include "views/player/FloatingPlayerModel.h"
+
+#include "platform/Printf.h"
+#include "platform/UserDefaults.h"
+#include "views/player/FormatTime.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+
+const QString FloatingPlayerModel::playerHeightKey = QStringLiteral("expandedPlayerHeight");
+
+namespace {
+// Slice bounds match a selection when both ends lie this close, in seconds.
+constexpr double sliceTolerance = 0.01;
+}
+
+FloatingPlayerModel::FloatingPlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
+                                         QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
+                                         std::function<void()> onResizeStart, QObject* parent)
+    : QObject(parent)
+    , audioPlayer_(audioPlayer)
+    , sample_(std::move(sample))
+    , isExpanded_(isExpanded)
+    , isResizing_(isResizing)
+    , onResizeStart_(std::move(onResizeStart))
+{
+    expandedNotifier_ = isExpanded_->addNotifier([this] { emit expandedChanged(); });
+    resizingNotifier_ = isResizing_->addNotifier([this] { emit resizingChanged(); });
+    for (auto signal : {&AudioPlayer::isPlayingChanged, &AudioPlayer::isPausedChanged,
+                        &AudioPlayer::currentSampleChanged, &AudioPlayer::displayedSampleChanged,
+                        &AudioPlayer::slicePlaybackModeChanged})
+        connect(audioPlayer_, signal, this, &FloatingPlayerModel::changed);
+    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &FloatingPlayerModel::positionChanged);
+    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &FloatingPlayerModel::positionChanged);
+    watchSample();
+}
+
+void FloatingPlayerModel::watchSample()
+{
+    for (const auto& connection : std::as_const(sampleConnections_))
+        disconnect(connection);
+    sampleConnections_.clear();
+    if (!sample_)
+        return;
+    sampleConnections_ << connect(sample_.get(), &Sample::durationChanged, this, &FloatingPlayerModel::changed)
+                       << connect(sample_.get(), &Sample::cuePointsChanged, this, &FloatingPlayerModel::changed);
+}
+
+void FloatingPlayerModel::setSample(SamplePtr sample)
+{
+    if (sample_ == sample)
+        return;
+    sample_ = std::move(sample);
+    watchSample();
+    emit changed();
+}
+
+bool FloatingPlayerModel::isCurrentSample() const
+{
+    return sameSample(audioPlayer_->displayedSample(), audioPlayer_->currentSample());
+}
+
+QString FloatingPlayerModel::playPauseSymbol() const
+{
+    return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("pause.fill")
+                                                          : QStringLiteral("play.fill");
+}
+
+QString FloatingPlayerModel::playPauseHelp() const
+{
+    return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play");
+}
+
+void FloatingPlayerModel::stop()
+{
+    // stop() zeroes the player's duration, so the selection is measured against the length
+    // it had before.
+    const double duration = audioPlayer_->duration();
+    audioPlayer_->stop();
+    const auto selection = audioPlayer_->selectionRange();
+    audioPlayer_->setPlaybackPosition(selection ? selection->start * duration : 0);
+}
+
+void FloatingPlayerModel::playPause()
+{
+    AudioPlayer& player = *audioPlayer_;
+    if (isCurrentSample() && player.isPlaying()) {
+        player.pause();
+        return;
+    }
+    const SamplePtr sample = player.displayedSample();
+    if (!sample)
+        return;
+    const std::optional<double> sampleDuration = sample->duration();
+    if (!sampleDuration || !(*sampleDuration > 0)) {
+        player.play(sample, 0);
+        return;
+    }
+    const double duration = *sampleDuration;
+    const auto selection = player.selectionRange();
+    const auto pending = player.pendingStartPosition();
+    if (isCurrentSample() && player.isPaused() && !pending) {
+        if (!selection) {
+            player.resume();
+            return;
+        }
+        const double start = selection->start * duration;
+        const double end = selection->end * duration;
+        if (player.isPlayingSlice() && std::abs(player.sliceStartTime() - start) < sliceTolerance
+            && std::abs(player.sliceEndTime() - end) < sliceTolerance)
+            player.resume();
+        else
+            player.playSlice(sample, start, end);
+        return;
+    }
+    if (selection)
+        player.playSlice(sample, selection->start * duration, selection->end * duration);
+    else
+        player.play(sample, pending ? *pending * duration : 0);
+}
+
+void FloatingPlayerModel::chooseMode(SlicePlaybackMode mode)
+{
+    audioPlayer_->setSlicePlaybackMode(mode);
+}
+
+int FloatingPlayerModel::sliderMaximum() const
+{
+    return int(std::lround(std::max(audioPlayer_->duration(), 0.1) * 1000));
+}
+
+int FloatingPlayerModel::sliderValue() const
+{
+    return int(std::lround(std::clamp(audioPlayer_->playbackPosition() * 1000, 0.0, double(sliderMaximum()))));
+}
+
+void FloatingPlayerModel::sliderMovedByUser(int milliseconds)
+{
+    audioPlayer_->seek(milliseconds / 1000.0);
+}
+
+QString FloatingPlayerModel::positionText() const
+{
+    return formatTime(audioPlayer_->playbackPosition());
+}
+
+QString FloatingPlayerModel::nameText() const
+{
+    return sample_ ? sample_->name() : QString();
+}
+
+QString FloatingPlayerModel::durationText() const
+{
+    return sample_ ? sample_->formattedDuration() : QString();
+}
+
+std::optional<QString> FloatingPlayerModel::sliceBadgeText() const
+{
+    if (!sample_ || sample_->cuePoints().isEmpty())
+        return std::nullopt;
+    return cformat("%lld slices", static_cast<long long>(sample_->cuePoints().size()));
+}
+
+void FloatingPlayerModel::toggleExpanded()
+{
+    isExpanded_->setValue(!isExpanded_->value());
+}
+
+QString FloatingPlayerModel::expandSymbol() const
+{
+    return isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up");
+}
+
+QString FloatingPlayerModel::expandHelp() const
+{
+    return isExpanded() ? QStringLiteral("Collapse player") : QStringLiteral("Expand player");
+}
+
+double FloatingPlayerModel::playerHeight() const
+{
+    return UserDefaults::standard().number(playerHeightKey).value_or(defaultPlayerHeight);
+}
+
+void FloatingPlayerModel::setPlayerHeight(double height)
+{
+    if (UserDefaults::standard().number(playerHeightKey) == height)
+        return;
+    UserDefaults::standard().setNumber(playerHeightKey, height);
+    emit playerHeightChanged(height);
+}
+
+void FloatingPlayerModel::resizeDragChanged(QPointF start, QPointF current)
+{
+    if (!dragActive_) {
+        if (QLineF(start, current).length() < resizeMinimumDistance)
+            return;
+        dragActive_ = true;
+    }
+    if (!isResizing_->value()) {
+        isResizing_->setValue(true);
+        if (onResizeStart_)
+            onResizeStart_();
+        dragStartHeight_ = playerHeight();
+        dragStartY_ = start.y();
+    }
+    const double height = dragStartY_ - current.y() + dragStartHeight_;
+    setPlayerHeight(std::clamp(height, minPlayerHeight, maxPlayerHeight));
+}
+
+void FloatingPlayerModel::resizeDragEnded()
+{
+    if (!dragActive_)
+        return;
+    dragActive_ = false;
+    isResizing_->setValue(false);
+}

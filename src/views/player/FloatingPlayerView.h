@@ -1,0 +1,77 @@
+#pragma once
+
+#include "audio/player/AudioPlayer.h"
+#include "model/library/Sample.h"
+
+#include <QPixmap>
+#include <QProperty>
+#include <QWidget>
+
+#include <functional>
+
+class ExpandedPlayerPlaceholder;
+class FloatingPlayerModel;
+class QVariantAnimation;
+class ResizeHandle;
+class TransportBar;
+
+// The widget of the expanded area, built once and handed each new sample.
+using ExpandedPlayerArea = ExpandedPlayerPlaceholder;
+
+// The player panel that floats over the bottom of the browser: the transport bar, and above
+// it, when expanded, the resize handle and the waveform editor. The host places it and keeps
+// `isExpanded` and `isResizing`, which must outlive the panel; the panel asks for the height
+// it needs through sizeHint() and updateGeometry().
+class FloatingPlayerView : public QWidget {
+    Q_OBJECT
+public:
+    // Room around the body for its shadow (radius 8, 4 points down).
+    static constexpr int shadowRadius = 8;
+    static constexpr int shadowOffsetY = 4;
+    static constexpr int cornerRadius = 16;
+
+    FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlayer, QProperty<bool>* isExpanded,
+                       QProperty<bool>* isResizing, std::function<void()> onResizeStart = {},
+                       std::function<void()> onRescanLibrary = {},
+                       std::function<void(const QString&)> onRescanFolder = {},
+                       QWidget* parent = nullptr);
+    ~FloatingPlayerView() override;
+
+    FloatingPlayerModel* model() const { return model_; }
+    TransportBar* transportBar() const { return transportBar_; }
+    ResizeHandle* resizeHandle() const { return resizeHandle_; }
+    ExpandedPlayerArea* editor() const { return editor_; }
+    void setSample(SamplePtr sample);
+
+    // Skips the expand animation (renders, tests).
+    void setAnimated(bool animated) { animated_ = animated; }
+    // The expanded area's current height: handle, editor and separator, 0 when collapsed.
+    int expandedAreaHeight() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void expandedChanged();
+    void setExpandedAreaHeight(int height);
+    int targetAreaHeight() const;
+    void layoutChildren();
+    QRect bodyRect() const;
+    void renderBackground();
+
+    FloatingPlayerModel* model_;
+    TransportBar* transportBar_;
+    QWidget* expandedArea_;
+    ResizeHandle* resizeHandle_;
+    ExpandedPlayerArea* editor_;
+    QWidget* separator_;
+    QVariantAnimation* animation_;
+    int areaHeight_ = 0;
+    bool animated_ = true;
+    // Shadow and translucent body, redrawn only when the size changes.
+    QPixmap background_;
+};

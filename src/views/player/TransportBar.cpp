@@ -1,0 +1,152 @@
+#include "views/player/TransportBar.h"
+
+#include "views/icons/ColorNames.h"
+#include "views/icons/SymbolIcons.h"
+#include "views/player/FloatingPlayerModel.h"
+#include "views/player/PlaybackModePicker.h"
+#include "views/player/SampleInfoView.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int transportButtonWidth = 24;
+constexpr int transportIconSize = 20;
+
+QToolButton* makeButton(QWidget* parent, const QString& objectName, int iconSize)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setAutoRaise(true);
+    button->setIconSize({iconSize, iconSize});
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
+
+} // namespace
+
+TransportBar::TransportBar(FloatingPlayerModel* model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    stopButton_ = makeButton(this, QStringLiteral("stop"), transportIconSize);
+    stopButton_->setToolTip(QStringLiteral("Stop and return to start"));
+    stopButton_->setIcon(SymbolIcons::icon(QStringLiteral("stop.fill")));
+    connect(stopButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::stop);
+
+    playPauseButton_ = makeButton(this, QStringLiteral("playPause"), transportIconSize);
+    connect(playPauseButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::playPause);
+
+    modePicker_ = new PlaybackModePicker(model_, this);
+    infoView_ = new SampleInfoView(model_, this);
+
+    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_->setObjectName(QStringLiteral("position"));
+    // Every user gesture (drag, click on the groove, keys, wheel) arrives as an action with
+    // the thumb already moved; values set from the polled position trigger none.
+    connect(slider_, &QSlider::actionTriggered, this, [this] {
+        model_->sliderMovedByUser(slider_->sliderPosition());
+    });
+
+    positionLabel_ = new QLabel(this);
+    positionLabel_->setObjectName(QStringLiteral("positionText"));
+    QFont caption = font();
+    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    caption.setStyleHint(QFont::Monospace, QFont::PreferDefault);
+    positionLabel_->setFont(caption);
+    QPalette secondary = positionLabel_->palette();
+    secondary.setColor(QPalette::WindowText, secondaryColor());
+    positionLabel_->setPalette(secondary);
+
+    expandButton_ = makeButton(this, QStringLiteral("expand"), 16);
+    connect(expandButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::toggleExpanded);
+
+    connect(model_, &FloatingPlayerModel::changed, this, &TransportBar::refresh);
+    connect(model_, &FloatingPlayerModel::expandedChanged, this, &TransportBar::refresh);
+    connect(model_, &FloatingPlayerModel::positionChanged, this, &TransportBar::refreshPosition);
+    refresh();
+    refreshPosition();
+}
+
+void TransportBar::refresh()
+{
+    const QString symbol = model_->playPauseSymbol();
+    if (playPauseButton_->property("symbol").toString() != symbol) {
+        playPauseButton_->setProperty("symbol", symbol);
+        playPauseButton_->setIcon(SymbolIcons::icon(symbol));
+    }
+    playPauseButton_->setToolTip(model_->playPauseHelp());
+    const QString expand = model_->expandSymbol();
+    if (expandButton_->property("symbol").toString() != expand) {
+        expandButton_->setProperty("symbol", expand);
+        expandButton_->setIcon(SymbolIcons::icon(expand));
+    }
+    expandButton_->setToolTip(model_->expandHelp());
+    layoutChildren();
+}
+
+void TransportBar::refreshPosition()
+{
+    const QSignalBlocker blocker(slider_);
+    slider_->setMaximum(model_->sliderMaximum());
+    // The thumb under the user's pointer is theirs until they let go.
+    if (!slider_->isSliderDown())
+        slider_->setValue(model_->sliderValue());
+    positionLabel_->setText(model_->positionText());
+}
+
+int TransportBar::contentHeight() const
+{
+    return std::max({infoView_->sizeHint().height(), modePicker_->sizeHint().height(),
+                     playPauseButton_->sizeHint().height(), slider_->sizeHint().height()});
+}
+
+QSize TransportBar::sizeHint() const
+{
+    return {infoView_->sizeHint().width() + 400, contentHeight() + 2 * paddingY};
+}
+
+void TransportBar::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+bool TransportBar::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        layoutChildren();
+    return QWidget::event(event);
+}
+
+void TransportBar::layoutChildren()
+{
+    const int h = contentHeight();
+    const int top = paddingY;
+    const int positionWidth = std::max(positionLabel_->fontMetrics().horizontalAdvance(QStringLiteral("00:00")),
+                                       positionLabel_->sizeHint().width());
+    const int pickerWidth = modePicker_->sizeHint().width();
+    const int expandWidth = expandButton_->sizeHint().width();
+    const int fixed = 2 * transportButtonWidth + pickerWidth + positionWidth + expandWidth;
+    // Eight elements (the flexible space among them) with seven gaps.
+    const int rest = width() - 2 * paddingX - fixed - 7 * spacing;
+    const int sliderWidth = std::clamp(rest, sliderMinWidth, sliderMaxWidth);
+    const int infoWidth = std::clamp(rest - sliderWidth, 0, infoView_->sizeHint().width());
+
+    int x = paddingX;
+    auto place = [&](QWidget* widget, int w, int childHeight) {
+        widget->setGeometry(x, top + (h - childHeight) / 2, w, childHeight);
+        x += w + spacing;
+    };
+    place(stopButton_, transportButtonWidth, stopButton_->sizeHint().height());
+    place(playPauseButton_, transportButtonWidth, playPauseButton_->sizeHint().height());
+    place(modePicker_, pickerWidth, modePicker_->sizeHint().height());
+    place(infoView_, infoWidth, infoView_->sizeHint().height());
+    x = width() - paddingX - expandWidth - spacing - positionWidth - spacing - sliderWidth;
+    place(slider_, sliderWidth, slider_->sizeHint().height());
+    place(positionLabel_, positionWidth, positionLabel_->sizeHint().height());
+    place(expandButton_, expandWidth, expandButton_->sizeHint().height());
+}

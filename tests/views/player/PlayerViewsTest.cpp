@@ -1,0 +1,204 @@
+#include "PlayerTestSupport.h"
+
+#include "audio/waveform/WaveformCache.h"
+#include "audio/waveform/WaveformGenerator.h"
+#include "views/player/ExpandedPlayerPlaceholder.h"
+#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerView.h"
+#include "views/player/PlaybackModePicker.h"
+#include "views/player/ResizeHandle.h"
+#include "views/player/SampleInfoView.h"
+#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerView.h"
+#include "views/player/TransportBar.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Renders for a person to look at, when CW_RENDER_DIR names a folder.
+void saveRender(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(QApplication::palette().color(QPalette::Base));
+    widget.render(&image, {}, {}, QWidget::DrawChildren);
+    image.save(folder + "/" + name + ".png");
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
+{
+    const QPointF scene = widget->mapTo(widget->window(), QPointF(local));
+    QMouseEvent event(type, QPointF(local), scene, widget->mapToGlobal(QPointF(local)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+class FloatingPlayerViewTest : public PlayerViewTest {
+protected:
+    QProperty<bool> isExpanded{false};
+    QProperty<bool> isResizing{false};
+    int resizeStarts = 0;
+    std::unique_ptr<FloatingPlayerView> panel;
+
+    void SetUp() override
+    {
+        first->setCuePoints(QList<CuePoint>(4));
+        player->showSample(first);
+        panel = std::make_unique<FloatingPlayerView>(first, player.get(), &isExpanded, &isResizing,
+                                                     [this] { ++resizeStarts; });
+        panel->setAnimated(false);
+        panel->resize(760, panel->sizeHint().height());
+        panel->show();
+    }
+};
+
+TEST_F(FloatingPlayerViewTest, CollapsedPanelShowsTheTransportOnly)
+{
+    TransportBar* bar = panel->transportBar();
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(panel->resizeHandle()->isVisible());
+    EXPECT_FALSE(panel->editor()->isVisible());
+    EXPECT_EQ(bar->stopButton()->toolTip(), "Stop and return to start");
+    EXPECT_EQ(bar->playPauseButton()->toolTip(), "Play");
+    EXPECT_EQ(bar->expandButton()->toolTip(), "Expand player");
+    EXPECT_EQ(bar->positionLabel()->text(), "0:00");
+    // Every control has its room at this width, the sample's name included.
+    EXPECT_EQ(bar->infoView()->width(), bar->infoView()->sizeHint().width());
+    EXPECT_EQ(bar->positionSlider()->width(), TransportBar::sliderMaxWidth);
+    EXPECT_FALSE(bar->infoView()->badgeRect().isEmpty());
+    saveRender(*panel, "panel-collapsed");
+
+    // The modes: the player's is the highlighted one, and a click changes the player's.
+    PlaybackModePicker* picker = bar->modePicker();
+    player->setSlicePlaybackMode(SlicePlaybackMode::continuous);
+    EXPECT_TRUE(picker->button(SlicePlaybackMode::continuous)->isChecked());
+    EXPECT_FALSE(picker->button(SlicePlaybackMode::loop)->isChecked());
+    EXPECT_EQ(picker->button(SlicePlaybackMode::loop)->toolTip(), "Loop: Repeat continuously");
+    QTest::mouseClick(picker->button(SlicePlaybackMode::oneshot), Qt::LeftButton);
+    EXPECT_EQ(player->slicePlaybackMode(), SlicePlaybackMode::oneshot);
+    QTest::mouseClick(picker->button(SlicePlaybackMode::oneshot), Qt::LeftButton);
+    EXPECT_TRUE(picker->button(SlicePlaybackMode::oneshot)->isChecked());
+
+    // A narrow bar takes its width from the sample's name, not from the controls.
+    panel->resize(420, panel->height());
+    EXPECT_LT(bar->infoView()->width(), bar->infoView()->sizeHint().width());
+    EXPECT_GE(bar->positionSlider()->width(), TransportBar::sliderMinWidth);
+    EXPECT_LE(bar->expandButton()->geometry().right(), bar->width() - TransportBar::paddingX);
+}
+
+TEST_F(FloatingPlayerViewTest, ExpandingOpensTheEditorAndTheHandleResizesIt)
+{
+    const int collapsed = panel->sizeHint().height();
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    EXPECT_TRUE(isExpanded.value());
+    EXPECT_EQ(panel->transportBar()->expandButton()->toolTip(), "Collapse player");
+    EXPECT_EQ(panel->expandedAreaHeight(), 8 + 280 + 1);
+    EXPECT_EQ(panel->sizeHint().height(), collapsed + 8 + 280 + 1);
+    panel->resize(760, panel->sizeHint().height());
+    EXPECT_TRUE(panel->resizeHandle()->isVisible());
+    EXPECT_TRUE(panel->editor()->isVisible());
+    EXPECT_EQ(panel->editor()->height(), 280);
+    saveRender(*panel, "panel-expanded");
+
+    // Dragging the handle 50 points up makes the editor 50 points taller.
+    ResizeHandle* handle = panel->resizeHandle();
+    const QPoint grip(handle->width() / 2, 4);
+    sendMouse(handle, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+    sendMouse(handle, QEvent::MouseMove, grip + QPoint(0, -5), Qt::LeftButton);
+    EXPECT_FALSE(isResizing.value());
+    sendMouse(handle, QEvent::MouseMove, grip + QPoint(0, -50), Qt::LeftButton);
+    EXPECT_TRUE(isResizing.value());
+    EXPECT_EQ(resizeStarts, 1);
+    EXPECT_EQ(panel->editor()->height(), 330);
+    EXPECT_EQ(panel->expandedAreaHeight(), 8 + 330 + 1);
+    sendMouse(handle, QEvent::MouseButtonRelease, grip + QPoint(0, -50), Qt::NoButton);
+    EXPECT_FALSE(isResizing.value());
+
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    EXPECT_FALSE(panel->editor()->isVisible());
+    EXPECT_EQ(panel->sizeHint().height(), collapsed);
+}
+
+TEST_F(FloatingPlayerViewTest, ThePolledPositionMovesTheSliderButOnlyTheUserSeeks)
+{
+    player->setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+    QTest::mouseClick(panel->transportBar()->playPauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(panel->transportBar()->playPauseButton()->toolTip(), "Pause");
+    QSlider* slider = panel->transportBar()->positionSlider();
+    EXPECT_EQ(slider->maximum(), 2000);
+
+    // 1000 frames is not a whole number of milliseconds: a value fed back would round it.
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    outputs.latest()->advance(1000);
+    ASSERT_TRUE(moved.wait(2000));
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 1000.0 / 44100.0);
+    EXPECT_EQ(slider->value(), 23);
+
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_PageUp);
+    EXPECT_EQ(slider->value(), 23 + slider->pageStep());
+    // Polling may already have read the new place back from the file, to the frame.
+    EXPECT_NEAR(player->playbackPosition(), (23 + slider->pageStep()) / 1000.0, 1.0 / 44100);
+}
+
+class SamplePlayerViewTest : public PlayerViewTest {
+protected:
+    std::unique_ptr<WaveformGenerator> generator =
+        std::make_unique<WaveformGenerator>(sandbox.path("WaveformCache/.keep").chopped(6));
+
+    std::unique_ptr<SamplePlayerView> view(const SamplePtr& sample)
+    {
+        auto widget = std::make_unique<SamplePlayerView>(sample, player.get(), generator.get());
+        widget->resize(300, SamplePlayerView::panelHeight);
+        return widget;
+    }
+};
+
+TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
+{
+    first->setCuePoints({CuePoint{1, 0, {}, {}, 0.5}, CuePoint{2, 0, {}, {}, 1.25}});
+    auto compact = view(first);
+    compact->show();
+    ASSERT_TRUE(compact->model()->isLoadingWaveform());
+    EXPECT_FALSE(compact->playButton()->isVisible());
+    saveRender(*compact, "compact-loading");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+    EXPECT_TRUE(compact->playButton()->isVisible());
+    EXPECT_EQ(compact->bandRect(), QRectF(4, 4 + 112 * 0.35 / 2, 292, 112 * 0.65));
+    EXPECT_EQ(compact->timeLabelRect().right(), 300 - 4 - 4 - 1);
+    saveRender(*compact, "compact-loaded");
+
+    // A click on the waveform starts the sample; the button then pauses it.
+    QTest::mouseClick(compact.get(), Qt::LeftButton, {}, QPoint(150, 60));
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->currentSample(), first);
+    player->seek(0.8);
+    EXPECT_EQ(compact->playButton()->property("symbol").toString(), "pause.fill");
+    saveRender(*compact, "compact-playing");
+    QTest::mouseClick(compact->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(player->isPaused());
+
+    const QString broken = sandbox.path("Library/broken.wav");
+    ASSERT_TRUE(AudioFixtures::writeBytes(broken, "RIFF\x04\0\0\0WAVEjunk"));
+    testing::internal::CaptureStdout();
+    compact->setSample(Sample::create(broken, library));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return compact->model()->waveformError().has_value(); }, 10000));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(compact->playButton()->isVisible());
+    saveRender(*compact, "compact-error");
+}
+
+} // namespace
