@@ -1,14 +1,22 @@
 // Start-to-sound latency of the player: the time from play() / playSlice() to the first frame
 // handed to the output, for a 10-minute WAV and for a slice deep inside it, and the memory a
-// playing 10-minute file takes. Run by hand: build/bench/bench_player [--sink]
+// playing 10-minute file takes. Then the player views: a press on the compact player's
+// waveform to the first frame (waveform already cached), one repaint of the floating panel and
+// of the compact player during playback, and what the 20 ms position polling costs while both
+// are shown. Run by hand: build/bench/bench_player [--sink]
 //   --sink  also measures through the machine's real sound device.
 
 #include "BenchSupport.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/SinkAudioOutput.h"
+#include "audio/waveform/WaveformGenerator.h"
+#include "views/player/FloatingPlayerView.h"
+#include "views/player/SamplePlayerView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -140,9 +148,126 @@ Figures measure(int runs, const std::function<void()>& start, AudioPlayer& playe
 
 }
 
+// A device whose clock runs in real time: every 10 ms it takes the frames due since the last
+// round, as a sound card's callback would.
+class ClockOutput final : public AudioOutput {
+public:
+    bool start(const OutputFormat& format, RenderSource* source, QString*) override
+    {
+        format_ = format;
+        source_ = source;
+        played_ = 0;
+        clock_.start();
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { pullDue(); }, Qt::UniqueConnection);
+        timer_.start();
+        return true;
+    }
+    void stop() override { timer_.stop(); source_ = nullptr; }
+    void suspend() override { timer_.stop(); }
+    void resume() override { timer_.start(); }
+    bool isActive() const override { return source_ != nullptr; }
+    qint64 playedFrames() const override { return played_; }
+
+private:
+    void pullDue()
+    {
+        const qint64 due = clock_.elapsed() * format_.sampleRate / 1000 - played_;
+        if (!source_ || due <= 0)
+            return;
+        scratch_.resize(size_t(due * format_.channelCount));
+        played_ += source_->render(scratch_.data(), due);
+        emit progressed();
+    }
+
+    OutputFormat format_;
+    RenderSource* source_ = nullptr;
+    QElapsedTimer clock_;
+    QTimer timer_;
+    qint64 played_ = 0;
+    std::vector<float> scratch_;
+};
+
+double medianMs(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void measureViews(const SamplePtr& sample, const QString& cacheFolder)
+{
+    WaveformGenerator generator(cacheFolder);
+    generator.generateWaveform(sample->url(), SamplePlayerModel::pointCount);
+
+    {
+        AudioPlayer player([] { return std::make_unique<ProbeOutput>(nullptr); });
+        player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+        SamplePlayerView compact(sample, &player, &generator);
+        compact.resize(300, SamplePlayerView::panelHeight);
+        compact.show();
+        QCoreApplication::processEvents();
+        const QPointF at(150, 60);
+        const Figures press = measure(21, [&] {
+            QMouseEvent event(QEvent::MouseButtonPress, at, compact.mapTo(compact.window(), at),
+                              compact.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&compact, &event);
+        }, player);
+        std::printf("compact player, press on the waveform to first frame (cached waveform): "
+                    "median %6.2f ms, worst %6.2f ms (target under 20 ms)\n", press.median, press.worst);
+    }
+
+    AudioPlayer player([] { return std::make_unique<ClockOutput>(); });
+    player.setSlicePlaybackMode(SlicePlaybackMode::loop);
+    QProperty<bool> isExpanded{false};
+    QProperty<bool> isResizing{false};
+    player.showSample(sample);
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing);
+    panel.resize(900, panel.sizeHint().height());
+    panel.show();
+    SamplePlayerView compact(sample, &player, &generator);
+    compact.resize(300, SamplePlayerView::panelHeight);
+    compact.show();
+    QCoreApplication::processEvents();
+
+    auto cpuShare = [](double wallSeconds) {
+        const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        while (wall.elapsed() < wallSeconds * 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return 100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / (double(wall.elapsed()) / 1000.0);
+    };
+    const double idle = cpuShare(3);
+    player.play(sample);
+    const double playing = cpuShare(3);
+    // Playing here means decoding, the device's pulls, polling and the repaints it causes.
+    std::printf("playing with the panel and the compact player shown: %.2f %% of one core, "
+                "%.2f %% idle before (target: polling under 1 %%)\n", playing, idle);
+
+    // Repaints as polling causes them: the position moves, then the widgets paint at once.
+    for (QWidget* widget : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
+        std::vector<double> ms;
+        for (int i = 0; i < 200; ++i) {
+            player.setPlaybackPosition(player.playbackPosition() + 0.02);
+            QCoreApplication::sendPostedEvents();
+            QElapsedTimer timer;
+            timer.start();
+            widget->repaint();
+            ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("%-16s repaint during playback: median %6.3f ms, worst %6.3f ms (target under 2 ms)\n",
+                    widget == &panel ? "floating panel" : "compact player", medianMs(ms),
+                    *std::max_element(ms.begin(), ms.end()));
+    }
+    player.stop();
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // The views are measured off screen unless a display is there.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const bool withSink = app.arguments().contains("--sink");
     QTemporaryDir dir;
     const QString path = dir.path() + "/ten-minutes.wav";
@@ -191,5 +316,6 @@ int main(int argc, char** argv)
     report("engine (instant device)", false);
     if (withSink)
         report("real sound device", true);
+    measureViews(sample, dir.path() + "/WaveformCache");
     return 0;
 }

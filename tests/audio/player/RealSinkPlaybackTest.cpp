@@ -1,5 +1,6 @@
 #include "audio/player/AudioPlayer.h"
 #include "support/AudioFixtures.h"
+#include "support/SoundServer.h"
 #include "support/TestSandbox.h"
 
 #include <QAudioDevice>
@@ -7,30 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <gtest/gtest.h>
-
-namespace {
-// The test process points XDG_CONFIG_HOME at a sandbox, where a sound-server client looks for
-// the server's socket and cookie; tell it where the user's server is instead.
-void findSoundServer()
-{
-    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
-        return;
-    const QDir config(QDir::homePath() + "/.config/pulse");
-    for (const QFileInfo& entry : config.entryInfoList({"*-runtime"}, QDir::AllEntries | QDir::System)) {
-        const QString socket = entry.symLinkTarget() + "/native";
-        if (!entry.isSymLink() || !QFileInfo::exists(socket))
-            continue;
-        qputenv("PULSE_SERVER", QFile::encodeName("unix:" + socket));
-        if (QFileInfo::exists(config.filePath("cookie")))
-            qputenv("PULSE_COOKIE", QFile::encodeName(config.filePath("cookie")));
-        return;
-    }
-}
-}
 
 // Plays through the machine's real sound device; in CI that is a sound server's null sink.
 TEST(RealSinkPlayback, FileAndSlicePlayToTheirEndThroughTheSoundServer)
