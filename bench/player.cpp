@@ -12,9 +12,11 @@
 #include "audio/player/SinkAudioOutput.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/player/SamplePlayerModel.h"
 #include "views/player/SamplePlayerView.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QFile>
@@ -149,25 +151,34 @@ Figures measure(int runs, const std::function<void()>& start, AudioPlayer& playe
 }
 
 // A device whose clock runs in real time: every 10 ms it takes the frames due since the last
-// round, as a sound card's callback would.
+// round, as a sound card's callback would. Without `pulls` it only tells the time, so what
+// the player does around it (polling, and the redraws polling causes) can be measured alone.
 class ClockOutput final : public AudioOutput {
 public:
+    explicit ClockOutput(bool pulls) : pulls_(pulls)
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] { pullDue(); });
+    }
+
     bool start(const OutputFormat& format, RenderSource* source, QString*) override
     {
         format_ = format;
         source_ = source;
         played_ = 0;
         clock_.start();
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { pullDue(); }, Qt::UniqueConnection);
-        timer_.start();
+        if (pulls_)
+            timer_.start();
         return true;
     }
     void stop() override { timer_.stop(); source_ = nullptr; }
     void suspend() override { timer_.stop(); }
-    void resume() override { timer_.start(); }
+    void resume() override { if (pulls_) timer_.start(); }
     bool isActive() const override { return source_ != nullptr; }
-    qint64 playedFrames() const override { return played_; }
+    qint64 playedFrames() const override
+    {
+        return pulls_ ? played_ : clock_.elapsed() * format_.sampleRate / 1000;
+    }
 
 private:
     void pullDue()
@@ -180,6 +191,7 @@ private:
         emit progressed();
     }
 
+    const bool pulls_;
     OutputFormat format_;
     RenderSource* source_ = nullptr;
     QElapsedTimer clock_;
@@ -216,33 +228,43 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder)
                     "median %6.2f ms, worst %6.2f ms (target under 20 ms)\n", press.median, press.worst);
     }
 
-    AudioPlayer player([] { return std::make_unique<ClockOutput>(); });
+    auto cpuShare = [](double wallSeconds) {
+        const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(int(wallSeconds * 1000), &loop, &QEventLoop::quit);
+        loop.exec();
+        return 100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / (double(wall.elapsed()) / 1000.0);
+    };
+    bool pulls = false;
+    AudioPlayer player([&pulls] { return std::make_unique<ClockOutput>(pulls); });
     player.setSlicePlaybackMode(SlicePlaybackMode::loop);
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
     FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing);
     panel.resize(900, panel.sizeHint().height());
-    panel.show();
     SamplePlayerView compact(sample, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);
-    compact.show();
-    QCoreApplication::processEvents();
-
-    auto cpuShare = [](double wallSeconds) {
-        const double cpu = bench::cpuSeconds(RUSAGE_SELF);
-        QElapsedTimer wall;
-        wall.start();
-        while (wall.elapsed() < wallSeconds * 1000)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return 100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / (double(wall.elapsed()) / 1000.0);
+    auto showViews = [&](bool shown) {
+        panel.setVisible(shown);
+        compact.setVisible(shown);
+        QCoreApplication::processEvents();
     };
+
     const double idle = cpuShare(3);
+    showViews(false);
+    player.play(sample);
+    const double pollingAlone = cpuShare(3);
+    showViews(true);
+    const double pollingShown = cpuShare(3);
+    pulls = true;
     player.play(sample);
     const double playing = cpuShare(3);
-    // Playing here means decoding, the device's pulls, polling and the repaints it causes.
-    std::printf("playing with the panel and the compact player shown: %.2f %% of one core, "
-                "%.2f %% idle before (target: polling under 1 %%)\n", playing, idle);
+    std::printf("share of one core: idle %.2f %%; position polling, views hidden %.2f %%, both views "
+                "shown %.2f %% (target under 1 %%); playing with decoding and both views %.2f %%\n",
+                idle, pollingAlone, pollingShown, playing);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.
     for (QWidget* widget : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {

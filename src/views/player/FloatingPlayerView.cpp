@@ -1,6 +1,5 @@
 #include "views/player/FloatingPlayerView.h"
 
-#include "views/player/ExpandedPlayerPlaceholder.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/ResizeHandle.h"
 #include "views/player/TransportBar.h"

@@ -2,6 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
+#include "views/player/ExpandedPlayerPlaceholder.h"
 
 #include <QPixmap>
 #include <QProperty>
@@ -9,13 +10,13 @@
 
 #include <functional>
 
-class ExpandedPlayerPlaceholder;
 class FloatingPlayerModel;
 class QVariantAnimation;
 class ResizeHandle;
 class TransportBar;
 
-// The widget of the expanded area, built once and handed each new sample.
+// The expanded area's widget, built once with (sample, player, height, rescan callbacks) and
+// then handed each new sample and height: the waveform editor takes the placeholder's place.
 using ExpandedPlayerArea = ExpandedPlayerPlaceholder;
 
 // The player panel that floats over the bottom of the browser: the transport bar, and above

@@ -26,7 +26,7 @@ SamplePlayerModel::SamplePlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
     // Polling moves the position every 20 ms; only the sample that plays needs a redraw.
     connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, [this] {
         if (isCurrentSample())
-            emit changed();
+            emit positionChanged();
     });
     watchSample();
 }

@@ -66,6 +66,8 @@ public:
 signals:
     // Anything the view draws may have changed.
     void changed();
+    // Only the position of this sample's playback moved.
+    void positionChanged();
 
 private:
     void watchSample();

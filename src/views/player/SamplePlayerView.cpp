@@ -45,6 +45,7 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
         update();
     });
     connect(model_, &SamplePlayerModel::changed, this, &SamplePlayerView::refresh);
+    connect(model_, &SamplePlayerModel::positionChanged, this, &SamplePlayerView::positionMoved);
     refresh();
 }
 
@@ -72,6 +73,19 @@ void SamplePlayerView::refresh()
     else
         spinnerTimer_.stop();
     update();
+}
+
+std::pair<int, QString> SamplePlayerView::positionKey() const
+{
+    const double x = bandRect().width() * model_->playbackFraction() * devicePixelRatioF();
+    return {int(std::lround(x)), timeText()};
+}
+
+void SamplePlayerView::positionMoved()
+{
+    // Polling reports every 20 ms; a long file's playhead moves a pixel only every few seconds.
+    if (positionKey() != drawnPosition_)
+        update();
 }
 
 QRectF SamplePlayerView::bandRect() const
@@ -183,6 +197,7 @@ void SamplePlayerView::paintSpinner(QPainter& painter)
 
 void SamplePlayerView::paintWaveformArea(QPainter& painter)
 {
+    drawnPosition_ = positionKey();
     const QRectF band = bandRect();
     const QColor accent = palette().color(QPalette::Highlight);
     const bool marker = model_->showsPlaybackMarker();

@@ -45,6 +45,9 @@ protected:
 
 private:
     void refresh();
+    void positionMoved();
+    // What the position changes on screen: the playhead's device pixel and the time text.
+    std::pair<int, QString> positionKey() const;
     bool showsWaveform() const;
     QString timeText() const;
     QFont caption2Font() const;
@@ -56,4 +59,5 @@ private:
     QToolButton* playButton_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
+    std::pair<int, QString> drawnPosition_;
 };

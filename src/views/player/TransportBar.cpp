@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -92,10 +93,19 @@ void TransportBar::refresh()
 void TransportBar::refreshPosition()
 {
     const QSignalBlocker blocker(slider_);
-    slider_->setMaximum(model_->sliderMaximum());
-    // The thumb under the user's pointer is theirs until they let go.
-    if (!slider_->isSliderDown())
-        slider_->setValue(model_->sliderValue());
+    const int maximum = model_->sliderMaximum();
+    const int value = model_->sliderValue();
+    // The thumb under the user's pointer is theirs until they let go. Otherwise it moves when
+    // it would move by a pixel: polling every 20 ms must not redraw a long file's slider.
+    auto pixel = [this](int v) {
+        return QStyle::sliderPositionFromValue(slider_->minimum(), slider_->maximum(), v, slider_->width());
+    };
+    if (maximum != slider_->maximum()) {
+        slider_->setMaximum(maximum);
+        slider_->setValue(value);
+    } else if (!slider_->isSliderDown() && pixel(value) != pixel(slider_->value())) {
+        slider_->setValue(value);
+    }
     positionLabel_->setText(model_->positionText());
 }
 
