@@ -169,6 +169,13 @@ protected:
 
 TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 {
+    // Four decaying hits, so that the drawn envelope has a shape to look at.
+    AudioFixtures::Spec hits = AudioFixtures::Spec::seconds(2.0);
+    hits.signal = AudioFixtures::Signal::click;
+    hits.amplitude = 0.9f;
+    hits.clickLength = 15000;
+    hits.clickPositions = {0, 22050, 44100, 66150};
+    ASSERT_TRUE(AudioFixtures::write(first->url(), hits));
     first->setCuePoints({CuePoint{1, 0, {}, {}, 0.5}, CuePoint{2, 0, {}, {}, 1.25}});
     auto compact = view(first);
     compact->show();
