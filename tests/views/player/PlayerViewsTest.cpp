@@ -96,6 +96,7 @@ TEST_F(FloatingPlayerViewTest, CollapsedPanelShowsTheTransportOnly)
     EXPECT_LT(bar->infoView()->width(), bar->infoView()->sizeHint().width());
     EXPECT_GE(bar->positionSlider()->width(), TransportBar::sliderMinWidth);
     EXPECT_LE(bar->expandButton()->geometry().right(), bar->width() - TransportBar::paddingX);
+    saveRender(*panel, "panel-narrow");
 }
 
 TEST_F(FloatingPlayerViewTest, ExpandingOpensTheEditorAndTheHandleResizesIt)
