@@ -206,13 +206,17 @@ double medianMs(std::vector<double> ms)
     return ms[ms.size() / 2];
 }
 
-void measureViews(const SamplePtr& sample, const QString& cacheFolder)
+void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool withSink)
 {
     WaveformGenerator generator(cacheFolder);
     generator.generateWaveform(sample->url(), SamplePlayerModel::pointCount);
 
-    {
-        AudioPlayer player([] { return std::make_unique<ProbeOutput>(nullptr); });
+    for (bool sink : {false, true}) {
+        if (sink && !withSink)
+            break;
+        AudioPlayer player([sink] {
+            return std::make_unique<ProbeOutput>(sink ? std::make_unique<SinkAudioOutput>() : nullptr);
+        });
         player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
         SamplePlayerView compact(sample, &player, &generator);
         compact.resize(300, SamplePlayerView::panelHeight);
@@ -224,8 +228,9 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder)
                               compact.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(&compact, &event);
         }, player);
-        std::printf("compact player, press on the waveform to first frame (cached waveform): "
-                    "median %6.2f ms, worst %6.2f ms (target under 20 ms)\n", press.median, press.worst);
+        std::printf("compact player, press on the cached waveform to first frame, %s: median %6.2f ms, "
+                    "worst %6.2f ms (target under 20 ms)\n",
+                    sink ? "real sound device" : "instant device", press.median, press.worst);
     }
 
     auto cpuShare = [](double wallSeconds) {
@@ -338,6 +343,6 @@ int main(int argc, char** argv)
     report("engine (instant device)", false);
     if (withSink)
         report("real sound device", true);
-    measureViews(sample, dir.path() + "/WaveformCache");
+    measureViews(sample, dir.path() + "/WaveformCache", withSink);
     return 0;
 }
