@@ -60,7 +60,8 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 }
 
 // Writes the source's bytes into a new temporary file in `folder`; returns its path.
-std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QString& folder, int* errorCode)
+std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QString& folder, Sync sync,
+                                             int* errorCode)
 {
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
@@ -105,6 +106,12 @@ std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QSt
     // mkostemp makes the file private; the copy gets the source's permission bits.
     ::fchmod(out, ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644);
     ::close(in);
+    if (sync == Sync::yes && ::fsync(out) != 0) {
+        *errorCode = errno;
+        ::close(out);
+        ::unlink(temporary.constData());
+        return std::nullopt;
+    }
     if (::close(out) != 0) {
         *errorCode = errno;
         ::unlink(temporary.constData());
@@ -166,10 +173,10 @@ std::optional<QString> moveNoReplace(const QString& from, const QString& to)
     return errorText(code);
 }
 
-std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing)
+std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing, Sync sync)
 {
     int code = 0;
-    const auto temporary = writeTemporaryCopy(native(source), QFileInfo(destination).absolutePath(), &code);
+    const auto temporary = writeTemporaryCopy(native(source), QFileInfo(destination).absolutePath(), sync, &code);
     if (!temporary)
         return errorText(code);
     const QByteArray target = native(destination);

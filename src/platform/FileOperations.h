@@ -26,10 +26,14 @@ bool isSameFile(const QString& a, const QString& b);
 std::optional<QString> moveNoReplace(const QString& from, const QString& to);
 
 enum class Existing { keep, replace };
+// Whether the copy must reach the disk before it takes the destination's name: yes where it
+// replaces the only copy of the user's audio.
+enum class Sync { no, yes };
 // Copies the bytes into a temporary file beside the destination and puts it in place only
 // when complete: a failure leaves no partial file and an existing destination untouched. With
 // Existing::keep an item that is already at the destination makes it fail with "File exists".
-std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing);
+std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing,
+                                Sync sync = Sync::no);
 
 // Creates the folder and every missing folder above it; an existing folder is accepted.
 std::optional<QString> createFolders(const QString& path);
