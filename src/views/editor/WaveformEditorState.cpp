@@ -1,0 +1,393 @@
+#include "views/editor/WaveformEditorState.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "platform/Observable.h"
+#include "views/editor/files/EditorTaskQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
+                                         RescanLibrary onRescanLibrary, RescanFolder onRescanFolder,
+                                         QObject* parent)
+    : QObject(parent),
+      sample_(std::move(sample)),
+      audioPlayer_(audioPlayer),
+      playerHeight_(playerHeight),
+      onRescanLibrary_(std::move(onRescanLibrary)),
+      onRescanFolder_(std::move(onRescanFolder)),
+      temporaryFolder_(QDir::tempPath()),
+      fileTasks_(new EditorTaskQueue(this))
+{
+    connect(fileTasks_, &EditorTaskQueue::idle, this, &WaveformEditorState::fileTasksIdle);
+    connectSample();
+    connectPlayer();
+}
+
+WaveformEditorState::~WaveformEditorState()
+{
+    stop_.request_stop();
+}
+
+void WaveformEditorState::notify(void (WaveformEditorState::*signal)())
+{
+    (this->*signal)();
+    emit stateChanged();
+}
+
+// The derived values read these properties of the sample and the player, so their changes
+// are the editor's changes too.
+void WaveformEditorState::connectSample()
+{
+    for (const auto& connection : std::as_const(sampleConnections_))
+        disconnect(connection);
+    sampleConnections_.clear();
+    if (!sample_)
+        return;
+    const Sample* sample = sample_.get();
+    for (auto signal : {&Sample::urlChanged, &Sample::durationChanged, &Sample::sampleRateChanged,
+                        &Sample::cuePointsChanged, &Sample::contentVersionChanged})
+        sampleConnections_.append(connect(sample, signal, this, &WaveformEditorState::stateChanged));
+}
+
+void WaveformEditorState::connectPlayer()
+{
+    if (!audioPlayer_)
+        return;
+    // While playing, the playhead follows the player instead of the parked position.
+    connect(audioPlayer_, &AudioPlayer::isPlayingChanged, this, [this] {
+        if (audioPlayer_->isPlaying())
+            setPlayheadPosition(std::nullopt);
+        emit stateChanged();
+    });
+    for (auto signal : {&AudioPlayer::currentSampleChanged, &AudioPlayer::playbackPositionChanged,
+                        &AudioPlayer::durationChanged, &AudioPlayer::selectionRangeChanged})
+        connect(audioPlayer_, signal, this, &WaveformEditorState::stateChanged);
+}
+
+void WaveformEditorState::setSample(SamplePtr sample)
+{
+    if (sample_ == sample)
+        return;
+    const bool another = !sameSample(sample_, sample);
+    sample_ = std::move(sample);
+    connectSample();
+    if (another)
+        resetForNewSample();
+    notify(&WaveformEditorState::sampleChanged);
+}
+
+void WaveformEditorState::setPlayerHeight(double height)
+{
+    if (setObservable(this, playerHeight_, height, &WaveformEditorState::playerHeightChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setStereoWaveformData(std::optional<StereoWaveformData> data)
+{
+    setObservableAlways(this, stereoWaveformData_, std::move(data), &WaveformEditorState::stereoWaveformDataChanged);
+    emit stateChanged();
+}
+
+void WaveformEditorState::setIsLoadingWaveform(bool loading)
+{
+    if (setObservable(this, isLoadingWaveform_, loading, &WaveformEditorState::isLoadingWaveformChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setSelectedSliceIndex(std::optional<int> index)
+{
+    if (!setObservable(this, selectedSliceIndex_, index, &WaveformEditorState::selectedSliceIndexChanged))
+        return;
+    emit stateChanged();
+    if (index)
+        scrollToSlice(*index);
+}
+
+void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
+{
+    if (setObservable(this, playheadPosition_, position, &WaveformEditorState::playheadPositionChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setScrollOffset(double offset)
+{
+    if (setObservable(this, scrollOffset_, offset, &WaveformEditorState::scrollOffsetChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setViewportWidth(double width)
+{
+    if (setObservable(this, viewportWidth_, width, &WaveformEditorState::viewportWidthChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setIsDraggingScroll(bool dragging)
+{
+    if (setObservable(this, isDraggingScroll_, dragging, &WaveformEditorState::isDraggingScrollChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setDraggingCuePointID(std::optional<quint32> id)
+{
+    if (setObservable(this, draggingCuePointID_, id, &WaveformEditorState::draggingCuePointIDChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setDragStartOffset(double offset)
+{
+    if (setObservable(this, dragStartOffset_, offset, &WaveformEditorState::dragStartOffsetChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setEditingSliceIndex(std::optional<int> index)
+{
+    if (setObservable(this, editingSliceIndex_, index, &WaveformEditorState::editingSliceIndexChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setEditingLabelText(const QString& text)
+{
+    if (setObservable(this, editingLabelText_, text, &WaveformEditorState::editingLabelTextChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setIsFocused(bool focused)
+{
+    if (setObservable(this, isFocused_, focused, &WaveformEditorState::isFocusedChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setSelectionStart(std::optional<double> position)
+{
+    if (setObservable(this, selectionStart_, position, &WaveformEditorState::selectionStartChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setSelectionEnd(std::optional<double> position)
+{
+    if (setObservable(this, selectionEnd_, position, &WaveformEditorState::selectionEndChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setIsDraggingSelection(bool dragging)
+{
+    if (setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::isDraggingSelectionChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints)
+{
+    // Every store is an edit, even of an equal list: the bar then reports unsaved cue changes.
+    setObservableAlways(this, editedCuePoints_, std::move(cuePoints), &WaveformEditorState::editedCuePointsChanged);
+    emit stateChanged();
+}
+
+void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo)
+{
+    const bool undoChanged = setObservable(this, cueUndoStack_, std::move(undo), &WaveformEditorState::cueUndoStackChanged);
+    const bool redoChanged = setObservable(this, cueRedoStack_, std::move(redo), &WaveformEditorState::cueRedoStackChanged);
+    if (undoChanged || redoChanged)
+        emit stateChanged();
+}
+
+WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
+{
+    return {editedAudioURL_, editedDuration_, splitSecondFileURL_, splitSecondFinalURL_, splitSecondDuration_};
+}
+
+void WaveformEditorState::setPendingAudio(PendingAudio pending)
+{
+    const bool audioChanged = setObservable(this, editedAudioURL_, pending.editedAudioURL,
+                                            &WaveformEditorState::editedAudioURLChanged);
+    bool changed = audioChanged;
+    changed |= setObservable(this, editedDuration_, pending.editedDuration, &WaveformEditorState::editedDurationChanged);
+    const bool secondChanged = setObservable(this, splitSecondFileURL_, pending.splitSecondFileURL,
+                                             &WaveformEditorState::splitSecondFileURLChanged);
+    changed |= secondChanged;
+    changed |= setObservable(this, splitSecondFinalURL_, pending.splitSecondFinalURL,
+                             &WaveformEditorState::splitSecondFinalURLChanged);
+    changed |= setObservable(this, splitSecondDuration_, pending.splitSecondDuration,
+                             &WaveformEditorState::splitSecondDurationChanged);
+    if (audioChanged || secondChanged)
+        syncPlayerAudioURL();
+    if (changed)
+        emit stateChanged();
+}
+
+void WaveformEditorState::setEditVersion(int version)
+{
+    if (setObservable(this, editVersion_, version, &WaveformEditorState::editVersionChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setIsSaving(bool saving)
+{
+    if (setObservable(this, isSaving_, saving, &WaveformEditorState::isSavingChanged))
+        emit stateChanged();
+}
+
+void WaveformEditorState::setIsProcessing(bool processing)
+{
+    if (setObservable(this, isProcessing_, processing, &WaveformEditorState::isProcessingChanged))
+        emit stateChanged();
+}
+
+QString WaveformEditorState::effectiveAudioURL() const
+{
+    if (splitSecondFileURL_)
+        return *splitSecondFileURL_;
+    if (editedAudioURL_)
+        return *editedAudioURL_;
+    return sample_ ? sample_->url() : QString();
+}
+
+double WaveformEditorState::effectiveDuration() const
+{
+    if (splitSecondFileURL_ && splitSecondDuration_)
+        return *splitSecondDuration_;
+    if (editedDuration_)
+        return *editedDuration_;
+    return sample_ ? sample_->duration().value_or(0.0) : 0.0;
+}
+
+double WaveformEditorState::timeAt(double fraction) const
+{
+    return fraction * effectiveDuration();
+}
+
+QList<CuePoint> WaveformEditorState::effectiveCuePoints() const
+{
+    QList<CuePoint> points = editedCuePoints_ ? *editedCuePoints_ : (sample_ ? sample_->cuePoints() : QList<CuePoint>{});
+    std::stable_sort(points.begin(), points.end(),
+                     [](const CuePoint& a, const CuePoint& b) { return a.sampleOffset < b.sampleOffset; });
+    return points;
+}
+
+QList<Slice> WaveformEditorState::computeSlices() const
+{
+    // The stored duration must be known, as for every cue operation; the slices then end where
+    // the audio shown ends, the same audio their cue times are measured in.
+    if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
+        return {};
+    return ::computeSlices(effectiveCuePoints(), effectiveDuration());
+}
+
+bool WaveformEditorState::isCurrentSample() const
+{
+    return audioPlayer_ && sample_ && audioPlayer_->currentSample()
+        && audioPlayer_->currentSample()->id() == sample_->id();
+}
+
+double WaveformEditorState::playerProgress() const
+{
+    if (!isCurrentSample() || !(audioPlayer_->duration() > 0))
+        return 0;
+    return audioPlayer_->playbackPosition() / audioPlayer_->duration();
+}
+
+double WaveformEditorState::effectivePlayheadPosition() const
+{
+    if (isCurrentSample() && audioPlayer_->isPlaying())
+        return playerProgress();
+    if (playheadPosition_)
+        return *playheadPosition_;
+    return playerProgress();
+}
+
+std::optional<std::pair<double, double>> WaveformEditorState::normalizedSelection() const
+{
+    if (!selectionStart_ || !selectionEnd_)
+        return std::nullopt;
+    return std::pair{std::min(*selectionStart_, *selectionEnd_), std::max(*selectionStart_, *selectionEnd_)};
+}
+
+WaveformTaskID WaveformEditorState::waveformTaskID() const
+{
+    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, editVersion_};
+}
+
+EditToken WaveformEditorState::editToken() const
+{
+    return {sample_ ? sample_->id() : QUuid(), generation_};
+}
+
+QString WaveformEditorState::scopeLocation() const
+{
+    if (!sample_)
+        return {};
+    if (sample_->libraryURL())
+        return *sample_->libraryURL();
+    return QFileInfo(sample_->url()).path();
+}
+
+void WaveformEditorState::stopPlayer()
+{
+    if (audioPlayer_)
+        audioPlayer_->stop();
+}
+
+bool WaveformEditorState::hasPendingFileTasks() const
+{
+    return !fileTasks_->isIdle();
+}
+
+void WaveformEditorState::clearSelection()
+{
+    setSelectionStart(std::nullopt);
+    setSelectionEnd(std::nullopt);
+    setSelectedSliceIndex(std::nullopt);
+    if (audioPlayer_)
+        audioPlayer_->setSelectionRange(std::nullopt);
+}
+
+void WaveformEditorState::syncPlayerAudioURL()
+{
+    if (!audioPlayer_)
+        return;
+    const QString shown = effectiveAudioURL();
+    if (sample_ && shown == sample_->url())
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+    else
+        audioPlayer_->setEditedAudioURL(shown);
+}
+
+void WaveformEditorState::resetForNewSample()
+{
+    // Tasks asked for on the previous sample must not reach this one's state.
+    ++generation_;
+    dropWorkingCopy();
+    if (audioPlayer_)
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+    clearSelection();
+    storeZoomSlider(0);
+    setLastAppliedZoom(1.0);
+    setScrollOffset(0);
+    setPlayheadPosition(std::nullopt);
+    setSelectedSliceIndex(std::nullopt);
+    if (editedCuePoints_)
+        setEditedCuePoints(std::nullopt);
+    setCueStacks({}, {});
+    if (editingSliceIndex_) {
+        setEditingSliceIndex(std::nullopt);
+        setEditingLabelText(QString());
+    }
+}
+
+void WaveformEditorState::dropWorkingCopy()
+{
+    if (!editedAudioURL_)
+        return;
+    ++generation_;
+    QStringList files{*editedAudioURL_};
+    if (splitSecondFileURL_)
+        files.append(*splitSecondFileURL_);
+    stopPlayer();
+    setPendingAudio({});
+    if (audioPlayer_)
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+    setEditVersion(0);
+    removeLater(files);
+}

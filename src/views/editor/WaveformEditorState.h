@@ -1,0 +1,320 @@
+#pragma once
+
+#include "audio/player/AudioPlayer.h"
+#include "audio/transients/TransientSensitivity.h"
+#include "audio/waveform/StereoWaveformData.h"
+#include "model/cue/CuePoint.h"
+#include "model/library/Sample.h"
+#include "views/editor/CueUndoEntry.h"
+#include "views/editor/EditCommand.h"
+#include "views/editor/UnsavedChangesBar.h"
+#include "views/editor/WaveformTaskID.h"
+#include "views/editor/files/AudioEditFiles.h"
+#include "views/editor/files/EditToken.h"
+#include "views/editor/geometry/ScrollGestureEvent.h"
+#include "views/editor/geometry/Slice.h"
+#include "views/editor/geometry/WaveformZoom.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+class EditorTaskQueue;
+
+// The waveform editor's working state: what it shows of one sample, the unsaved cue and audio
+// edits, and every operation on them. The editor's widgets draw this object and send it their
+// gestures; it outlives them, and a different sample shown in the same editor resets it.
+//
+// Main thread only. File work (working copies, region edits, saves, transient detection) runs
+// off the main thread, one task at a time in the order the user asked for it; each task carries
+// the edit token of the moment it was asked for and leaves the editor alone once that token is
+// stale (another sample shown, the edits discarded or saved).
+//
+// Positions on the waveform are fractions 0…1 of the audio shown (effectiveAudioURL), which is
+// effectiveDuration() seconds long; every conversion between fractions, seconds and frames uses
+// that duration.
+class WaveformEditorState : public QObject {
+    Q_OBJECT
+public:
+    using RescanLibrary = std::function<void()>;
+    using RescanFolder = std::function<void(const QString& folder)>;
+    enum class NewSampleMode { cut, copy };
+
+    static constexpr double minZoom = WaveformZoom::minZoom;
+    static constexpr double maxZoom = WaveformZoom::maxZoom;
+    static constexpr double waveformHeight = 120;
+    static constexpr double zoomControlsHeight = 28;
+    static constexpr double sliceHeaderHeight = 32;
+    static constexpr double minimapHeight = 24;
+    static constexpr int waveformSampleCount = 20000;
+    // The pause before an audio command, a save or a clean-up touches files.
+    static constexpr std::chrono::milliseconds fileTaskPause{100};
+
+    WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
+                        RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
+                        QObject* parent = nullptr);
+    ~WaveformEditorState() override;
+
+    // --- Parameters ---
+    const SamplePtr& sample() const { return sample_; }
+    // Another sample (by id) drops every unsaved edit of the previous one (resetForNewSample).
+    void setSample(SamplePtr sample);
+    AudioPlayer* audioPlayer() const { return audioPlayer_; }
+    double playerHeight() const { return playerHeight_; }
+    void setPlayerHeight(double height);
+    void setOnRescanFolder(RescanFolder callback) { onRescanFolder_ = std::move(callback); }
+    // Where working copies and other temporary files go; the system's temporary folder by default.
+    const QString& temporaryFolder() const { return temporaryFolder_; }
+    void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
+
+    // --- View state ---
+    const std::optional<StereoWaveformData>& stereoWaveformData() const { return stereoWaveformData_; }
+    void setStereoWaveformData(std::optional<StereoWaveformData> data);
+    bool isLoadingWaveform() const { return isLoadingWaveform_; }
+    void setIsLoadingWaveform(bool loading);
+    std::optional<int> selectedSliceIndex() const { return selectedSliceIndex_; }
+    // A new index scrolls the waveform to that slice.
+    void setSelectedSliceIndex(std::optional<int> index);
+    double zoomSliderValue() const { return zoomSliderValue_; }
+    // The slider's own changes: the view is re-anchored on its centre (applyZoomSlider).
+    void setZoomSliderValue(double value);
+    double lastAppliedZoom() const { return lastAppliedZoom_; }
+    std::optional<double> playheadPosition() const { return playheadPosition_; }
+    void setPlayheadPosition(std::optional<double> position);
+    double scrollOffset() const { return scrollOffset_; }
+    void setScrollOffset(double offset);
+    double viewportWidth() const { return viewportWidth_; }
+    void setViewportWidth(double width);
+    bool isDraggingScroll() const { return isDraggingScroll_; }
+    void setIsDraggingScroll(bool dragging);
+    const std::optional<QList<CuePoint>>& editedCuePoints() const { return editedCuePoints_; }
+    std::optional<quint32> draggingCuePointID() const { return draggingCuePointID_; }
+    void setDraggingCuePointID(std::optional<quint32> id);
+    double dragStartOffset() const { return dragStartOffset_; }
+    void setDragStartOffset(double offset);
+    std::optional<int> editingSliceIndex() const { return editingSliceIndex_; }
+    void setEditingSliceIndex(std::optional<int> index);
+    const QString& editingLabelText() const { return editingLabelText_; }
+    void setEditingLabelText(const QString& text);
+    const QList<CueUndoEntry>& cueUndoStack() const { return cueUndoStack_; }
+    const QList<CueUndoEntry>& cueRedoStack() const { return cueRedoStack_; }
+    const std::optional<QString>& editedAudioURL() const { return editedAudioURL_; }
+    std::optional<double> editedDuration() const { return editedDuration_; }
+    const std::optional<QString>& splitSecondFileURL() const { return splitSecondFileURL_; }
+    const std::optional<QString>& splitSecondFinalURL() const { return splitSecondFinalURL_; }
+    std::optional<double> splitSecondDuration() const { return splitSecondDuration_; }
+    int editVersion() const { return editVersion_; }
+    bool isFocused() const { return isFocused_; }
+    void setIsFocused(bool focused);
+    std::optional<double> selectionStart() const { return selectionStart_; }
+    void setSelectionStart(std::optional<double> position);
+    std::optional<double> selectionEnd() const { return selectionEnd_; }
+    void setSelectionEnd(std::optional<double> position);
+    bool isDraggingSelection() const { return isDraggingSelection_; }
+    void setIsDraggingSelection(bool dragging);
+    // A save is under way: saving again, discarding and the file-writing commands wait for it.
+    bool isSaving() const { return isSaving_; }
+    // A file task is reading or writing audio right now.
+    bool isProcessing() const { return isProcessing_; }
+
+    // --- Derived values ---
+    QString effectiveAudioURL() const;
+    double effectiveDuration() const;
+    // The unsaved cue list, else the sample's own, sorted by offset (stable).
+    QList<CuePoint> effectiveCuePoints() const;
+    QList<Slice> computeSlices() const;
+    bool isCurrentSample() const;
+    double playerProgress() const;
+    double effectivePlayheadPosition() const;
+    std::optional<std::pair<double, double>> normalizedSelection() const;
+    double zoomLevel() const;
+    // Stores a zoom factor as the slider's position, nothing else.
+    void setZoomLevel(double zoom);
+    WaveformTaskID waveformTaskID() const;
+    EditToken editToken() const;
+    // Seconds into the audio shown at a fraction of it.
+    double timeAt(double fraction) const;
+
+    // --- Zoom and scrolling ---
+    void zoomIn();
+    void zoomOut();
+    void applyZoomSlider();
+    void reanchorScroll(std::optional<double> anchor, double oldZoom, double newZoom);
+    void fitToView();
+    void centerOnPlayhead();
+    void scrollToSlice(int index);
+    void setClampedScrollOffset(double offset, double contentWidth);
+    void handleScrollGesture(const ScrollGestureEvent& event);
+
+    // --- Cue points ---
+    // `time`: seconds into the audio shown.
+    void addCuePoint(bool recordUndo, double time);
+    // `x` and `width` in points of the zoomed waveform; `duration` of the audio it shows.
+    void moveCuePoint(quint32 id, double x, double width, double duration);
+    void deleteCuePoint(quint32 id, bool recordUndo);
+    void renameCuePoint(quint32 id, const QString& label, bool recordUndo);
+    void pushCueUndo(const QString& actionName);
+    bool canUndoCueEdit() const { return !cueUndoStack_.isEmpty(); }
+    bool canRedoCueEdit() const { return !cueRedoStack_.isEmpty(); }
+    void undoCueEdit();
+    void redoCueEdit();
+    void saveCuePoints();
+    void discardCueEdits();
+    void autoDetectTransients(TransientSensitivity sensitivity);
+    void applyDetectedTransients(const QList<CuePoint>& cuePoints);
+
+    // --- Audio edit commands ---
+    bool isEnabled(EditCommand command) const;
+    void perform(EditCommand command);
+    void spliceAtPlayhead();
+    void spliceSelection();
+    void splitAtPlayhead();
+    void cropToSelection();
+    void cutSelection();
+    void applyFadeToSelection(bool fadeIn, bool logarithmic);
+    void newSampleFromSelection(NewSampleMode mode);
+    void clearSelection();
+
+    // --- Saving and discarding ---
+    UnsavedChangesBar unsavedChangesBar() const;
+    void saveAudioChanges();
+    void discardAudioChanges();
+
+    // --- Another sample ---
+    void resetForNewSample();
+    void dropWorkingCopy();
+    void syncPlayerAudioURL();
+
+    bool hasPendingFileTasks() const;
+
+signals:
+    void sampleChanged();
+    void playerHeightChanged();
+    void stereoWaveformDataChanged();
+    void isLoadingWaveformChanged();
+    void selectedSliceIndexChanged();
+    void zoomSliderValueChanged();
+    void lastAppliedZoomChanged();
+    void playheadPositionChanged();
+    void scrollOffsetChanged();
+    void viewportWidthChanged();
+    void isDraggingScrollChanged();
+    void editedCuePointsChanged();
+    void draggingCuePointIDChanged();
+    void dragStartOffsetChanged();
+    void editingSliceIndexChanged();
+    void editingLabelTextChanged();
+    void cueUndoStackChanged();
+    void cueRedoStackChanged();
+    void editedAudioURLChanged();
+    void editedDurationChanged();
+    void splitSecondFileURLChanged();
+    void splitSecondFinalURLChanged();
+    void splitSecondDurationChanged();
+    void editVersionChanged();
+    void isFocusedChanged();
+    void selectionStartChanged();
+    void selectionEndChanged();
+    void isDraggingSelectionChanged();
+    void isSavingChanged();
+    void isProcessingChanged();
+    // Any of the above, or a property of the sample or the player that a derived value reads.
+    void stateChanged();
+    // Every queued file task has ended.
+    void fileTasksIdle();
+
+private:
+    struct PendingAudio {
+        std::optional<QString> editedAudioURL;
+        std::optional<double> editedDuration;
+        std::optional<QString> splitSecondFileURL;
+        std::optional<QString> splitSecondFinalURL;
+        std::optional<double> splitSecondDuration;
+    };
+    enum class AudioCommand { fade, crop, cut, split, newSampleViaCut };
+    struct AudioCommandRequest {
+        AudioCommand command;
+        AudioEditFiles::Region region;
+        bool fadeIn = false;
+        bool logarithmic = false;
+        int64_t totalFrames = 0;
+    };
+
+    void connectSample();
+    void connectPlayer();
+    void notify(void (WaveformEditorState::*signal)());
+    void setLastAppliedZoom(double zoom);
+    void storeZoomSlider(double value);
+    void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
+    void setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo);
+    void restoreCueEntry(bool undoing);
+    void setPendingAudio(PendingAudio pending);
+    PendingAudio pendingAudio() const;
+    void setEditVersion(int version);
+    void setIsSaving(bool saving);
+    void setIsProcessing(bool processing);
+    QList<CuePoint> workingCueList() const;
+    QString scopeLocation() const;
+    std::optional<AudioEditFiles::Region> selectedRegion() const;
+    void stopPlayer();
+    void removeLater(QStringList files);
+
+    void startAudioCommand(AudioCommandRequest request);
+    QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
+    QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
+    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token);
+    QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
+    QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token);
+    QCoro::Task<> runRemoval(QStringList files);
+
+    SamplePtr sample_;
+    QPointer<AudioPlayer> audioPlayer_;
+    double playerHeight_ = 280;
+    RescanLibrary onRescanLibrary_;
+    RescanFolder onRescanFolder_;
+    QString temporaryFolder_;
+    QList<QMetaObject::Connection> sampleConnections_;
+
+    std::optional<StereoWaveformData> stereoWaveformData_;
+    bool isLoadingWaveform_ = true;
+    std::optional<int> selectedSliceIndex_;
+    double zoomSliderValue_ = 0;
+    double lastAppliedZoom_ = 1.0;
+    std::optional<double> playheadPosition_;
+    double scrollOffset_ = 0;
+    double viewportWidth_ = 0;
+    bool isDraggingScroll_ = false;
+    std::optional<QList<CuePoint>> editedCuePoints_;
+    std::optional<quint32> draggingCuePointID_;
+    double dragStartOffset_ = 0;
+    std::optional<int> editingSliceIndex_;
+    QString editingLabelText_;
+    QList<CueUndoEntry> cueUndoStack_;
+    QList<CueUndoEntry> cueRedoStack_;
+    std::optional<QString> editedAudioURL_;
+    std::optional<double> editedDuration_;
+    std::optional<QString> splitSecondFileURL_;
+    std::optional<QString> splitSecondFinalURL_;
+    std::optional<double> splitSecondDuration_;
+    int editVersion_ = 0;
+    bool isFocused_ = false;
+    std::optional<double> selectionStart_;
+    std::optional<double> selectionEnd_;
+    bool isDraggingSelection_ = false;
+    bool isSaving_ = false;
+    bool isProcessing_ = false;
+
+    quint64 generation_ = 0;
+    EditorTaskQueue* fileTasks_;
+    // Stopped when the editor goes, so that waiting tasks wake and find it gone.
+    std::stop_source stop_;
+};

@@ -1,0 +1,233 @@
+#include "views/editor/files/AudioEditFiles.h"
+
+#include "audio/edit/ThroughZeroFixer.h"
+#include "audio/io/AudioFileReader.h"
+#include "model/cue/CuePointFile.h"
+#include "platform/FileOperations.h"
+#include "views/editor/files/NewSampleNames.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+
+namespace AudioEditFiles {
+
+namespace {
+
+QString extensionOf(const QString& path)
+{
+    return QFileInfo(path).suffix();
+}
+
+Outcome failed(QString description, const QStringList& made)
+{
+    removeFiles(made);
+    Outcome outcome;
+    outcome.error = std::move(description);
+    return outcome;
+}
+
+// The working copy to edit: the pending one, or a fresh copy of the sample's file.
+std::optional<QString> workingCopyFor(const Source& source, QStringList& made, QString* error)
+{
+    if (source.workingCopy)
+        return source.workingCopy;
+    const QString copy = temporaryFile(source.temporaryFolder, QStringLiteral("audio_edit_"),
+                                       extensionOf(source.sampleFile));
+    if (auto failure = FileOperations::copyFile(source.sampleFile, copy, FileOperations::Existing::keep)) {
+        *error = *failure;
+        return std::nullopt;
+    }
+    made.append(copy);
+    return copy;
+}
+
+struct Measured {
+    int64_t frames = 0;
+    double sampleRate = 0;
+};
+
+std::optional<Measured> measure(const QString& path)
+{
+    const auto reader = AudioFileReader::open(path);
+    if (!reader || !(reader->processingFormat().sampleRate() > 0))
+        return std::nullopt;
+    return Measured{reader->length(), reader->processingFormat().sampleRate()};
+}
+
+// Runs one region edit on the working copy and measures the result.
+template <typename Edit>
+Outcome editWorkingCopy(const Source& source, bool measureLength, Edit edit)
+{
+    QStringList made;
+    QString error;
+    const auto work = workingCopyFor(source, made, &error);
+    if (!work)
+        return failed(error, made);
+    ThroughZeroFixer::FixFailure failure = ThroughZeroFixer::FixError::fileNotFound();
+    if (!edit(*work, &failure))
+        return failed(ThroughZeroFixer::describe(failure), made);
+    Outcome outcome;
+    outcome.workingCopy = *work;
+    if (measureLength)
+        outcome.workingDuration = audioFileDuration(*work);
+    outcome.createdFiles = made;
+    return outcome;
+}
+
+} // namespace
+
+QString temporaryFile(const QString& folder, const QString& prefix, const QString& extension)
+{
+    QString name = prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+    return folder + QLatin1Char('/') + name;
+}
+
+void removeFiles(const QStringList& paths)
+{
+    for (const QString& path : paths)
+        QFile::remove(path);
+}
+
+std::optional<double> audioFileDuration(const QString& path)
+{
+    const auto measured = measure(path);
+    if (!measured)
+        return std::nullopt;
+    return double(measured->frames) / measured->sampleRate;
+}
+
+Outcome fade(const Source& source, Region region, bool fadeIn, bool logarithmic)
+{
+    return editWorkingCopy(source, false, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
+        return ThroughZeroFixer::applyFade(work, region.start, region.end, fadeIn, logarithmic, false, failure)
+            .has_value();
+    });
+}
+
+Outcome crop(const Source& source, Region region)
+{
+    return editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
+        return ThroughZeroFixer::cropToRegion(work, region.start, region.end, false, failure).has_value();
+    });
+}
+
+Outcome cut(const Source& source, Region region)
+{
+    return editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
+        return ThroughZeroFixer::cutRegion(work, region.start, region.end, false, failure).has_value();
+    });
+}
+
+Outcome split(const Source& source, int64_t splitFrame, int64_t totalFrames)
+{
+    QString second;
+    Outcome outcome = editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
+        second = temporaryFile(source.temporaryFolder, QStringLiteral("split_second_"), extensionOf(source.sampleFile));
+        if (!ThroughZeroFixer::extractRegion(work, second, splitFrame, totalFrames, failure)) {
+            removeFiles({second});
+            return false;
+        }
+        if (ThroughZeroFixer::cropToRegion(work, 0, splitFrame, false, failure))
+            return true;
+        removeFiles({second});
+        return false;
+    });
+    if (outcome.error)
+        return outcome;
+    outcome.secondFile = second;
+    outcome.secondDuration = audioFileDuration(second);
+    outcome.createdFiles.append(second);
+    return outcome;
+}
+
+Outcome cutToNewSample(const Source& source, Region region)
+{
+    QString extracted;
+    QString finalName;
+    Outcome outcome = editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
+        // The region keeps the sample's own container, so the name it is saved under tells the
+        // truth about its content.
+        extracted = temporaryFile(source.temporaryFolder, QStringLiteral("extracted_"), extensionOf(source.sampleFile));
+        finalName = NewSampleNames::firstFreeName(source.sampleFile);
+        if (!ThroughZeroFixer::extractRegion(work, extracted, region.start, region.end, failure)) {
+            removeFiles({extracted});
+            return false;
+        }
+        if (ThroughZeroFixer::cutRegion(work, region.start, region.end, false, failure))
+            return true;
+        removeFiles({extracted});
+        return false;
+    });
+    if (outcome.error)
+        return outcome;
+    outcome.secondFile = extracted;
+    outcome.secondDuration = audioFileDuration(extracted);
+    outcome.secondFinalName = finalName;
+    outcome.createdFiles.append(extracted);
+    return outcome;
+}
+
+NewSample copyToNewSample(const QString& sampleFile, Region region)
+{
+    // Written under a hidden name first, so that the visible name appears only complete.
+    const QString folder = QFileInfo(sampleFile).path();
+    const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-new-"), extensionOf(sampleFile));
+    ThroughZeroFixer::FixFailure failure = ThroughZeroFixer::FixError::fileNotFound();
+    if (!ThroughZeroFixer::extractRegion(sampleFile, draft, region.start, region.end, &failure)) {
+        removeFiles({draft});
+        return {ThroughZeroFixer::describe(failure), {}};
+    }
+    QString error;
+    const auto placed = NewSampleNames::placeUnderFreeName(draft, sampleFile, std::nullopt, &error);
+    if (!placed) {
+        removeFiles({draft});
+        return {error, {}};
+    }
+    return {std::nullopt, *placed};
+}
+
+SaveOutcome save(const SaveRequest& request)
+{
+    SaveOutcome outcome;
+    const QString folder = QFileInfo(request.sampleFile).path();
+    if (request.secondFile) {
+        const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-part-"), extensionOf(request.sampleFile));
+        if (auto failure = FileOperations::copyFile(*request.secondFile, draft, FileOperations::Existing::keep,
+                                                    FileOperations::Sync::yes)) {
+            outcome.error = *failure;
+            return outcome;
+        }
+        QString error;
+        const auto placed = NewSampleNames::placeUnderFreeName(draft, request.sampleFile, request.secondFinalName, &error);
+        if (!placed) {
+            removeFiles({draft});
+            outcome.error = error;
+            return outcome;
+        }
+        outcome.secondWritten = *placed;
+        removeFiles({*request.secondFile});
+    }
+    if (auto failure = FileOperations::copyFile(request.workingCopy, request.sampleFile,
+                                                FileOperations::Existing::replace, FileOperations::Sync::yes)) {
+        outcome.error = *failure;
+        return outcome;
+    }
+    outcome.replaced = true;
+    removeFiles({request.workingCopy});
+    std::optional<double> rate;
+    std::optional<quint32> frames;
+    if (const auto measured = measure(request.sampleFile)) {
+        outcome.duration = double(measured->frames) / measured->sampleRate;
+        rate = measured->sampleRate;
+        frames = quint32(std::min<int64_t>(measured->frames, 0xFFFFFFFF));
+    }
+    outcome.cuePoints = readCuePoints(request.sampleFile, rate, frames);
+    return outcome;
+}
+
+} // namespace AudioEditFiles

@@ -1,0 +1,101 @@
+#include "EditorTestSupport.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "model/cue/CuePointFile.h"
+#include "support/AudioFixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+QString EditorTest::rampWav(const QString& name, int64_t frames, int channels, const QList<CuePoint>& cues)
+{
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(0, rate, channels);
+    spec.isFloat = true;
+    spec.frames = frames;
+    std::vector<std::vector<float>> data(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(frames)));
+    for (int64_t f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+            data[size_t(c)][size_t(f)] = c ? -ramp(f) : ramp(f);
+    const QString path = library + QLatin1Char('/') + name;
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    EXPECT_TRUE(AudioFixtures::write(path, data, spec, &error)) << error.toStdString();
+    if (!cues.isEmpty()) {
+        EXPECT_FALSE(writeCuePoints(cues, path).has_value());
+    }
+    return path;
+}
+
+SamplePtr EditorTest::analysed(const QString& path)
+{
+    const SamplePtr sample = Sample::create(path, library);
+    const int64_t frames = frameCount(path);
+    sample->setSampleRate(rate);
+    sample->setDuration(double(frames) / rate);
+    sample->setCuePoints(readCuePoints(path, rate, quint32(frames)));
+    return sample;
+}
+
+std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& sample)
+{
+    QDir().mkpath(temporary);
+    auto editor = std::make_unique<WaveformEditorState>(sample, player.get(), 280, WaveformEditorState::RescanLibrary{},
+                                                        [this](const QString& folder) { rescans.append(folder); });
+    editor->setTemporaryFolder(temporary);
+    return editor;
+}
+
+std::vector<float> EditorTest::channel(const QString& path, int c)
+{
+    const auto reader = AudioFileReader::open(path);
+    if (!reader)
+        return {};
+    auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(std::max<int64_t>(reader->length(), 1)));
+    if (!reader->read(*buffer))
+        return {};
+    const float* data = buffer->floatChannelData(c);
+    return std::vector<float>(data, data + buffer->frameLength());
+}
+
+int64_t EditorTest::frameCount(const QString& path)
+{
+    const auto reader = AudioFileReader::open(path);
+    return reader ? reader->length() : -1;
+}
+
+QStringList EditorTest::temporaryFiles() const
+{
+    return QDir(temporary).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QStringList EditorTest::libraryFiles() const
+{
+    return QDir(library).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QByteArray EditorTest::bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void EditorTest::select(AudioPlayer& player, double start, double end)
+{
+    player.setSelectionRange(SelectionRange{start, end});
+}
+
+void EditorTest::finish(WaveformEditorState& editor)
+{
+    if (!editor.hasPendingFileTasks())
+        return;
+    QSignalSpy idle(&editor, &WaveformEditorState::fileTasksIdle);
+    ASSERT_TRUE(idle.wait(20000)) << "file tasks did not end";
+}
+
+void LoopEditorTest::run(EditCommand command, double start, double end)
+{
+    select(*player, start, end);
+    editor->perform(command);
+    finish(*editor);
+}
