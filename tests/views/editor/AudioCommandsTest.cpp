@@ -104,6 +104,11 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
     for (float value : left)
         ASSERT_TRUE(std::isfinite(value));
 
+    // A selection one frame wide fades that one frame to silence.
+    run(EditCommand::fadeInLinear, 300.5 / 2000, 301.5 / 2000);
+    EXPECT_EQ(channel(work)[300], 0.0f);
+    EXPECT_EQ(channel(work)[301], ramp(1301));
+
     // A cue point spliced at the middle of what is shown lands at the middle of the cropped audio.
     editor->setPlayheadPosition(0.5);
     editor->spliceAtPlayhead();
