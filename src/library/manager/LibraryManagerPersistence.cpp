@@ -2,9 +2,8 @@
 
 #include "platform/FailureReport.h"
 #include "platform/SecurityScopedBookmark.h"
+#include "platform/StoredJson.h"
 #include "platform/UserDefaults.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -12,32 +11,10 @@ namespace {
 
 using json = nlohmann::json;
 
-std::optional<json> storedJson(const QString& key)
-{
-    const std::optional<QByteArray> bytes = UserDefaults::standard().data(key);
-    if (!bytes)
-        return std::nullopt;
-    json value = json::parse(bytes->begin(), bytes->end(), nullptr, false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
-}
-
-void storeJson(const QString& key, const json& value)
-{
-    std::string text;
-    try {
-        text = value.dump();
-    } catch (const json::exception&) {
-        return; // not encodable (invalid UTF-8): nothing is written
-    }
-    UserDefaults::standard().setData(key, QByteArray::fromStdString(text));
-}
-
 // A stored object of strings; one member of another kind spoils the whole value.
 QMap<QString, QString> loadStringMap(const QString& key)
 {
-    const std::optional<json> value = storedJson(key);
+    const std::optional<json> value = StoredJson::load(key);
     if (!value || !value->is_object())
         return {};
     QMap<QString, QString> map;
@@ -54,29 +31,7 @@ void storeStringMap(const QString& key, const QMap<QString, QString>& map)
     json object = json::object();
     for (auto it = map.begin(); it != map.end(); ++it)
         object[it.key().toStdString()] = it.value().toStdString();
-    storeJson(key, object);
-}
-
-QSet<QString> loadStringSet(const QString& key)
-{
-    const std::optional<json> value = storedJson(key);
-    if (!value || !value->is_array())
-        return {};
-    QSet<QString> set;
-    for (const json& element : *value) {
-        if (!element.is_string())
-            return {};
-        set.insert(QString::fromStdString(element.get<std::string>()));
-    }
-    return set;
-}
-
-void storeStringSet(const QString& key, const QSet<QString>& set)
-{
-    json array = json::array();
-    for (const QString& element : set)
-        array.push_back(element.toStdString());
-    storeJson(key, array);
+    StoredJson::store(key, object);
 }
 
 } // namespace
@@ -186,19 +141,19 @@ void LibraryManager::addIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.insert(url);
-    storeStringSet(ignoredSamplesKey, ignored);
+    StoredJson::storeStringSet(ignoredSamplesKey, ignored);
 }
 
 void LibraryManager::removeIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.remove(url);
-    storeStringSet(ignoredSamplesKey, ignored);
+    StoredJson::storeStringSet(ignoredSamplesKey, ignored);
 }
 
 QSet<QString> LibraryManager::loadIgnoredPaths() const
 {
-    return loadStringSet(ignoredSamplesKey);
+    return StoredJson::stringSet(ignoredSamplesKey).value_or(QSet<QString>());
 }
 
 void LibraryManager::saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)

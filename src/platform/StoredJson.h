@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+// JSON values kept as data in the user defaults (UTF-8 text of the value).
+namespace StoredJson {
+
+// Absent when the key is missing or its bytes are not JSON.
+std::optional<nlohmann::json> load(const QString& key);
+// A value that cannot be encoded (invalid UTF-8) writes nothing.
+void store(const QString& key, const nlohmann::json& value);
+
+// A stored array of strings; absent when missing, not JSON, or any element is not a string.
+std::optional<QSet<QString>> stringSet(const QString& key);
+// Each element once, in no defined order.
+void storeStringSet(const QString& key, const QSet<QString>& set);
+
+} // namespace StoredJson
