@@ -212,6 +212,38 @@ QList<qint64> MetadataStore::allRatings() const
     return out;
 }
 
+QHash<QString, int> MetadataStore::entryCountsWithTags(const QList<QString>& tags) const
+{
+    QHash<QString, int> counts;
+    for (const QString& tag : tags)
+        counts.insert(tag, 0);
+    std::lock_guard lock(mutex_);
+    for (const SampleMetadata& entry : cache_) {
+        // An entry whose list names a tag twice still counts once for it.
+        for (auto tag = entry.tags.begin(); tag != entry.tags.end(); ++tag) {
+            const auto count = counts.find(*tag);
+            if (count != counts.end() && std::find(entry.tags.begin(), tag, *tag) == tag)
+                ++*count;
+        }
+    }
+    return counts;
+}
+
+QHash<qint64, int> MetadataStore::entryCountsWithRatings(const QList<qint64>& ratings) const
+{
+    QHash<qint64, int> counts;
+    for (const qint64 rating : ratings)
+        counts.insert(rating, 0);
+    std::lock_guard lock(mutex_);
+    for (const SampleMetadata& entry : cache_) {
+        if (!entry.rating)
+            continue;
+        if (const auto count = counts.find(*entry.rating); count != counts.end())
+            ++*count;
+    }
+    return counts;
+}
+
 void MetadataStore::recordDerivation(const QString& source, const QString& derived)
 {
     std::lock_guard lock(mutex_);

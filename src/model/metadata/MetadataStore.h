@@ -44,6 +44,10 @@ public:
     QList<QString> pathsWithRating(qint64 rating) const;
     // Distinct ratings, highest first.
     QList<qint64> allRatings() const;
+    // For each given tag, the number of entries whose tag list holds exactly that text (case
+    // counts); for each given rating, the number of entries with that rating.
+    QHash<QString, int> entryCountsWithTags(const QList<QString>& tags) const;
+    QHash<qint64, int> entryCountsWithRatings(const QList<qint64>& ratings) const;
 
     void recordDerivation(const QString& source, const QString& derived);
     // Each derived path of the entry, in stored order, with whether a file exists there now.

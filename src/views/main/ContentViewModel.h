@@ -1,0 +1,287 @@
+#pragma once
+
+#include "audio/player/AudioOutput.h"
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/inspector/InspectorSelection.h"
+#include "views/main/BrowseFilter.h"
+#include "views/main/ColumnArguments.h"
+#include "views/main/FolderChooser.h"
+#include "views/main/SampleFilters.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AudioPlayer;
+class ExportManager;
+class LibraryManager;
+
+// The main window's state without widgets: the selection and filters its columns share, the
+// derived values they read, the actions that reach the library manager, the toolbar's rules,
+// the jump to a related sample, keyboard playback, the tag, rating and pitch counts and the
+// sidebar's remembered expansion. It owns the window's player and export manager. ContentView
+// draws it; every rule here is testable without a screen. Main thread only.
+class ContentViewModel : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString expandedLibraryPathsKey = QStringLiteral("sidebarExpandedLibraryPaths");
+    static inline const QString expandedFoldersKey = QStringLiteral("sidebarExpandedFolders");
+
+    // The player's outputs come from `outputFactory` (by default the machine's sound device).
+    explicit ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
+                              QObject* parent = nullptr);
+    ~ContentViewModel() override;
+
+    LibraryManager& libraryManager() const { return libraryManager_; }
+    ExportManager& exportManager() const { return *exportManager_; }
+    AudioPlayer& audioPlayer() const { return *audioPlayer_; }
+
+    // --- state ---------------------------------------------------------------------------------
+    // Setters notify only on a real change (samples and libraries by id, folder nodes by node).
+    const QSet<QUuid>& selectedSampleIDs() const { return selectedSampleIDs_; }
+    void setSelectedSampleIDs(const QSet<QUuid>& ids);
+    const FileSystemItemPtr& selectedFolderItem() const { return selectedFolderItem_; }
+    void setSelectedFolderItem(const FileSystemItemPtr& item);
+    const SamplePtr& inspectedSample() const { return inspectedSample_; }
+    void setInspectedSample(const SamplePtr& sample);
+    bool showingExportSheet() const { return showingExportSheet_; }
+    void setShowingExportSheet(bool value);
+    bool showingNewLibrarySheet() const { return showingNewLibrarySheet_; }
+    void setShowingNewLibrarySheet(bool value);
+    bool showingCopyToLibrarySheet() const { return showingCopyToLibrarySheet_; }
+    // Closing the sheet forgets the drop it was opened for.
+    void setShowingCopyToLibrarySheet(bool value);
+    bool showingInspector() const { return showingInspector_; }
+    void setShowingInspector(bool value);
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const SampleLibraryPtr& dropTargetLibrary() const { return dropTargetLibrary_; }
+    const std::optional<QString>& dropTargetFolderURL() const { return dropTargetFolderURL_; }
+    const QList<QUuid>& droppedSampleIDs() const { return droppedSampleIDs_; }
+    bool isNavigatingProgrammatically() const { return isNavigatingProgrammatically_; }
+    const BrowseFilter& browseFilter() const { return browseFilter_; }
+    void setBrowseFilter(const BrowseFilter& filter);
+    const SampleFilters& sampleFilters() const { return sampleFilters_; }
+    void setSampleFilters(const SampleFilters& filters);
+    const QList<QString>& availableTags() const { return availableTags_; }
+    const QList<qint64>& availableRatings() const { return availableRatings_; }
+    const QHash<QString, int>& tagCounts() const { return tagCounts_; }
+    const QHash<qint64, int>& ratingCounts() const { return ratingCounts_; }
+    const QHash<QString, int>& pitchCounts() const { return pitchCounts_; }
+    const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
+    // A value set returns to none 0.1 s later.
+    void setScrollToSampleID(const std::optional<QUuid>& id);
+    const QSet<QString>& expandedLibraryPaths() const { return expandedLibraryPaths_; }
+    // Each change is stored at once.
+    void setExpandedLibraryPaths(const QSet<QString>& paths);
+    const QSet<QString>& expandedFolders() const { return expandedFolders_; }
+    void setExpandedFolders(const QSet<QString>& paths);
+    const std::optional<QString>& scrollToFolderID() const { return scrollToFolderID_; }
+    void setScrollToFolderID(const std::optional<QString>& id);
+
+    // The folder chosen in the sidebar is remembered by library and path, not by node: a
+    // rescan replaces nodes and another library may become the selected one. It stands for the
+    // node at that path in the selected library's current tree, and for none when the
+    // selected library is another one or has no folder there.
+    struct FolderReference {
+        QUuid libraryID;
+        QString path;
+        bool operator==(const FolderReference&) const = default;
+    };
+    const std::optional<FolderReference>& sidebarFolderReference() const { return sidebarFolderReference_; }
+    // The node the reference stands for now, or none.
+    const FileSystemItemPtr& sidebarSelectedFolder() const { return sidebarSelectedFolder_; }
+    // No library or no folder: none.
+    void setSidebarSelectedFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+
+    // --- derived values --------------------------------------------------------------------------
+    // The selected library's samples whose id is selected, in the library's order.
+    QList<SamplePtr> selectedSamples() const;
+    // The samples of the sidebar drop (found in sample libraries only) while there is one, else
+    // the selection.
+    QList<SamplePtr> samplesForCopySheet() const;
+    // Several selected samples, else the inspected sample, the browser's folder, the sidebar's
+    // folder, the selected library, or none: the first that applies.
+    const InspectorSelection& inspectorSelection() const { return inspectorSelection_; }
+
+    // The toolbar's items beside Refresh and the inspector toggle, which are always there. The
+    // toolbar exists only while a library is selected; items are left out, never disabled.
+    struct ToolbarState {
+        bool isPresent = false;
+        std::optional<QString> selectionText; // "3 selected": the number of selected ids
+        bool showsCopyToLibrary = false;
+        bool showsExport = false;
+        QString inspectorToolTip;
+        bool operator==(const ToolbarState&) const = default;
+    };
+    const ToolbarState& toolbar() const { return toolbar_; }
+
+    // --- what the columns and sheets are built with ----------------------------------------------
+    SidebarArguments sidebarArguments();
+    BrowserArguments browserArguments();
+    InspectorArguments inspectorArguments();
+    ExportSheetArguments exportSheetArguments();
+    NewLibrarySheetArguments newLibrarySheetArguments();
+    CopyToLibrarySheetArguments copyToLibrarySheetArguments();
+
+    // --- library actions -----------------------------------------------------------------------
+    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
+    // Choose a folder, then add it as a collection (no type) / as the sample library. A cancel
+    // changes nothing.
+    void showAddCollectionPanel();
+    void showSampleLibraryPanel();
+    // The sidebar's callbacks. Those that call the library manager start a task and return.
+    void openNewLibrarySheet();
+    void dropSamples(const SampleLibraryPtr& library, const QString& destinationURL, const QList<QUuid>& sampleIDs);
+    void selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+    void moveSamplesToFolder(const QList<SamplePtr>& samples, const QString& destinationURL,
+                             const SampleLibraryPtr& library);
+    void moveFolderToFolder(const QString& sourceURL, const QString& destinationURL, const SampleLibraryPtr& library);
+    void importToFolder(const QList<QString>& fileURLs, const QString& destinationURL, const SampleLibraryPtr& library);
+    // The browser's callbacks, for the selected library at the moment of the call (none: nothing).
+    void rescanLibrary();
+    void rescanFolder(const QString& folderURL);
+    // After the rename the player and the inspector follow a renamed sample to its new object.
+    QCoro::Task<> renameFile(QString oldURL, QString newURL);
+    void toggleIgnore(const SamplePtr& sample);
+    QCoro::Task<> importFiles(QList<QString> fileURLs, std::optional<QString> destinationURL);
+    QCoro::Task<> moveFiles(QList<SamplePtr> samples, QString destinationURL);
+    QCoro::Task<> moveFolder(QString sourceURL, QString destinationURL);
+    QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name);
+
+    // --- toolbar and the related-sample jump ------------------------------------------------------
+    void refresh();
+    void toggleInspector() { setShowingInspector(!showingInspector_); }
+    void openCopyToLibrarySheet() { setShowingCopyToLibrarySheet(true); }
+    void openExportSheet() { setShowingExportSheet(true); }
+    // Shows the first sample of any library at exactly this path: selects its library, shows
+    // its folder in the sidebar and, two turns of the event loop later, selects, inspects and
+    // scrolls to it. An unknown path does nothing.
+    void navigateToSample(const QString& path);
+    struct FolderPath {
+        FileSystemItemPtr folder;
+        QStringList ids; // every folder from the top of the list down to `folder`
+    };
+    // The folder directly holding the sample, depth first in list order; none for a sample
+    // outside every folder of the list.
+    static FolderPath findFolderPath(const SamplePtr& sample, const QList<FileSystemItemPtr>& items,
+                                     const QStringList& path = {});
+
+    // --- keyboard playback -----------------------------------------------------------------------
+    enum class KeyPress { handled, ignored };
+    // Space: pause, resume or start the shown sample (or a fallback). Ignored while a text
+    // field edits; otherwise handled, even when there is nothing to play.
+    KeyPress handleSpaceKey();
+    SamplePtr playbackFallbackSample() const;
+    // Depth first, pre-order.
+    static SamplePtr firstSample(const FileSystemItemPtr& item);
+
+    // --- counts and remembered expansion ----------------------------------------------------------
+    // Tags, ratings and the count of each, then (in a task of its own) the pitch counts. Off the
+    // main thread; a recount started later wins over an earlier one still running.
+    QCoro::Task<> loadFilterCounts();
+    QCoro::Task<> loadPitchCounts();
+    void saveExpandedLibraryPaths();
+    void saveExpandedFolders();
+    // A missing or undecodable stored value leaves its set as it is.
+    void loadExpandedState();
+
+    // The window's content came on screen / left it.
+    void contentAppeared();
+    void contentDisappeared();
+
+signals:
+    void selectedSampleIDsChanged();
+    void selectedFolderItemChanged();
+    void inspectedSampleChanged();
+    void showingExportSheetChanged();
+    void showingNewLibrarySheetChanged();
+    void showingCopyToLibrarySheetChanged();
+    void showingInspectorChanged();
+    void searchTextChanged();
+    void dropStateChanged();
+    void isNavigatingProgrammaticallyChanged();
+    void browseFilterChanged();
+    void sampleFiltersChanged();
+    void availableTagsChanged();
+    void availableRatingsChanged();
+    void tagCountsChanged();
+    void ratingCountsChanged();
+    void pitchCountsChanged();
+    void scrollToSampleIDChanged();
+    void expandedLibraryPathsChanged();
+    void expandedFoldersChanged();
+    void scrollToFolderIDChanged();
+    void sidebarSelectedFolderChanged();
+    void inspectorSelectionChanged();
+    void toolbarChanged();
+
+private:
+    void setIsNavigatingProgrammatically(bool value);
+    void selectedLibraryDidChange();
+    void watchSelectedLibrary();
+    void watchSampleLibraryScans();
+    void sampleLibraryScansDidChange();
+    // Finds the node the sidebar reference stands for and listens to the lists it hangs from.
+    void resolveSidebarFolder();
+    void refreshDerived();
+    InspectorSelection computeInspectorSelection() const;
+    ToolbarState computeToolbar() const;
+    // Runs `operation` as a task of its own on the main thread after the caller has returned;
+    // nobody waits for it.
+    void startTask(std::function<QCoro::Task<>()> operation);
+
+    LibraryManager& libraryManager_;
+    std::unique_ptr<ExportManager> exportManager_;
+    std::unique_ptr<AudioPlayer> audioPlayer_;
+    FolderChooser folderChooser_;
+
+    QSet<QUuid> selectedSampleIDs_;
+    FileSystemItemPtr selectedFolderItem_;
+    SamplePtr inspectedSample_;
+    bool showingExportSheet_ = false;
+    bool showingNewLibrarySheet_ = false;
+    bool showingCopyToLibrarySheet_ = false;
+    bool showingInspector_ = true;
+    QString searchText_;
+    SampleLibraryPtr dropTargetLibrary_;
+    std::optional<QString> dropTargetFolderURL_;
+    QList<QUuid> droppedSampleIDs_;
+    std::optional<FolderReference> sidebarFolderReference_;
+    FileSystemItemPtr sidebarSelectedFolder_;
+    bool isNavigatingProgrammatically_ = false;
+    BrowseFilter browseFilter_;
+    SampleFilters sampleFilters_;
+    QList<QString> availableTags_;
+    QList<qint64> availableRatings_;
+    QHash<QString, int> tagCounts_;
+    QHash<qint64, int> ratingCounts_;
+    QHash<QString, int> pitchCounts_;
+    std::optional<QUuid> scrollToSampleID_;
+    QSet<QString> expandedLibraryPaths_;
+    QSet<QString> expandedFolders_;
+    std::optional<QString> scrollToFolderID_;
+
+    InspectorSelection inspectorSelection_;
+    ToolbarState toolbar_;
+
+    QList<QMetaObject::Connection> selectedLibraryConnections_;
+    QList<QMetaObject::Connection> sidebarFolderConnections_;
+    QList<QMetaObject::Connection> scanConnections_;
+    QList<bool> sampleLibraryScanFlags_;
+    quint64 filterCountsGeneration_ = 0;
+    quint64 pitchCountsGeneration_ = 0;
+};

@@ -1,0 +1,460 @@
+#include "views/main/ContentViewModel.h"
+
+#include "MainWindowFixture.h"
+#include "audio/player/AudioPlayer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+namespace {
+
+using namespace mainwindowtest;
+using Kind = InspectorSelection::Kind;
+
+class ContentViewModelTest : public WindowModelFixture {
+protected:
+    // Every off-thread count has published.
+    static void finishCounts()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            settle();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(ContentViewModelTest, InspectorShowsTheFirstSelectionThatApplies)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
+    const SamplePtr snare = sample(library, "Drums/snare.wav");
+    const FileSystemItemPtr drums = folder(library, "Drums");
+    const FileSystemItemPtr deep = folder(library, "Drums/Kicks/Deep");
+
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofLibrary(library));
+    model->selectFolder(library, drums);
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(drums));
+    model->setSelectedFolderItem(deep);
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(deep)) << "the browser's folder wins";
+    model->setSelectedSampleIDs({kick->id()});
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(deep)) << "one sample is not several";
+    model->setInspectedSample(kick);
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofSample(kick));
+    model->setSelectedSampleIDs({snare->id(), kick->id(), QUuid::createUuid()});
+    EXPECT_EQ(model->inspectorSelection().kind, Kind::multipleSamples);
+    EXPECT_EQ(model->inspectorSelection().samples, (QList<SamplePtr>{kick, snare}))
+        << "in library order; ids of no sample of the library are left out";
+
+    manager->setSelectedLibrary(nullptr);
+    model->setSidebarSelectedFolder(nullptr, nullptr);
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::none());
+}
+
+TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
+    model->selectFolder(library, folder(library, "Drums"));
+    model->setSelectedSampleIDs({kick->id()});
+    model->setSelectedFolderItem(folder(library, "Drums/Kicks"));
+    model->setInspectedSample(kick);
+    model->setBrowseFilter(BrowseFilter::tag("kick"));
+    model->setSampleFilters({{"dark"}, {4}, {"C"}});
+    model->setSearchText("ki");
+    model->setExpandedFolders({"x"});
+
+    manager->setSelectedLibrary(cardLibrary());
+    EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
+    EXPECT_FALSE(model->selectedFolderItem());
+    EXPECT_FALSE(model->inspectedSample());
+    EXPECT_EQ(model->browseFilter(), BrowseFilter::tag("kick"));
+    EXPECT_EQ(model->sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
+    EXPECT_EQ(model->searchText(), "ki");
+    EXPECT_EQ(model->expandedFolders(), QSet<QString>{"x"});
+    ASSERT_TRUE(model->sidebarFolderReference());
+    EXPECT_EQ(model->sidebarFolderReference()->path, samplesRoot + "/Drums") << "remembered";
+    EXPECT_FALSE(model->sidebarSelectedFolder()) << "but it is no folder of the library now shown";
+
+    manager->setSelectedLibrary(library);
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums"));
+}
+
+// A folder chosen in the sidebar never leads the browser (or an import) into another library's
+// folder or a folder no longer in the tree.
+TEST_F(ContentViewModelTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    BrowserArguments browser = model->browserArguments();
+    QSignalSpy changed(model.get(), &ContentViewModel::sidebarSelectedFolderChanged);
+    model->selectFolder(library, folder(library, "Drums/Kicks"));
+    const FileSystemItemPtr before = browser.sidebarRootFolder.value();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->id(), samplesRoot + "/Drums/Kicks");
+
+    QCoro::waitFor(manager->scanLibrary(library, false));
+    const FileSystemItemPtr after = browser.sidebarRootFolder.value();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after, before) << "the rescan's new node, not the orphaned one";
+    EXPECT_EQ(after, folder(library, "Drums/Kicks"));
+    EXPECT_EQ(changed.size(), 2);
+
+    // Gone from disk and rescanned: nothing to show.
+    ASSERT_TRUE(QDir(samplesRoot + "/Drums/Kicks").removeRecursively());
+    QCoro::waitFor(manager->scanLibrary(library, false));
+    EXPECT_FALSE(browser.sidebarRootFolder.value());
+
+    QDir().mkpath(samplesRoot + "/Drums/Kicks");
+    QCoro::waitFor(manager->scanLibrary(library, false));
+    EXPECT_TRUE(browser.sidebarRootFolder.value());
+    // Removing the library selects the other one: its browser shows no folder of the removed one.
+    const SampleLibraryPtr card = cardLibrary();
+    manager->removeLibrary(library);
+    EXPECT_EQ(manager->selectedLibrary(), card);
+    EXPECT_FALSE(browser.sidebarRootFolder.value());
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofLibrary(card));
+}
+
+TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
+{
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    const SamplePtr a = sample(cardLibrary(), "a.wav");
+    struct Case {
+        const char* what;
+        SampleLibraryPtr library;
+        QSet<QUuid> selection;
+        std::optional<QString> text;
+        bool copy;
+        bool exports;
+    };
+    const QUuid stale = QUuid::createUuid();
+    const Case cases[] = {
+        {"nothing selected", samplesLibrary(), {}, std::nullopt, false, false},
+        {"a sample of a sample library", samplesLibrary(), {top->id()}, "1 selected", true, true},
+        {"a sample of a collection", cardLibrary(), {a->id()}, "1 selected", false, true},
+        {"ids of no sample still count", samplesLibrary(), {top->id(), stale}, "2 selected", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->setSelectedLibrary(c.library);
+        model->setSelectedSampleIDs(c.selection);
+        const ContentViewModel::ToolbarState& toolbar = model->toolbar();
+        EXPECT_TRUE(toolbar.isPresent);
+        EXPECT_EQ(toolbar.selectionText, c.text);
+        EXPECT_EQ(toolbar.showsCopyToLibrary, c.copy);
+        EXPECT_EQ(toolbar.showsExport, c.exports);
+    }
+    EXPECT_EQ(model->exportSheetArguments().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
+
+    EXPECT_EQ(model->toolbar().inspectorToolTip, "Hide Inspector");
+    model->toggleInspector();
+    EXPECT_FALSE(model->showingInspector());
+    EXPECT_EQ(model->toolbar().inspectorToolTip, "Show Inspector");
+
+    manager->setSelectedLibrary(nullptr);
+    EXPECT_FALSE(model->toolbar().isPresent);
+}
+
+TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSample)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
+    const SamplePtr a = sample(cardLibrary(), "a.wav");
+    manager->setSelectedLibrary(cardLibrary());
+    model->setSelectedSampleIDs({a->id()});
+    model->setBrowseFilter(BrowseFilter::rating(5));
+    model->setShowingInspector(false);
+    model->setSelectedFolderItem(folder(cardLibrary(), "Sub"));
+
+    model->navigateToSample(kick->url());
+    EXPECT_TRUE(model->isNavigatingProgrammatically());
+    EXPECT_EQ(manager->selectedLibrary(), library);
+    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
+    EXPECT_TRUE(model->browseFilter().isNone());
+    EXPECT_TRUE(model->expandedLibraryPaths().contains(samplesRoot));
+    EXPECT_EQ(model->expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", samplesRoot + "/Drums/Kicks",
+                                                       samplesRoot + "/Drums/Kicks/Deep"}));
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums/Kicks/Deep"));
+    EXPECT_FALSE(model->selectedFolderItem());
+    EXPECT_EQ(model->scrollToFolderID(), samplesRoot + "/Drums/Kicks/Deep");
+    EXPECT_TRUE(model->showingInspector());
+    EXPECT_FALSE(model->inspectedSample());
+
+    QCoreApplication::sendPostedEvents(model.get());
+    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
+    EXPECT_EQ(model->scrollToSampleID(), kick->id());
+    EXPECT_EQ(model->inspectedSample(), kick);
+    EXPECT_TRUE(model->isNavigatingProgrammatically()) << "until one more turn";
+    QCoreApplication::sendPostedEvents(model.get());
+    EXPECT_FALSE(model->isNavigatingProgrammatically());
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->scrollToSampleID(); }, 5000)) << "a one-shot request";
+    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
+}
+
+TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
+{
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    model->setScrollToFolderID(QStringLiteral("earlier"));
+    manager->setSelectedLibrary(cardLibrary());
+    model->selectFolder(cardLibrary(), folder(cardLibrary(), "Sub"));
+
+    model->navigateToSample(top->url());
+    settle();
+    EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
+    EXPECT_FALSE(model->sidebarFolderReference());
+    EXPECT_EQ(model->scrollToFolderID(), "earlier");
+    EXPECT_EQ(model->inspectedSample(), top);
+
+    // A path no sample has changes nothing.
+    model->navigateToSample(samplesRoot + "/missing.wav");
+    EXPECT_FALSE(model->isNavigatingProgrammatically());
+    EXPECT_EQ(model->inspectedSample(), top);
+}
+
+TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
+{
+    // A library of a folder inside another: its samples have the same paths.
+    QCoro::waitFor(manager->addCollection(samplesRoot + "/Drums"));
+    const SampleLibraryPtr inner = manager->libraries().at(2);
+    ASSERT_EQ(inner->url(), samplesRoot + "/Drums");
+    const SamplePtr snare = sample(inner, "snare.wav");
+    manager->setSelectedLibrary(inner);
+
+    model->navigateToSample(snare->url());
+    settle();
+    EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
+    EXPECT_EQ(model->inspectedSample(), sample(samplesLibrary(), "Drums/snare.wav"));
+}
+
+TEST_F(ContentViewModelTest, FolderChoosersAskAndAddTheChosenFolder)
+{
+    QStringList asked;
+    std::optional<QString> answer;
+    model->setFolderChooser([&](const QString& message, const QString& prompt) {
+        asked << message + " | " + prompt;
+        return answer;
+    });
+    model->showAddCollectionPanel();
+    model->showSampleLibraryPanel();
+    EXPECT_EQ(asked, (QStringList{"Select a folder containing audio samples | Add Library",
+                                  "Select your master sample folder | Set Sample Library"}));
+    settle();
+    EXPECT_EQ(manager->libraries().size(), 2) << "cancelled: nothing added";
+
+    answer = makeFolder("More", {"m.wav"});
+    model->showAddCollectionPanel();
+    EXPECT_EQ(manager->libraries().size(), 2) << "the task starts after the action returned";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraries().size() == 3; }, 10000));
+    EXPECT_FALSE(manager->libraries().at(2)->isMasterLibrary());
+
+    answer = makeFolder("Loops", {"l.wav"});
+    model->showSampleLibraryPanel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraries().size() == 4; }, 10000));
+    EXPECT_TRUE(manager->libraries().at(3)->isMasterLibrary());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->libraries().at(3)->isScanning(); }, 10000));
+}
+
+TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
+{
+    const SamplePtr kick = sample(samplesLibrary(), "Drums/Kicks/Deep/kick.wav");
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    const SamplePtr a = sample(cardLibrary(), "a.wav");
+    model->setSelectedSampleIDs({top->id()});
+    SidebarArguments sidebar = model->sidebarArguments();
+
+    sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
+    EXPECT_TRUE(model->showingCopyToLibrarySheet());
+    CopyToLibrarySheetArguments sheet = model->copyToLibrarySheetArguments();
+    EXPECT_EQ(sheet.samples, QList<SamplePtr>{kick}) << "a collection's samples are not offered";
+    EXPECT_EQ(sheet.preselectedLibrary, cardLibrary());
+    EXPECT_EQ(sheet.preselectedFolderURL, cardRoot + "/Sub");
+
+    sheet.isPresented.set(false);
+    EXPECT_FALSE(model->dropTargetLibrary());
+    EXPECT_FALSE(model->dropTargetFolderURL());
+    EXPECT_TRUE(model->droppedSampleIDs().isEmpty());
+
+    model->openCopyToLibrarySheet();
+    sheet = model->copyToLibrarySheetArguments();
+    EXPECT_EQ(sheet.samples, QList<SamplePtr>{top}) << "the selection, without preselection";
+    EXPECT_FALSE(sheet.preselectedLibrary);
+
+    ExportSheetArguments exporting = model->exportSheetArguments();
+    EXPECT_EQ(exporting.collectionType, CollectionType(BuiltInModule::generic));
+    EXPECT_EQ(exporting.exportManager, &model->exportManager());
+}
+
+TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDuringAJump)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr top = sample(library, "top.wav");
+    SidebarArguments sidebar = model->sidebarArguments();
+    model->setSelectedSampleIDs({top->id()});
+    model->setInspectedSample(top);
+    sidebar.onFolderSelect(library, folder(library, "Drums"));
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums"));
+    EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
+    EXPECT_FALSE(model->inspectedSample());
+
+    model->navigateToSample(top->url());
+    sidebar.onFolderSelect(library, folder(library, "Empty"));
+    settle();
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Empty"));
+    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{top->id()});
+}
+
+TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr top = sample(library, "top.wav");
+    const SamplePtr snare = sample(library, "Drums/snare.wav");
+    AudioPlayer& player = model->audioPlayer();
+    player.showSample(top);
+    model->setInspectedSample(top);
+    model->setSelectedSampleIDs({top->id()});
+    BrowserArguments browser = model->browserArguments();
+
+    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
+    const SamplePtr renamed = sample(library, "renamed.wav");
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(player.displayedSample(), renamed);
+    EXPECT_EQ(model->inspectedSample(), renamed);
+    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{top->id()}) << "the selection is the browser's to mend";
+
+    // A folder, or a sample neither shows: nothing follows.
+    player.showSample(snare);
+    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Empty", samplesRoot + "/Vacant"));
+    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Drums/Kicks/Deep/kick2.wav", samplesRoot + "/Drums/Kicks/Deep/k2.wav"));
+    EXPECT_EQ(player.displayedSample(), snare);
+    EXPECT_EQ(model->inspectedSample(), renamed);
+}
+
+TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr top = sample(library, "top.wav");
+    BrowserArguments browser = model->browserArguments();
+
+    browser.onToggleIgnore(top);
+    EXPECT_TRUE(top->isIgnored()) << "at once, without a task";
+
+    // An import never overwrites a file of the same name.
+    const QString outside = makeFolder("Outside", {"top.wav", "new.wav"});
+    QFile existing(samplesRoot + "/top.wav");
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    const QByteArray before = existing.readAll();
+    existing.close();
+    QFile replacement(outside + "/top.wav");
+    ASSERT_TRUE(replacement.open(QIODevice::Append));
+    replacement.write(QByteArray(64, '\0'));
+    replacement.close();
+    QCoro::waitFor(browser.onImportFiles({outside + "/top.wav", outside + "/new.wav"}, std::nullopt));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), before);
+    EXPECT_TRUE(sample(library, "new.wav"));
+
+    QCoro::waitFor(browser.onCreateFolder(samplesRoot + "/Drums", "Toms"));
+    EXPECT_TRUE(QFileInfo(samplesRoot + "/Drums/Toms").isDir());
+    QCoro::waitFor(browser.onMoveFiles({sample(library, "new.wav")}, samplesRoot + "/Drums/Toms"));
+    EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Drums/Toms/new.wav"));
+    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty"));
+    EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Empty/Toms/new.wav"));
+    EXPECT_TRUE(manager->canUndo()) << "each asks for an undo step";
+}
+
+TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
+{
+    MetadataStore& store = MetadataStore::shared();
+    const auto entry = [](QList<QString> tags, std::optional<qint64> rating) {
+        SampleMetadata metadata;
+        metadata.tags = std::move(tags);
+        metadata.rating = rating;
+        return metadata;
+    };
+    store.updateMetadata(entry({"Kick", "dark"}, 5), samplesRoot + "/top.wav");
+    store.updateMetadata(entry({"kick"}, 3), samplesRoot + "/Drums/snare.wav");
+    store.updateMetadata(entry({"kick", "dark"}, 5), "/elsewhere/gone.wav");
+    store.setPitchNote("C", samplesRoot + "/top.wav");
+    store.setPitchNote("C", samplesRoot + "/Drums/snare.wav");
+    store.setPitchNote("A#", cardRoot + "/a.wav");
+
+    QSignalSpy pitches(model.get(), &ContentViewModel::pitchCountsChanged);
+    NotificationCenter::shared().postMetadataDidChange();
+    finishCounts();
+    EXPECT_EQ(model->availableTags(), (QList<QString>{"Kick", "dark", "kick"}));
+    EXPECT_EQ(model->tagCounts(), (QHash<QString, int>{{"Kick", 1}, {"dark", 2}, {"kick", 2}}));
+    EXPECT_EQ(model->availableRatings(), (QList<qint64>{5, 3}));
+    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{5, 2}, {3, 1}}));
+    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"C", 2}, {"A#", 1}}));
+    EXPECT_EQ(pitches.size(), 1);
+
+    // Ratings without tags.
+    store.clearAll();
+    store.updateMetadata(entry({}, 2), samplesRoot + "/top.wav");
+    NotificationCenter::shared().postMetadataDidChange();
+    finishCounts();
+    EXPECT_TRUE(model->availableTags().isEmpty());
+    EXPECT_TRUE(model->tagCounts().isEmpty());
+    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{2, 1}}));
+}
+
+TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds)
+{
+    QCoro::waitFor(manager->addSampleLibrary(makeFolder("Loops", {"l.wav"})));
+    const SampleLibraryPtr loops = manager->libraries().at(2);
+    ASSERT_TRUE(managertest::waitUntil([this] { return !manager->backgroundAnalysisTask(); }));
+    MetadataStore::shared().clearAll();
+    finishCounts();
+    QSignalSpy recounts(model.get(), &ContentViewModel::pitchCountsChanged);
+    MetadataStore::shared().setPitchNote("E", samplesRoot + "/top.wav");
+
+    samplesLibrary()->setIsScanning(true);
+    loops->setIsScanning(true);
+    cardLibrary()->setIsScanning(true);
+    samplesLibrary()->setIsScanning(false);
+    finishCounts();
+    EXPECT_TRUE(recounts.isEmpty()) << "one sample library still scans";
+    loops->setIsScanning(false);
+    finishCounts();
+    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}}));
+    MetadataStore::shared().setPitchNote("F", samplesRoot + "/top.wav");
+    cardLibrary()->setIsScanning(false);
+    finishCounts();
+    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}})) << "a collection's scan counts nothing";
+}
+
+TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
+{
+    UserDefaults& defaults = UserDefaults::standard();
+    model->setExpandedLibraryPaths({samplesRoot});
+    model->setExpandedFolders({samplesRoot + "/Drums", "/gone"});
+    const auto stored = [&](const QString& key) {
+        const std::optional<QByteArray> bytes = defaults.data(key);
+        return bytes ? QJsonDocument::fromJson(*bytes).array().toVariantList() : QVariantList{};
+    };
+    EXPECT_EQ(stored("sidebarExpandedLibraryPaths"), QVariantList{samplesRoot});
+    EXPECT_EQ(stored("sidebarExpandedFolders").size(), 2);
+
+    ContentViewModel another(*manager, outputs.factory());
+    another.contentAppeared();
+    EXPECT_EQ(another.expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_EQ(another.expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", "/gone"}));
+
+    // An undecodable value leaves the set as it is, until the first change overwrites it.
+    defaults.setData("sidebarExpandedFolders", R"(["a", 3])");
+    defaults.setData("sidebarExpandedLibraryPaths", "not json");
+    ContentViewModel third(*manager, outputs.factory());
+    third.loadExpandedState();
+    EXPECT_TRUE(third.expandedFolders().isEmpty());
+    EXPECT_TRUE(third.expandedLibraryPaths().isEmpty());
+    third.setExpandedFolders({"/x"});
+    EXPECT_EQ(stored("sidebarExpandedFolders"), QVariantList{"/x"});
+}
