@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "library/manager/LibraryManager.h"
+#include "views/main/ContentView.h"
+#include "views/main/ContentViewModel.h"
 
+#include <QAction>
 #include <QMenuBar>
 
 MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
@@ -11,9 +14,11 @@ MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Cratewright"));
     resize(1000, 700);
-    // The main window's content view takes this place.
-    auto* content = new QWidget(this);
-    content->setObjectName(QStringLiteral("contentPlaceholder"));
-    setCentralWidget(content);
+    content_ = new ContentView(libraryManager, {}, this);
+    setCentralWidget(content_);
     commands_ = new AppCommands(menuBar(), libraryManager, updater, actions);
+    // The command is this window's (its shortcut works while the window is active); the
+    // notification it also posts is for any other listener.
+    connect(commands_->addSampleFolder(), &QAction::triggered, content_,
+            [this] { content_->model().showAddCollectionPanel(); });
 }

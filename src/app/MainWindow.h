@@ -4,11 +4,12 @@
 
 #include <QMainWindow>
 
+class ContentView;
 class LibraryManager;
 class Updater;
 
 // One window of the main-window group: the content for the application's library manager and
-// the menu commands.
+// the menu commands. Its File > "Add Sample Folder..." opens this window's folder chooser.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -16,7 +17,9 @@ public:
                QWidget* parent = nullptr);
 
     AppCommands* commands() const { return commands_; }
+    ContentView* contentView() const { return content_; }
 
 private:
+    ContentView* content_;
     AppCommands* commands_;
 };

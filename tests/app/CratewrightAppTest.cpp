@@ -7,6 +7,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UsageReports.h"
 #include "support/TestSandbox.h"
+#include "views/main/ContentView.h"
+#include "views/main/ContentViewModel.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -129,12 +131,19 @@ TEST_F(CratewrightAppTest, UndoAndRedoFollowTheLibraryManagersHistory)
 TEST_F(CratewrightAppTest, AddSampleFolderPostsTheNotification)
 {
     CratewrightApp app;
-    AppCommands* commands = app.openMainWindow()->commands();
+    MainWindow* window = app.openMainWindow();
+    int chooserOpened = 0;
+    window->contentView()->model().setFolderChooser([&](const QString&, const QString&) -> std::optional<QString> {
+        ++chooserOpened;
+        return std::nullopt;
+    });
+    AppCommands* commands = window->commands();
     EXPECT_EQ(commands->addSampleFolder()->text(), "Add Sample Folder...");
     EXPECT_EQ(commands->addSampleFolder()->shortcut(), QKeySequence("Ctrl+O"));
     QSignalSpy posted(&NotificationCenter::shared(), &NotificationCenter::addLibrary);
     commands->addSampleFolder()->trigger();
     EXPECT_EQ(posted.size(), 1);
+    EXPECT_EQ(chooserOpened, 1) << "and the window's folder chooser opens";
 }
 
 TEST_F(CratewrightAppTest, CheckForUpdatesFollowsTheUpdaterAndTellsWhatItDid)

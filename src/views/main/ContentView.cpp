@@ -1,0 +1,129 @@
+#include "views/main/ContentView.h"
+
+#include "library/manager/LibraryManager.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/ContentViewModel.h"
+#include "views/main/EmptyStateView.h"
+#include "views/main/SpaceKeyFilter.h"
+#include "views/main/placeholders/BrowserPlaceholder.h"
+#include "views/main/placeholders/InspectorPlaceholder.h"
+#include "views/main/placeholders/SheetPlaceholder.h"
+#include "views/main/placeholders/SidebarPlaceholder.h"
+
+#include <QHideEvent>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outputFactory, QWidget* parent)
+    : QWidget(parent), model_(std::make_unique<ContentViewModel>(libraryManager, std::move(outputFactory)))
+{
+    setObjectName(QStringLiteral("contentView"));
+    model_->setFolderChooser(systemFolderChooser(this));
+
+    toolbar_ = new ContentToolbar(*model_, this);
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("contentSplitter"));
+    splitter_->setChildrenCollapsible(false);
+
+    sidebar_ = new SidebarPlaceholder(model_->sidebarArguments(), splitter_);
+    sidebar_->setMinimumWidth(sidebarMinimumWidth);
+    sidebar_->setMaximumWidth(sidebarMaximumWidth);
+
+    detail_ = new QStackedWidget(splitter_);
+    browser_ = new BrowserPlaceholder(model_->browserArguments(), detail_);
+    ContentViewModel* model = model_.get();
+    emptyState_ = new EmptyStateView([model] { model->showAddCollectionPanel(); }, detail_);
+    detail_->addWidget(browser_);
+    detail_->addWidget(emptyState_);
+
+    inspector_ = new InspectorPlaceholder(model_->inspectorArguments(), splitter_);
+    inspector_->setMinimumWidth(inspectorMinimumWidth);
+    inspector_->setMaximumWidth(inspectorMaximumWidth);
+
+    splitter_->addWidget(sidebar_);
+    splitter_->addWidget(detail_);
+    splitter_->addWidget(inspector_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setStretchFactor(2, 0);
+    splitter_->setSizes({sidebarIdealWidth, 1000, inspectorIdealWidth});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(splitter_, 1);
+
+    new SpaceKeyFilter(this, [model] { return model->handleSpaceKey() == ContentViewModel::KeyPress::handled; });
+
+    connect(&libraryManager, &LibraryManager::selectedLibraryChanged, this, &ContentView::followSelectedLibrary);
+    connect(model, &ContentViewModel::showingInspectorChanged, this, &ContentView::followSelectedLibrary);
+    followSelectedLibrary();
+
+    connect(model, &ContentViewModel::showingExportSheetChanged, this, [this, model] {
+        presentSheet(exportSheet_, model->showingExportSheet(),
+                     [&] { return new SheetPlaceholder(model->exportSheetArguments(), this); },
+                     [model] { model->setShowingExportSheet(false); });
+    });
+    connect(model, &ContentViewModel::showingNewLibrarySheetChanged, this, [this, model] {
+        presentSheet(newLibrarySheet_, model->showingNewLibrarySheet(),
+                     [&] { return new SheetPlaceholder(model->newLibrarySheetArguments(), this); },
+                     [model] { model->setShowingNewLibrarySheet(false); });
+    });
+    connect(model, &ContentViewModel::showingCopyToLibrarySheetChanged, this, [this, model] {
+        presentSheet(copyToLibrarySheet_, model->showingCopyToLibrarySheet(),
+                     [&] { return new SheetPlaceholder(model->copyToLibrarySheetArguments(), this); },
+                     [model] { model->setShowingCopyToLibrarySheet(false); });
+    });
+}
+
+ContentView::~ContentView()
+{
+    // The columns and sheets hold bindings into the model: they go first.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+void ContentView::followSelectedLibrary()
+{
+    const bool hasLibrary = model_->libraryManager().selectedLibrary() != nullptr;
+    detail_->setCurrentWidget(hasLibrary ? browser_ : emptyState_);
+    inspector_->setVisible(hasLibrary && model_->showingInspector());
+}
+
+void ContentView::presentSheet(QPointer<QDialog>& sheet, bool presented, const std::function<QDialog*()>& make,
+                               const std::function<void()>& dismissed)
+{
+    if (!presented) {
+        if (QDialog* open = sheet.data()) {
+            sheet.clear();
+            open->close();
+        }
+        return;
+    }
+    if (sheet)
+        return;
+    QDialog* dialog = make();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    sheet = dialog;
+    // Closed by its own buttons, Escape or the window system: the flag follows.
+    connect(dialog, &QDialog::finished, this, [dismissed] { dismissed(); });
+    dialog->open();
+}
+
+void ContentView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        model_->contentAppeared();
+}
+
+void ContentView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        model_->contentDisappeared();
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "audio/player/AudioOutput.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class ContentToolbar;
+class ContentViewModel;
+class LibraryManager;
+class QSplitter;
+class QStackedWidget;
+
+// The main window's content: toolbar above a split of sidebar | detail | inspector, where the
+// detail column is the browser of the selected library or, with none selected, the empty
+// state; and the three window-modal sheets. Its state and rules are the ContentViewModel it
+// owns (with the window's player and export manager); this class only lays them out.
+//
+// Seams. Each column and sheet is built in one place below from the arguments the model makes
+// for it (ColumnArguments.h), so the real one replaces its placeholder with a one-line change:
+//   sidebar    SidebarPlaceholder   <- LibrarySidebar        (model_->sidebarArguments())
+//   browser    BrowserPlaceholder   <- SampleBrowserView     (model_->browserArguments())
+//   inspector  InspectorPlaceholder <- InspectorView         (model_->inspectorArguments())
+//   sheets     SheetPlaceholder     <- ExportSheet, NewLibrarySheet, CopyToLibrarySheet
+//                                      (model_->…SheetArguments(), taken when the sheet opens)
+// Columns hold no reference to this view or the model: they read and write window state only
+// through the bindings and callbacks in their arguments.
+class ContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentView(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
+                         QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    ContentViewModel& model() const { return *model_; }
+
+    ContentToolbar* toolbar() const { return toolbar_; }
+    QSplitter* splitter() const { return splitter_; }
+    QWidget* sidebar() const { return sidebar_; }
+    QWidget* browser() const { return browser_; }
+    QWidget* emptyState() const { return emptyState_; }
+    QWidget* inspector() const { return inspector_; }
+    // The sheet on screen, if any.
+    QDialog* exportSheet() const { return exportSheet_; }
+    QDialog* newLibrarySheet() const { return newLibrarySheet_; }
+    QDialog* copyToLibrarySheet() const { return copyToLibrarySheet_; }
+
+    static constexpr int sidebarMinimumWidth = 200;
+    static constexpr int sidebarIdealWidth = 250;
+    static constexpr int sidebarMaximumWidth = 350;
+    static constexpr int inspectorMinimumWidth = 200;
+    static constexpr int inspectorIdealWidth = 250;
+    static constexpr int inspectorMaximumWidth = 300;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void followSelectedLibrary();
+    // Opens the sheet while its flag is set and closes it when the flag falls; a sheet
+    // closed by the window system lowers the flag.
+    void presentSheet(QPointer<QDialog>& sheet, bool presented, const std::function<QDialog*()>& make,
+                      const std::function<void()>& dismissed);
+
+    std::unique_ptr<ContentViewModel> model_;
+    ContentToolbar* toolbar_;
+    QSplitter* splitter_;
+    QWidget* sidebar_;
+    QStackedWidget* detail_;
+    QWidget* browser_;
+    QWidget* emptyState_;
+    QWidget* inspector_;
+    QPointer<QDialog> exportSheet_;
+    QPointer<QDialog> newLibrarySheet_;
+    QPointer<QDialog> copyToLibrarySheet_;
+};

@@ -1,0 +1,163 @@
+#include "views/main/ContentView.h"
+
+#include "MainWindowFixture.h"
+#include "audio/player/AudioPlayer.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/ContentViewModel.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+using namespace mainwindowtest;
+
+class ContentViewTest : public LibrariesFixture {
+protected:
+    std::unique_ptr<ContentView> view;
+
+    void SetUp() override
+    {
+        LibrariesFixture::SetUp();
+        view = std::make_unique<ContentView>(*manager, outputs.factory());
+        view->resize(1000, 700);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        LibrariesFixture::TearDown();
+    }
+
+    ContentViewModel& model() { return view->model(); }
+
+    // The toolbar's items the user can see, in order, by text.
+    QStringList visibleToolbarItems()
+    {
+        QStringList items;
+        ContentToolbar* toolbar = view->toolbar();
+        if (!toolbar->isVisible())
+            return items;
+        for (QAction* action : toolbar->actions()) {
+            if (!action->isVisible())
+                continue;
+            if (action == toolbar->selectionCountAction())
+                items << toolbar->selectionCountLabel()->text();
+            else if (!action->text().isEmpty())
+                items << action->text();
+        }
+        return items;
+    }
+
+    QToolButton* toolButton(QAction* action) { return qobject_cast<QToolButton*>(view->toolbar()->widgetForAction(action)); }
+};
+
+} // namespace
+
+TEST_F(ContentViewTest, LaysOutTheColumnsToolbarAndEmptyState)
+{
+    QSplitter* splitter = view->splitter();
+    ASSERT_EQ(splitter->count(), 3);
+    EXPECT_EQ(splitter->widget(0), view->sidebar());
+    EXPECT_EQ(view->sidebar()->minimumWidth(), 200);
+    EXPECT_EQ(view->sidebar()->maximumWidth(), 350);
+    EXPECT_EQ(splitter->widget(2), view->inspector());
+    EXPECT_EQ(view->inspector()->minimumWidth(), 200);
+    EXPECT_EQ(view->inspector()->maximumWidth(), 300);
+    EXPECT_EQ(splitter->sizes().first(), 250);
+    EXPECT_EQ(splitter->sizes().last(), 250);
+    EXPECT_TRUE(view->browser()->isVisible());
+    EXPECT_FALSE(view->emptyState()->isVisible());
+
+    EXPECT_EQ(visibleToolbarItems(), (QStringList{"Refresh", "Inspector"}));
+    ContentToolbar* toolbar = view->toolbar();
+    EXPECT_EQ(toolbar->refreshAction()->toolTip(), "Rescan library");
+    EXPECT_EQ(toolButton(toolbar->refreshAction())->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_FALSE(toolButton(toolbar->refreshAction())->icon().isNull());
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    model().setSelectedSampleIDs({top->id(), QUuid::createUuid(), QUuid::createUuid()});
+    EXPECT_EQ(visibleToolbarItems(), (QStringList{"Refresh", "3 selected", "Copy to Library", "Export", "Inspector"}));
+    EXPECT_EQ(toolbar->copyToLibraryAction()->toolTip(), "Copy selected samples to a module library");
+    EXPECT_EQ(toolbar->exportAction()->toolTip(), "Export selected samples");
+    for (QAction* action : toolbar->actions())
+        EXPECT_TRUE(action->isEnabled()) << "items are left out, never disabled";
+
+    EXPECT_EQ(toolbar->inspectorAction()->toolTip(), "Hide Inspector");
+    toolButton(toolbar->inspectorAction())->click();
+    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_EQ(toolbar->inspectorAction()->toolTip(), "Show Inspector");
+    toolButton(toolbar->inspectorAction())->click();
+    EXPECT_TRUE(view->inspector()->isVisible());
+
+    manager->setSelectedLibrary(nullptr);
+    EXPECT_FALSE(view->toolbar()->isVisible());
+    EXPECT_FALSE(view->inspector()->isVisible());
+    EXPECT_FALSE(view->browser()->isVisible());
+    ASSERT_TRUE(view->emptyState()->isVisible());
+    EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateTitle")->text(), "No Library Selected");
+    EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateDescription")->text(),
+              "Add a sample folder to get started");
+    int asked = 0;
+    model().setFolderChooser([&](const QString& message, const QString&) -> std::optional<QString> {
+        EXPECT_EQ(message, "Select a folder containing audio samples");
+        ++asked;
+        return std::nullopt;
+    });
+    auto* add = view->emptyState()->findChild<QPushButton*>("addFolder");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), "Add Folder");
+    add->click();
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
+{
+    model().setSelectedSampleIDs({sample(samplesLibrary(), "top.wav")->id()});
+    view->toolbar()->exportAction()->trigger();
+    QDialog* sheet = view->exportSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->parentWidget(), view.get());
+
+    sheet->reject(); // Escape or the window's close button
+    EXPECT_FALSE(model().showingExportSheet());
+    QTRY_VERIFY(!view->exportSheet());
+
+    model().openNewLibrarySheet();
+    ASSERT_TRUE(view->newLibrarySheet());
+    model().setShowingNewLibrarySheet(false);
+    QTRY_VERIFY(!view->newLibrarySheet());
+}
+
+TEST_F(ContentViewTest, SpacePlaysFromTheListButTypesIntoATextField)
+{
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    model().setInspectedSample(top);
+    auto* list = view->browser()->findChild<QListWidget*>();
+    ASSERT_TRUE(list);
+    auto* field = new QLineEdit(view->inspector());
+    field->show();
+
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    EXPECT_EQ(field->text(), " ");
+    EXPECT_FALSE(model().audioPlayer().isPlaying());
+
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(model().audioPlayer().isPlaying());
+    EXPECT_EQ(model().audioPlayer().currentSample(), top);
+
+    // Leaving the screen stops the player.
+    view->hide();
+    EXPECT_FALSE(model().audioPlayer().isPlaying());
+}
