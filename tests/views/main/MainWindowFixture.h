@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -51,6 +52,9 @@ protected:
 
     void TearDown() override
     {
+        // Counts still being made off the main thread come back and end before the next test.
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
         manager.reset();
         MetadataStore::shared().clearAll();
     }
