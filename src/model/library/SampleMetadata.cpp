@@ -12,17 +12,6 @@ bool isHorizontalSpace(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-QString trimHorizontalSpace(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text.at(begin)))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 // UTF-8 bytes sort in code-point order, which UTF-16 units do not.
 QByteArray codePointKey(const QString& text)
 {
@@ -137,6 +126,31 @@ nlohmann::ordered_json stringArray(const QList<QString>& list)
 }
 
 } // namespace
+
+QString trimHorizontalSpace(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isHorizontalSpace(text.at(begin)))
+        ++begin;
+    while (end > begin && isHorizontalSpace(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QList<QString> sortedInCodePointOrder(QList<QString> texts)
+{
+    QList<std::pair<QByteArray, QString>> keyed;
+    keyed.reserve(texts.size());
+    for (QString& text : texts)
+        keyed.append({codePointKey(text), std::move(text)});
+    std::sort(keyed.begin(), keyed.end());
+    QList<QString> out;
+    out.reserve(keyed.size());
+    for (auto& [key, text] : keyed)
+        out.append(std::move(text));
+    return out;
+}
 
 bool SampleMetadata::operator==(const SampleMetadata& other) const
 {

@@ -34,3 +34,8 @@ struct SampleMetadata {
     static std::optional<SampleMetadata> fromJson(const nlohmann::json& json);
     static std::optional<SampleMetadata> fromJson(const nlohmann::ordered_json& json);
 };
+
+// Spaces and tabs (not line ends) removed from both ends, as a typed tag is cleaned.
+QString trimHorizontalSpace(const QString& text);
+// Ascending in code-point order of the composed (NFC) texts: the order tag lists are kept in.
+QList<QString> sortedInCodePointOrder(QList<QString> texts);

@@ -9,19 +9,7 @@
 namespace {
 
 // Ascending in code-point order of the composed texts, as the records sort their own lists.
-QList<QString> sortedText(QList<QString> texts)
-{
-    QList<std::pair<QByteArray, QString>> keyed;
-    keyed.reserve(texts.size());
-    for (QString& text : texts)
-        keyed.append({text.normalized(QString::NormalizationForm_C).toUtf8(), std::move(text)});
-    std::sort(keyed.begin(), keyed.end());
-    QList<QString> out;
-    out.reserve(keyed.size());
-    for (auto& [key, text] : keyed)
-        out.append(std::move(text));
-    return out;
-}
+QList<QString> sortedText(QList<QString> texts) { return sortedInCodePointOrder(std::move(texts)); }
 
 QString folderPrefix(const QString& folder) { return folder + QLatin1Char('/'); }
 
@@ -131,6 +119,20 @@ void MetadataStore::updateMetadata(const SampleMetadata& metadata, const QString
     else
         cache_.insert(path, metadata);
     saveCacheLocked();
+}
+
+SampleMetadata MetadataStore::modifyMetadata(const QString& path,
+                                            const std::function<void(SampleMetadata&)>& change)
+{
+    std::lock_guard lock(mutex_);
+    SampleMetadata record = cache_.value(path, SampleMetadata());
+    change(record);
+    if (record.isEmpty())
+        cache_.remove(path);
+    else
+        cache_.insert(path, record);
+    saveCacheLocked();
+    return record;
 }
 
 bool MetadataStore::moveMetadata(const QString& from, const QString& to)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -35,6 +36,11 @@ public:
     void clearAll();
     // Empty metadata removes the path's entry.
     void updateMetadata(const SampleMetadata& metadata, const QString& path);
+    // Edits the path's record (a new empty one when it has none) and stores the result as
+    // updateMetadata does, in one hold of the lock: a writer that read the record earlier
+    // cannot undo a change made since (a derivation recorded meanwhile). Returns the record as
+    // edited. `change` must not call the store.
+    SampleMetadata modifyMetadata(const QString& path, const std::function<void(SampleMetadata&)>& change);
     // False (and nothing written) when the old path has no entry.
     bool moveMetadata(const QString& from, const QString& to);
     void moveMetadataUnderFolder(const QString& fromFolder, const QString& toFolder);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/icons/TextStyle.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -16,6 +18,7 @@ QFont headlineFont(const QFont& base);
 
 // A caption line in the secondary (or tertiary) colour, word-wrapped.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
-void setTextColor(QWidget* widget, const QColor& color);
+// Colours the widget's text (labels, buttons and fields alike).
+using ::setTextColor;
 
 } // namespace SettingsStyle

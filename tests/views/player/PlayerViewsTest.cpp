@@ -1,4 +1,5 @@
 #include "PlayerTestSupport.h"
+#include "views/ViewRender.h"
 
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
@@ -22,20 +23,6 @@
 #include <QToolButton>
 
 namespace {
-
-// Renders for a person to look at, when CW_RENDER_DIR names a folder.
-void saveRender(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(QApplication::palette().color(QPalette::Base));
-    widget.render(&image, {}, {}, QWidget::DrawChildren);
-    image.save(folder + "/" + name + ".png");
-}
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
 {

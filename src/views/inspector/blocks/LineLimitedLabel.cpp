@@ -1,0 +1,90 @@
+#include "views/inspector/blocks/LineLimitedLabel.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QTextLayout>
+
+LineLimitedLabel::LineLimitedLabel(int maxLines, QWidget* parent) : QWidget(parent), maxLines_(maxLines)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void LineLimitedLabel::setText(const QString& text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QStringList LineLimitedLabel::lines(int width) const
+{
+    QStringList out;
+    if (text_.isEmpty() || width <= 0)
+        return out;
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qsizetype lastStart = 0;
+    bool leftOver = false;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == maxLines_ - 1) {
+            lastStart = line.textStart();
+            leftOver = line.textStart() + line.textLength() < text_.size();
+            out.append(text_.mid(line.textStart(), line.textLength()));
+            break;
+        }
+        out.append(text_.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    if (leftOver) {
+        const QFontMetrics metrics(font());
+        out.last() = metrics.elidedText(text_.mid(lastStart).simplified(), Qt::ElideRight, width);
+    } else if (!out.isEmpty()) {
+        out.last() = out.last().trimmed();
+    }
+    return out;
+}
+
+int LineLimitedLabel::heightForWidth(int width) const
+{
+    const qsizetype count = std::max<qsizetype>(1, lines(width).size());
+    return int(count) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize LineLimitedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {std::min(metrics.horizontalAdvance(text_), 240), metrics.lineSpacing()};
+}
+
+QSize LineLimitedLabel::minimumSizeHint() const
+{
+    return {10, QFontMetrics(font()).lineSpacing()};
+}
+
+void LineLimitedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int lineHeight = QFontMetrics(font()).lineSpacing();
+    int y = 0;
+    for (const QString& line : lines(width())) {
+        painter.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+}
+
+void LineLimitedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,324 @@
+#include "views/inspector/metadata/MetadataEditorModel.h"
+
+#include "model/metadata/MetadataStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "views/inspector/metadata/EditQueue.h"
+#include "views/inspector/metadata/MetadataStoreExecutor.h"
+#include "views/inspector/metadata/TagSuggestions.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+bool storedFlag(const QString& key) { return UserDefaults::standard().boolean(key).value_or(true); }
+
+// The fields this editor owns. The derivation links belong to whoever recorded them (copies,
+// new samples from a region) and are taken from the store's record as it is at the save.
+void copyEditedFields(const SampleMetadata& from, SampleMetadata& to)
+{
+    to.tags = from.tags;
+    to.source = from.source;
+    to.notes = from.notes;
+    to.rating = from.rating;
+    to.bpm = from.bpm;
+    to.musicalKey = from.musicalKey;
+    to.modifiedDate = from.modifiedDate;
+}
+
+std::optional<QString> textOrNone(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+const QList<QString>& MetadataEditorModel::musicalKeys()
+{
+    static const QList<QString> keys{
+        "C",   "C#",  "Db",  "D",  "D#",  "Eb",  "E",  "F",   "F#",  "Gb",  "G",   "G#",
+        "Ab",  "A",   "A#",  "Bb", "B",   "Cm",  "C#m", "Dbm", "Dm",  "D#m", "Ebm", "Em",
+        "Fm",  "F#m", "Gbm", "Gm", "G#m", "Abm", "Am",  "A#m", "Bbm", "Bm",
+    };
+    return keys;
+}
+
+MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store, QObject* parent)
+    : QObject(parent)
+    , store_(store ? store : &MetadataStore::shared())
+    , queue_(EditQueue::create())
+    , sample_(std::move(sample))
+{
+    QPointer<MetadataEditorModel> self(this);
+    queue_->setOnIdle([self] {
+        if (self)
+            emit self->idle();
+    });
+}
+
+MetadataEditorModel::~MetadataEditorModel()
+{
+    // Notes typed and not yet saved are the user's; the queue finishes the write without us.
+    if (loaded_ && notesDirty_)
+        requestSave();
+    queue_->setOnIdle({});
+}
+
+bool MetadataEditorModel::isIdle() const { return queue_->isIdle(); }
+
+void MetadataEditorModel::setSample(SamplePtr sample)
+{
+    if (sample_ && sample && sample_->id() == sample->id())
+        return;
+    if (loaded_ && notesDirty_)
+        requestSave();
+    sample_ = std::move(sample);
+    startLoad();
+}
+
+void MetadataEditorModel::appear()
+{
+    if (loaded_ && notesDirty_)
+        requestSave();
+    startLoad();
+}
+
+void MetadataEditorModel::startLoad()
+{
+    const quint64 generation = ++generation_;
+    loaded_.reset();
+    notesDirty_ = false;
+    metadata_ = SampleMetadata();
+    emit recordReplaced();
+    emit changed();
+    if (!sample_)
+        return;
+    Target target{sample_, sample_->url()};
+    QPointer<MetadataEditorModel> self(this);
+    MetadataStore* store = store_;
+    queue_->enqueue([self, store, generation, target] { return load(self, store, generation, target); });
+}
+
+QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, MetadataStore* store,
+                                        quint64 generation, Target target)
+{
+    using Loaded = std::pair<std::optional<SampleMetadata>, QList<QString>>;
+    const QString path = target.path;
+    QFuture<Loaded> reading = onMetadataStore([store, path] { return Loaded(store->metadata(path), store->allTags()); });
+    Loaded loaded = co_await reading;
+    // A later load (another sample, or the editor shown again) has taken over.
+    if (!self || self->generation_ != generation)
+        co_return;
+    self->metadata_ = loaded.first.value_or(SampleMetadata());
+    self->allTags_ = std::move(loaded.second);
+    self->loaded_ = std::move(target);
+    self->notesDirty_ = false;
+    emit self->recordReplaced();
+    emit self->changed();
+}
+
+void MetadataEditorModel::requestSave()
+{
+    if (!loaded_)
+        return;
+    notesDirty_ = false;
+    QPointer<MetadataEditorModel> self(this);
+    MetadataStore* store = store_;
+    Target target = *loaded_;
+    SampleMetadata record = metadata_;
+    queue_->enqueue([self, store, target, record] { return save(self, store, target, record); });
+}
+
+QCoro::Task<> MetadataEditorModel::save(QPointer<MetadataEditorModel> self, MetadataStore* store, Target target,
+                                        SampleMetadata record)
+{
+    using Saved = std::pair<SampleMetadata, QList<QString>>;
+    const QString path = target.path;
+    QFuture<Saved> writing = onMetadataStore([store, path, record] {
+        SampleMetadata stored =
+            store->modifyMetadata(path, [&record](SampleMetadata& current) { copyEditedFields(record, current); });
+        return Saved(std::move(stored), store->allTags());
+    });
+    Saved saved = co_await writing;
+    // The sample is model state, not the editor's: it follows the store even when the editor
+    // is gone. An entry the store dropped leaves an empty record, not none.
+    target.sample->setMetadata(saved.first);
+    if (self) {
+        self->allTags_ = std::move(saved.second);
+        emit self->changed();
+    }
+    NotificationCenter::shared().postMetadataDidChange();
+}
+
+void MetadataEditorModel::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }
+
+bool MetadataEditorModel::tagsExpanded() const { return storedFlag(tagsExpandedKey); }
+bool MetadataEditorModel::detailsExpanded() const { return storedFlag(detailsExpandedKey); }
+bool MetadataEditorModel::notesExpanded() const { return storedFlag(notesExpandedKey); }
+
+void MetadataEditorModel::setTagsExpanded(bool expanded)
+{
+    UserDefaults::standard().setBoolean(tagsExpandedKey, expanded);
+    emit changed();
+}
+
+void MetadataEditorModel::setDetailsExpanded(bool expanded)
+{
+    UserDefaults::standard().setBoolean(detailsExpandedKey, expanded);
+    emit changed();
+}
+
+void MetadataEditorModel::setNotesExpanded(bool expanded)
+{
+    UserDefaults::standard().setBoolean(notesExpandedKey, expanded);
+    emit changed();
+}
+
+void MetadataEditorModel::setNewTag(const QString& text)
+{
+    if (newTag_ == text)
+        return;
+    newTag_ = text;
+    showTagSuggestions_ = TagSuggestions::shouldShow(newTag_, filteredSuggestions());
+    emit changed();
+}
+
+bool MetadataEditorModel::canAddTag() const { return TagSuggestions::canAdd(newTag_); }
+
+QList<QString> MetadataEditorModel::filteredSuggestions() const
+{
+    return TagSuggestions::filtered(newTag_, allTags_, metadata_.tags);
+}
+
+void MetadataEditorModel::addNewTag()
+{
+    if (!loaded_ || !canAddTag())
+        return;
+    metadata_.addTag(trimHorizontalSpace(newTag_));
+    newTag_.clear();
+    showTagSuggestions_ = false;
+    requestSave();
+    emit changed();
+}
+
+void MetadataEditorModel::removeTag(const QString& tag)
+{
+    if (!loaded_)
+        return;
+    metadata_.tags.removeAll(tag.toLower());
+    touch();
+    requestSave();
+    emit changed();
+}
+
+void MetadataEditorModel::chooseSuggestion(const QString& tag)
+{
+    setNewTag(tag);
+    addNewTag();
+}
+
+int MetadataEditorModel::rating() const { return int(metadata_.rating.value_or(0)); }
+
+void MetadataEditorModel::setRating(int rating)
+{
+    if (!loaded_)
+        return;
+    const std::optional<qint64> value = rating == 0 ? std::nullopt : std::optional<qint64>(std::clamp(rating, 1, 5));
+    if (value == metadata_.rating)
+        return;
+    metadata_.rating = value;
+    touch();
+    requestSave();
+    emit changed();
+}
+
+QString MetadataEditorModel::sourceText() const { return metadata_.source.value_or(QString()); }
+
+void MetadataEditorModel::editSource(const QString& text)
+{
+    if (!loaded_ || textOrNone(text) == metadata_.source)
+        return;
+    metadata_.source = textOrNone(text);
+    touch();
+    emit changed();
+}
+
+void MetadataEditorModel::submitSource() { requestSave(); }
+
+QString MetadataEditorModel::keyChoice() const { return metadata_.musicalKey.value_or(noKeyChoice); }
+
+QList<QString> MetadataEditorModel::keyChoices() const
+{
+    QList<QString> choices{noKeyChoice};
+    choices.append(musicalKeys());
+    // A key written by hand elsewhere stays visible rather than being shown as no key.
+    if (metadata_.musicalKey && !musicalKeys().contains(*metadata_.musicalKey))
+        choices.append(*metadata_.musicalKey);
+    return choices;
+}
+
+void MetadataEditorModel::chooseKey(const QString& choice)
+{
+    if (!loaded_)
+        return;
+    const std::optional<QString> value = choice == noKeyChoice ? std::nullopt : std::optional<QString>(choice);
+    if (value == metadata_.musicalKey)
+        return;
+    metadata_.musicalKey = value;
+    touch();
+    requestSave();
+    emit changed();
+}
+
+QString MetadataEditorModel::bpmText(const QLocale& locale) const
+{
+    if (!metadata_.bpm)
+        return {};
+    return locale.toString(*metadata_.bpm, 'f', QLocale::FloatingPointShortest);
+}
+
+void MetadataEditorModel::commitBpmText(const QString& text, const QLocale& locale)
+{
+    if (!loaded_)
+        return;
+    std::optional<double> value;
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty()) {
+        bool ok = false;
+        const double number = locale.toDouble(trimmed, &ok);
+        if (!ok || !std::isfinite(number)) {
+            emit changed(); // the field shows the tempo it had
+            return;
+        }
+        if (number > 0)
+            value = number;
+    }
+    if (value == metadata_.bpm)
+        return;
+    metadata_.bpm = value;
+    touch();
+    emit changed();
+}
+
+void MetadataEditorModel::submitBpm(const QString& text, const QLocale& locale)
+{
+    commitBpmText(text, locale);
+    requestSave();
+}
+
+QString MetadataEditorModel::notesText() const { return metadata_.notes.value_or(QString()); }
+
+void MetadataEditorModel::editNotes(const QString& text)
+{
+    if (!loaded_ || textOrNone(text) == metadata_.notes)
+        return;
+    metadata_.notes = textOrNone(text);
+    notesDirty_ = true;
+    touch();
+    emit changed();
+}
+
+void MetadataEditorModel::notesFocusLost() { requestSave(); }

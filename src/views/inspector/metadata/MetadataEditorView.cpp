@@ -1,0 +1,233 @@
+#include "views/inspector/metadata/MetadataEditorView.h"
+
+#include "views/icons/ColorNames.h"
+#include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyle.h"
+#include "views/inspector/controls/CapsuleChip.h"
+#include "views/inspector/controls/CollapsibleSection.h"
+#include "views/inspector/controls/FlowLayout.h"
+#include "views/inspector/controls/RatingView.h"
+#include "views/inspector/controls/TagCloudView.h"
+#include "views/inspector/metadata/MetadataEditorModel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShowEvent>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QToolButton* makeAddButton(QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("addTag"));
+    button->setAutoRaise(true);
+    button->setIcon(SymbolIcons::icon(QStringLiteral("plus.circle.fill")));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, QWidget* parent)
+    : QWidget(parent), model_(new MetadataEditorModel(std::move(sample), store, this))
+{
+    tagsSection_ = new CollapsibleSection(QStringLiteral("Tags"), model_->tagsExpanded(), buildTags(), this);
+    detailsSection_ = new CollapsibleSection(QStringLiteral("Details"), model_->detailsExpanded(), buildDetails(), this);
+    notesSection_ = new CollapsibleSection(QStringLiteral("Notes"), model_->notesExpanded(), buildNotes(), this);
+    connect(tagsSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setTagsExpanded);
+    connect(detailsSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setDetailsExpanded);
+    connect(notesSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setNotesExpanded);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(tagsSection_);
+    layout->addWidget(detailsSection_);
+    layout->addWidget(notesSection_);
+    layout->addStretch(1);
+
+    connect(model_, &MetadataEditorModel::changed, this, &MetadataEditorView::refresh);
+    connect(model_, &MetadataEditorModel::recordReplaced, this, [this] { showFieldTexts(true); });
+    refresh();
+    showFieldTexts(true);
+}
+
+void MetadataEditorView::setSample(SamplePtr sample) { model_->setSample(std::move(sample)); }
+
+QWidget* MetadataEditorView::buildTags()
+{
+    auto* box = new QWidget;
+    tagCloud_ = new TagCloudView({}, [this](const QString& tag) { model_->removeTag(tag); }, box);
+
+    tagField_ = new QLineEdit(box);
+    tagField_->setObjectName(QStringLiteral("tagField"));
+    tagField_->setPlaceholderText(QStringLiteral("Add tag..."));
+    tagField_->setClearButtonEnabled(false);
+    connect(tagField_, &QLineEdit::textEdited, model_, &MetadataEditorModel::setNewTag);
+    connect(tagField_, &QLineEdit::returnPressed, model_, &MetadataEditorModel::addNewTag);
+    addTagButton_ = makeAddButton(box);
+    connect(addTagButton_, &QToolButton::clicked, model_, &MetadataEditorModel::addNewTag);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(tagField_, 1);
+    row->addWidget(addTagButton_);
+
+    suggestions_ = new SuggestionRow([this](const QString& tag) { model_->chooseSuggestion(tag); }, box);
+
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(tagCloud_);
+    layout->addLayout(row);
+    layout->addWidget(suggestions_);
+    return box;
+}
+
+QWidget* MetadataEditorView::detailRow(const QString& label, QWidget* control)
+{
+    auto* row = new QWidget;
+    auto* text = new QLabel(label, row);
+    setTextStyle(text, TextStyle::callout);
+    setTextColor(text, secondaryColor());
+    text->setFixedWidth(labelWidth);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(text);
+    control->setParent(row);
+    layout->addWidget(control, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* MetadataEditorView::buildDetails()
+{
+    rating_ = new RatingView;
+    rating_->setObjectName(QStringLiteral("rating"));
+    connect(rating_, &RatingView::ratingChanged, model_, &MetadataEditorModel::setRating);
+
+    source_ = new QLineEdit;
+    source_->setObjectName(QStringLiteral("source"));
+    source_->setPlaceholderText(QStringLiteral("e.g., Splice"));
+    source_->setFixedWidth(fieldWidth);
+    connect(source_, &QLineEdit::textEdited, model_, &MetadataEditorModel::editSource);
+    connect(source_, &QLineEdit::returnPressed, model_, &MetadataEditorModel::submitSource);
+
+    key_ = new QComboBox;
+    key_->setObjectName(QStringLiteral("key"));
+    key_->setFixedWidth(fieldWidth);
+    connect(key_, &QComboBox::activated, this, [this](int index) { model_->chooseKey(key_->itemText(index)); });
+
+    bpm_ = new QLineEdit;
+    bpm_->setObjectName(QStringLiteral("bpm"));
+    bpm_->setFixedWidth(fieldWidth);
+    connect(bpm_, &QLineEdit::returnPressed, this, [this] {
+        model_->submitBpm(bpm_->text(), locale());
+        bpm_->setText(model_->bpmText(locale()));
+    });
+    // Leaving the field commits what it holds without saving it.
+    connect(bpm_, &QLineEdit::editingFinished, this, [this] {
+        if (!bpm_->hasFocus())
+            model_->commitBpmText(bpm_->text(), locale());
+    });
+
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(detailRow(QStringLiteral("Rating"), rating_));
+    layout->addWidget(detailRow(QStringLiteral("Source"), source_));
+    layout->addWidget(detailRow(QStringLiteral("Key"), key_));
+    layout->addWidget(detailRow(QStringLiteral("BPM"), bpm_));
+    return box;
+}
+
+QWidget* MetadataEditorView::buildNotes()
+{
+    notes_ = new QPlainTextEdit;
+    notes_->setObjectName(QStringLiteral("notes"));
+    notes_->setMinimumHeight(50);
+    notes_->setMaximumHeight(80);
+    notes_->setTabChangesFocus(true);
+    QColor border = palette().color(QPalette::WindowText);
+    border.setAlphaF(0.1);
+    notes_->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
+                              .arg(border.name(QColor::HexArgb)));
+    notes_->installEventFilter(this);
+    connect(notes_, &QPlainTextEdit::textChanged, this, [this] { model_->editNotes(notes_->toPlainText()); });
+    return notes_;
+}
+
+bool MetadataEditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == notes_ && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        model_->notesFocusLost();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MetadataEditorView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        model_->appear();
+}
+
+void MetadataEditorView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange && !bpm_->hasFocus())
+        bpm_->setText(model_->bpmText(locale()));
+    QWidget::changeEvent(event);
+}
+
+void MetadataEditorView::refresh()
+{
+    const bool loaded = model_->isLoaded();
+    for (QWidget* control : {static_cast<QWidget*>(tagCloud_), static_cast<QWidget*>(tagField_),
+                             static_cast<QWidget*>(rating_), static_cast<QWidget*>(source_),
+                             static_cast<QWidget*>(key_), static_cast<QWidget*>(bpm_),
+                             static_cast<QWidget*>(notes_), static_cast<QWidget*>(suggestions_)})
+        control->setEnabled(loaded);
+
+    tagsSection_->setExpanded(model_->tagsExpanded());
+    detailsSection_->setExpanded(model_->detailsExpanded());
+    notesSection_->setExpanded(model_->notesExpanded());
+
+    const SampleMetadata& record = model_->metadata();
+    tagCloud_->setTags(record.tags);
+    tagCloud_->setVisible(!record.tags.isEmpty());
+    if (tagField_->text() != model_->newTag())
+        tagField_->setText(model_->newTag());
+    addTagButton_->setEnabled(loaded && model_->canAddTag());
+
+    const QList<QString> offered = model_->showTagSuggestions() ? model_->filteredSuggestions() : QList<QString>();
+    suggestions_->setSuggestions(offered);
+
+    rating_->setRating(model_->rating());
+    QStringList choices = model_->keyChoices();
+    QStringList items;
+    for (int i = 0; i < key_->count(); ++i)
+        items.append(key_->itemText(i));
+    if (items != choices) {
+        key_->clear();
+        key_->addItems(choices);
+    }
+    key_->setCurrentText(model_->keyChoice());
+    showFieldTexts(false);
+}
+
+void MetadataEditorView::showFieldTexts(bool force)
+{
+    if ((force || !source_->hasFocus()) && source_->text() != model_->sourceText())
+        source_->setText(model_->sourceText());
+    if (force || !bpm_->hasFocus())
+        bpm_->setText(model_->bpmText(locale()));
+    if ((force || !notes_->hasFocus()) && notes_->toPlainText() != model_->notesText())
+        notes_->setPlainText(model_->notesText());
+}

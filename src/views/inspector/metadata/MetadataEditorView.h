@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/library/Sample.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+class CollapsibleSection;
+class MetadataEditorModel;
+class MetadataStore;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QToolButton;
+class SuggestionRow;
+class RatingView;
+class TagCloudView;
+
+// The metadata editor of one sample: "Tags", "Details" and "Notes" as collapsible sections
+// over a MetadataEditorModel. The controls stay disabled until the sample's record is loaded.
+class MetadataEditorView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int labelWidth = 50;
+    static constexpr int fieldWidth = 100;
+
+    // `store` defaults to the shared one.
+    explicit MetadataEditorView(SamplePtr sample, MetadataStore* store = nullptr, QWidget* parent = nullptr);
+
+    MetadataEditorModel* model() const { return model_; }
+    void setSample(SamplePtr sample);
+
+    CollapsibleSection* tagsSection() const { return tagsSection_; }
+    CollapsibleSection* detailsSection() const { return detailsSection_; }
+    CollapsibleSection* notesSection() const { return notesSection_; }
+    TagCloudView* tagCloud() const { return tagCloud_; }
+    QLineEdit* tagField() const { return tagField_; }
+    QToolButton* addTagButton() const { return addTagButton_; }
+    SuggestionRow* suggestionRow() const { return suggestions_; }
+    RatingView* ratingView() const { return rating_; }
+    QLineEdit* sourceField() const { return source_; }
+    QComboBox* keyPicker() const { return key_; }
+    QLineEdit* bpmField() const { return bpm_; }
+    QPlainTextEdit* notesEditor() const { return notes_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildTags();
+    QWidget* buildDetails();
+    QWidget* buildNotes();
+    QWidget* detailRow(const QString& label, QWidget* control);
+    void refresh();
+    // Writes the record into the text fields; focused fields keep their typing unless forced.
+    void showFieldTexts(bool force);
+
+    MetadataEditorModel* model_;
+    CollapsibleSection* tagsSection_;
+    CollapsibleSection* detailsSection_;
+    CollapsibleSection* notesSection_;
+    TagCloudView* tagCloud_;
+    QLineEdit* tagField_;
+    QToolButton* addTagButton_;
+    SuggestionRow* suggestions_;
+    RatingView* rating_;
+    QLineEdit* source_;
+    QComboBox* key_;
+    QLineEdit* bpm_;
+    QPlainTextEdit* notes_;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "library/manager/ManagerTestSupport.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+#include "views/ViewRender.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using managertest::waitUntil;
+
+// A sandbox with a metadata store of its own, and samples made for paths in it (no files are
+// needed for metadata).
+class MetadataTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+    std::unique_ptr<MetadataStore> store = std::make_unique<MetadataStore>();
+    QSignalSpy notifications{&NotificationCenter::shared(), &NotificationCenter::metadataDidChange};
+
+    QString pathOf(const QString& name) const { return sandbox.root() + "/Library/" + name; }
+    SamplePtr sample(const QString& name) const { return Sample::create(pathOf(name), sandbox.root() + "/Library"); }
+
+    static SampleMetadata record(QList<QString> tags, std::optional<qint64> rating = std::nullopt)
+    {
+        SampleMetadata m;
+        m.tags = std::move(tags);
+        m.rating = rating;
+        // Long ago, so that any change made by the test is seen in the date.
+        m.modifiedDate = QDateTime::fromSecsSinceEpoch(1'000'000'000, Qt::UTC);
+        return m;
+    }
+
+    // The store as a fresh start of the program would read it.
+    std::unique_ptr<MetadataStore> reopenedStore()
+    {
+        UserDefaults::writeStandardDeferred();
+        UserDefaults::standard().sync();
+        return std::make_unique<MetadataStore>();
+    }
+
+    template <typename Model>
+    static void waitIdle(Model& model)
+    {
+        ASSERT_TRUE(waitUntil([&] { return model.isIdle(); }));
+    }
+};
