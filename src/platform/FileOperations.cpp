@@ -59,6 +59,21 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return S_ISDIR(info.st_mode) ? renameFolderClaimingName(from, to) : linkThenUnlink(from, to);
 }
 
+// 0, or the error that stopped the write.
+int writeAll(int fd, const char* data, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const ssize_t put = ::write(fd, data + written, size - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += size_t(put);
+    }
+    return 0;
+}
+
 // Writes the source's bytes into a new temporary file in `folder`; returns its path.
 std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QString& folder, Sync sync,
                                              int* errorCode)
@@ -92,15 +107,8 @@ std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QSt
         }
         if (got == 0)
             break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                return fail(errno);
-            }
-            written += put;
-        }
+        if (const int code = writeAll(out, buffer.data(), size_t(got)))
+            return fail(code);
     }
     struct stat info {};
     // mkostemp makes the file private; the copy gets the source's permission bits.
@@ -188,6 +196,39 @@ std::optional<QString> copyFile(const QString& source, const QString& destinatio
     }
     if (code != 0) {
         ::unlink(temporary->constData());
+        return errorText(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray target = native(path);
+    QByteArray temporary = native(QFileInfo(path).absolutePath()) + "/.cratewright-write-XXXXXX";
+    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (out < 0)
+        return errorText(errno);
+    auto fail = [&](int code) -> std::optional<QString> {
+        ::close(out);
+        ::unlink(temporary.constData());
+        return errorText(code);
+    };
+    if (const int code = writeAll(out, bytes.constData(), size_t(bytes.size())))
+        return fail(code);
+    // A file replaced keeps its permission bits; a link's target is not consulted.
+    struct stat info {};
+    const bool replacesFile = ::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    ::fchmod(out, replacesFile ? (info.st_mode & 07777) : 0644);
+    if (::fsync(out) != 0)
+        return fail(errno);
+    if (::close(out) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        return errorText(code);
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
         return errorText(code);
     }
     return std::nullopt;

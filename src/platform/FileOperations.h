@@ -35,6 +35,11 @@ enum class Sync { no, yes };
 std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing,
                                 Sync sync = Sync::no);
 
+// Puts a file holding exactly `bytes` at the path, whole or not at all: the bytes go to a
+// temporary file in the same folder that is then renamed over the path. What was at the path
+// is replaced, a symbolic link included (the link itself, never the file it points to).
+std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes);
+
 // Creates the folder and every missing folder above it; an existing folder is accepted.
 std::optional<QString> createFolders(const QString& path);
 

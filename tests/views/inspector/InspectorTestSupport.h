@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 #include "views/ViewRender.h"
+#include "views/inspector/metadata/MetadataStoreExecutor.h"
 
 #include <QSignalSpy>
 
@@ -15,6 +16,8 @@
 
 using managertest::waitUntil;
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 // A sandbox with a metadata store of its own, and samples made for paths in it (no files are
 // needed for metadata).
 class MetadataTest : public ::testing::Test {
@@ -22,6 +25,17 @@ protected:
     TestSandbox sandbox;
     std::unique_ptr<MetadataStore> store = std::make_unique<MetadataStore>();
     QSignalSpy notifications{&NotificationCenter::shared(), &NotificationCenter::metadataDidChange};
+
+    // Work the views started in the background ends before the store and the sandbox go.
+    // An editor's queue goes on after the editor, one store call per turn of the event loop.
+    void TearDown() override
+    {
+        for (int turn = 0; turn < 20; ++turn) {
+            metadataStoreExecutor().waitForDone();
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+    }
 
     QString pathOf(const QString& name) const { return sandbox.root() + "/Library/" + name; }
     SamplePtr sample(const QString& name) const { return Sample::create(pathOf(name), sandbox.root() + "/Library"); }

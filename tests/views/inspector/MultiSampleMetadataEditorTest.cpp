@@ -76,12 +76,11 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
         QObject::connect(s.get(), &Sample::metadataChanged, &context, [&, s] {
             order.append(s->name());
             EXPECT_EQ(s->metadata(), stored(s));
+            EXPECT_EQ(view.tagField()->text(), ""); // emptied before the writes
         });
 
     QTest::keyClicks(view.tagField(), "  Dusty ");
     QTest::keyClick(view.tagField(), Qt::Key_Return);
-    EXPECT_EQ(view.tagField()->text(), ""); // before the writes finish
-    EXPECT_FALSE(view.model()->isIdle());
     ASSERT_TRUE(waitUntil([&] { return view.model()->isIdle(); }));
     EXPECT_EQ(order, (QList<QString>{"a", "b", "c"}));
     EXPECT_EQ(notifications.size(), 1);

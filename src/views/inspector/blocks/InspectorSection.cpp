@@ -21,9 +21,7 @@ InspectorSection::InspectorSection(const QString& title, QWidget* parent) : QWid
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = makeStack(this, 8);
     layout->addWidget(title_);
     layout->addLayout(rows_);
 }
@@ -50,6 +48,23 @@ QList<QWidget*> InspectorSection::rowWidgets() const
         if (QWidget* widget = rows_->itemAt(i)->widget())
             out.append(widget);
     return out;
+}
+
+QVBoxLayout* makeStack(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+InspectorSection* makeLocationSection(const QString& path, QLabel** label, QWidget* parent)
+{
+    auto* section = new InspectorSection(QStringLiteral("Location"), parent);
+    section->setObjectName(QStringLiteral("location"));
+    *label = makeSelectableCaption(path, section);
+    section->addRow(*label);
+    return section;
 }
 
 QWidget* makeDivider(QWidget* parent)

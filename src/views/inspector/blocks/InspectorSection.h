@@ -31,6 +31,10 @@ private:
     QVBoxLayout* rows_;
 };
 
+// The vertical stack every inspector is: no margins, parts `spacing` apart.
+QVBoxLayout* makeStack(QWidget* owner, int spacing);
+// The "Location" section: the path, selectable. `label` receives the path's label.
+InspectorSection* makeLocationSection(const QString& path, QLabel** label, QWidget* parent);
 // A thin horizontal rule between the parts of an inspector.
 QWidget* makeDivider(QWidget* parent = nullptr);
 // A small symbol beside a wrapped text, the two top-aligned: a line of a verdict.

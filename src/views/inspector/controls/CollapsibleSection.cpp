@@ -4,6 +4,8 @@
 #include "views/icons/SymbolIcons.h"
 #include "views/icons/TextStyle.h"
 
+#include "views/inspector/blocks/InspectorSection.h"
+
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -74,9 +76,7 @@ CollapsibleSection::CollapsibleSection(const QString& title, bool expanded, QWid
     content_->setParent(clip_);
     clipLayout->addWidget(content_);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = makeStack(this, 8);
     layout->addWidget(header_);
     layout->addWidget(clip_);
 

@@ -105,11 +105,13 @@ void MetadataEditorModel::startLoad()
 QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, MetadataStore* store,
                                         quint64 generation, Target target)
 {
+    // A load still waiting when its editor went, or another load took over, reads nothing.
+    if (!self || self->generation_ != generation)
+        co_return;
     using Loaded = std::pair<std::optional<SampleMetadata>, QList<QString>>;
     const QString path = target.path;
     QFuture<Loaded> reading = onMetadataStore([store, path] { return Loaded(store->metadata(path), store->allTags()); });
     Loaded loaded = co_await reading;
-    // A later load (another sample, or the editor shown again) has taken over.
     if (!self || self->generation_ != generation)
         co_return;
     self->metadata_ = loaded.first.value_or(SampleMetadata());

@@ -10,6 +10,8 @@
 #include "views/inspector/controls/TagCloudView.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"
 
+#include "views/inspector/blocks/InspectorSection.h"
+
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
@@ -45,9 +47,7 @@ MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, Q
     connect(detailsSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setDetailsExpanded);
     connect(notesSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setNotesExpanded);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    QVBoxLayout* layout = makeStack(this, 12);
     layout->addWidget(tagsSection_);
     layout->addWidget(detailsSection_);
     layout->addWidget(notesSection_);
@@ -81,9 +81,7 @@ QWidget* MetadataEditorView::buildTags()
 
     suggestions_ = new SuggestionRow([this](const QString& tag) { model_->chooseSuggestion(tag); }, box);
 
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = makeStack(box, 8);
     layout->addWidget(tagCloud_);
     layout->addLayout(row);
     layout->addWidget(suggestions_);
@@ -138,9 +136,7 @@ QWidget* MetadataEditorView::buildDetails()
     });
 
     auto* box = new QWidget;
-    auto* layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = makeStack(box, 8);
     layout->addWidget(detailRow(QStringLiteral("Rating"), rating_));
     layout->addWidget(detailRow(QStringLiteral("Source"), source_));
     layout->addWidget(detailRow(QStringLiteral("Key"), key_));

@@ -49,6 +49,8 @@ void MultiSampleMetadataEditorModel::appear()
 QCoro::Task<> MultiSampleMetadataEditorModel::loadAllTags(QPointer<MultiSampleMetadataEditorModel> self,
                                                           MetadataStore* store)
 {
+    if (!self)
+        co_return;
     QFuture<QList<QString>> reading = onMetadataStore([store] { return store->allTags(); });
     QList<QString> tags = co_await reading;
     if (!self)
@@ -108,10 +110,11 @@ void MultiSampleMetadataEditorModel::addTagToAll()
     const QString tag = trimHorizontalSpace(newTag_);
     if (tag.isEmpty())
         return;
-    addTagToAllSamples(tag);
+    // The field empties before any sample is written, however fast the store answers.
     newTag_.clear();
     showTagSuggestions_ = false;
     emit changed();
+    addTagToAllSamples(tag);
 }
 
 void MultiSampleMetadataEditorModel::chooseSuggestion(const QString& tag)

@@ -8,6 +8,8 @@
 #include "views/inspector/controls/TagCloudView.h"
 #include "views/inspector/metadata/MultiSampleMetadataEditorModel.h"
 
+#include "views/inspector/blocks/InspectorSection.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,9 +61,7 @@ MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> sa
     setTextStyle(count_, TextStyle::caption);
     setTextColor(count_, tertiaryColor());
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    QVBoxLayout* layout = makeStack(this, 8);
     layout->addWidget(title);
     layout->addWidget(tagCloud_);
     layout->addWidget(partialRow_);

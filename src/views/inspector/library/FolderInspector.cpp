@@ -1,0 +1,96 @@
+#include "views/inspector/library/FolderInspector.h"
+
+#include "model/rules/SquidSalmpleRules.h"
+#include "views/icons/ColorNames.h"
+#include "views/inspector/blocks/CoalescedRefresh.h"
+#include "views/inspector/blocks/InspectorHeader.h"
+#include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/StatRow.h"
+#include "views/inspector/library/SquidBankInfoEditor.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+// While samples under the folder are being analysed its counts are not cached and each
+// reading walks the folder: at most this often.
+constexpr int recountMilliseconds = 100;
+
+void forEachSample(const FileSystemItem& item, const std::function<void(Sample*)>& visit)
+{
+    if (item.sample())
+        visit(item.sample().get());
+    if (item.children())
+        for (const FileSystemItemPtr& child : *item.children())
+            forEachSample(*child, visit);
+}
+
+} // namespace
+
+bool FolderInspector::isBankFolder(const FileSystemItem& folder)
+{
+    return SquidSalmpleSpec::bankNumber(folder.name()).has_value();
+}
+
+FolderInspector::FolderInspector(FileSystemItemPtr folder, SampleLibraryPtr library, QWidget* parent)
+    : QWidget(parent), folder_(std::move(folder)), library_(std::move(library))
+{
+    const bool bank = isBankFolder(*folder_);
+    header_ = new InspectorHeader(QStringLiteral("folder.fill"), colorFromName(QStringLiteral("blue")),
+                                  folder_->name(),
+                                  bank ? QStringLiteral("Squid Salmple Bank") : QStringLiteral("Folder"), this);
+
+    auto* contents = new InspectorSection(QStringLiteral("Contents"), this);
+    contents->setObjectName(QStringLiteral("contents"));
+    samples_ = new StatRow(QStringLiteral("Samples"), {}, std::nullopt, contents);
+    valid_ = new StatRow(QStringLiteral("Valid"), {}, colorFromName(QStringLiteral("green")), contents);
+    needsConversion_ =
+        new StatRow(QStringLiteral("Needs Conversion"), {}, colorFromName(QStringLiteral("orange")), contents);
+    for (StatRow* row : {samples_, valid_, needsConversion_})
+        contents->addRow(row);
+
+    InspectorSection* location = makeLocationSection(folder_->url(), &location_, this);
+
+    QVBoxLayout* layout = makeStack(this, 16);
+    layout->addWidget(header_);
+    layout->addWidget(makeDivider(this));
+    if (bank) {
+        bankEditor_ = new SquidBankInfoEditor(
+            folder_->url(), library_ ? std::optional<QString>(library_->url()) : std::nullopt, this);
+        layout->addWidget(bankEditor_);
+        layout->addWidget(makeDivider(this));
+    }
+    layout->addWidget(contents);
+    layout->addWidget(location);
+    layout->addStretch(1);
+
+    refresh_ = new CoalescedRefresh([this] { refresh(); }, recountMilliseconds, this);
+    FileSystemItem* observed = folder_.get();
+    for (auto signal : {&FileSystemItem::cachedSampleCountChanged, &FileSystemItem::cachedValidCountChanged,
+                        &FileSystemItem::cachedNeedsConversionCountChanged})
+        connect(observed, signal, refresh_, &CoalescedRefresh::request);
+    connect(observed, &FileSystemItem::childrenChanged, this, [this] {
+        watchSamples();
+        refresh_->request();
+    });
+    watchSamples();
+    refresh();
+}
+
+void FolderInspector::watchSamples()
+{
+    delete sampleWatch_;
+    sampleWatch_ = new QObject(this);
+    forEachSample(*folder_, [this](Sample* sample) {
+        connect(sample, &Sample::validationChanged, sampleWatch_, [this] { refresh_->request(); });
+    });
+}
+
+void FolderInspector::refresh()
+{
+    // The node answers from its cache and fills a missing one itself.
+    samples_->setValue(QString::number(folder_->sampleCount()));
+    valid_->setValue(QString::number(folder_->validSampleCount()));
+    needsConversion_->setValue(QString::number(folder_->needsConversionCount()));
+}

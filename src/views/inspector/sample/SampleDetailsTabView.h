@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class CoalescedRefresh;
+class InspectorSection;
+class LibraryManager;
+class MetadataEditorView;
+class MetadataStore;
+class QLabel;
+
+// One warning of a sample's verdict with the hint that fades in the player remove it.
+class ThroughZeroWarningRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ThroughZeroWarningRow(const QString& message, QWidget* parent = nullptr);
+};
+
+// The "Details" tab of the sample inspector: status with errors and warnings, the metadata
+// editor, what the analysis measured and the file. Follows the sample as it changes.
+class SampleDetailsTabView : public QWidget {
+    Q_OBJECT
+public:
+    // The manager and library are accepted for the inspector's sake and not used here.
+    SampleDetailsTabView(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
+                         MetadataStore* store = nullptr, QWidget* parent = nullptr);
+
+    const SamplePtr& sample() const { return sample_; }
+    void setSample(SamplePtr sample);
+
+    MetadataEditorView* metadataEditor() const { return editor_; }
+    InspectorSection* statusSection() const { return status_; }
+    // Absent while the sample is not analysed (and, for analysis, without a pitch analysis).
+    InspectorSection* audioSection() const { return audio_; }
+    InspectorSection* analysisSection() const { return analysis_; }
+    InspectorSection* fileSection() const { return file_; }
+
+private:
+    void watchSample();
+    void rebuild();
+
+    SamplePtr sample_;
+    MetadataEditorView* editor_;
+    InspectorSection* status_;
+    QWidget* measured_;
+    InspectorSection* audio_ = nullptr;
+    InspectorSection* analysis_ = nullptr;
+    InspectorSection* file_;
+    QPointer<QObject> sampleWatch_;
+    CoalescedRefresh* refresh_;
+};

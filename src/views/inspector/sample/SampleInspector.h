@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/inspector/sample/SampleInspectorModel.h"
+#include "views/inspector/sample/SampleUsageTabView.h"
+
+#include <QWidget>
+
+class AudioPlayer;
+class InspectorHeader;
+class InspectorTabBar;
+class LibraryManager;
+class MetadataStore;
+class SampleDetailsTabView;
+class SamplePlayerView;
+
+// The inspector of one sample: header, compact player, the Details/Usage bar and the chosen
+// tab. One inspector follows the selection from sample to sample, keeping the chosen tab.
+class SampleInspector : public QWidget {
+    Q_OBJECT
+public:
+    SampleInspector(SamplePtr sample, AudioPlayer* audioPlayer, LibraryManager* libraryManager,
+                    SampleLibraryPtr library, NavigateToSample onNavigateToSample,
+                    SampleInspectorModel::AnalysisRequest analysisRequest = {}, MetadataStore* store = nullptr,
+                    QWidget* parent = nullptr);
+
+    SampleInspectorModel* model() const { return model_; }
+    void setSample(SamplePtr sample, SampleLibraryPtr library);
+
+    InspectorHeader* header() const { return header_; }
+    SamplePlayerView* player() const { return player_; }
+    InspectorTabBar* tabBar() const { return tabBar_; }
+    // Only the chosen tab exists.
+    SampleDetailsTabView* detailsTab() const { return details_; }
+    SampleUsageTabView* usageTab() const { return usage_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshHeader();
+    void showTab();
+
+    SampleInspectorModel* model_;
+    NavigateToSample onNavigate_;
+    MetadataStore* store_;
+    InspectorHeader* header_;
+    SamplePlayerView* player_;
+    InspectorTabBar* tabBar_;
+    SampleDetailsTabView* details_ = nullptr;
+    SampleUsageTabView* usage_ = nullptr;
+};

@@ -1,0 +1,94 @@
+#include "views/inspector/sample/SampleInspectorModel.h"
+
+#include "library/manager/LibraryManager.h"
+#include "views/inspector/blocks/InspectorFormatting.h"
+
+QString toString(SampleInspectorTab tab)
+{
+    return tab == SampleInspectorTab::details ? QStringLiteral("Details") : QStringLiteral("Usage");
+}
+
+std::optional<SampleInspectorTab> sampleInspectorTabFromString(const QString& text)
+{
+    if (text == QLatin1String("Details"))
+        return SampleInspectorTab::details;
+    if (text == QLatin1String("Usage"))
+        return SampleInspectorTab::usage;
+    return std::nullopt;
+}
+
+SampleInspectorModel::SampleInspectorModel(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
+                                           AnalysisRequest request, QObject* parent)
+    : QObject(parent)
+    , sample_(std::move(sample))
+    , libraryManager_(libraryManager)
+    , library_(std::move(library))
+    , request_(std::move(request))
+{
+    if (!request_) {
+        QPointer<LibraryManager> manager = libraryManager_;
+        request_ = [manager](SamplePtr shown, CollectionType type) {
+            return askManager(manager, std::move(shown), std::move(type));
+        };
+    }
+    watchSample();
+}
+
+void SampleInspectorModel::watchSample()
+{
+    delete sampleWatch_;
+    sampleWatch_ = new QObject(this);
+    for (auto signal : {&Sample::validationChanged, &Sample::isAnalyzedChanged})
+        connect(sample_.get(), signal, sampleWatch_, [this] { emit statusChanged(); });
+}
+
+void SampleInspectorModel::setSample(SamplePtr sample, SampleLibraryPtr library)
+{
+    library_ = std::move(library);
+    if (sample_->id() == sample->id())
+        return;
+    sample_ = std::move(sample);
+    watchSample();
+    emit sampleChanged();
+    requestAnalysis();
+}
+
+LibraryManager* SampleInspectorModel::libraryManager() const { return libraryManager_; }
+
+void SampleInspectorModel::appear() { requestAnalysis(); }
+
+void SampleInspectorModel::requestAnalysis()
+{
+    if (sample_->isAnalyzed() || !libraryManager_ || !library_)
+        return;
+    runRequest(request_, sample_, library_->collectionType());
+}
+
+QCoro::Task<> SampleInspectorModel::askManager(QPointer<LibraryManager> manager, SamplePtr sample,
+                                               CollectionType type)
+{
+    if (!manager)
+        co_return;
+    QCoro::Task<> analysis = manager->analyzeSamples(std::move(sample), std::move(type));
+    co_await analysis;
+}
+
+QCoro::Task<> SampleInspectorModel::runRequest(AnalysisRequest request, SamplePtr sample, CollectionType type)
+{
+    // The manager updates the sample; the views follow its signals.
+    QCoro::Task<> running = request(std::move(sample), std::move(type));
+    co_await running;
+}
+
+void SampleInspectorModel::setSelectedTab(SampleInspectorTab tab)
+{
+    if (selectedTab_ == tab)
+        return;
+    selectedTab_ = tab;
+    emit selectedTabChanged();
+}
+
+QString SampleInspectorModel::headerIcon() const { return sample_->statusIcon(); }
+QColor SampleInspectorModel::headerColor() const { return sampleStatusColor(*sample_); }
+QString SampleInspectorModel::title() const { return sample_->name(); }
+QString SampleInspectorModel::subtitle() const { return sample_->fileExtension().toUpper(); }

@@ -1,0 +1,212 @@
+#include "InspectorTestSupport.h"
+
+#include "platform/SecurityScopedAccess.h"
+#include "views/inspector/blocks/InspectorHeader.h"
+#include "views/inspector/blocks/StatRow.h"
+#include "views/inspector/library/FolderInspector.h"
+#include "views/inspector/library/SquidBankInfoEditor.h"
+#include "views/inspector/library/SquidBankInfoEditorModel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+
+using namespace managertest;
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList values(const QList<StatRow*>& rows)
+{
+    QStringList out;
+    for (StatRow* row : rows)
+        out << row->label() + "=" + row->value();
+    return out;
+}
+
+class FolderInspectorTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+    QString bank = sandbox.path("Card/ALM022/Bank01");
+    QString info = bank + "/info.txt";
+
+    void SetUp() override { QDir().mkpath(bank); }
+};
+
+} // namespace
+
+TEST_F(FolderInspectorTest, OnlyAFolderNamedLikeABankGetsTheNameEditor)
+{
+    // Library type plays no part: these are folders of a Generic collection.
+    const QList<std::pair<QString, bool>> names{
+        {"Bank 3", true}, {"Bank07", true}, {"Bank\t12 ", true}, {"Bank-2", true},
+        {"bank3", false}, {"Bank", false},  {"Bank 3a", false},  {"Banks", false}};
+    auto library = collection(sandbox.path("Lib"));
+    for (const auto& [name, isBank] : names) {
+        auto folder = FileSystemItem::create(sandbox.path("Lib/" + name), true);
+        folder->setChildren(QList<FileSystemItemPtr>{});
+        FolderInspector inspector(folder, library);
+        EXPECT_EQ(inspector.header()->subtitle(), isBank ? "Squid Salmple Bank" : "Folder") << name.toStdString();
+        EXPECT_EQ(inspector.bankEditor() != nullptr, isBank) << name.toStdString();
+        EXPECT_EQ(inspector.header()->title(), name);
+    }
+}
+
+TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
+{
+    const QString root = sandbox.path("Lib");
+    writeAudio(root + "/Kit/a.wav");
+    writeAudio(root + "/Kit/Sub/b.wav", 48000);
+    touch(root + "/Kit/broken.wav", "no");
+    TestManager manager;
+    auto library = collection(root, BuiltInModule::squidSalmple);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    const FileSystemItemPtr kit = manager.findFolderItem(root + "/Kit", library->rootItems());
+    ASSERT_TRUE(kit);
+
+    FolderInspector inspector(kit, library);
+    EXPECT_EQ(values(inspector.contents()), QStringList({"Samples=3", "Valid=1", "Needs Conversion=1"}));
+    EXPECT_EQ(kit->cachedSampleCount(), 3); // stored for the next reader
+    EXPECT_EQ(inspector.locationLabel()->text(), root + "/Kit");
+    inspector.resize(250, 300);
+    saveRender(inspector, "folder-inspector");
+
+    // Cached values are shown as they are, without a recount.
+    auto cached = FileSystemItem::create(root + "/Elsewhere", true);
+    cached->setChildren(QList<FileSystemItemPtr>{});
+    cached->setCachedSampleCount(12);
+    cached->setCachedValidCount(5);
+    cached->setCachedNeedsConversionCount(4);
+    FolderInspector cachedInspector(cached, library);
+    EXPECT_EQ(values(cachedInspector.contents()), QStringList({"Samples=12", "Valid=5", "Needs Conversion=4"}));
+}
+
+TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactly)
+{
+    SquidBankInfoEditorModel model(bank, std::nullopt);
+    model.loadBankName();
+    EXPECT_EQ(model.bankName(), "");
+    // (typed, kept in the field): characters are what the user sees, not bytes or code units.
+    const QList<std::pair<QString, QString>> cuts{
+        {"ABCDEFGHIJ", "ABCDEFGH"},
+        {" kick ", " kick "},
+        {QString::fromUtf8("éèêëàâäôö"), QString::fromUtf8("éèêëàâäô")},
+        {QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"),
+         QString::fromUtf8("e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301")},
+        {QString::fromUtf8("🥁🥁🥁🥁🥁🥁🥁🥁🥁"), QString::fromUtf8("🥁🥁🥁🥁🥁🥁🥁🥁")},
+    };
+    for (const auto& [typed, kept] : cuts) {
+        model.setBankName(typed);
+        EXPECT_EQ(model.bankName(), kept);
+        model.saveBankName();
+        EXPECT_EQ(contentOf(info), kept.toUtf8()); // UTF-8, no BOM, no line end
+        EXPECT_FALSE(model.isModified());
+    }
+    EXPECT_EQ(contentOf(info).size(), 32); // eight four-byte drums
+
+    model.setBankName("");
+    model.saveBankName();
+    EXPECT_EQ(QFileInfo(info).size(), 0);
+
+    model.setBankName(" Kick ");
+    model.saveBankName();
+    EXPECT_EQ(contentOf(info), " Kick ");
+    model.loadBankName();
+    EXPECT_EQ(model.bankName(), "Kick"); // the reader trims
+}
+
+TEST_F(FolderInspectorTest, ALongFileLoadsByItsFirstLineAndIsReplacedWhole)
+{
+    touch(info, "Snares  \r\nsecond line\nthird\n");
+    SquidBankInfoEditorModel model(bank, std::nullopt);
+    model.loadBankName();
+    EXPECT_EQ(model.bankName(), "Snares");
+    EXPECT_FALSE(model.isModified());
+    model.submit(); // unchanged: nothing is written
+    EXPECT_EQ(contentOf(info), "Snares  \r\nsecond line\nthird\n");
+    model.setBankName("Hats");
+    model.submit();
+    EXPECT_EQ(contentOf(info), "Hats");
+}
+
+// A card whose info.txt links elsewhere: the save replaces the link and leaves its target be.
+TEST_F(FolderInspectorTest, SavingReplacesALinkedNameFileInsteadOfWritingThroughIt)
+{
+    const QString elsewhere = sandbox.path("Documents/important.txt");
+    touch(elsewhere, "precious");
+    ASSERT_TRUE(QFile::link(elsewhere, info));
+    SquidBankInfoEditorModel model(bank, std::nullopt);
+    model.setBankName("Kick");
+    model.saveBankName();
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    EXPECT_EQ(contentOf(elsewhere), "precious");
+    const QFileInfo written(info);
+    EXPECT_FALSE(written.isSymLink());
+    EXPECT_TRUE(written.isFile());
+    EXPECT_EQ(contentOf(info), "Kick");
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(bank).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"info.txt"});
+}
+
+TEST_F(FolderInspectorTest, AFailedSaveShowsItsReasonAndKeepsTheButtons)
+{
+    const QString library = sandbox.path("Card");
+    SquidBankInfoEditor editor(bank, library);
+    editor.resize(250, 120);
+    editor.show();
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_EQ(editor.field()->placeholderText(), "Enter bank name (max 8 chars)");
+    EXPECT_EQ(editor.hint()->text(), "Stored in info.txt (first 8 characters)");
+
+    QTest::keyClicks(editor.field(), "ABCDEFGHIJ");
+    EXPECT_EQ(editor.field()->text(), "ABCDEFGH");
+    EXPECT_TRUE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_TRUE(editor.revertButton()->isVisibleTo(&editor));
+
+    // The card was taken out meanwhile.
+    ASSERT_TRUE(QDir(bank).removeRecursively());
+    editor.saveButton()->click();
+    EXPECT_EQ(editor.model()->errorMessage(), "Failed to save: No such file or directory");
+    EXPECT_TRUE(editor.errorLabel()->isVisibleTo(&editor));
+    EXPECT_EQ(editor.errorLabel()->text(), "Failed to save: No such file or directory");
+    EXPECT_TRUE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_EQ(SecurityScopedAccess::openCount(library), 0); // access taken and given back
+    saveRender(editor, "bank-name-failed");
+
+    // Revert restores the stored name and leaves the message.
+    editor.revertButton()->click();
+    EXPECT_EQ(editor.field()->text(), "");
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_TRUE(editor.errorLabel()->isVisibleTo(&editor));
+
+    QDir().mkpath(bank);
+    QTest::keyClicks(editor.field(), "Kick");
+    QTest::keyClick(editor.field(), Qt::Key_Return);
+    EXPECT_EQ(contentOf(info), "Kick");
+    EXPECT_FALSE(editor.errorLabel()->isVisibleTo(&editor));
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+}
+
+TEST_F(FolderInspectorTest, AnotherBankFolderLoadsItsOwnNameAndDropsTyping)
+{
+    const QString second = sandbox.path("Card/ALM022/Bank02");
+    touch(second + "/info.txt", "Pads");
+    touch(info, "Drums");
+    SquidBankInfoEditor editor(bank, std::nullopt);
+    editor.show();
+    EXPECT_EQ(editor.field()->text(), "Drums");
+    QTest::keyClicks(editor.field(), "X");
+    editor.setFolder(second, std::nullopt);
+    EXPECT_EQ(editor.field()->text(), "Pads");
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_EQ(contentOf(info), "Drums");
+}

@@ -1,0 +1,177 @@
+#include "InspectorTestSupport.h"
+
+#include "views/icons/ColorNames.h"
+#include "views/icons/IconView.h"
+#include "views/inspector/blocks/InspectorHeader.h"
+#include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/LineLimitedLabel.h"
+#include "views/inspector/blocks/StatRow.h"
+#include "views/inspector/library/LibraryInspector.h"
+#include "views/inspector/library/LibraryInspectorModel.h"
+
+#include <QLabel>
+#include <QRandomGenerator>
+
+#include <qcoro/qcorotask.h>
+
+using namespace managertest;
+
+namespace {
+
+QStringList values(const QList<StatRow*>& rows)
+{
+    QStringList out;
+    for (StatRow* row : rows)
+        out << row->label() + "=" + row->value();
+    return out;
+}
+
+// Each structure row as "symbol text".
+QStringList structureRows(const LibraryInspector& inspector)
+{
+    QStringList out;
+    for (QWidget* row : inspector.structureSection()->rowWidgets()) {
+        if (auto* label = qobject_cast<QLabel*>(row)) {
+            out << label->text();
+            continue;
+        }
+        out << row->findChild<IconView*>("rowSymbol")->name() + " " + row->findChild<QLabel*>("rowText")->text();
+    }
+    return out;
+}
+
+class LibraryInspectorTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+};
+
+} // namespace
+
+TEST_F(LibraryInspectorTest, ShowsTheCountsVerdictAndPlaceOfAScannedCollection)
+{
+    const QString root = sandbox.path("Card");
+    for (int i = 1; i <= 8; ++i)
+        writeAudio(root + QStringLiteral("/ALM022/Bank01/s%1.wav").arg(i));
+    writeAudio(root + "/ALM022/Bank01/wide.wav", 48000);
+    touch(root + "/ALM022/Bank02/broken.wav", "not audio");
+    TestManager manager;
+    auto library = collection(root);
+    QCoro::waitFor(manager.scanLibrary(library, true));
+    ASSERT_EQ(library->collectionType(), CollectionType(BuiltInModule::squidSalmple));
+    library->samples().first()->setIsIgnored(true);
+
+    LibraryInspector inspector(library);
+    inspector.resize(250, 500);
+    inspector.model()->flush();
+    EXPECT_EQ(inspector.header()->title(), "Card");
+    EXPECT_EQ(inspector.header()->subtitle(), library->structureDescription());
+    EXPECT_EQ(inspector.header()->icon(), "folder.fill");
+    EXPECT_EQ(values(inspector.statistics()),
+              QStringList({"Total Samples=10", "Valid=7", "Needs Conversion=1", "Invalid=1"}));
+    EXPECT_EQ(inspector.statistics()[1]->valueColor(), colorFromName("green"));
+    ASSERT_NE(inspector.structureSection(), nullptr);
+    const QStringList rows = structureRows(inspector);
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_EQ(rows[0], "exclamationmark.triangle.fill Issues Found");
+    EXPECT_EQ(rows[1], "xmark.circle.fill Bank01 has too many files: 9/8");
+    EXPECT_EQ(inspector.locationLabel()->text(), root);
+    EXPECT_TRUE(inspector.locationLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    saveRender(inspector, "library-inspector");
+}
+
+TEST_F(LibraryInspectorTest, StructureSectionFollowsTheVerdict)
+{
+    auto library = collection(sandbox.path("Lib"));
+    LibraryInspector inspector(library);
+    EXPECT_EQ(inspector.structureSection(), nullptr); // no verdict yet
+    EXPECT_EQ(values(inspector.statistics()),
+              QStringList({"Total Samples=0", "Valid=0", "Needs Conversion=0", "Invalid=0"}));
+
+    LibraryValidation verdict;
+    verdict.isValid = true;
+    verdict.info = {"3/99 banks", "3/99 banks"};
+    library->setStructureValidation(verdict);
+    ASSERT_NE(inspector.structureSection(), nullptr);
+    EXPECT_EQ(structureRows(inspector),
+              QStringList({"checkmark.circle.fill Valid Structure", "3/99 banks", "3/99 banks"}));
+
+    verdict.isValid = false;
+    verdict.info.clear();
+    library->setStructureValidation(verdict);
+    EXPECT_EQ(structureRows(inspector), QStringList({"exclamationmark.triangle.fill Issues Found"}));
+
+    verdict.issues = {LibraryIssue::tooManyProjects(50, 48), LibraryIssue::mixedContent(),
+                      LibraryIssue::invalidSamplesInFolder("Kit", 2)};
+    library->setStructureValidation(verdict);
+    const QStringList rows = structureRows(inspector);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[1].startsWith("xmark.circle.fill Too many projects"));
+    EXPECT_TRUE(rows[2].startsWith("exclamationmark.triangle.fill "));
+    EXPECT_TRUE(rows[3].startsWith("info.circle.fill Kit contains 2"));
+    const QList<QWidget*> widgets = inspector.structureSection()->rowWidgets();
+    EXPECT_EQ(widgets[1]->findChild<IconView*>()->color(), colorFromName("red"));
+    EXPECT_EQ(widgets[2]->findChild<IconView*>()->color(), colorFromName("orange"));
+    EXPECT_EQ(widgets[3]->findChild<IconView*>()->color(), colorFromName("blue"));
+    inspector.resize(250, 420);
+    saveRender(inspector, "library-inspector-issues");
+
+    library->setStructureValidation(std::nullopt);
+    EXPECT_EQ(inspector.structureSection(), nullptr);
+}
+
+// The running tally must agree with the library's own counts through any sequence of changes,
+// and a burst of changes tells the view once.
+TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBurst)
+{
+    auto library = collection(sandbox.path("Lib"));
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 40; ++i)
+        samples.append(Sample::create(sandbox.path(QStringLiteral("Lib/%1.wav").arg(i)), library->url()));
+    library->setSamples(samples);
+    LibraryInspectorModel model(library);
+    QSignalSpy redraws(&model, &LibraryInspectorModel::changed);
+
+    const QList<std::optional<SampleValidation>> verdicts{
+        std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),
+        SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}),
+        SampleValidation({ValidationIssue::tooLong(20, 11, true)})};
+    QRandomGenerator random(7);
+    for (int step = 0; step < 600; ++step) {
+        const SamplePtr& sample = samples[random.bounded(int(samples.size()))];
+        switch (random.bounded(3)) {
+        case 0:
+            sample->setValidation(verdicts[random.bounded(int(verdicts.size()))]);
+            break;
+        case 1:
+            sample->setIsAnalyzed(!sample->isAnalyzed());
+            break;
+        default:
+            sample->setIsIgnored(!sample->isIgnored());
+            break;
+        }
+        if (step == 300) // a rescan replaces the list
+            library->setSamples(samples.mid(5));
+        ASSERT_EQ(model.validCount(), library->validCount()) << step;
+        ASSERT_EQ(model.needsConversionCount(), library->needsConversionCount()) << step;
+        ASSERT_EQ(model.invalidCount(), library->invalidCount()) << step;
+    }
+    EXPECT_EQ(redraws.size(), 0);
+    ASSERT_TRUE(redraws.wait(5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(redraws.size(), 1);
+}
+
+TEST_F(LibraryInspectorTest, LongTitlesStopAtTwoLines)
+{
+    auto library = SampleLibrary::create(sandbox.path("Lib"), QStringLiteral("An extraordinarily long library name "
+                                                                             "that goes on and on and on and on"),
+                                         BuiltInModule::generic);
+    LibraryInspector inspector(library);
+    inspector.resize(220, 300);
+    const QStringList lines = inspector.header()->titleLabel()->lines(120);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_EQ(inspector.header()->titleLabel()->heightForWidth(120),
+              2 * QFontMetrics(inspector.header()->titleLabel()->font()).lineSpacing());
+    saveRender(inspector, "library-inspector-long-title");
+}
