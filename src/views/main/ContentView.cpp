@@ -1,12 +1,12 @@
 #include "views/main/ContentView.h"
 
 #include "library/manager/LibraryManager.h"
+#include "views/inspector/InspectorView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentViewModel.h"
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
 #include "views/main/placeholders/BrowserPlaceholder.h"
-#include "views/main/placeholders/InspectorPlaceholder.h"
 #include "views/main/placeholders/SheetPlaceholder.h"
 #include "views/main/placeholders/SidebarPlaceholder.h"
 
@@ -38,7 +38,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     detail_->addWidget(browser_);
     detail_->addWidget(emptyState_);
 
-    inspector_ = new InspectorPlaceholder(model_->inspectorArguments(), splitter_);
+    inspector_ = new InspectorView(model_->inspectorArguments(), nullptr, splitter_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     inspector_->setMaximumWidth(inspectorMaximumWidth);
 

@@ -24,7 +24,7 @@ class QStackedWidget;
 // for it (ColumnArguments.h), so the real one replaces its placeholder with a one-line change:
 //   sidebar    SidebarPlaceholder   <- LibrarySidebar        (model_->sidebarArguments())
 //   browser    BrowserPlaceholder   <- SampleBrowserView     (model_->browserArguments())
-//   inspector  InspectorPlaceholder <- InspectorView         (model_->inspectorArguments())
+//   inspector  InspectorView                                 (model_->inspectorArguments())
 //   sheets     SheetPlaceholder     <- ExportSheet, NewLibrarySheet, CopyToLibrarySheet
 //                                      (model_->…SheetArguments(), taken when the sheet opens)
 // Columns hold no reference to this view or the model: they read and write window state only

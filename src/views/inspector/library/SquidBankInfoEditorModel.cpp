@@ -52,9 +52,10 @@ void SquidBankInfoEditorModel::saveBankName()
     errorMessage_.reset();
     emit changed();
     {
+        // Access is taken on the library's location, never on the folder's.
         std::optional<LibraryAccess> access;
-    if (libraryURL_)
-        access.emplace(*libraryURL_);
+        if (libraryURL_)
+            access.emplace(*libraryURL_);
         const std::optional<QString> failure =
             FileOperations::writeFileReplacing(folderURL_ + QLatin1Char('/') + fileName, fileContent(bankName_));
         if (failure)
