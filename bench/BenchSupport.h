@@ -5,7 +5,10 @@
 
 #include "audio/io/AudioFileWriter.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,36 @@
 #include <vector>
 
 namespace bench {
+
+inline double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// The longest stretch between turns of the event loop while it runs.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        ticker_.setInterval(0);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
+        tick_.start();
+        ticker_.start();
+    }
+    double longest()
+    {
+        note();
+        return longest_;
+    }
+
+private:
+    void note()
+    {
+        longest_ = std::max(longest_, milliseconds(tick_));
+        tick_.restart();
+    }
+    QTimer ticker_;
+    QElapsedTimer tick_;
+    double longest_ = 0;
+};
+
 
 // CPU seconds (user and system) of this process or of its finished children: on a shared,
 // busy machine wall-clock time would measure the other load as much as the work.

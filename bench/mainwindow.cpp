@@ -8,6 +8,7 @@
 //
 //   bench_mainwindow [sample count ...]   (default: 2000 20000)
 
+#include "BenchSupport.h"
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
@@ -88,8 +89,6 @@ Built buildLibrary(const QString& root, int sampleCount)
     return built;
 }
 
-double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
-
 double bestOf(const std::function<void()>& prepare, const std::function<double()>& measure)
 {
     double best = 1e300;
@@ -100,39 +99,13 @@ double bestOf(const std::function<void()>& prepare, const std::function<double()
     return best;
 }
 
-// Measures the longest stretch between turns of the event loop while it runs.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        ticker_.setInterval(0);
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
-        tick_.start();
-        ticker_.start();
-    }
-    double longest()
-    {
-        note();
-        return longest_;
-    }
-
-private:
-    void note()
-    {
-        longest_ = std::max(longest_, milliseconds(tick_));
-        tick_.restart();
-    }
-    QTimer ticker_;
-    QElapsedTimer tick_;
-    double longest_ = 0;
-};
 
 // What the machine itself costs: an idle event loop's longest stretch over `milliseconds`.
 double idleStall(int duration)
 {
     double best = 1e300;
     for (int i = 0; i < 5; ++i) {
-        StallProbe probe;
+        bench::StallProbe probe;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < duration)
@@ -177,7 +150,7 @@ void measure(int sampleCount, const QString& work)
             const bool settled = model.selectedSampleIDs().isEmpty() && model.sidebarSelectedFolder() == firstFolder
                                  && model.inspectorSelection().kind == InspectorSelection::Kind::folder;
             drainEvents();
-            const double elapsed = milliseconds(clock);
+            const double elapsed = bench::milliseconds(clock);
             if (!settled)
                 std::fprintf(stderr, "state did not settle\n");
             return elapsed;
@@ -198,11 +171,11 @@ void measure(int sampleCount, const QString& work)
             QObject::connect(&model, &ContentViewModel::pitchCountsChanged, [&] { published = true; });
         QElapsedTimer clock;
         clock.start();
-        StallProbe probe;
+        bench::StallProbe probe;
         NotificationCenter::shared().postMetadataDidChange();
         while (!published)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double elapsed = milliseconds(clock);
+        const double elapsed = bench::milliseconds(clock);
         QObject::disconnect(done);
         longestStall = std::min(longestStall, probe.longest());
         return elapsed;
@@ -219,7 +192,7 @@ void measure(int sampleCount, const QString& work)
             model.navigateToSample(built.deepest->url());
             while (model.isNavigatingProgrammatically())
                 QCoreApplication::processEvents();
-            const double elapsed = milliseconds(clock);
+            const double elapsed = bench::milliseconds(clock);
             if (model.inspectedSample() != built.deepest || !model.sidebarSelectedFolder())
                 std::fprintf(stderr, "jump did not arrive\n");
             return elapsed;

@@ -86,10 +86,10 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
     tab.show();
     EXPECT_EQ(tab.statusSection()->rowWidgets().size(), 1);
     EXPECT_EQ(tab.statusSection()->rowWidgets()[0]->findChild<QLabel*>("rowText")->text(), "Analyzing...");
-    EXPECT_EQ(tab.audioSection(), nullptr);
-    EXPECT_EQ(tab.analysisSection(), nullptr);
-    ASSERT_EQ(tab.fileSection()->rowWidgets().size(), 1); // size unknown: the path alone
-    EXPECT_EQ(qobject_cast<QLabel*>(tab.fileSection()->rowWidgets()[0])->text(), kick->url());
+    EXPECT_FALSE(tab.audioSection()->isVisibleTo(&tab));
+    EXPECT_FALSE(tab.analysisSection()->isVisibleTo(&tab));
+    EXPECT_FALSE(tab.sizeRow()->isVisibleTo(&tab)); // size unknown: the path alone
+    EXPECT_EQ(tab.pathLabel()->text(), kick->url());
     ASSERT_NE(tab.metadataEditor(), nullptr);
 
     // The analysis lands: two errors and a warning, in the verdict's order.
@@ -99,7 +99,7 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
     kick->setSampleRate(48000);
     kick->setPitchAnalysis(pitch(-3));
     kick->setFileSize(96'000);
-    ASSERT_TRUE(waitUntil([&] { return tab.audioSection() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return tab.audioSection()->isVisibleTo(&tab); }));
     const QList<QWidget*> status = tab.statusSection()->rowWidgets();
     ASSERT_EQ(status.size(), 4);
     EXPECT_EQ(status[0]->findChild<QLabel*>("rowText")->text(), "Invalid");
@@ -108,13 +108,16 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
     EXPECT_EQ(status[2]->findChild<QLabel*>("rowText")->text(), Issue::tooLong(20, 11, true).message());
     ASSERT_TRUE(qobject_cast<ThroughZeroWarningRow*>(status[3]));
     EXPECT_EQ(status[3]->findChild<QLabel*>("fadeHint")->text(), "Select region in player to apply fades");
-    ASSERT_NE(tab.analysisSection(), nullptr);
-    EXPECT_EQ(tab.fileSection()->rowWidgets().size(), 2);
+    EXPECT_TRUE(tab.analysisSection()->isVisibleTo(&tab));
+    ASSERT_TRUE(tab.sizeRow()->isVisibleTo(&tab));
+    EXPECT_EQ(tab.sizeRow()->value(), "96 KB");
+    ASSERT_EQ(tab.audioSection()->rowWidgets().size(), 1);
+    EXPECT_EQ(static_cast<StatRow*>(tab.audioSection()->rowWidgets()[0])->value(), "48000 Hz");
     saveRender(tab, "details-tab");
 
     // The same tab for another sample.
     const SamplePtr snare = sample("snare.aif");
     tab.setSample(snare);
-    EXPECT_EQ(tab.audioSection(), nullptr);
+    EXPECT_FALSE(tab.audioSection()->isVisibleTo(&tab));
     EXPECT_EQ(tab.metadataEditor()->model()->sample(), snare);
 }

@@ -16,11 +16,22 @@ void LineLimitedLabel::setText(const QString& text)
     if (text_ == text)
         return;
     text_ = text;
+    linesByWidth_.clear();
     updateGeometry();
     update();
 }
 
 QStringList LineLimitedLabel::lines(int width) const
+{
+    // Layouts ask for the height at a few widths again and again: lay each out once.
+    if (const auto known = linesByWidth_.constFind(width); known != linesByWidth_.cend())
+        return *known;
+    QStringList out = layOut(width);
+    linesByWidth_.insert(width, out);
+    return out;
+}
+
+QStringList LineLimitedLabel::layOut(int width) const
 {
     QStringList out;
     if (text_.isEmpty() || width <= 0)
@@ -86,7 +97,9 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
 
 void LineLimitedLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        linesByWidth_.clear();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }

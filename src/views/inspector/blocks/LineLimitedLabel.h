@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 // Text wrapped to the width it is given and cut to at most `maxLines` lines; the last line
@@ -26,6 +28,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QStringList layOut(int width) const;
+
     int maxLines_;
     QString text_;
+    mutable QHash<int, QStringList> linesByWidth_;
 };

@@ -61,9 +61,10 @@ MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store,
 
 MetadataEditorModel::~MetadataEditorModel()
 {
-    // Notes typed and not yet saved are the user's; the queue finishes the write without us.
+    // Notes typed and not yet saved are the user's; the queue finishes the write without us
+    // (it may do so at once, so it must not call back into this half-destroyed editor).
     if (loaded_ && notesDirty_)
-        requestSave();
+        requestSave(Detached::yes);
     queue_->setOnIdle({});
 }
 
@@ -122,12 +123,12 @@ QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, Meta
     emit self->changed();
 }
 
-void MetadataEditorModel::requestSave()
+void MetadataEditorModel::requestSave(Detached detached)
 {
     if (!loaded_)
         return;
     notesDirty_ = false;
-    QPointer<MetadataEditorModel> self(this);
+    QPointer<MetadataEditorModel> self(detached == Detached::yes ? nullptr : this);
     MetadataStore* store = store_;
     Target target = *loaded_;
     SampleMetadata record = metadata_;

@@ -111,8 +111,11 @@ private:
         QString path;
     };
 
+    enum class Detached { no, yes };
+
     void startLoad();
-    void requestSave();
+    // Detached: the save reports nothing back to this editor.
+    void requestSave(Detached detached = Detached::no);
     void touch();
     static QCoro::Task<> load(QPointer<MetadataEditorModel> self, MetadataStore* store, quint64 generation,
                               Target target);

@@ -35,9 +35,19 @@ SampleDetailsTabView::SampleDetailsTabView(SamplePtr sample, LibraryManager*, Sa
     status_->setObjectName(QStringLiteral("status"));
     editor_ = new MetadataEditorView(sample_, store, this);
     measured_ = new QWidget(this);
-    makeStack(measured_, 16);
+    QVBoxLayout* measuredLayout = makeStack(measured_, 16);
+    audio_ = new InspectorSection(QStringLiteral("Audio"), measured_);
+    audio_->setObjectName(QStringLiteral("audio"));
+    analysis_ = new InspectorSection(QStringLiteral("Analysis"), measured_);
+    analysis_->setObjectName(QStringLiteral("analysis"));
+    measuredLayout->addWidget(audio_);
+    measuredLayout->addWidget(analysis_);
     file_ = new InspectorSection(QStringLiteral("File"), this);
     file_->setObjectName(QStringLiteral("file"));
+    size_ = new StatRow(QStringLiteral("Size"), {});
+    path_ = makeSelectableCaption({});
+    file_->addRow(size_);
+    file_->addRow(path_);
 
     QVBoxLayout* layout = makeStack(this, 16);
     layout->addWidget(makeDivider(this));
@@ -79,31 +89,47 @@ void SampleDetailsTabView::rebuild()
 {
     const SampleDetails details = SampleDetails::of(*sample_);
 
-    status_->clearRows();
-    status_->addRow(makeSymbolRow(details.statusIcon, details.statusColor, details.statusText, TextStyle::body, 6));
-    for (const QString& error : details.errors)
-        status_->addRow(makeSymbolRow(QStringLiteral("xmark.circle.fill"), colorFromName(QStringLiteral("red")),
-                                      error, TextStyle::caption, 4, secondaryColor()));
-    for (const QString& warning : details.warnings)
-        status_->addRow(new ThroughZeroWarningRow(warning));
+    // Rows are made only when their kind or number changes; moving from sample to sample mostly
+    // changes values in place.
+    const bool sameStatus = shown_ && shown_->statusIcon == details.statusIcon
+        && shown_->statusColor == details.statusColor && shown_->statusText == details.statusText
+        && shown_->errors == details.errors && shown_->warnings == details.warnings;
+    if (!sameStatus) {
+        status_->clearRows();
+        status_->addRow(
+            makeSymbolRow(details.statusIcon, details.statusColor, details.statusText, TextStyle::body, 6));
+        for (const QString& error : details.errors)
+            status_->addRow(makeSymbolRow(QStringLiteral("xmark.circle.fill"), colorFromName(QStringLiteral("red")),
+                                          error, TextStyle::caption, 4, secondaryColor()));
+        for (const QString& warning : details.warnings)
+            status_->addRow(new ThroughZeroWarningRow(warning));
+    }
 
-    auto fill = [this](InspectorSection*& section, bool shown, const QString& title,
-                       const QList<SampleDetails::Row>& rows) {
-        delete section;
-        section = nullptr;
-        if (!shown)
-            return;
-        section = new InspectorSection(title, measured_);
+    showRows(audio_, details.showsAudio, details.audioRows);
+    showRows(analysis_, details.showsAnalysis, details.analysisRows);
+    measured_->setVisible(details.showsAudio || details.showsAnalysis);
+
+    size_->setValue(details.sizeText.value_or(QString()));
+    size_->setVisible(details.sizeText.has_value());
+    path_->setText(details.path);
+    shown_ = details;
+}
+
+void SampleDetailsTabView::showRows(InspectorSection* section, bool shown, const QList<SampleDetails::Row>& rows)
+{
+    section->setVisible(shown);
+    if (!shown)
+        return;
+    const QList<QWidget*> existing = section->rowWidgets();
+    bool sameLabels = existing.size() == rows.size();
+    for (qsizetype i = 0; sameLabels && i < rows.size(); ++i)
+        sameLabels = static_cast<StatRow*>(existing[i])->label() == rows[i].first;
+    if (!sameLabels) {
+        section->clearRows();
         for (const auto& [label, value] : rows)
             section->addRow(new StatRow(label, value));
-        measured_->layout()->addWidget(section);
-    };
-    fill(audio_, details.showsAudio, QStringLiteral("Audio"), details.audioRows);
-    fill(analysis_, details.showsAnalysis, QStringLiteral("Analysis"), details.analysisRows);
-    measured_->setVisible(audio_ || analysis_);
-
-    file_->clearRows();
-    if (details.sizeText)
-        file_->addRow(new StatRow(QStringLiteral("Size"), *details.sizeText));
-    file_->addRow(makeSelectableCaption(details.path));
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        static_cast<StatRow*>(existing[i])->setValue(rows[i].second);
 }

@@ -2,9 +2,12 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/inspector/sample/SampleDetails.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <optional>
 
 class CoalescedRefresh;
 class InspectorSection;
@@ -12,6 +15,7 @@ class LibraryManager;
 class MetadataEditorView;
 class MetadataStore;
 class QLabel;
+class StatRow;
 
 // One warning of a sample's verdict with the hint that fades in the player remove it.
 class ThroughZeroWarningRow : public QWidget {
@@ -34,22 +38,29 @@ public:
 
     MetadataEditorView* metadataEditor() const { return editor_; }
     InspectorSection* statusSection() const { return status_; }
-    // Absent while the sample is not analysed (and, for analysis, without a pitch analysis).
+    // Hidden while the sample is not analysed (and, for analysis, without a pitch analysis).
     InspectorSection* audioSection() const { return audio_; }
     InspectorSection* analysisSection() const { return analysis_; }
     InspectorSection* fileSection() const { return file_; }
+    // The file's size (hidden while unknown) and its path.
+    StatRow* sizeRow() const { return size_; }
+    QLabel* pathLabel() const { return path_; }
 
 private:
     void watchSample();
     void rebuild();
+    static void showRows(InspectorSection* section, bool shown, const QList<SampleDetails::Row>& rows);
 
     SamplePtr sample_;
     MetadataEditorView* editor_;
     InspectorSection* status_;
     QWidget* measured_;
-    InspectorSection* audio_ = nullptr;
-    InspectorSection* analysis_ = nullptr;
+    InspectorSection* audio_;
+    InspectorSection* analysis_;
     InspectorSection* file_;
+    StatRow* size_;
+    QLabel* path_;
+    std::optional<SampleDetails> shown_;
     QPointer<QObject> sampleWatch_;
     CoalescedRefresh* refresh_;
 };

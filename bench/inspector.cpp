@@ -1,0 +1,230 @@
+// The inspector column offscreen.
+//
+// Switching: an analysed library of 1,000 real files (scanned, analysed and pre-cached as the
+// application leaves it), shown in the window's inspector column; the inspected sample moves
+// through all of them. For each switch: the main thread's time until the new sample's
+// inspector is settled and painted (header, player with its cached waveform, details rows,
+// metadata record loaded from the store), and the longest stretch the main thread was held.
+// Target: a switch under one frame (16 ms).
+//
+// Scanning: a library of N samples shown in the library inspector while its analysis lands one
+// sample per turn of the event loop, as a scan's results arrive. The figure is the inspector's
+// own CPU time (the same scan without an inspector subtracted), per sample: constant per sample
+// means the inspector's work is linear in the library's size.
+//
+//   bench_inspector [switch count] [scan sizes ...]   (default: 1000 2000 20000)
+
+#include "BenchSupport.h"
+
+#include "library/manager/LibraryManager.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "views/inspector/InspectorView.h"
+#include "views/inspector/library/LibraryInspector.h"
+#include "views/inspector/library/LibraryInspectorModel.h"
+#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/inspector/sample/SampleDetailsTabView.h"
+#include "views/inspector/sample/SampleInspector.h"
+#include "views/main/ContentViewModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+// CPU time of the calling thread: what the main thread itself spends, whatever else the shared
+// machine is running.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 600000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size())))];
+}
+
+void switching(int count, const QString& work)
+{
+    const QString root = work + QStringLiteral("/Analysed");
+    QDir().mkpath(root);
+    for (int i = 0; i < count; ++i) {
+        const QString path = root + QStringLiteral("/Kit%1/sample%2.wav").arg(i / 50).arg(i, 4, 10, QLatin1Char('0'));
+        QDir().mkpath(QFileInfo(path).path());
+        bench::writeFile(path, 44100, 1 + i % 2, 16, 0.25,
+                         [i](int64_t frame, int) { return float(std::sin(double(frame) * (0.01 + i * 1e-5))) * 0.5f; });
+    }
+    LibraryManager manager;
+    QCoro::waitFor(manager.addCollection(root));
+    if (!waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }))
+        std::fprintf(stderr, "the library did not settle\n");
+    const SampleLibraryPtr library = manager.libraries().first();
+    const QList<SamplePtr> samples = library->samples();
+    for (qsizetype i = 0; i < samples.size(); i += 3) {
+        SampleMetadata metadata;
+        metadata.tags = {QStringLiteral("kit"), QStringLiteral("tag%1").arg(i % 40)};
+        metadata.rating = i % 5 + 1;
+        metadata.notes = QStringLiteral("recorded on the %1th").arg(i % 28 + 1);
+        MetadataStore::shared().updateMetadata(metadata, samples[i]->url());
+    }
+
+    ContentViewModel model(manager);
+    InspectorView column(model.inspectorArguments());
+    column.resize(InspectorView::idealColumnWidth, 900);
+    column.show();
+    model.setInspectedSample(samples.first());
+    waitFor([&] { return column.sampleInspector() != nullptr; });
+
+    auto settled = [&](const SamplePtr& sample) {
+        SampleInspector* inspector = column.sampleInspector();
+        if (!inspector || inspector->model()->sample() != sample || !inspector->detailsTab())
+            return false;
+        MetadataEditorModel* editor = inspector->detailsTab()->metadataEditor()->model();
+        return editor->sample() == sample && editor->isLoaded();
+    };
+
+    QList<double> switches;
+    QList<double> cpu;
+    QList<double> stalls;
+    for (int round = 0; round < 2; ++round) { // the first round warms caches and fonts
+        for (const SamplePtr& sample : samples) {
+            bench::StallProbe probe;
+            QElapsedTimer clock;
+            clock.start();
+            const double cpuStart = threadMilliseconds();
+            model.setInspectedSample(sample);
+            while (!settled(sample))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            column.repaint(); // the frame itself
+            const double elapsed = bench::milliseconds(clock);
+            const double used = threadMilliseconds() - cpuStart;
+            const double stall = probe.longest();
+            if (round == 1) {
+                switches.append(elapsed);
+                cpu.append(used);
+                stalls.append(stall);
+            }
+        }
+    }
+    std::printf("switching the inspected sample through %d analysed samples:\n", int(samples.size()));
+    std::printf("  main-thread CPU until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(cpu, 1.0));
+    std::printf("  wall clock until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                percentile(switches, 0.5), percentile(switches, 0.95), percentile(switches, 1.0));
+    std::printf("  main thread held at a stretch: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                percentile(stalls, 0.5), percentile(stalls, 0.95), percentile(stalls, 1.0));
+    std::fflush(stdout);
+    model.setInspectedSample(nullptr);
+}
+
+// A scan's analysis landing one sample per turn of the event loop; CPU seconds.
+double scan(int count, bool withInspector)
+{
+    const SampleLibraryPtr library =
+        SampleLibrary::create(QStringLiteral("/Bench/Scan%1").arg(count), std::nullopt, BuiltInModule::squidSalmple);
+    std::unique_ptr<LibraryInspector> inspector;
+    if (withInspector) {
+        inspector = std::make_unique<LibraryInspector>(library);
+        inspector->resize(InspectorView::idealColumnWidth, 600);
+        inspector->show();
+    }
+    QList<SamplePtr> samples;
+    samples.reserve(count);
+    for (int i = 0; i < count; ++i)
+        samples.append(Sample::create(QStringLiteral("/Bench/Scan%1/s%2.wav").arg(count).arg(i)));
+    const SampleValidation valid;
+    const SampleValidation convertible({ValidationIssue::wrongSampleRate(48000, 44100)});
+    const SampleValidation broken({ValidationIssue::unreadable(QStringLiteral("bad header"))});
+
+    QCoreApplication::processEvents();
+    return bench::seconds([&] {
+        library->setIsScanning(true);
+        library->setSamples(samples);
+        QCoreApplication::processEvents();
+        for (int i = 0; i < count; ++i) {
+            samples[i]->setValidation(i % 7 == 0 ? broken : i % 3 == 0 ? convertible : valid);
+            samples[i]->setIsAnalyzed(true);
+            library->setScanProgress(double(i + 1) / count);
+            QCoreApplication::processEvents();
+        }
+        library->setIsScanning(false);
+        QCoreApplication::processEvents();
+        if (inspector && inspector->model()->validCount() != library->validCount())
+            std::fprintf(stderr, "counts disagree\n");
+    });
+}
+
+void scanning(const QList<int>& sizes)
+{
+    std::printf("library inspector during a scan (its own CPU time, best of 3):\n");
+    QList<double> perSample;
+    for (const int size : sizes) {
+        double bare = 1e300;
+        double shown = 1e300;
+        for (int run = 0; run < 3; ++run) {
+            bare = std::min(bare, scan(size, false));
+            shown = std::min(shown, scan(size, true));
+        }
+        const double own = std::max(0.0, shown - bare);
+        perSample.append(own / size);
+        std::printf("  %6d samples: %8.1f ms in all, %6.2f us per sample (scan alone %.1f ms)\n", size, own * 1e3,
+                    own / size * 1e6, bare * 1e3);
+    }
+    if (sizes.size() >= 2 && perSample.first() > 0)
+        std::printf("  per-sample cost at %d vs %d samples: x%.2f (1.00 is linear)\n", sizes.last(), sizes.first(),
+                    perSample.last() / perSample.first());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    UserDefaults::setStoragePath(temp.path() + QStringLiteral("/settings.ini"));
+    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
+
+    const int switchCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
+    QList<int> sizes;
+    for (int i = 2; i < argc; ++i)
+        sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (sizes.isEmpty())
+        sizes = {2000, 20000};
+
+    std::printf("inspector; target: a switch under 16 ms, scan work linear in the samples\n");
+    switching(switchCount, temp.path());
+    scanning(sizes);
+    QThreadPool::globalInstance()->waitForDone();
+    return 0;
+}
