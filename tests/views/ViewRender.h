@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPalette>
@@ -14,6 +15,9 @@ inline void saveRender(QWidget& widget, const QString& name)
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
+    // Widgets shown or laid out a moment ago take their place first, as on screen.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QImage image(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(QApplication::palette().color(QPalette::Base));

@@ -2,6 +2,7 @@
 
 #include "InspectorTestSupport.h"
 #include "views/inspector/blocks/InspectorHeader.h"
+#include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/library/FolderInspector.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/SquidBankInfoEditor.h"

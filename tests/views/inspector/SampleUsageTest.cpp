@@ -1,6 +1,7 @@
 #include "InspectorTestSupport.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/sample/RelationshipInfo.h"
 #include "views/inspector/sample/SampleUsageModel.h"
 #include "views/inspector/sample/SampleUsageTabView.h"

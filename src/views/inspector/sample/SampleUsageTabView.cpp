@@ -5,6 +5,7 @@
 #include "views/icons/SymbolIcons.h"
 #include "views/icons/TextStyle.h"
 #include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/sample/SampleUsageModel.h"
 
 #include <QHBoxLayout>
@@ -21,16 +22,15 @@ RelationshipRow::RelationshipRow(const RelationshipInfo& info, NavigateToSample 
     auto* icon = new IconView(info.exists ? QStringLiteral("doc.fill") : QStringLiteral("doc.questionmark.fill"), this);
     icon->setColor(info.exists ? secondaryColor() : orange);
 
-    name_ = new QLabel(info.fileName(), this);
+    name_ = new LineLimitedLabel(1, this);
     name_->setObjectName(QStringLiteral("relationName"));
+    name_->setText(info.fileName());
     setTextStyle(name_, TextStyle::callout);
     if (!info.exists)
         setTextColor(name_, secondaryColor());
-    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    location_ = new QLabel(info.locationText(), this);
+    location_ = new LineLimitedLabel(2, this);
     location_->setObjectName(QStringLiteral("relationLocation"));
-    location_->setWordWrap(true);
-    location_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    location_->setText(info.locationText());
     setTextStyle(location_, TextStyle::caption2);
     setTextColor(location_, tertiaryColor());
     const int side = QFontMetrics(textFont(TextStyle::caption, font())).height();

@@ -9,6 +9,7 @@
 
 class InspectorSection;
 class LibraryManager;
+class LineLimitedLabel;
 class MetadataStore;
 class QLabel;
 class QToolButton;
@@ -25,14 +26,14 @@ public:
     const RelationshipInfo& info() const { return info_; }
     // Absent for a missing file.
     QToolButton* jumpButton() const { return jump_; }
-    QLabel* nameLabel() const { return name_; }
-    QLabel* locationLabel() const { return location_; }
+    LineLimitedLabel* nameLabel() const { return name_; }
+    LineLimitedLabel* locationLabel() const { return location_; }
     QLabel* missingLabel() const { return missing_; }
 
 private:
     RelationshipInfo info_;
-    QLabel* name_;
-    QLabel* location_;
+    LineLimitedLabel* name_;
+    LineLimitedLabel* location_;
     QToolButton* jump_ = nullptr;
     QLabel* missing_ = nullptr;
 };
