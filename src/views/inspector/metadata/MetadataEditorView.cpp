@@ -53,6 +53,12 @@ MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, Q
     layout->addWidget(notesSection_);
     layout->addStretch(1);
 
+    disableTimer_.setSingleShot(true);
+    disableTimer_.setInterval(slowLoadMilliseconds);
+    connect(&disableTimer_, &QTimer::timeout, this, [this] {
+        if (!model_->isLoaded())
+            setControlsEnabled(false);
+    });
     connect(model_, &MetadataEditorModel::changed, this, &MetadataEditorView::refresh);
     connect(model_, &MetadataEditorModel::recordReplaced, this, [this] { showFieldTexts(true); });
     refresh();
@@ -185,11 +191,14 @@ void MetadataEditorView::changeEvent(QEvent* event)
 void MetadataEditorView::refresh()
 {
     const bool loaded = model_->isLoaded();
-    for (QWidget* control : {static_cast<QWidget*>(tagCloud_), static_cast<QWidget*>(tagField_),
-                             static_cast<QWidget*>(rating_), static_cast<QWidget*>(source_),
-                             static_cast<QWidget*>(key_), static_cast<QWidget*>(bpm_),
-                             static_cast<QWidget*>(notes_), static_cast<QWidget*>(suggestions_)})
-        control->setEnabled(loaded);
+    // A record usually arrives within a few milliseconds; the controls go grey only for a load
+    // that takes longer, so moving from sample to sample does not flicker (nor pay for it).
+    if (loaded) {
+        disableTimer_.stop();
+        setControlsEnabled(true);
+    } else if (!disableTimer_.isActive() && controlsEnabled_) {
+        disableTimer_.start();
+    }
 
     tagsSection_->setExpanded(model_->tagsExpanded());
     detailsSection_->setExpanded(model_->detailsExpanded());
@@ -216,6 +225,18 @@ void MetadataEditorView::refresh()
     }
     key_->setCurrentText(model_->keyChoice());
     showFieldTexts(false);
+}
+
+void MetadataEditorView::setControlsEnabled(bool enabled)
+{
+    if (controlsEnabled_ == enabled)
+        return;
+    controlsEnabled_ = enabled;
+    for (QWidget* control : {static_cast<QWidget*>(tagCloud_), static_cast<QWidget*>(tagField_),
+                             static_cast<QWidget*>(rating_), static_cast<QWidget*>(source_),
+                             static_cast<QWidget*>(key_), static_cast<QWidget*>(bpm_),
+                             static_cast<QWidget*>(notes_), static_cast<QWidget*>(suggestions_)})
+        control->setEnabled(enabled);
 }
 
 void MetadataEditorView::showFieldTexts(bool force)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class CollapsibleSection;
@@ -24,6 +25,8 @@ class MetadataEditorView : public QWidget {
 public:
     static constexpr int labelWidth = 50;
     static constexpr int fieldWidth = 100;
+    // A load that takes longer than this disables the controls until the record is there.
+    static constexpr int slowLoadMilliseconds = 150;
 
     // `store` defaults to the shared one.
     explicit MetadataEditorView(SamplePtr sample, MetadataStore* store = nullptr, QWidget* parent = nullptr);
@@ -55,6 +58,7 @@ private:
     QWidget* buildNotes();
     QWidget* detailRow(const QString& label, QWidget* control);
     void refresh();
+    void setControlsEnabled(bool enabled);
     // Writes the record into the text fields; focused fields keep their typing unless forced.
     void showFieldTexts(bool force);
 
@@ -71,4 +75,6 @@ private:
     QComboBox* key_;
     QLineEdit* bpm_;
     QPlainTextEdit* notes_;
+    QTimer disableTimer_;
+    bool controlsEnabled_ = true;
 };
