@@ -1,0 +1,23 @@
+#pragma once
+
+#include "views/sheets/SheetPresentation.h"
+
+#include <QDialog>
+
+// The frame of every sheet: modal to its window. Escape and the window's close button do what
+// the sheet's Cancel does, and nothing at all while the sheet refuses to close.
+class SheetDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SheetDialog(QWidget* parent = nullptr);
+
+protected:
+    // The presenter's flag, extended so that clearing it also closes this dialog.
+    PresentedBinding closingBinding(PresentedBinding isPresented);
+
+    virtual bool refusesClosing() const { return false; }
+    virtual void cancelRequested() = 0;
+
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+};
