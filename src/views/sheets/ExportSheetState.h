@@ -1,0 +1,120 @@
+#pragma once
+
+#include "library/export/ExportManager.h"
+#include "views/sheets/SheetDialogs.h"
+#include "views/sheets/SheetPresentation.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What the export sheet shows and does, without widgets: the card and destination, the counts
+// and options, the export through the ExportManager and its outcome. Main thread only.
+// changed() fires on every change of the state, the samples' verdicts or the manager's progress.
+class ExportSheetState : public QObject {
+    Q_OBJECT
+public:
+    // The sheet's own choice; numbers and the card root are attached when the export starts.
+    enum class Destination { folder, globalWavs, project, morphageneRoot, squidBank };
+    static QString toString(Destination destination);
+    static std::optional<Destination> destinationFromString(const QString& raw);
+
+    static constexpr int maxProjectNumber = 48;
+    static constexpr int maxBankNumber = 99;
+
+    ExportSheetState(QList<SamplePtr> samples, CollectionType collectionType, ExportManager& exportManager,
+                     PresentedBinding isPresented, SheetDialogs dialogs, QObject* parent = nullptr);
+
+    const QList<SamplePtr>& samples() const { return samples_; }
+    const CollectionType& collectionType() const { return collectionType_; }
+    const std::optional<QString>& sdCardURL() const { return sdCardURL_; }
+    Destination destination() const { return destination_; }
+    int projectNumber() const { return projectNumber_; }
+    int bankNumber() const { return bankNumber_; }
+    bool convertIfNeeded() const { return convertIfNeeded_; }
+    bool truncateLongSamples() const { return truncateLongSamples_; }
+    bool overwriteExisting() const { return overwriteExisting_; }
+    bool useModuleFilenaming() const { return useModuleFilenaming_; }
+    const std::optional<SDCardValidation>& sdCardValidation() const { return sdCardValidation_; }
+    const std::optional<ExportResult>& exportResult() const { return exportResult_; }
+    // The description of the error the last export ended with.
+    const std::optional<QString>& exportError() const { return exportError_; }
+
+    // --- destination ---------------------------------------------------------------------------
+    QList<Destination> availableDestinations() const;
+    bool showsDestinationPicker() const { return availableDestinations().size() >= 2; }
+    bool showsProjectStepper() const { return destination_ == Destination::project; }
+    bool showsBankStepper() const { return destination_ == Destination::squidBank; }
+    QString cardButtonText() const;
+    // The card folder's own name, once one is chosen.
+    QString cardName() const;
+    QString projectLabel() const;
+    QString bankLabel() const;
+    // Meaningful once a card is chosen.
+    ExportManager::ExportDestination managerDestination() const;
+
+    // --- counts, options, progress, results --------------------------------------------------------
+    QList<SamplePtr> validSamples() const;
+    QList<SamplePtr> samplesNeedingConversion() const;
+    // Valid samples first, then (with conversion on) those that need it: the numbering order.
+    QList<SamplePtr> exportableSamples() const;
+    QList<SamplePtr> unexportableSamples() const;
+    // True from the press of "Export" until the manager reports the export over.
+    bool isExporting() const;
+    bool canExport() const;
+    bool isCancelEnabled() const { return !isExporting(); }
+    // Absent while the truncation option is hidden.
+    std::optional<QString> truncateLabel() const;
+    QString filenameLabel() const;
+    double exportProgress() const;
+    QString exportStatus() const;
+    QString currentSample() const;
+
+    // --- gestures ------------------------------------------------------------------------------
+    void chooseSDCard();
+    void setDestination(Destination destination);
+    // Kept within the stepper's range.
+    void setProjectNumber(int number);
+    void setBankNumber(int number);
+    void setConvertIfNeeded(bool value);
+    void setTruncateLongSamples(bool value);
+    void setOverwriteExisting(bool value);
+    void setUseModuleFilenaming(bool value);
+    void startExport();
+    // "Cancel" and "Done"; nothing closes the sheet while it exports.
+    void dismiss();
+    void revealInFinder();
+
+signals:
+    void changed();
+
+private:
+    QCoro::Task<> runExport(QString root, ExportManager::ExportConfig config);
+    template <typename T>
+    void set(T& field, T value);
+
+    QList<SamplePtr> samples_;
+    CollectionType collectionType_;
+    QPointer<ExportManager> exportManager_;
+    PresentedBinding isPresented_;
+    SheetDialogs dialogs_;
+
+    std::optional<QString> sdCardURL_;
+    Destination destination_ = Destination::globalWavs;
+    int projectNumber_ = 1;
+    int bankNumber_ = 1;
+    bool convertIfNeeded_ = true;
+    bool truncateLongSamples_ = true;
+    bool overwriteExisting_ = false;
+    bool useModuleFilenaming_ = true;
+    std::optional<SDCardValidation> sdCardValidation_;
+    std::optional<ExportResult> exportResult_;
+    std::optional<QString> exportError_;
+    // Covers the moment between the press and the manager's own flag, and its late reset.
+    bool exportStarted_ = false;
+};
