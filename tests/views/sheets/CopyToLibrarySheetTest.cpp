@@ -105,24 +105,28 @@ TEST_F(CopySheetTest, CopiesIntoTheChosenFolderConvertingOneAndReportingTheTooLo
     choose(folderPicker(*sheet), "/ALM022/Bank02");
     render(sheet.get(), "copy-2-ready");
 
+    // What shows while the copy runs is taken at each of its steps: it may end before the click
+    // returns.
     QStringList progressShown;
+    bool triedToClose = false;
     QObject::connect(&sheet->state(), &CopyToLibraryState::changed, sheet.get(), [&] {
-        if (sheet->state().isCopying())
-            progressShown << named<QLabel>(sheet.get(), "progressValue")->text();
+        if (!sheet->state().isCopying())
+            return;
+        progressShown << named<QLabel>(sheet.get(), "progressValue")->text();
+        EXPECT_EQ(named(sheet.get(), "sheetTitle")->property("text").toString(), "Copying...");
+        EXPECT_TRUE(pageTexts(*sheet, "copying").contains("Copying samples..."));
+        EXPECT_FALSE(shows(sheet.get(), "Cancel"));
+        if (!triedToClose) {
+            triedToClose = true;
+            // Nothing closes the sheet while it copies.
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+            EXPECT_FALSE(sheet->close());
+            EXPECT_TRUE(sheet->isVisible());
+            EXPECT_TRUE(presented);
+            render(sheet.get(), "copy-3-copying", false);
+        }
     });
     withText<QPushButton>(sheet.get(), "Copy")->click();
-    settle();
-    ASSERT_TRUE(sheet->state().isCopying());
-    EXPECT_EQ(named(sheet.get(), "sheetTitle")->property("text").toString(), "Copying...");
-    EXPECT_TRUE(pageTexts(*sheet, "copying").contains("Copying samples..."));
-    EXPECT_FALSE(shows(sheet.get(), "Cancel"));
-    render(sheet.get(), "copy-3-copying");
-    // Nothing closes the sheet while it copies.
-    QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_FALSE(sheet->close());
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(presented);
-
     ASSERT_TRUE(waitUntil([&] { return sheet->state().copyResult().has_value(); }));
     settle();
     EXPECT_EQ(progressShown.first(), "0 of 3");
@@ -260,7 +264,7 @@ TEST_F(CopySheetTest, ASheetClosedDuringItsWorkLeavesTheWorkToFinish)
     // Files the analysis has never seen, so that it takes its time.
     QList<SamplePtr> fresh;
     for (const char* name : {"x", "y"})
-        fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 1, 0.5), sources);
+        fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 8), sources);
     auto sheet = open(fresh, squid(), {}, false);
     // Gone while the pre-copy analysis runs: the sample in hand is still analysed.
     ASSERT_TRUE(sheet->state().isAnalyzing());

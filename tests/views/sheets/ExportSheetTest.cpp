@@ -133,19 +133,29 @@ TEST_F(ExportSheetTest, ExportsIntoTheChosenSquidBankValidSamplesFirst)
 
     QSignalSpy exportingChanges(&exportManager, &ExportManager::isExportingChanged);
     auto* exportButton = button(*sheet, "confirmButton");
+    // What shows while the export runs is taken at each of its steps: it may end before the
+    // click returns.
+    bool sawProgress = false;
+    bool triedAgain = false;
+    QObject::connect(&sheet->state(), &ExportSheetState::changed, sheet.get(), [&] {
+        if (!sheet->state().isExporting() || sheet->state().exportResult())
+            return;
+        sawProgress = sawProgress || shows(sheet.get(), "Progress");
+        EXPECT_FALSE(exportButton->isEnabled());
+        EXPECT_FALSE(button(*sheet, "cancelButton")->isEnabled());
+        if (!triedAgain) {
+            triedAgain = true;
+            // Neither a second press nor Escape does anything while the export runs.
+            sheet->state().startExport();
+            QTest::keyClick(sheet.get(), Qt::Key_Escape);
+            EXPECT_TRUE(presented);
+            render(sheet.get(), "export-3-exporting", false);
+        }
+    });
     exportButton->click();
-    settle();
-    ASSERT_TRUE(exportManager.isExporting());
-    EXPECT_TRUE(shows(sheet.get(), "Progress"));
-    EXPECT_FALSE(exportButton->isEnabled());
-    EXPECT_FALSE(button(*sheet, "cancelButton")->isEnabled());
-    render(sheet.get(), "export-3-exporting");
-    // Neither a second press nor Escape does anything while the export runs.
-    sheet->state().startExport();
-    QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_TRUE(presented);
     ASSERT_TRUE(waitUntil([&] { return finished(*sheet); }));
     settle();
+    EXPECT_TRUE(sawProgress);
     EXPECT_EQ(exportingChanges.count(), 2);
 
     EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "2", "1 were converted", "Reveal in Finder"}));

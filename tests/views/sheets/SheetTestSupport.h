@@ -135,12 +135,14 @@ inline SheetDialogs unexpectedDialogs()
 }
 
 // With CW_RENDER_DIR set, saves the sheet as it looks now (for looking at it, not for checking).
-inline void render(QWidget* sheet, const QString& name)
+// Inside a handler of the work being watched, pass laidOut false: events are not processed then.
+inline void render(QWidget* sheet, const QString& name, bool laidOut = true)
 {
     const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
     if (folder.isEmpty())
         return;
-    settle();
+    if (laidOut)
+        settle();
     QDir().mkpath(folder);
     sheet->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
