@@ -7,14 +7,25 @@
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
 #include "views/main/placeholders/BrowserPlaceholder.h"
-#include "views/main/placeholders/SheetPlaceholder.h"
 #include "views/main/placeholders/SidebarPlaceholder.h"
+#include "views/sheets/CopyToLibrarySheet.h"
+#include "views/sheets/ExportSheet.h"
+#include "views/sheets/NewLibrarySheet.h"
 
 #include <QHideEvent>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+PresentedBinding presented(const Binding<bool>& isPresented)
+{
+    return [isPresented](bool value) { isPresented.set(value); };
+}
+
+} // namespace
 
 ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outputFactory, QWidget* parent)
     : QWidget(parent), model_(std::make_unique<ContentViewModel>(libraryManager, std::move(outputFactory)))
@@ -64,17 +75,28 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
 
     connect(model, &ContentViewModel::showingExportSheetChanged, this, [this, model] {
         presentSheet(exportSheet_, model->showingExportSheet(),
-                     [&] { return new SheetPlaceholder(model->exportSheetArguments(), this); },
+                     [&] {
+                         ExportSheetArguments a = model->exportSheetArguments();
+                         return new ExportSheet(a.samples, a.collectionType, *a.exportManager, presented(a.isPresented),
+                                                this);
+                     },
                      [model] { model->setShowingExportSheet(false); });
     });
     connect(model, &ContentViewModel::showingNewLibrarySheetChanged, this, [this, model] {
         presentSheet(newLibrarySheet_, model->showingNewLibrarySheet(),
-                     [&] { return new SheetPlaceholder(model->newLibrarySheetArguments(), this); },
+                     [&] {
+                         NewLibrarySheetArguments a = model->newLibrarySheetArguments();
+                         return new NewLibrarySheet(*a.libraryManager, presented(a.isPresented), this);
+                     },
                      [model] { model->setShowingNewLibrarySheet(false); });
     });
     connect(model, &ContentViewModel::showingCopyToLibrarySheetChanged, this, [this, model] {
         presentSheet(copyToLibrarySheet_, model->showingCopyToLibrarySheet(),
-                     [&] { return new SheetPlaceholder(model->copyToLibrarySheetArguments(), this); },
+                     [&] {
+                         CopyToLibrarySheetArguments a = model->copyToLibrarySheetArguments();
+                         return new CopyToLibrarySheet(a.samples, *a.libraryManager, presented(a.isPresented),
+                                                       a.preselectedLibrary, a.preselectedFolderURL, this);
+                     },
                      [model] { model->setShowingCopyToLibrarySheet(false); });
     });
 }

@@ -25,8 +25,7 @@ class QStackedWidget;
 //   sidebar    SidebarPlaceholder   <- LibrarySidebar        (model_->sidebarArguments())
 //   browser    BrowserPlaceholder   <- SampleBrowserView     (model_->browserArguments())
 //   inspector  InspectorView                                 (model_->inspectorArguments())
-//   sheets     SheetPlaceholder     <- ExportSheet, NewLibrarySheet, CopyToLibrarySheet
-//                                      (model_->…SheetArguments(), taken when the sheet opens)
+// The sheets are built the same way, from model_->…SheetArguments() taken when each opens.
 // Columns hold no reference to this view or the model: they read and write window state only
 // through the bindings and callbacks in their arguments.
 class ContentView : public QWidget {

@@ -4,6 +4,9 @@
 #include "audio/player/AudioPlayer.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentViewModel.h"
+#include "views/sheets/CopyToLibrarySheet.h"
+#include "views/sheets/ExportSheet.h"
+#include "views/sheets/NewLibrarySheet.h"
 
 #include <QAction>
 #include <QDialog>
@@ -135,6 +138,41 @@ TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
     model().openNewLibrarySheet();
     ASSERT_TRUE(view->newLibrarySheet());
     model().setShowingNewLibrarySheet(false);
+    QTRY_VERIFY(!view->newLibrarySheet());
+}
+
+TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
+{
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    model().setSelectedSampleIDs({top->id()});
+    auto cancel = [](QDialog* sheet, const char* name) {
+        auto* button = sheet->findChild<QPushButton*>(QLatin1String(name));
+        ASSERT_TRUE(button);
+        button->click();
+    };
+
+    view->toolbar()->copyToLibraryAction()->trigger();
+    auto* copying = qobject_cast<CopyToLibrarySheet*>(view->copyToLibrarySheet());
+    ASSERT_TRUE(copying);
+    EXPECT_TRUE(copying->isVisible());
+    EXPECT_EQ(copying->state().samples(), QList<SamplePtr>{top});
+    EXPECT_EQ(copying->state().selectedLibrary(), cardLibrary());
+    cancel(copying, "leadingButton");
+    EXPECT_FALSE(model().showingCopyToLibrarySheet());
+    QTRY_VERIFY(!view->copyToLibrarySheet());
+
+    view->toolbar()->exportAction()->trigger();
+    auto* exporting = qobject_cast<ExportSheet*>(view->exportSheet());
+    ASSERT_TRUE(exporting);
+    EXPECT_EQ(exporting->state().samples(), QList<SamplePtr>{top});
+    cancel(exporting, "cancelButton");
+    QTRY_VERIFY(!view->exportSheet());
+
+    model().sidebarArguments().onNewLibrary(); // the add menu's "New Collection..."
+    auto* creating = qobject_cast<NewLibrarySheet*>(view->newLibrarySheet());
+    ASSERT_TRUE(creating);
+    cancel(creating, "closeButton");
+    EXPECT_FALSE(model().showingNewLibrarySheet());
     QTRY_VERIFY(!view->newLibrarySheet());
 }
 
