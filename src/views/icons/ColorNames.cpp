@@ -13,7 +13,9 @@ struct NamedColor {
     QRgb rgb;
 };
 
-constexpr std::array<NamedColor, 12> kColors{{
+// Every named colour once. Two sets of names read it: templates know "black", library colours
+// know "brown" and "gray".
+constexpr std::array<NamedColor, 14> kColors{{
     {"blue", qRgb(0x1f, 0x6f, 0xeb)},
     {"purple", qRgb(0x9b, 0x4d, 0xd6)},
     {"orange", qRgb(0xf2, 0x8c, 0x1c)},
@@ -26,7 +28,20 @@ constexpr std::array<NamedColor, 12> kColors{{
     {"teal", qRgb(0x2a, 0x9d, 0xad)},
     {"indigo", qRgb(0x5a, 0x55, 0xd0)},
     {"black", qRgb(0x00, 0x00, 0x00)},
+    {"brown", qRgb(0xa2, 0x84, 0x5e)},
+    {"gray", qRgb(0x8e, 0x8e, 0x93)},
 }};
+
+QColor lookUp(const QString& name, const QStringList& known)
+{
+    if (!known.contains(name))
+        return secondaryColor();
+    for (const NamedColor& entry : kColors) {
+        if (name == QLatin1String(entry.name))
+            return QColor(entry.rgb);
+    }
+    return secondaryColor();
+}
 
 QColor textColorWithAlpha(int alpha)
 {
@@ -39,11 +54,21 @@ QColor textColorWithAlpha(int alpha)
 
 QColor colorFromName(const QString& name)
 {
-    for (const NamedColor& entry : kColors) {
-        if (name == QLatin1String(entry.name))
-            return QColor(entry.rgb);
-    }
-    return secondaryColor();
+    static const QStringList templateColorNames{"blue", "purple", "orange", "red",    "green", "yellow",
+                                                "pink", "cyan",   "mint",   "teal",   "indigo", "black"};
+    return lookUp(name, templateColorNames);
+}
+
+const QStringList& libraryColorNames()
+{
+    static const QStringList names{"blue", "purple", "orange", "red",    "green", "yellow", "pink",
+                                   "cyan", "mint",   "teal",   "indigo", "brown", "gray"};
+    return names;
+}
+
+QColor colorForName(const QString& name)
+{
+    return lookUp(name, libraryColorNames());
 }
 
 QColor secondaryColor() { return textColorWithAlpha(140); }

@@ -2,10 +2,17 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 // A template's or module's colour name as a display colour. The names are compared exactly
 // (letter case counts); any other name gives the secondary colour.
 QColor colorFromName(const QString& name);
+
+// The colours a library can be given, in the order its colour menu lists them.
+const QStringList& libraryColorNames();
+// A library's colour name as a display colour: one of libraryColorNames() (exactly), else the
+// secondary colour.
+QColor colorForName(const QString& name);
 
 // Muted foreground for captions and unknown colour names.
 QColor secondaryColor();

@@ -1,6 +1,7 @@
 #include "views/player/SampleInfoView.h"
 
 #include "views/icons/ColorNames.h"
+#include "views/icons/TextStyles.h"
 #include "views/player/FloatingPlayerModel.h"
 
 #include <QPainter>
@@ -31,16 +32,12 @@ QFont SampleInfoView::nameFont() const
 
 QFont SampleInfoView::captionFont() const
 {
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.85);
-    return f;
+    return TextStyles::captionFont(font());
 }
 
 QFont SampleInfoView::caption2Font() const
 {
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.78);
-    return f;
+    return TextStyles::caption2Font(font());
 }
 
 QRect SampleInfoView::durationRect() const

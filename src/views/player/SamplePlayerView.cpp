@@ -1,7 +1,9 @@
 #include "views/player/SamplePlayerView.h"
 
+#include "views/icons/ActivitySpinner.h"
 #include "views/icons/ColorNames.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 #include "views/player/CuePointMarker.h"
 #include "views/player/SamplePlayerModel.h"
 #include "views/player/WaveformBarsView.h"
@@ -14,7 +16,6 @@
 #include <cmath>
 
 namespace {
-constexpr int spinnerTicks = 12;
 constexpr double spinnerScale = 0.7;
 constexpr double spinnerDiameter = 28;
 constexpr int playButtonInset = 8;
@@ -39,9 +40,9 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
     playButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     connect(playButton_, &QToolButton::clicked, model_, &SamplePlayerModel::pressPlayButton);
 
-    spinnerTimer_.setInterval(80);
+    spinnerTimer_.setInterval(activitySpinnerInterval);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
-        spinnerStep_ = (spinnerStep_ + 1) % spinnerTicks;
+        spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
         update();
     });
     connect(model_, &SamplePlayerModel::changed, this, &SamplePlayerView::refresh);
@@ -97,9 +98,7 @@ QRectF SamplePlayerView::bandRect() const
 
 QFont SamplePlayerView::caption2Font() const
 {
-    QFont f = font();
-    f.setPointSizeF(f.pointSizeF() * 0.78);
-    return f;
+    return TextStyles::caption2Font(font());
 }
 
 QString SamplePlayerView::timeText() const
@@ -179,20 +178,10 @@ void SamplePlayerView::paintEvent(QPaintEvent*)
 
 void SamplePlayerView::paintSpinner(QPainter& painter)
 {
-    painter.save();
-    painter.translate(QRectF(rect()).center());
-    painter.scale(spinnerScale, spinnerScale);
-    const double outer = spinnerDiameter / 2;
-    QColor tick = palette().color(QPalette::WindowText);
-    for (int i = 0; i < spinnerTicks; ++i) {
-        const int age = (spinnerStep_ - i + spinnerTicks) % spinnerTicks;
-        tick.setAlphaF(float(0.85 - 0.6 * age / (spinnerTicks - 1)));
-        painter.setPen(QPen(tick, 3, Qt::SolidLine, Qt::RoundCap));
-        const double angle = 2 * M_PI * i / spinnerTicks;
-        painter.drawLine(QPointF(std::sin(angle), -std::cos(angle)) * outer * 0.5,
-                         QPointF(std::sin(angle), -std::cos(angle)) * outer);
-    }
-    painter.restore();
+    const double side = spinnerDiameter * spinnerScale;
+    QRectF frame(0, 0, side, side);
+    frame.moveCenter(QRectF(rect()).center());
+    paintActivitySpinner(painter, frame, spinnerStep_, palette().color(QPalette::WindowText));
 }
 
 void SamplePlayerView::paintWaveformArea(QPainter& painter)

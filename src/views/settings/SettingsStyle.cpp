@@ -1,6 +1,7 @@
 #include "views/settings/SettingsStyle.h"
 
 #include "views/icons/ColorNames.h"
+#include "views/icons/TextStyles.h"
 
 #include <QLabel>
 
@@ -15,9 +16,7 @@ QFont title3Font(const QFont& base)
 
 QFont captionFont(const QFont& base)
 {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
+    return TextStyles::captionFont(base);
 }
 
 QFont headlineFont(const QFont& base)
