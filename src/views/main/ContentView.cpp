@@ -7,7 +7,7 @@
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
 #include "views/main/placeholders/BrowserPlaceholder.h"
-#include "views/main/placeholders/SidebarPlaceholder.h"
+#include "views/main/sidebar/LibrarySidebar.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
 #include "views/sheets/NewLibrarySheet.h"
@@ -38,7 +38,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     splitter_->setObjectName(QStringLiteral("contentSplitter"));
     splitter_->setChildrenCollapsible(false);
 
-    sidebar_ = new SidebarPlaceholder(model_->sidebarArguments(), splitter_);
+    sidebar_ = new LibrarySidebar(model_->sidebarArguments(), splitter_);
     sidebar_->setMinimumWidth(sidebarMinimumWidth);
     sidebar_->setMaximumWidth(sidebarMaximumWidth);
 

@@ -1,0 +1,95 @@
+#include "views/main/sidebar/FlattenedFolder.h"
+
+namespace {
+
+void countSample(const Sample& sample, FolderStats& stats)
+{
+    if (sample.isIgnored())
+        return;
+    if (!sample.isAnalyzed()) {
+        ++stats.unanalyzed;
+        return;
+    }
+    switch (sample.status()) {
+    case SampleStatus::valid:
+    case SampleStatus::validWithWarnings:
+        ++stats.valid;
+        break;
+    case SampleStatus::needsConversion:
+        ++stats.needsConversion;
+        break;
+    case SampleStatus::notAnalyzed: // analysed, yet no validation
+    case SampleStatus::invalid:
+        ++stats.invalid;
+        break;
+    }
+}
+
+const QList<FileSystemItemPtr>& childrenOf(const FileSystemItem& item)
+{
+    static const QList<FileSystemItemPtr> none;
+    return item.children() ? *item.children() : none;
+}
+
+bool hasSubfolders(const FileSystemItem& folder)
+{
+    for (const FileSystemItemPtr& child : childrenOf(folder)) {
+        if (child->isFolder())
+            return true;
+    }
+    return false;
+}
+
+// Lists the visible folders of `items` and returns the counts of everything below them. An
+// expanded folder's counts are the sum of what its listed children just returned, so each
+// node is visited once however deep the expanded tree is.
+FolderStats appendVisible(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
+                          QList<FlattenedFolder>& result)
+{
+    FolderStats total;
+    for (const FileSystemItemPtr& item : items) {
+        if (const SamplePtr& sample = item->sample()) {
+            countSample(*sample, total);
+            continue;
+        }
+        if (!item->isFolder())
+            continue;
+        const qsizetype index = result.size();
+        result.append(FlattenedFolder{item, level, hasSubfolders(*item), {}});
+        const FolderStats stats = expanded.contains(item->id())
+                                      ? appendVisible(childrenOf(*item), level + 1, expanded, result)
+                                      : folderStats(item);
+        result[index].stats = stats;
+        total += stats;
+    }
+    return total;
+}
+
+} // namespace
+
+FolderStats& FolderStats::operator+=(const FolderStats& other)
+{
+    valid += other.valid;
+    needsConversion += other.needsConversion;
+    invalid += other.invalid;
+    unanalyzed += other.unanalyzed;
+    return *this;
+}
+
+void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
+                    QList<FlattenedFolder>& result)
+{
+    appendVisible(items, level, expanded, result);
+}
+
+FolderStats folderStats(const FileSystemItemPtr& folder)
+{
+    FolderStats stats;
+    for (const FileSystemItemPtr& child : childrenOf(*folder)) {
+        if (const SamplePtr& sample = child->sample())
+            countSample(*sample, stats);
+        else if (child->isFolder())
+            stats += folderStats(child);
+    }
+    return stats;
+}

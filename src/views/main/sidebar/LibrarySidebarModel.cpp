@@ -1,0 +1,556 @@
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include "library/manager/LibraryManager.h"
+#include "platform/Printf.h"
+#include "platform/StoredJson.h"
+#include "platform/UserDefaults.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
+constexpr int sampleRebuildDelayMilliseconds = 100;
+
+FolderStats libraryCounts(const SampleLibrary& library)
+{
+    FolderStats counts;
+    counts.valid = library.validCount();
+    counts.needsConversion = library.needsConversionCount();
+    counts.invalid = library.invalidCount();
+    for (const SamplePtr& sample : library.samples()) {
+        if (!sample->isIgnored() && !sample->isAnalyzed())
+            ++counts.unanalyzed;
+    }
+    return counts;
+}
+
+QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
+{
+    library->setCollectionType(type);
+    manager->saveModuleType(library->url(), type);
+    QCoro::Task<> scan = manager->scanLibrary(library, false);
+    co_await std::move(scan);
+}
+
+} // namespace
+
+// Listens to one library, its samples and, while it is expanded, the folder nodes of its tree.
+class LibrarySidebarModel::LibraryWatch : public QObject {
+public:
+    LibraryWatch(LibrarySidebarModel* model, SampleLibraryPtr library)
+        : QObject(model), model_(model), library_(std::move(library))
+    {
+        SampleLibrary* l = library_.get();
+        const auto rebuild = [model] { model->rebuild(); };
+        const auto restyle = [model] { emit model->rowsRestyled(); };
+        const auto strip = [model] { emit model->statusStripChanged(); };
+        connect(l, &SampleLibrary::nameChanged, this, restyle);
+        connect(l, &SampleLibrary::customColorOverrideChanged, this, restyle);
+        // A rescan may rebuild the tree with nodes of the same ids, which tells no list: its
+        // end and its new structure check are heard too.
+        for (auto signal : {&SampleLibrary::urlChanged, &SampleLibrary::rootItemsChanged,
+                            &SampleLibrary::collectionTypeChanged, &SampleLibrary::isMasterLibraryChanged,
+                            &SampleLibrary::structureValidationChanged})
+            connect(l, signal, this, rebuild);
+        connect(l, &SampleLibrary::isScanningChanged, this, [model] {
+            model->rebuild();
+            emit model->statusStripChanged();
+        });
+        connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
+        connect(l, &SampleLibrary::samplesChanged, this, [this] {
+            watchSamples();
+            model_->rebuild();
+        });
+        watchSamples();
+    }
+
+    const SampleLibraryPtr& library() const { return library_; }
+
+    void watchTree(bool expanded)
+    {
+        dropAll(treeConnections_);
+        if (expanded)
+            watchFolders(library_->rootItems());
+    }
+
+private:
+    void watchSamples()
+    {
+        dropAll(sampleConnections_);
+        sampleConnections_.reserve(library_->samples().size() * 3);
+        LibrarySidebarModel* model = model_;
+        const auto changed = [model] { model->scheduleRebuild(); };
+        for (const SamplePtr& sample : library_->samples()) {
+            sampleConnections_ << connect(sample.get(), &Sample::isIgnoredChanged, this, changed)
+                               << connect(sample.get(), &Sample::isAnalyzedChanged, this, changed)
+                               << connect(sample.get(), &Sample::validationChanged, this, changed);
+        }
+    }
+
+    void watchFolders(const QList<FileSystemItemPtr>& items)
+    {
+        LibrarySidebarModel* model = model_;
+        for (const FileSystemItemPtr& item : items) {
+            if (!item->isFolder())
+                continue;
+            treeConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this,
+                                        [model] { model->rebuild(); });
+            if (item->children())
+                watchFolders(*item->children());
+        }
+    }
+
+    static void dropAll(QList<QMetaObject::Connection>& connections)
+    {
+        // Disconnecting is safe while one of them is being delivered; deleting its receiver is not.
+        for (const QMetaObject::Connection& connection : std::as_const(connections))
+            QObject::disconnect(connection);
+        connections.clear();
+    }
+
+    LibrarySidebarModel* model_;
+    SampleLibraryPtr library_;
+    QList<QMetaObject::Connection> sampleConnections_;
+    QList<QMetaObject::Connection> treeConnections_;
+};
+
+LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* parent)
+    : QObject(parent), arguments_(std::move(arguments)),
+      revealFolder_([](const QString& folder) {
+          // A folder that is gone opens nothing, not the file browser's error.
+          if (QFileInfo(folder).isDir())
+              QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+      })
+{
+    rebuildTimer_.setSingleShot(true);
+    rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
+    connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarModel::rebuild);
+
+    LibraryManager* manager = arguments_.libraryManager;
+    const auto strip = [this] { emit statusStripChanged(); };
+    connect(manager, &LibraryManager::librariesChanged, this, [this] {
+        watchLibraries();
+        rebuild();
+        emit statusStripChanged();
+    });
+    connect(manager, &LibraryManager::selectedLibraryChanged, this, [this] { emit rowsRestyled(); });
+    connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarModel::rebuild);
+    connect(manager, &LibraryManager::isPrecachingWaveformsChanged, this, strip);
+    connect(manager, &LibraryManager::precachingLibraryNameChanged, this, strip);
+    connect(manager, &LibraryManager::precachingProgressChanged, this, strip);
+
+    arguments_.selectedSidebarFolder.onChange(this, [this] { emit rowsRestyled(); });
+    arguments_.expandedLibraryPaths.onChange(this, [this] { rebuild(); });
+    arguments_.expandedFolders.onChange(this, [this] { rebuild(); });
+    arguments_.scrollToFolderID.onChange(this, [this] { handleScrollRequest(); });
+
+    watchLibraries();
+    rebuild();
+}
+
+LibrarySidebarModel::~LibrarySidebarModel() = default;
+
+// --- rows -------------------------------------------------------------------------------------------
+
+bool LibrarySidebarModel::showsSampleLibraryArea() const
+{
+    const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
+    return std::any_of(libraries.cbegin(), libraries.cend(),
+                       [](const SampleLibraryPtr& library) { return library->isMasterLibrary(); });
+}
+
+void LibrarySidebarModel::watchLibraries()
+{
+    qDeleteAll(watches_);
+    watches_.clear();
+    for (const SampleLibraryPtr& library : libraryManager().libraries())
+        watches_.append(new LibraryWatch(this, library));
+}
+
+void LibrarySidebarModel::scheduleRebuild()
+{
+    if (!rebuildTimer_.isActive())
+        rebuildTimer_.start();
+}
+
+void LibrarySidebarModel::rebuild()
+{
+    rebuildTimer_.stop();
+    const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
+
+    QList<SidebarRow> samples;
+    if (showsSampleLibraryArea()) {
+        SidebarRow header;
+        header.kind = SidebarRow::Kind::sectionHeader;
+        header.key = QStringLiteral("section:") + samplesSectionKey;
+        header.sectionKey = samplesSectionKey;
+        header.title = QStringLiteral("Samples");
+        header.isCollapsed = masterSectionCollapsed();
+        samples.append(header);
+        if (!header.isCollapsed) {
+            for (const SampleLibraryPtr& library : libraries) {
+                if (library->isMasterLibrary())
+                    appendLibraryRows(samples, library);
+            }
+        }
+    }
+
+    // Generic collections and those of a missing template have no section and are listed nowhere.
+    QList<SidebarRow> collections;
+    for (const CollectionType& type : libraryManager().collectionTypesInUse()) {
+        SidebarRow header;
+        header.kind = SidebarRow::Kind::sectionHeader;
+        header.sectionKey = type.identifier();
+        header.key = QStringLiteral("section:") + header.sectionKey;
+        header.title = type.displayName();
+        header.isCollapsed = collapsedSections_.contains(header.sectionKey);
+        collections.append(header);
+        if (header.isCollapsed)
+            continue;
+        for (const SampleLibraryPtr& library : libraries) {
+            if (!library->isMasterLibrary() && library->collectionType() == type)
+                appendLibraryRows(collections, library);
+        }
+    }
+
+    sampleRows_ = std::move(samples);
+    collectionRows_ = std::move(collections);
+    for (LibraryWatch* watch : std::as_const(watches_))
+        watch->watchTree(isLibraryExpanded(*watch->library()));
+    emit rowsChanged();
+    // Whether the area exists and whether an expanded sample library has folders may have changed.
+    emit heightRulesChanged();
+}
+
+void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const
+{
+    SidebarRow row;
+    row.kind = SidebarRow::Kind::library;
+    row.key = QStringLiteral("library:") + library->id().toString(QUuid::WithoutBraces);
+    row.library = library;
+    row.counts = libraryCounts(*library);
+    rows.append(row);
+    if (!isLibraryExpanded(*library))
+        return;
+
+    QList<FlattenedFolder> folders;
+    flattenFolders(library->rootItems(), 0, arguments_.expandedFolders.value(), folders);
+    const QString prefix = QStringLiteral("folder:") + library->id().toString(QUuid::WithoutBraces) + u':';
+    for (FlattenedFolder& folder : folders) {
+        SidebarRow folderRow;
+        folderRow.kind = SidebarRow::Kind::folder;
+        folderRow.key = prefix + folder.folder->id();
+        folderRow.library = library;
+        folderRow.folder = std::move(folder);
+        rows.append(std::move(folderRow));
+    }
+}
+
+// --- stored settings and the divider ------------------------------------------------------------------
+
+bool LibrarySidebarModel::masterSectionCollapsed() const
+{
+    return UserDefaults::standard().boolean(masterSectionCollapsedKey).value_or(false);
+}
+
+void LibrarySidebarModel::setMasterSectionCollapsed(bool collapsed)
+{
+    UserDefaults::standard().setBoolean(masterSectionCollapsedKey, collapsed);
+    rebuild();
+}
+
+double LibrarySidebarModel::sampleLibraryHeight() const
+{
+    return UserDefaults::standard().number(sampleLibraryHeightKey).value_or(defaultSampleLibraryHeight);
+}
+
+void LibrarySidebarModel::setSampleLibraryHeight(double height)
+{
+    UserDefaults::standard().setNumber(sampleLibraryHeightKey, height);
+    emit heightRulesChanged();
+}
+
+bool LibrarySidebarModel::dividerUserAdjusted() const
+{
+    return UserDefaults::standard().boolean(dividerUserAdjustedKey).value_or(false);
+}
+
+void LibrarySidebarModel::setDividerUserAdjusted(bool adjusted)
+{
+    UserDefaults::standard().setBoolean(dividerUserAdjustedKey, adjusted);
+    emit heightRulesChanged();
+}
+
+void LibrarySidebarModel::setSectionCollapsed(const QString& sectionKey, bool collapsed)
+{
+    if (collapsedSections_.contains(sectionKey) == collapsed)
+        return;
+    if (collapsed)
+        collapsedSections_.insert(sectionKey);
+    else
+        collapsedSections_.remove(sectionKey);
+    storeCollapsedSections();
+    rebuild();
+}
+
+void LibrarySidebarModel::loadCollapsedSections()
+{
+    std::optional<QSet<QString>> stored = StoredJson::stringSet(collapsedSectionsKey);
+    if (!stored || *stored == collapsedSections_)
+        return;
+    collapsedSections_ = std::move(*stored);
+    storeCollapsedSections();
+    rebuild();
+}
+
+void LibrarySidebarModel::storeCollapsedSections()
+{
+    StoredJson::storeStringSet(collapsedSectionsKey, collapsedSections_);
+}
+
+double LibrarySidebarModel::sampleListHeight(double available) const
+{
+    const double bounded = std::max(0.0, std::min(sampleLibraryHeight(), available - minSectionHeight - 60));
+    if (dividerUserAdjusted())
+        return bounded;
+    if (!masterSectionCollapsed()) {
+        for (const SampleLibraryPtr& library : libraryManager().libraries()) {
+            if (!library->isMasterLibrary() || !isLibraryExpanded(*library))
+                continue;
+            const QList<FileSystemItemPtr>& items = library->rootItems();
+            if (std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); }))
+                return bounded;
+        }
+    }
+    return collapsedDividerHeight;
+}
+
+void LibrarySidebarModel::dividerDragChanged(double translation)
+{
+    setSampleLibraryHeight(std::max(minSectionHeight, sampleLibraryHeight() + translation));
+}
+
+void LibrarySidebarModel::dividerDragEnded()
+{
+    setDividerUserAdjusted(true);
+}
+
+// --- what rows show ----------------------------------------------------------------------------------
+
+bool LibrarySidebarModel::isLibraryHighlighted(const SampleLibrary& library) const
+{
+    const SampleLibraryPtr& selected = libraryManager().selectedLibrary();
+    return selected && selected->id() == library.id() && !arguments_.selectedSidebarFolder.value();
+}
+
+bool LibrarySidebarModel::hasSelectedChild(const SampleLibrary& library) const
+{
+    const SampleLibraryPtr& selected = libraryManager().selectedLibrary();
+    return selected && selected->id() == library.id() && arguments_.selectedSidebarFolder.value();
+}
+
+bool LibrarySidebarModel::isFolderSelected(const QString& folderID) const
+{
+    const FileSystemItemPtr folder = arguments_.selectedSidebarFolder.value();
+    return folder && folder->id() == folderID;
+}
+
+bool LibrarySidebarModel::isLibraryExpanded(const SampleLibrary& library) const
+{
+    return arguments_.expandedLibraryPaths.value().contains(library.url());
+}
+
+bool LibrarySidebarModel::isFolderExpanded(const QString& folderID) const
+{
+    return arguments_.expandedFolders.value().contains(folderID);
+}
+
+// --- gestures -------------------------------------------------------------------------------------------
+
+void LibrarySidebarModel::selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+{
+    // Choosing anything in the "Samples" section leaves the tag, rating or pitch filter behind.
+    if (library->isMasterLibrary())
+        arguments_.browseFilter.set(BrowseFilter::none());
+    if (arguments_.onFolderSelect)
+        arguments_.onFolderSelect(library, folder);
+}
+
+void LibrarySidebarModel::clickLibraryRow(const SampleLibraryPtr& library)
+{
+    libraryManager().setSelectedLibrary(library);
+    selectInSection(library, nullptr);
+}
+
+void LibrarySidebarModel::toggleLibraryExpansion(const SampleLibrary& library)
+{
+    QSet<QString> paths = arguments_.expandedLibraryPaths.value();
+    if (!paths.remove(library.url()))
+        paths.insert(library.url());
+    arguments_.expandedLibraryPaths.set(paths);
+}
+
+void LibrarySidebarModel::clickFolderRow(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+{
+    selectInSection(library, folder);
+}
+
+void LibrarySidebarModel::toggleFolderExpansion(const QString& folderID)
+{
+    QSet<QString> folders = arguments_.expandedFolders.value();
+    if (!folders.remove(folderID))
+        folders.insert(folderID);
+    arguments_.expandedFolders.set(folders);
+}
+
+void LibrarySidebarModel::doubleClickFolderRow(const FlattenedFolder& folder)
+{
+    if (folder.hasSubfolders)
+        toggleFolderExpansion(folder.folder->id());
+}
+
+void LibrarySidebarModel::changeListSelection(const SampleLibraryPtr& library)
+{
+    libraryManager().setSelectedLibrary(library);
+    if (library && !library->isMasterLibrary())
+        arguments_.browseFilter.set(BrowseFilter::none());
+}
+
+void LibrarySidebarModel::toggleSection(const QString& sectionKey)
+{
+    if (sectionKey == samplesSectionKey)
+        setMasterSectionCollapsed(!masterSectionCollapsed());
+    else
+        setSectionCollapsed(sectionKey, !collapsedSections_.contains(sectionKey));
+}
+
+void LibrarySidebarModel::handleScrollRequest()
+{
+    const std::optional<QString> id = arguments_.scrollToFolderID.value();
+    if (!id)
+        return;
+    emit scrollRequested(*id);
+    arguments_.scrollToFolderID.set(std::nullopt);
+}
+
+// --- the status strip -------------------------------------------------------------------------------------
+
+LibrarySidebarModel::StatusStrip LibrarySidebarModel::statusStrip() const
+{
+    for (const SampleLibraryPtr& library : libraryManager().libraries()) {
+        if (library->isScanning())
+            return {StatusStrip::Kind::scanning, library->name(), library->scanPhase()};
+    }
+    if (libraryManager().isPrecachingWaveforms()) {
+        const int percent = int(std::trunc(libraryManager().precachingProgress() * 100));
+        return {StatusStrip::Kind::precaching, libraryManager().precachingLibraryName(),
+                cformat("Caching waveforms... %d%%", percent)};
+    }
+    return {};
+}
+
+// --- library row menu ---------------------------------------------------------------------------------------
+
+void LibrarySidebarModel::setAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    libraryManager().setAsSampleLibrary(library);
+}
+
+void LibrarySidebarModel::unsetAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    libraryManager().unsetAsSampleLibrary(library);
+}
+
+void LibrarySidebarModel::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
+{
+    LibraryManager* manager = &libraryManager();
+    // Queued on the manager, which outlives the sidebar: the rescan may outlive it too.
+    QMetaObject::invokeMethod(
+        manager,
+        [manager, library, type] {
+            QCoro::Task<> task = applyCollectionType(manager, library, type);
+            Q_UNUSED(task); // a dropped task runs on to its end
+        },
+        Qt::QueuedConnection);
+}
+
+void LibrarySidebarModel::chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
+{
+    library->setCustomColorOverride(colorName);
+    libraryManager().saveCustomColor(colorName, library);
+}
+
+void LibrarySidebarModel::removeLibrary(const SampleLibraryPtr& library)
+{
+    libraryManager().removeLibrary(library);
+}
+
+void LibrarySidebarModel::revealInFileBrowser(const SampleLibrary& library) const
+{
+    if (revealFolder_)
+        revealFolder_(library.url());
+}
+
+// --- drops on rows --------------------------------------------------------------------------------------------
+
+std::optional<LibrarySidebarModel::DropTarget> LibrarySidebarModel::dropTarget(const SidebarRow& row) const
+{
+    if (row.kind == SidebarRow::Kind::sectionHeader)
+        return std::nullopt;
+    DropTarget target;
+    target.library = row.library;
+    target.folder = row.kind == SidebarRow::Kind::folder ? row.folder.folder : nullptr;
+    target.destinationURL = target.folder ? target.folder->url() : row.library->url();
+    const SampleLibraryPtr library = row.library;
+    if (arguments_.onSamplesDrop && !library->isMasterLibrary()) {
+        target.onSamplesDrop = [drop = arguments_.onSamplesDrop, library](const QString& url, const QList<QUuid>& ids) {
+            drop(library, url, ids);
+        };
+    }
+    if (arguments_.onMoveToFolder) {
+        target.onMoveToFolder = [move = arguments_.onMoveToFolder, library](const QList<SamplePtr>& samples,
+                                                                             const QString& url) {
+            move(samples, url, library);
+        };
+    }
+    if (arguments_.onMoveFolderToFolder) {
+        target.onMoveFolderToFolder = [move = arguments_.onMoveFolderToFolder, library](const QString& from,
+                                                                                         const QString& to) {
+            move(from, to, library);
+        };
+    }
+    if (arguments_.onImportToFolder) {
+        target.onImportToFolder = [import = arguments_.onImportToFolder, library](const QList<QString>& urls,
+                                                                                   const QString& to) {
+            import(urls, to, library);
+        };
+    }
+    return target;
+}
+
+void LibrarySidebarModel::setDropTargeted(const QString& rowKey, bool targeted)
+{
+    DropHighlight& highlight = dropHighlights_[rowKey];
+    if (highlight.isTargeted == targeted)
+        return;
+    highlight.isTargeted = targeted;
+    emit dropHighlightChanged(rowKey);
+}
+
+void LibrarySidebarModel::setDropAccepted(const QString& rowKey, bool accepted)
+{
+    DropHighlight& highlight = dropHighlights_[rowKey];
+    if (highlight.dropAccepted == accepted)
+        return;
+    highlight.dropAccepted = accepted;
+    if (accepted)
+        QTimer::singleShot(dropAcceptedMilliseconds, this, [this, rowKey] { setDropAccepted(rowKey, false); });
+    emit dropHighlightChanged(rowKey);
+}

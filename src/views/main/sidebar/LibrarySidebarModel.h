@@ -1,0 +1,180 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "model/rules/CollectionType.h"
+#include "views/main/ColumnArguments.h"
+#include "views/main/sidebar/SidebarRow.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class LibraryManager;
+
+// The library sidebar without widgets: its two lists of rows (the sample libraries in the
+// "Samples" section; the collections in one section per collection type), the divider's height
+// rules, the status strip, and every gesture and menu command with its effects. LibrarySidebar
+// draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
+// something they show may have changed. Main thread only.
+class LibrarySidebarModel : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString masterSectionCollapsedKey = QStringLiteral("sidebarMasterSectionCollapsed");
+    static inline const QString collapsedSectionsKey = QStringLiteral("sidebarCollapsedSections");
+    static inline const QString sampleLibraryHeightKey = QStringLiteral("sidebarSampleLibraryHeight");
+    static inline const QString dividerUserAdjustedKey = QStringLiteral("sidebarDividerUserAdjusted");
+    static inline const QString samplesSectionKey = QStringLiteral("samples");
+    static constexpr double minSectionHeight = 80;
+    static constexpr double collapsedDividerHeight = 68;
+    static constexpr double defaultSampleLibraryHeight = 200;
+    // How long an accepted drop keeps its strong highlight.
+    static constexpr int dropAcceptedMilliseconds = 300;
+
+    explicit LibrarySidebarModel(SidebarArguments arguments, QObject* parent = nullptr);
+    ~LibrarySidebarModel() override;
+
+    LibraryManager& libraryManager() const { return *arguments_.libraryManager; }
+    const SidebarArguments& arguments() const { return arguments_; }
+
+    // --- rows -------------------------------------------------------------------------------
+    enum class List { samples, collections };
+    const QList<SidebarRow>& rows(List list) const { return list == List::samples ? sampleRows_ : collectionRows_; }
+    // At least one library is a sample library: the "Samples" list, its divider and handle exist.
+    bool showsSampleLibraryArea() const;
+
+    // --- stored settings and the divider ------------------------------------------------------
+    // Read from the user defaults on every call, written on every change.
+    bool masterSectionCollapsed() const;
+    void setMasterSectionCollapsed(bool collapsed);
+    double sampleLibraryHeight() const;
+    void setSampleLibraryHeight(double height);
+    bool dividerUserAdjusted() const;
+    void setDividerUserAdjusted(bool adjusted);
+    // Held in memory; loaded when the sidebar comes on screen, stored at every change.
+    const QSet<QString>& collapsedSections() const { return collapsedSections_; }
+    void setSectionCollapsed(const QString& sectionKey, bool collapsed);
+    // A missing or undecodable stored value leaves the set as it is.
+    void loadCollapsedSections();
+
+    // The height of the "Samples" list when `available` is what the column leaves above its
+    // bottom strip. Never negative.
+    double sampleListHeight(double available) const;
+    // A drag of the divider handle; the translation is measured in the handle's own (moving)
+    // coordinates, so it is added to the stored height at every change.
+    void dividerDragChanged(double translation);
+    void dividerDragEnded();
+
+    // --- what rows show -------------------------------------------------------------------------
+    // The library is selected and no folder is: its row has the selected look.
+    bool isLibraryHighlighted(const SampleLibrary& library) const;
+    // The library is selected and a folder is: its row has the faint accent background.
+    bool hasSelectedChild(const SampleLibrary& library) const;
+    bool isFolderSelected(const QString& folderID) const;
+    bool isLibraryExpanded(const SampleLibrary& library) const;
+    bool isFolderExpanded(const QString& folderID) const;
+
+    // --- gestures ----------------------------------------------------------------------------
+    // A click on a library row's content: selects it and reports it (no folder) to its section.
+    void clickLibraryRow(const SampleLibraryPtr& library);
+    void toggleLibraryExpansion(const SampleLibrary& library);
+    // A click on a folder row's content.
+    void clickFolderRow(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+    void toggleFolderExpansion(const QString& folderID);
+    // The second click of a double click on a folder row's content.
+    void doubleClickFolderRow(const FlattenedFolder& folder);
+    // The list's own selection moved (keyboard), to a library or to none.
+    void changeListSelection(const SampleLibraryPtr& library);
+    void toggleSection(const QString& sectionKey);
+
+    // --- the status strip ------------------------------------------------------------------------
+    struct StatusStrip {
+        enum class Kind { none, scanning, precaching };
+        Kind kind = Kind::none;
+        QString title;
+        QString detail; // may be empty
+        bool operator==(const StatusStrip&) const = default;
+    };
+    StatusStrip statusStrip() const;
+
+    // --- library row menu --------------------------------------------------------------------------
+    void setAsSampleLibrary(const SampleLibraryPtr& library);
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library);
+    // Sets and stores the type, then rescans without detection, in a task of its own; also
+    // when the library has that type already.
+    void chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type);
+    // None: the collection type's own colour again.
+    void chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName);
+    void removeLibrary(const SampleLibraryPtr& library);
+    void revealInFileBrowser(const SampleLibrary& library) const;
+    // Opens a file-browser window on a folder; tests replace it.
+    void setRevealFolder(std::function<void(const QString& folder)> reveal) { revealFolder_ = std::move(reveal); }
+
+    // --- drops on rows -----------------------------------------------------------------------------
+    // What a drop handler on a library or folder row works with: the destination and the
+    // sidebar's callbacks with the row's library bound in. A callback that is empty makes its
+    // drop do nothing; sample libraries' rows take no in-app sample drop.
+    struct DropTarget {
+        SampleLibraryPtr library;
+        FileSystemItemPtr folder; // none on a library's own row
+        QString destinationURL;
+        std::function<void(const QString& destinationURL, const QList<QUuid>& sampleIDs)> onSamplesDrop;
+        std::function<void(const QList<SamplePtr>& samples, const QString& destinationURL)> onMoveToFolder;
+        std::function<void(const QString& sourceURL, const QString& destinationURL)> onMoveFolderToFolder;
+        std::function<void(const QList<QString>& fileURLs, const QString& destinationURL)> onImportToFolder;
+    };
+    // None for a section header.
+    std::optional<DropTarget> dropTarget(const SidebarRow& row) const;
+
+    struct DropHighlight {
+        bool isTargeted = false;   // a drag hovers over the row
+        bool dropAccepted = false; // an in-app sample drop was just taken
+        bool operator==(const DropHighlight&) const = default;
+    };
+    DropHighlight dropHighlight(const QString& rowKey) const { return dropHighlights_.value(rowKey); }
+    void setDropTargeted(const QString& rowKey, bool targeted);
+    // True falls back to false by itself after dropAcceptedMilliseconds.
+    void setDropAccepted(const QString& rowKey, bool accepted);
+
+signals:
+    // The rows were rebuilt; rows with the same keys may show other values.
+    void rowsChanged();
+    // Only what the rows show (selection, names, colours) changed, not the rows.
+    void rowsRestyled();
+    void heightRulesChanged();
+    void statusStripChanged();
+    // The row of this folder is to be centred in whichever list holds it.
+    void scrollRequested(const QString& folderID);
+    void dropHighlightChanged(const QString& rowKey);
+
+private:
+    class LibraryWatch;
+
+    void watchLibraries();
+    void rebuild();
+    // Sample states change one by one while analysis runs: their rebuilds are gathered.
+    void scheduleRebuild();
+    void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
+    // Handing a library's row or folder choice to the sidebar's callback, as its section does.
+    void selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+    void handleScrollRequest();
+    void storeCollapsedSections();
+
+    SidebarArguments arguments_;
+    QList<SidebarRow> sampleRows_;
+    QList<SidebarRow> collectionRows_;
+    QSet<QString> collapsedSections_;
+    QHash<QString, DropHighlight> dropHighlights_;
+    std::function<void(const QString&)> revealFolder_;
+    QList<LibraryWatch*> watches_;
+    QTimer rebuildTimer_;
+};

@@ -1,0 +1,71 @@
+#include "views/main/sidebar/SidebarListModel.h"
+
+SidebarListModel::SidebarListModel(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QObject* parent)
+    : QAbstractListModel(parent), sidebar_(sidebar), list_(list), rows_(sidebar->rows(list))
+{
+    connect(sidebar_, &LibrarySidebarModel::rowsChanged, this, &SidebarListModel::follow);
+    connect(sidebar_, &LibrarySidebarModel::rowsRestyled, this, [this] {
+        if (!rows_.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    });
+}
+
+int SidebarListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant SidebarListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const SidebarRow& row = rows_.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (row.kind) {
+        case SidebarRow::Kind::sectionHeader: return row.title;
+        case SidebarRow::Kind::library: return row.library->name();
+        case SidebarRow::Kind::folder: return row.folder.folder->name();
+        }
+        return {};
+    case KeyRole:
+        return row.key;
+    default:
+        return {};
+    }
+}
+
+int SidebarListModel::rowOfFolder(const QString& folderID) const
+{
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].kind == SidebarRow::Kind::folder && rows_[i].folder.folder->id() == folderID)
+            return i;
+    }
+    return -1;
+}
+
+int SidebarListModel::rowOfKey(const QString& key) const
+{
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].key == key)
+            return i;
+    }
+    return -1;
+}
+
+void SidebarListModel::follow()
+{
+    const QList<SidebarRow>& next = sidebar_->rows(list_);
+    const bool sameKeys = next.size() == rows_.size()
+                          && std::equal(next.cbegin(), next.cend(), rows_.cbegin(),
+                                        [](const SidebarRow& a, const SidebarRow& b) { return a.key == b.key; });
+    if (sameKeys) {
+        rows_ = next;
+        if (!rows_.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    rows_ = next;
+    endResetModel();
+}

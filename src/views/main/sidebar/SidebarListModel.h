@@ -1,0 +1,34 @@
+#pragma once
+
+#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/SidebarRow.h"
+
+#include <QAbstractListModel>
+#include <QList>
+
+// One of the sidebar's two lists as an item model: the rows of the sidebar model, followed
+// by key. When a rebuild leaves the same keys in the same order the rows are only refreshed,
+// so the view keeps its scroll position and its animations; otherwise the list is reset.
+class SidebarListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { KeyRole = Qt::UserRole + 1 };
+
+    SidebarListModel(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const SidebarRow& row(int index) const { return rows_.at(index); }
+    const QList<SidebarRow>& rows() const { return rows_; }
+    // The row showing that folder (by id), or -1.
+    int rowOfFolder(const QString& folderID) const;
+    int rowOfKey(const QString& key) const;
+
+private:
+    void follow();
+
+    LibrarySidebarModel* sidebar_;
+    LibrarySidebarModel::List list_;
+    QList<SidebarRow> rows_;
+};

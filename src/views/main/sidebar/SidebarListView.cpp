@@ -1,0 +1,245 @@
+#include "views/main/sidebar/SidebarListView.h"
+
+#include "library/manager/LibraryManager.h"
+#include "views/icons/ActivitySpinner.h"
+#include "views/main/sidebar/LibraryRowMenu.h"
+#include "views/main/sidebar/SidebarListModel.h"
+#include "views/main/sidebar/SidebarRowDelegate.h"
+#include "views/main/sidebar/SidebarRowGeometry.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+namespace {
+
+constexpr int fadeMilliseconds = 150;
+constexpr int scrollMilliseconds = 250;
+
+bool hasFolders(const SampleLibrary& library)
+{
+    const QList<FileSystemItemPtr>& items = library.rootItems();
+    return std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); });
+}
+
+QColor mix(const QColor& from, const QColor& to, double t)
+{
+    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+} // namespace
+
+SidebarListView::SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QWidget* parent)
+    : QListView(parent), sidebar_(sidebar), listModel_(new SidebarListModel(sidebar, list, this))
+{
+    setModel(listModel_);
+    setItemDelegate(new SidebarRowDelegate(sidebar, this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    viewport()->setAutoFillBackground(false);
+
+    spinnerTimer_.setInterval(activitySpinnerInterval);
+    connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
+        spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
+        viewport()->update();
+    });
+    connect(listModel_, &QAbstractItemModel::modelReset, this, &SidebarListView::followSpinners);
+    connect(listModel_, &QAbstractItemModel::dataChanged, this, &SidebarListView::followSpinners);
+    connect(sidebar_, &LibrarySidebarModel::dropHighlightChanged, this, &SidebarListView::dropHighlightChanged);
+    followSpinners();
+}
+
+QRect SidebarListView::rowRect(int row) const
+{
+    return visualRect(listModel_->index(row));
+}
+
+// --- clicks and keys -------------------------------------------------------------------------------
+
+void SidebarListView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton)
+        handleClick(event->position().toPoint(), Gesture::click);
+    event->accept();
+}
+
+void SidebarListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        handleClick(event->position().toPoint(), Gesture::doubleClick);
+    event->accept();
+}
+
+// Rows are neither dragged nor rubber-band selected here.
+void SidebarListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void SidebarListView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void SidebarListView::handleClick(const QPoint& position, Gesture gesture)
+{
+    const QModelIndex index = indexAt(position);
+    if (!index.isValid())
+        return;
+    const SidebarRow row = listModel_->row(index.row());
+    const QRect item = visualRect(index);
+    switch (row.kind) {
+    case SidebarRow::Kind::sectionHeader:
+        sidebar_->toggleSection(row.sectionKey);
+        return;
+    case SidebarRow::Kind::library: {
+        const SidebarRowGeometry geometry =
+            libraryRowGeometry(item, font(), hasFolders(*row.library), row.library->isScanning(), row.counts);
+        if (geometry.hasDisclosure && geometry.disclosure.contains(position))
+            sidebar_->toggleLibraryExpansion(*row.library);
+        else if (geometry.content.contains(position))
+            sidebar_->clickLibraryRow(row.library);
+        else if (gesture == Gesture::click)
+            sidebar_->changeListSelection(row.library); // the row's inset: the list's own selection
+        return;
+    }
+    case SidebarRow::Kind::folder: {
+        const SidebarRowGeometry geometry = folderRowGeometry(item, font(), row.folder);
+        if (geometry.hasDisclosure && geometry.disclosure.contains(position))
+            sidebar_->toggleFolderExpansion(row.folder.folder->id());
+        else if (geometry.content.contains(position) && gesture == Gesture::click)
+            sidebar_->clickFolderRow(row.library, row.folder.folder);
+        else if (geometry.content.contains(position))
+            sidebar_->doubleClickFolderRow(row.folder);
+        return;
+    }
+    }
+}
+
+void SidebarListView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key != Qt::Key_Up && key != Qt::Key_Down) || event->modifiers() & ~Qt::KeypadModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    // The list's selection holds libraries only: the arrows pass over headers and folders.
+    const QList<SidebarRow>& rows = listModel_->rows();
+    const SampleLibraryPtr& selected = sidebar_->libraryManager().selectedLibrary();
+    int current = -1;
+    for (int i = 0; i < rows.size() && selected; ++i) {
+        if (rows[i].kind == SidebarRow::Kind::library && rows[i].library->id() == selected->id())
+            current = i;
+    }
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    int next = current >= 0 ? current + step : (step > 0 ? 0 : int(rows.size()) - 1);
+    while (next >= 0 && next < rows.size() && rows[next].kind != SidebarRow::Kind::library)
+        next += step;
+    if (next >= 0 && next < rows.size()) {
+        sidebar_->changeListSelection(rows[next].library);
+        scrollTo(listModel_->index(next));
+    }
+    event->accept();
+}
+
+void SidebarListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (!index.isValid() || listModel_->row(index.row()).kind != SidebarRow::Kind::library)
+        return;
+    QMenu menu(this);
+    populateLibraryMenu(menu, *sidebar_, listModel_->row(index.row()).library);
+    menu.exec(event->globalPos());
+}
+
+// --- scrolling -------------------------------------------------------------------------------------------
+
+bool SidebarListView::scrollToFolder(const QString& folderID)
+{
+    const int row = listModel_->rowOfFolder(folderID);
+    if (row < 0)
+        return false;
+    QScrollBar* bar = verticalScrollBar();
+    const QRect rect = visualRect(listModel_->index(row)); // executes a pending layout first
+    const int target = std::clamp(bar->value() + rect.center().y() - viewport()->height() / 2, bar->minimum(),
+                                  bar->maximum());
+    if (scrollAnimation_)
+        scrollAnimation_->stop();
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(scrollMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(bar->value());
+    animation->setEndValue(target);
+    scrollAnimation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    return true;
+}
+
+int SidebarListView::scrollTarget() const
+{
+    if (scrollAnimation_ && scrollAnimation_->state() == QAbstractAnimation::Running)
+        return scrollAnimation_->endValue().toInt();
+    return verticalScrollBar()->value();
+}
+
+// --- spinners and drop feedback ----------------------------------------------------------------------------
+
+void SidebarListView::followSpinners()
+{
+    const QList<SidebarRow>& rows = listModel_->rows();
+    const bool scanning = std::any_of(rows.cbegin(), rows.cend(), [](const SidebarRow& row) {
+        return row.kind == SidebarRow::Kind::library && row.library->isScanning();
+    });
+    if (scanning && !spinnerTimer_.isActive())
+        spinnerTimer_.start();
+    else if (!scanning)
+        spinnerTimer_.stop();
+}
+
+void SidebarListView::dropHighlightChanged(const QString& rowKey)
+{
+    const bool accepted = sidebar_->dropHighlight(rowKey).dropAccepted;
+    if (accepted != dropAccepted_.value(rowKey)) {
+        dropAccepted_.insert(rowKey, accepted);
+        Fade& fade = fades_[rowKey];
+        fade.from = shownBackgrounds_.value(rowKey, QColor(Qt::transparent));
+        if (fade.animation)
+            fade.animation->stop();
+        auto* animation = new QVariantAnimation(this);
+        animation->setDuration(fadeMilliseconds);
+        animation->setEasingCurve(QEasingCurve::OutQuad);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        connect(animation, &QVariantAnimation::valueChanged, viewport(), qOverload<>(&QWidget::update));
+        connect(animation, &QAbstractAnimation::finished, this, [this, rowKey, animation] {
+            if (fades_.value(rowKey).animation == animation)
+                fades_.remove(rowKey);
+            viewport()->update();
+        });
+        fade.animation = animation;
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    viewport()->update();
+}
+
+QColor SidebarListView::animatedBackground(const QString& rowKey, const QColor& target) const
+{
+    QColor shown = target;
+    const auto fade = fades_.constFind(rowKey);
+    if (fade != fades_.constEnd() && fade->animation)
+        shown = mix(fade->from, target, fade->animation->currentValue().toDouble());
+    shownBackgrounds_.insert(rowKey, shown);
+    return shown;
+}

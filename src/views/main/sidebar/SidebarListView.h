@@ -1,0 +1,64 @@
+#pragma once
+
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include <QColor>
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QTimer>
+
+class QPropertyAnimation;
+class QVariantAnimation;
+class SidebarListModel;
+struct SidebarRow;
+
+// One of the sidebar's two lists. Clicks are sent to the sidebar model by the part of the row
+// they hit (chevron or content); Up and Down move the selection between libraries; a library's
+// context menu changes it. The list's selection is drawn from the model's state, never kept
+// by the view.
+class SidebarListView : public QListView {
+    Q_OBJECT
+public:
+    SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QWidget* parent = nullptr);
+
+    SidebarListModel* listModel() const { return listModel_; }
+    // Scrolls, animated, so that the folder's row is centred; false when no row shows it.
+    bool scrollToFolder(const QString& folderID);
+    // Where the scroll now under way ends, or the current position.
+    int scrollTarget() const;
+
+    // For the delegate: the spinners' phase, and a row's background while it fades after a
+    // change of its accepted-drop highlight.
+    int spinnerStep() const { return spinnerStep_; }
+    QColor animatedBackground(const QString& rowKey, const QColor& target) const;
+    QRect rowRect(int row) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    enum class Gesture { click, doubleClick };
+    void handleClick(const QPoint& position, Gesture gesture);
+    void followSpinners();
+    void dropHighlightChanged(const QString& rowKey);
+
+    struct Fade {
+        QColor from;
+        QVariantAnimation* animation = nullptr;
+    };
+
+    LibrarySidebarModel* sidebar_;
+    SidebarListModel* listModel_;
+    QTimer spinnerTimer_;
+    int spinnerStep_ = 0;
+    QHash<QString, bool> dropAccepted_;
+    QHash<QString, Fade> fades_;
+    mutable QHash<QString, QColor> shownBackgrounds_;
+    QPointer<QPropertyAnimation> scrollAnimation_;
+};

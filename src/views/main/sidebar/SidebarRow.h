@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/library/SampleLibrary.h"
+#include "views/main/sidebar/FlattenedFolder.h"
+
+#include <QString>
+
+// One row of a sidebar list: a section's header, a library, or a visible folder of an expanded
+// library. Rows are identified by `key`, never by the node they point at: a rescan rebuilds
+// nodes and the rows with them.
+struct SidebarRow {
+    enum class Kind { sectionHeader, library, folder };
+
+    Kind kind = Kind::library;
+    QString key;
+
+    // sectionHeader: the section's key ("samples" or a collection type's identifier), its
+    // title and whether it is collapsed.
+    QString sectionKey;
+    QString title;
+    bool isCollapsed = false;
+
+    // library and folder rows: the library; folder rows also the flattened folder.
+    SampleLibraryPtr library;
+    FlattenedFolder folder;
+    // library rows: the four counts of the library's samples, taken when the rows were built.
+    FolderStats counts;
+
+    // The id (path) a scroll request names; empty for other rows.
+    QString folderID() const { return kind == Kind::folder ? folder.folder->id() : QString(); }
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+class SidebarListView;
+struct SidebarRow;
+
+// Paints the sidebar's rows: section headers, library rows and folder rows, with their
+// badges, chevrons, highlights and drop feedback. Keeps no state but a cache of tinted icons.
+class SidebarRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    SidebarRowDelegate(LibrarySidebarModel* sidebar, SidebarListView* view);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The backgrounds rows draw for themselves, first rule that applies; clear for none. A
+    // library row's selection is the list's, drawn behind it.
+    static QColor libraryRowBackground(const LibrarySidebarModel::DropHighlight& highlight, const QColor& accent);
+    static QColor folderRowBackground(const LibrarySidebarModel::DropHighlight& highlight, bool isSelected,
+                                      const QColor& accent);
+    // A library's icon colour: white when highlighted, yellow for the sample library, else its
+    // own colour or its collection type's.
+    static QColor libraryIconColor(const SampleLibrary& library, bool isHighlighted);
+
+private:
+    void paintSectionHeader(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
+    void paintLibraryRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
+    void paintFolderRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
+    void paintDisclosure(QPainter& painter, const QRect& frame, bool expanded) const;
+    void paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const FolderStats& counts,
+                     const QFont& base, bool isSelected) const;
+    QPixmap icon(const QString& name, int side, const QColor& color, qreal ratio) const;
+
+    LibrarySidebarModel* sidebar_;
+    SidebarListView* view_;
+    mutable QHash<QString, QPixmap> icons_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include <QTimer>
+#include <QWidget>
+
+// The strip above the add row while a library scans (its name and phase) or waveforms are
+// being cached (the library's name and the percentage): a spinner and one or two lines.
+// Hidden otherwise.
+class SidebarStatusRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SidebarStatusRow(LibrarySidebarModel* sidebar, QWidget* parent = nullptr);
+
+    const LibrarySidebarModel::StatusStrip& shown() const { return shown_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+
+    LibrarySidebarModel* sidebar_;
+    LibrarySidebarModel::StatusStrip shown_;
+    QTimer spinnerTimer_;
+    int spinnerStep_ = 0;
+};

@@ -1,0 +1,470 @@
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include "SidebarFixture.h"
+#include "model/templates/PresetManager.h"
+#include "platform/UserDefaults.h"
+#include "views/main/sidebar/LibraryRowMenu.h"
+
+#include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMenu>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace mainwindowtest;
+using List = LibrarySidebarModel::List;
+using Kind = SidebarRow::Kind;
+
+class LibrarySidebarModelTest : public SidebarFixture {
+protected:
+    std::unique_ptr<LibrarySidebarModel> sidebar;
+    QList<QString> revealed;
+
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        sidebar = makeSidebar();
+    }
+
+    void TearDown() override
+    {
+        sidebar.reset();
+        SidebarFixture::TearDown();
+    }
+
+    std::unique_ptr<LibrarySidebarModel> makeSidebar()
+    {
+        auto made = std::make_unique<LibrarySidebarModel>(model->sidebarArguments());
+        made->setRevealFolder([this](const QString& folder) { revealed << folder; });
+        return made;
+    }
+
+    // A list as text: "#Section", "Library", "  Folder" (two spaces a level).
+    QStringList shown(List list) const
+    {
+        QStringList out;
+        for (const SidebarRow& row : sidebar->rows(list)) {
+            switch (row.kind) {
+            case Kind::sectionHeader: out << "#" + row.title + (row.isCollapsed ? " (collapsed)" : ""); break;
+            case Kind::library: out << row.library->name(); break;
+            case Kind::folder: out << QString(2 * (row.folder.indentLevel + 1), u' ') + row.folder.folder->name(); break;
+            }
+        }
+        return out;
+    }
+
+    const SidebarRow& rowOf(List list, const QString& key) const
+    {
+        for (const SidebarRow& row : sidebar->rows(list))
+            if (row.key == key)
+                return row;
+        static const SidebarRow none;
+        ADD_FAILURE() << "no row " << key.toStdString();
+        return none;
+    }
+
+    // The menu's entries as text: "-" for a separator, "[x]" for a checked one, "Title >" with
+    // the submenu's entries indented under it.
+    static QStringList entries(const QMenu& menu, const QString& indent = {})
+    {
+        QStringList out;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator()) {
+                out << indent + "-";
+                continue;
+            }
+            out << indent + action->text() + (action->isChecked() ? " [x]" : "") + (action->menu() ? " >" : "");
+            if (action->menu())
+                out << entries(*action->menu(), indent + "  ");
+        }
+        return out;
+    }
+
+    static QAction* find(const QMenu& menu, const QString& text)
+    {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text)
+                return action;
+            if (action->menu())
+                if (QAction* inner = find(*action->menu(), text))
+                    return inner;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(LibrarySidebarModelTest, ListsSampleLibrariesAndOneSectionPerCollectionTypeInUse)
+{
+    EXPECT_EQ(shown(List::samples), (QStringList{"#Samples", "Samples"}));
+    EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack", "Kit", "Pads"}))
+        << "Generic Card is listed nowhere";
+
+    // A custom template's section comes after the built-in ones; once its template is gone,
+    // the collection is listed nowhere.
+    CustomPreset preset;
+    preset.id = "my-kit";
+    preset.name = "My Kit";
+    preset.icon = "guitars.fill";
+    preset.color = "black";
+    PresetManager::shared().setCustomPresets({preset});
+    library("Card")->setCollectionType(CollectionType::custom("my-kit"));
+    library("Reels")->setCollectionType(BuiltInModule::multigrain);
+    EXPECT_EQ(shown(List::collections),
+              (QStringList{"#Multigrain", "Reels", "#Octatrack", "Kit", "Pads", "#My Kit", "Card"}));
+    PresetManager::shared().setCustomPresets({});
+    EXPECT_EQ(shown(List::collections), (QStringList{"#Multigrain", "Reels", "#Octatrack", "Kit", "Pads"}));
+
+    manager->unsetAsSampleLibrary(samplesLibrary());
+    EXPECT_FALSE(sidebar->showsSampleLibraryArea());
+    EXPECT_TRUE(sidebar->rows(List::samples).isEmpty()) << "no section without a sample library";
+}
+
+TEST_F(LibrarySidebarModelTest, ExpandedLibrariesShowTheirVisibleFoldersWithCounts)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples, {"Drums"});
+    EXPECT_EQ(shown(List::samples), (QStringList{"#Samples", "Samples", "  Drums", "    Kicks", "  Empty"}));
+    const SidebarRow& drums = rowOf(List::samples, keyOf(samples, "Drums"));
+    EXPECT_TRUE(drums.folder.hasSubfolders);
+    EXPECT_EQ(drums.folder.stats, folderStats(folder(samples, "Drums")));
+    EXPECT_EQ(drums.folder.stats.valid + drums.folder.stats.unanalyzed + drums.folder.stats.invalid
+                  + drums.folder.stats.needsConversion,
+              3);
+
+    // Collapsing the section leaves its header alone.
+    sidebar->toggleSection(LibrarySidebarModel::samplesSectionKey);
+    EXPECT_EQ(shown(List::samples), (QStringList{"#Samples (collapsed)"}));
+    EXPECT_EQ(UserDefaults::standard().boolean("sidebarMasterSectionCollapsed"), true);
+}
+
+// A rescan rebuilds the tree with nodes of the same ids, which no list hears of: the rows must
+// still end up on the library's current nodes.
+TEST_F(LibrarySidebarModelTest, RowsFollowARescanThatRebuiltTheSameTree)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples, {"Drums"});
+    const FileSystemItemPtr before = folder(samples, "Drums");
+    QCoro::waitFor(manager->scanLibrary(samples, false));
+    const FileSystemItemPtr after = folder(samples, "Drums");
+    ASSERT_NE(before, after) << "the scan made new nodes";
+    for (const SidebarRow& row : sidebar->rows(List::samples)) {
+        if (row.kind == Kind::folder && row.folder.folder->id() == after->id())
+            EXPECT_EQ(row.folder.folder, after);
+    }
+}
+
+TEST_F(LibrarySidebarModelTest, CountsFollowAnalysisOfSamples)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples);
+    const SamplePtr top = sample(samples, "top.wav");
+    const auto counts = [&] { return rowOf(List::samples, keyOf(samples)).counts; };
+    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarModel::rowsChanged);
+
+    top->setValidation(SampleValidation({ValidationIssue::wrongSampleRate(22050, 44100)}));
+    top->setIsAnalyzed(true);
+    ASSERT_TRUE(rebuilt.wait(5000)) << "sample changes are gathered into one rebuild";
+    const FolderStats before = counts();
+    EXPECT_EQ(before.needsConversion, 1);
+
+    top->setIsIgnored(true);
+    ASSERT_TRUE(rebuilt.wait(5000));
+    EXPECT_EQ(counts().needsConversion, 0);
+    EXPECT_EQ(counts().valid, before.valid);
+    EXPECT_EQ(counts(), (FolderStats{samples->validCount(), samples->needsConversionCount(), samples->invalidCount(),
+                                     before.unanalyzed}));
+}
+
+TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    EXPECT_EQ(sidebar->sampleListHeight(300), 68) << "nothing expanded";
+    expand(samples);
+    EXPECT_EQ(sidebar->sampleListHeight(300), 160) << "min(200, 300 - 140)";
+    EXPECT_EQ(sidebar->sampleListHeight(1000), 200);
+    EXPECT_EQ(sidebar->sampleListHeight(100), 0) << "never negative";
+    sidebar->setMasterSectionCollapsed(true);
+    EXPECT_EQ(sidebar->sampleListHeight(300), 68);
+    sidebar->setMasterSectionCollapsed(false);
+
+    // A sample library without folders at its top keeps the list at 68.
+    model->setExpandedLibraryPaths({});
+    const QString flat = makeFolder("Flat", {"x.wav"});
+    QCoro::waitFor(manager->addSampleLibrary(flat));
+    expand(library("Flat"));
+    EXPECT_EQ(sidebar->sampleListHeight(300), 68);
+
+    // Dragged from the fixed 68: the handle does not move, so each change adds the whole
+    // translation so far; upwards never below 80.
+    sidebar->dividerDragChanged(-50);
+    EXPECT_EQ(sidebar->sampleLibraryHeight(), 150);
+    sidebar->dividerDragChanged(-100);
+    EXPECT_EQ(sidebar->sampleLibraryHeight(), 80);
+    EXPECT_FALSE(sidebar->dividerUserAdjusted());
+    sidebar->dividerDragChanged(400);
+    sidebar->dividerDragEnded();
+    EXPECT_TRUE(sidebar->dividerUserAdjusted());
+    EXPECT_EQ(UserDefaults::standard().number("sidebarSampleLibraryHeight"), 480);
+    EXPECT_EQ(sidebar->sampleListHeight(500), 360) << "stored height beyond what fits";
+    sidebar->setMasterSectionCollapsed(true);
+    EXPECT_EQ(sidebar->sampleListHeight(1000), 480) << "once dragged, the stored height applies in every state";
+
+    std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
+    EXPECT_EQ(later->sampleListHeight(1000), 480) << "kept in the user defaults";
+}
+
+TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilter)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const SampleLibraryPtr kit = library("Kit");
+    QList<QString> reported;
+    SidebarArguments arguments = model->sidebarArguments();
+    arguments.onFolderSelect = [&](const SampleLibraryPtr& l, const FileSystemItemPtr& f) {
+        reported << l->name() + ":" + (f ? f->name() : "-");
+        model->selectFolder(l, f);
+    };
+    LibrarySidebarModel own(arguments);
+    const FileSystemItemPtr drums = folder(samples, "Drums");
+    const FileSystemItemPtr sub = folder(kit, "Sub");
+
+    struct Case {
+        const char* gesture;
+        std::function<void()> act;
+        bool clearsFilter;
+        SampleLibraryPtr selected;
+        QString report;
+    };
+    const std::vector<Case> cases{
+        {"click a collection", [&] { own.clickLibraryRow(kit); }, false, kit, "Kit:-"},
+        {"list selection of a collection", [&] { own.changeListSelection(kit); }, true, kit, ""},
+        {"click the sample library", [&] { own.clickLibraryRow(samples); }, true, samples, "Samples:-"},
+        {"list selection of the sample library", [&] { own.changeListSelection(samples); }, false, samples, ""},
+        {"folder of the sample library", [&] { own.clickFolderRow(samples, drums); }, true, samples, "Samples:Drums"},
+        {"folder of a collection", [&] { own.clickFolderRow(kit, sub); }, false, kit, "Kit:Sub"},
+        {"list selection cleared", [&] { own.changeListSelection(nullptr); }, false, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        manager->setSelectedLibrary(c.selected == kit ? samples : kit);
+        model->setBrowseFilter(BrowseFilter::tag("kick"));
+        reported.clear();
+        c.act();
+        EXPECT_EQ(model->browseFilter().isNone(), c.clearsFilter) << c.gesture;
+        EXPECT_EQ(manager->selectedLibrary(), c.selected) << c.gesture;
+        EXPECT_EQ(reported, c.report.isEmpty() ? QList<QString>{} : QList<QString>{c.report}) << c.gesture;
+    }
+
+    // While a folder is chosen no library row has the selected look; its library has the faint one.
+    own.clickFolderRow(samples, drums);
+    EXPECT_TRUE(own.isFolderSelected(drums->id()));
+    EXPECT_FALSE(own.isLibraryHighlighted(*samples));
+    EXPECT_TRUE(own.hasSelectedChild(*samples));
+    EXPECT_FALSE(own.hasSelectedChild(*kit));
+    own.clickLibraryRow(samples);
+    EXPECT_TRUE(own.isLibraryHighlighted(*samples));
+    EXPECT_FALSE(own.hasSelectedChild(*samples));
+}
+
+TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const QSet<QString> foldersBefore = {"/elsewhere"};
+    model->setExpandedFolders(foldersBefore);
+    sidebar->toggleLibraryExpansion(*samples);
+    EXPECT_EQ(model->expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    sidebar->toggleLibraryExpansion(*samples);
+    EXPECT_TRUE(model->expandedLibraryPaths().isEmpty());
+
+    expand(samples);
+    const auto entryOf = [&](const QString& name) {
+        for (const SidebarRow& row : sidebar->rows(List::samples))
+            if (row.kind == Kind::folder && row.folder.folder->name() == name)
+                return row.folder;
+        return FlattenedFolder{};
+    };
+    sidebar->doubleClickFolderRow(entryOf("Empty"));
+    EXPECT_EQ(model->expandedFolders(), foldersBefore) << "no subfolders: a double click only selects";
+    sidebar->doubleClickFolderRow(entryOf("Drums"));
+    EXPECT_TRUE(model->expandedFolders().contains(samplesRoot + "/Drums"));
+    sidebar->toggleFolderExpansion(samplesRoot + "/Drums");
+    EXPECT_EQ(model->expandedFolders(), foldersBefore);
+}
+
+TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
+{
+    sidebar->toggleSection("octatrack");
+    EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack (collapsed)"}));
+    const auto stored = [] {
+        return QJsonDocument::fromJson(*UserDefaults::standard().data("sidebarCollapsedSections")).array().toVariantList();
+    };
+    EXPECT_EQ(stored(), QVariantList{"octatrack"});
+
+    // Keys of sections that no longer exist stay.
+    library("Reels")->setCollectionType(BuiltInModule::octatrack);
+    sidebar->toggleSection("morphagene");
+    std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
+    EXPECT_TRUE(later->collapsedSections().isEmpty()) << "read when the sidebar comes on screen";
+    later->loadCollapsedSections();
+    EXPECT_EQ(later->collapsedSections(), (QSet<QString>{"octatrack", "morphagene"}));
+
+    UserDefaults::standard().setData("sidebarCollapsedSections", "[1]");
+    std::unique_ptr<LibrarySidebarModel> broken = makeSidebar();
+    broken->loadCollapsedSections();
+    EXPECT_TRUE(broken->collapsedSections().isEmpty()) << "an undecodable value leaves every section open";
+}
+
+TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
+{
+    using Strip = LibrarySidebarModel::StatusStrip;
+    EXPECT_EQ(sidebar->statusStrip().kind, Strip::Kind::none);
+    manager->setIsPrecachingWaveforms(true);
+    manager->setPrecachingLibraryName("Kit");
+    for (const auto& [progress, text] : {std::pair{0.427, "Caching waveforms... 42%"},
+                                        std::pair{0.999, "Caching waveforms... 99%"},
+                                        std::pair{0.0, "Caching waveforms... 0%"}}) {
+        manager->setPrecachingProgress(progress);
+        EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::precaching, "Kit", text}));
+    }
+    library("Pads")->setIsScanning(true);
+    library("Kit")->setIsScanning(true);
+    library("Kit")->setScanPhase("Analyzing");
+    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Kit", "Analyzing"})) << "first in the manager's order";
+    library("Kit")->setIsScanning(false);
+    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Pads", ""}));
+    library("Pads")->setIsScanning(false);
+    manager->setIsPrecachingWaveforms(false);
+}
+
+TEST_F(LibrarySidebarModelTest, ScrollRequestsAreHandedOnThenReset)
+{
+    QSignalSpy requested(sidebar.get(), &LibrarySidebarModel::scrollRequested);
+    model->setScrollToFolderID(samplesRoot + "/Drums/Kicks");
+    ASSERT_EQ(requested.size(), 1);
+    EXPECT_EQ(requested.first().first().toString(), samplesRoot + "/Drums/Kicks");
+    EXPECT_FALSE(model->scrollToFolderID()) << "reset once handled, whether or not a row shows it";
+    model->setScrollToFolderID(std::nullopt);
+    EXPECT_EQ(requested.size(), 1);
+}
+
+TEST_F(LibrarySidebarModelTest, CollectionMenuOffersNineModulesTemplatesColoursAndActions)
+{
+    const SampleLibraryPtr kit = library("Kit");
+    QMenu menu;
+    populateLibraryMenu(menu, *sidebar, kit);
+    const QStringList colours{"    Blue",   "    Purple", "    Orange", "    Red",    "    Green",
+                              "    Yellow", "    Pink",   "    Cyan",   "    Mint",   "    Teal",
+                              "    Indigo", "    Brown",  "    Gray"};
+    QStringList expected{"Set as Sample Library", "-", "Set Collection Type >",
+                         "  Multigrain", "  Morphagene", "  Squid Salmple", "  Erica Sample Drum", "  Radio Music",
+                         "  Rample", "  Blackbox", "  Octatrack [x]", "  Digitakt", "  -",
+                         "-", "Set Color >", "  Default [x]", "  -"};
+    for (const QString& colour : colours)
+        expected << colour.mid(2);
+    expected << "-" << "Remove" << "Reveal in Finder";
+    EXPECT_EQ(entries(menu), expected) << "the separator ends the type menu even without templates";
+
+    CustomPreset preset;
+    preset.id = "zz";
+    preset.name = "Zither";
+    preset.icon = "guitars.fill";
+    PresetManager::shared().setCustomPresets({preset});
+    kit->setCustomColorOverride("teal");
+    QMenu again;
+    populateLibraryMenu(again, *sidebar, kit);
+    const QStringList withTemplate = entries(again);
+    EXPECT_EQ(withTemplate.mid(12, 2), (QStringList{"  -", "  Zither"}));
+    EXPECT_TRUE(withTemplate.contains("  Teal [x]"));
+    EXPECT_TRUE(withTemplate.contains("  Default"));
+
+    find(again, "Reveal in Finder")->trigger();
+    EXPECT_EQ(revealed, QList<QString>{kit->url()});
+    find(again, "Pink")->trigger();
+    EXPECT_EQ(kit->customColorOverride(), "pink");
+    find(again, "Default")->trigger();
+    EXPECT_FALSE(kit->customColorOverride());
+    find(again, "Remove")->trigger();
+    EXPECT_FALSE(manager->libraries().contains(kit));
+}
+
+TEST_F(LibrarySidebarModelTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
+{
+    QMenu menu;
+    populateLibraryMenu(menu, *sidebar, samplesLibrary());
+    const QStringList shownEntries = entries(menu);
+    EXPECT_EQ(shownEntries.mid(0, 3), (QStringList{"Unset as Sample Library", "-", "Set Color >"}));
+    find(menu, "Unset as Sample Library")->trigger();
+    EXPECT_FALSE(samplesLibrary()->isMasterLibrary());
+}
+
+TEST_F(LibrarySidebarModelTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans)
+{
+    const SampleLibraryPtr kit = library("Kit");
+    UserDefaults::standard().remove(LibraryManager::moduleTypesKey);
+    QSignalSpy scans(kit.get(), &SampleLibrary::isScanningChanged);
+    QMenu menu;
+    populateLibraryMenu(menu, *sidebar, kit);
+    find(menu, "Octatrack")->trigger();
+    ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 2 && !kit->isScanning(); }));
+    EXPECT_EQ(kit->collectionType(), CollectionType(BuiltInModule::octatrack)) << "no detection";
+    EXPECT_TRUE(manager->loadModuleTypes().contains(kit->url()));
+
+    find(menu, "Digitakt")->trigger();
+    ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 4 && !kit->isScanning(); }));
+    EXPECT_EQ(kit->collectionType(), CollectionType(BuiltInModule::digitakt));
+    EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack", "Pads", "#Digitakt", "Kit"}));
+}
+
+TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const SampleLibraryPtr kit = library("Kit");
+    QStringList calls;
+    SidebarArguments arguments = model->sidebarArguments();
+    arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
+        calls << "samples " + l->name() + " " + to;
+    };
+    arguments.onImportToFolder = [&](const QList<QString>&, const QString& to, const SampleLibraryPtr& l) {
+        calls << "import " + l->name() + " " + to;
+    };
+    arguments.onMoveFolderToFolder = nullptr;
+    LibrarySidebarModel own(arguments);
+    model->setExpandedLibraryPaths({samples->url(), kit->url()});
+
+    const auto targetOf = [&](List list, const QString& key) {
+        for (const SidebarRow& row : own.rows(list))
+            if (row.key == key)
+                return *own.dropTarget(row);
+        ADD_FAILURE() << "no row " << key.toStdString();
+        return LibrarySidebarModel::DropTarget{};
+    };
+    const auto kitRoot = targetOf(List::collections, keyOf(kit));
+    EXPECT_EQ(kitRoot.destinationURL, kit->url());
+    ASSERT_TRUE(kitRoot.onSamplesDrop);
+    kitRoot.onSamplesDrop(kitRoot.destinationURL, {});
+    kitRoot.onImportToFolder({"/x.wav"}, kitRoot.destinationURL);
+    EXPECT_FALSE(kitRoot.onMoveFolderToFolder) << "an absent callback stays absent";
+
+    const auto drums = targetOf(List::samples, keyOf(samples, "Drums"));
+    EXPECT_EQ(drums.destinationURL, samplesRoot + "/Drums");
+    EXPECT_FALSE(drums.onSamplesDrop) << "sample libraries take no in-app sample drop";
+    drums.onImportToFolder({"/x.wav"}, drums.destinationURL);
+    EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(),
+                                  "import Samples " + samplesRoot + "/Drums"}));
+    EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
+}
+
+TEST_F(LibrarySidebarModelTest, AnAcceptedDropHighlightFallsBackByItself)
+{
+    const QString key = keyOf(library("Kit"));
+    sidebar->setDropTargeted(key, true);
+    EXPECT_TRUE(sidebar->dropHighlight(key).isTargeted);
+    sidebar->setDropTargeted(key, false);
+    sidebar->setDropAccepted(key, true);
+    EXPECT_TRUE(sidebar->dropHighlight(key).dropAccepted);
+    QSignalSpy changed(sidebar.get(), &LibrarySidebarModel::dropHighlightChanged);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(sidebar->dropHighlight(key), LibrarySidebarModel::DropHighlight{});
+}

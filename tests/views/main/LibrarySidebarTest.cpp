@@ -1,0 +1,293 @@
+#include "views/main/sidebar/LibrarySidebar.h"
+
+#include "SidebarFixture.h"
+#include "views/ViewRender.h"
+#include "views/icons/ColorNames.h"
+#include "views/main/ContentView.h"
+#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/SidebarListModel.h"
+#include "views/main/sidebar/SidebarListView.h"
+#include "views/main/sidebar/SidebarRowGeometry.h"
+#include "views/main/sidebar/SidebarStatusRow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+
+namespace {
+
+using namespace mainwindowtest;
+
+void sendMouse(QWidget* widget, QEvent::Type type, QPointF local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, local, widget->mapTo(widget->window(), local), widget->mapToGlobal(local),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Pixels in `area` near `color` (each channel within 40).
+int pixelsLike(const QImage& image, const QRect& area, const QColor& color)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) < 40 && std::abs(pixel.green() - color.green()) < 40
+                && std::abs(pixel.blue() - color.blue()) < 40)
+                ++count;
+        }
+    }
+    return count;
+}
+
+class LibrarySidebarTest : public SidebarFixture {
+protected:
+    std::unique_ptr<LibrarySidebar> view;
+
+    void SetUp() override
+    {
+        SidebarFixture::SetUp();
+        view = makeView(model->sidebarArguments());
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        SidebarFixture::TearDown();
+    }
+
+    static std::unique_ptr<LibrarySidebar> makeView(SidebarArguments arguments)
+    {
+        auto made = std::make_unique<LibrarySidebar>(std::move(arguments));
+        made->resize(260, 600);
+        made->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(made.get()));
+        return made;
+    }
+
+    static int rowOf(SidebarListView* list, const QString& key)
+    {
+        const int row = list->listModel()->rowOfKey(key);
+        EXPECT_GE(row, 0) << key.toStdString();
+        return row;
+    }
+
+    static SidebarRowGeometry geometryOf(SidebarListView* list, const QString& key)
+    {
+        const int row = rowOf(list, key);
+        const SidebarRow& entry = list->listModel()->row(row);
+        if (entry.kind == SidebarRow::Kind::folder)
+            return folderRowGeometry(list->rowRect(row), list->font(), entry.folder);
+        const QList<FileSystemItemPtr>& items = entry.library->rootItems();
+        const bool folders = std::any_of(items.cbegin(), items.cend(), [](const auto& item) { return item->isFolder(); });
+        return libraryRowGeometry(list->rowRect(row), list->font(), folders, entry.library->isScanning(), entry.counts);
+    }
+
+    static void click(SidebarListView* list, const QPoint& at)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+};
+
+} // namespace
+
+TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSpaceAtZero)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    for (const SamplePtr& each : samples->samples()) {
+        each->setValidation(SampleValidation());
+        each->setIsAnalyzed(true);
+    }
+    expand(samples, {"Drums", "Drums/Kicks"});
+    SidebarListView* list = view->sampleList();
+    ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
+    const SidebarRowGeometry drums = geometryOf(list, keyOf(samples, "Drums"));
+    const SidebarRowGeometry kicks = geometryOf(list, keyOf(samples, "Drums/Kicks"));
+    const SidebarRowGeometry deep = geometryOf(list, keyOf(samples, "Drums/Kicks/Deep"));
+    const SidebarRowGeometry empty = geometryOf(list, keyOf(samples, "Empty"));
+
+    EXPECT_EQ(kicks.icon.left() - drums.icon.left(), 14 + 4) << "the first level adds the spacer and its spacing";
+    EXPECT_EQ(deep.icon.left() - kicks.icon.left(), 14);
+    EXPECT_FALSE(deep.hasDisclosure);
+    EXPECT_EQ(empty.icon.left(), drums.icon.left()) << "a 16-point gap stands in for the chevron";
+    EXPECT_FALSE(deep.badges[0].isEmpty()) << "two valid samples";
+    EXPECT_TRUE(deep.badges[1].isEmpty() && deep.badges[2].isEmpty() && deep.badges[3].isEmpty());
+    EXPECT_TRUE(std::all_of(empty.badges.cbegin(), empty.badges.cend(), [](const QRect& r) { return r.isEmpty(); }));
+    EXPECT_GT(empty.name.right(), deep.name.right()) << "a row without badges gives its name their room";
+    EXPECT_EQ(empty.name.right(), empty.frame.right() - SidebarMetrics::trailingPadding);
+
+    // What is painted is where the geometry says.
+    const QImage image = list->viewport()->grab().toImage();
+    const QColor blue = colorForName("blue");
+    EXPECT_GT(pixelsLike(image, kicks.icon, blue), 10) << "the folder icon of level 1";
+    EXPECT_EQ(pixelsLike(image, kicks.icon.translated(-14, 0), blue), 0);
+    const QColor green = colorForName("green");
+    EXPECT_GT(pixelsLike(image, deep.badges[0], green), 3) << "the badge's number";
+    EXPECT_EQ(pixelsLike(image, QRect(deep.badges[0].left(), empty.frame.top(), deep.badges[0].width(),
+                                      empty.frame.height()), green),
+              0)
+        << "no badge where a folder has no samples";
+    saveRender(*view, "sidebar-expanded");
+}
+
+TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const SampleLibraryPtr kit = library("Kit");
+    manager->setSelectedLibrary(kit);
+    SidebarListView* list = view->sampleList();
+
+    click(list, geometryOf(list, keyOf(samples)).disclosure.center());
+    EXPECT_EQ(model->expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_EQ(manager->selectedLibrary(), kit) << "the chevron does not select";
+    click(list, geometryOf(list, keyOf(samples)).name.center());
+    EXPECT_EQ(manager->selectedLibrary(), samples);
+
+    const QPoint drums = geometryOf(list, keyOf(samples, "Drums")).name.center();
+    click(list, drums);
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
+    EXPECT_FALSE(model->expandedFolders().contains(samplesRoot + "/Drums"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, drums);
+    EXPECT_TRUE(model->expandedFolders().contains(samplesRoot + "/Drums")) << "a double click opens it";
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
+
+    // The collections list: a section header folds its section.
+    SidebarListView* collections = view->collectionList();
+    const int octatrack = rowOf(collections, "section:octatrack");
+    click(collections, collections->rowRect(octatrack).center());
+    EXPECT_EQ(collections->listModel()->rowOfKey(keyOf(kit)), -1);
+    EXPECT_TRUE(view->model().collapsedSections().contains("octatrack"));
+}
+
+TEST_F(LibrarySidebarTest, DividerSetsTheSampleListHeightAndFollowsThePointer)
+{
+    const int strip = view->height() - view->collectionList()->geometry().bottom() - 1;
+    const int available = view->height() - strip;
+    EXPECT_EQ(view->sampleList()->height(), 68);
+    EXPECT_EQ(view->divider()->geometry(), QRect(0, 68, 260, 1));
+    EXPECT_EQ(view->dividerHandle()->geometry(), QRect(0, 65, 260, 8));
+    EXPECT_EQ(view->collectionList()->y(), 69 + 8);
+
+    expand(samplesLibrary());
+    EXPECT_EQ(view->sampleList()->height(), std::min(200, available - 140));
+
+    // The pointer moves 30 points down in three steps; the handle keeps up with it.
+    QWidget* handle = view->dividerHandle();
+    const int grabbed = handle->mapToGlobal(QPoint(0, 4)).y();
+    sendMouse(handle, QEvent::MouseButtonPress, QPointF(100, 4), Qt::LeftButton);
+    for (int step = 1; step <= 3; ++step) {
+        const double local = grabbed + 10 * step - handle->mapToGlobal(QPoint(0, 0)).y();
+        sendMouse(handle, QEvent::MouseMove, QPointF(100, local), Qt::LeftButton);
+    }
+    EXPECT_EQ(view->sampleList()->height(), 230);
+    EXPECT_EQ(handle->mapToGlobal(QPoint(0, 4)).y(), grabbed + 30);
+    EXPECT_FALSE(view->model().dividerUserAdjusted());
+    sendMouse(handle, QEvent::MouseButtonRelease, QPointF(100, 4), Qt::NoButton);
+    EXPECT_TRUE(view->model().dividerUserAdjusted());
+
+    // Without a sample library the collections take the whole height.
+    manager->unsetAsSampleLibrary(samplesLibrary());
+    EXPECT_FALSE(view->sampleList()->isVisible());
+    EXPECT_FALSE(view->divider()->isVisible());
+    EXPECT_FALSE(handle->isVisible());
+    EXPECT_EQ(view->collectionList()->geometry(), QRect(0, 8, 260, available - 8));
+}
+
+TEST_F(LibrarySidebarTest, AddMenuCallsItsThreeCallbacks)
+{
+    QStringList called;
+    SidebarArguments arguments = model->sidebarArguments();
+    arguments.onAddMasterLibrary = [&] { called << "sample library"; };
+    arguments.onAddLibrary = [&] { called << "collection"; };
+    arguments.onNewLibrary = [&] { called << "new"; };
+    view = makeView(arguments);
+
+    QToolButton* add = view->addButton();
+    EXPECT_TRUE(add->isVisible());
+    EXPECT_EQ(add->text(), "Add");
+    QStringList texts;
+    for (QAction* action : add->menu()->actions())
+        texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"Add Sample Library...", "-", "Add Collection...", "New Collection..."}));
+    for (QAction* action : add->menu()->actions())
+        action->trigger();
+    EXPECT_EQ(called, (QStringList{"sample library", "collection", "new"}));
+    EXPECT_EQ(view->windowTitle(), "Cratewright");
+}
+
+TEST_F(LibrarySidebarTest, StatusRowShowsAScanWithItsSpinner)
+{
+    SidebarStatusRow* status = view->statusRow();
+    EXPECT_FALSE(status->isVisible());
+    const SampleLibraryPtr kit = library("Kit");
+    kit->setCustomColorOverride("pink");
+    expand(kit, {"Sub"});
+    expand(samplesLibrary(), {"Drums"});
+    model->selectFolder(samplesLibrary(), folder(samplesLibrary(), "Drums/Kicks"));
+    kit->setIsScanning(true);
+    kit->setScanPhase("Analyzing samples");
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ(status->shown().title, "Kit");
+    EXPECT_EQ(status->shown().detail, "Analyzing samples");
+    EXPECT_EQ(view->collectionList()->geometry().bottom() + 1, status->mapTo(view.get(), QPoint(0, 0)).y());
+    EXPECT_FALSE(geometryOf(view->collectionList(), keyOf(kit)).spinner.isEmpty());
+    saveRender(*view, "sidebar-scanning");
+
+    kit->setIsScanning(false);
+    manager->setIsPrecachingWaveforms(true);
+    manager->setPrecachingLibraryName("Kit");
+    manager->setPrecachingProgress(0.427);
+    EXPECT_EQ(status->shown().detail, "Caching waveforms... 42%");
+    saveRender(*view, "sidebar-precaching");
+    manager->setIsPrecachingWaveforms(false);
+    EXPECT_FALSE(status->isVisible());
+}
+
+TEST_F(LibrarySidebarTest, ScrollRequestCentresTheFolderRow)
+{
+    const SampleLibraryPtr pads = library("Pads");
+    QList<FileSystemItemPtr> folders;
+    for (int i = 0; i < 40; ++i) {
+        FileSystemItemPtr item = FileSystemItem::create(pads->url() + QStringLiteral("/F%1").arg(i, 2, 10, QChar('0')), true);
+        item->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(item->url() + "/Inner", true)});
+        folders << item;
+    }
+    pads->setRootItems(folders);
+    expand(pads);
+    SidebarListView* list = view->collectionList();
+    QScrollBar* bar = list->verticalScrollBar();
+    settle(); // the list lays its rows out a turn later
+    ASSERT_GT(bar->maximum(), 0);
+
+    model->setScrollToFolderID(pads->url() + "/F25");
+    EXPECT_FALSE(model->scrollToFolderID());
+    ASSERT_TRUE(managertest::waitUntil([&] { return bar->value() == list->scrollTarget() && bar->value() > 0; }));
+    const QRect row = list->rowRect(rowOf(list, keyOf(pads, "F25")));
+    EXPECT_LE(std::abs(row.center().y() - list->viewport()->height() / 2), 1);
+
+    const int before = bar->value();
+    model->setScrollToFolderID(pads->url() + "/F03/Inner");
+    EXPECT_FALSE(model->scrollToFolderID()) << "reset also when no row shows the folder";
+    EXPECT_EQ(list->scrollTarget(), before);
+}
+
+TEST_F(LibrarySidebarTest, SidebarInTheWindow)
+{
+    view.reset();
+    ContentView window(*manager, outputs.factory());
+    window.resize(1100, 650);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* sidebar = qobject_cast<LibrarySidebar*>(window.sidebar());
+    ASSERT_TRUE(sidebar);
+    EXPECT_EQ(window.splitter()->widget(0), sidebar);
+    window.model().setExpandedLibraryPaths({samplesRoot, library("Reels")->url()});
+    window.model().selectFolder(library("Reels"), folder(library("Reels"), "Sub"));
+    EXPECT_TRUE(sidebar->model().hasSelectedChild(*library("Reels")));
+    EXPECT_GE(sidebar->collectionList()->listModel()->rowOfKey(keyOf(library("Reels"), "Sub")), 0);
+    saveRender(window, "window");
+}

@@ -1,0 +1,147 @@
+#include "views/main/sidebar/FlattenedFolder.h"
+
+#include "model/validation/SampleValidation.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Trees built in memory, the way a scan leaves them.
+FileSystemItemPtr folder(const QString& path, const QList<FileSystemItemPtr>& children = {})
+{
+    FileSystemItemPtr item = FileSystemItem::create(path, true);
+    item->setChildren(children);
+    return item;
+}
+
+FileSystemItemPtr file(const QString& path, const std::function<void(Sample&)>& state = {})
+{
+    SamplePtr sample = Sample::create(path);
+    if (state)
+        state(*sample);
+    return FileSystemItem::create(sample);
+}
+
+std::function<void(Sample&)> analysed(QList<ValidationIssue> issues)
+{
+    return [issues](Sample& sample) {
+        sample.setValidation(SampleValidation(issues));
+        sample.setIsAnalyzed(true);
+    };
+}
+
+struct Listed {
+    QString id;
+    int level;
+    bool hasSubfolders;
+    bool operator==(const Listed&) const = default;
+};
+
+void PrintTo(const Listed& listed, std::ostream* out)
+{
+    *out << listed.id.toStdString() << "@" << listed.level << (listed.hasSubfolders ? "+" : "");
+}
+
+std::vector<Listed> listed(const QList<FileSystemItemPtr>& items, const QSet<QString>& expanded)
+{
+    QList<FlattenedFolder> result;
+    flattenFolders(items, 0, expanded, result);
+    std::vector<Listed> out;
+    for (const FlattenedFolder& entry : result)
+        out.push_back({entry.folder->id(), entry.indentLevel, entry.hasSubfolders});
+    return out;
+}
+
+} // namespace
+
+TEST(SidebarFoldersTest, ListsVisibleFoldersDepthFirstInTreeOrder)
+{
+    //  /A (A1 (A1x), A2, a.wav)   /B (b.wav)   /c.wav   /E (children none)
+    FileSystemItemPtr e = FileSystemItem::create("/E", true);
+    e->setChildren(std::nullopt);
+    const QList<FileSystemItemPtr> root{
+        folder("/A", {folder("/A/A1", {folder("/A/A1/A1x")}), folder("/A/A2"), file("/A/a.wav")}),
+        folder("/B", {file("/B/b.wav")}),
+        file("/c.wav"),
+        e,
+    };
+
+    EXPECT_EQ(listed(root, {}),
+              (std::vector<Listed>{{"/A", 0, true}, {"/B", 0, false}, {"/E", 0, false}}));
+    EXPECT_EQ(listed(root, {"/A"}), (std::vector<Listed>{{"/A", 0, true},
+                                                         {"/A/A1", 1, true},
+                                                         {"/A/A2", 1, false},
+                                                         {"/B", 0, false},
+                                                         {"/E", 0, false}}));
+    // A folder inside a collapsed one stays hidden whatever its own membership; ids of folders
+    // that do not exist change nothing.
+    EXPECT_EQ(listed(root, {"/A/A1", "/gone"}), listed(root, {}));
+    EXPECT_EQ(listed(root, {"/A", "/A/A1"})[2], (Listed{"/A/A1/A1x", 2, false}));
+
+    EXPECT_TRUE(listed({file("/x.wav"), file("/y.wav")}, {"/x.wav"}).empty()) << "files are never rows";
+}
+
+TEST(SidebarFoldersTest, CountsEachSampleOnceByItsStanding)
+{
+    using Issue = ValidationIssue;
+    struct Case {
+        const char* what;
+        std::function<void(Sample&)> state;
+        FolderStats expected;
+    };
+    const std::vector<Case> cases{
+        {"not analysed", {}, {0, 0, 0, 1}},
+        {"validated, analysis unfinished", [](Sample& s) { s.setValidation(SampleValidation()); }, {0, 0, 0, 1}},
+        {"ignored, not analysed", [](Sample& s) { s.setIsIgnored(true); }, {}},
+        {"ignored and invalid",
+         [](Sample& s) {
+             analysed({Issue::unreadable("bad")})(s);
+             s.setIsIgnored(true);
+         },
+         {}},
+        {"analysed without validation", [](Sample& s) { s.setIsAnalyzed(true); }, {0, 0, 1, 0}},
+        {"no issues", analysed({}), {1, 0, 0, 0}},
+        {"only warnings", analysed({Issue::nonZeroStart(0.3f), Issue::nonZeroEnd(0.2f), Issue::tooLong(9, 5, false)}),
+         {1, 0, 0, 0}},
+        {"hard length limit", analysed({Issue::tooLong(9, 5, true)}), {0, 0, 1, 0}},
+        {"convertible errors", analysed({Issue::wrongSampleRate(44100, 48000), Issue::wrongBitDepth(24, 16)}),
+         {0, 1, 0, 0}},
+        {"convertible and unreadable", analysed({Issue::wrongSampleRate(44100, 48000), Issue::unreadable("x")}),
+         {0, 0, 1, 0}},
+        {"missing file", analysed({Issue::fileNotFound()}), {0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        const FileSystemItemPtr f = folder("/F", {file("/F/s.wav", c.state)});
+        EXPECT_EQ(folderStats(f), c.expected) << c.what;
+    }
+
+    // A bank-information file holds no sample and counts nowhere.
+    EXPECT_EQ(folderStats(folder("/F", {FileSystemItem::create("/F/info.txt", false)})), FolderStats{});
+}
+
+TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
+{
+    const auto valid = analysed({});
+    const auto convertible = analysed({ValidationIssue::wrongChannelCount(2, 1)});
+    const QList<FileSystemItemPtr> root{
+        folder("/A", {file("/A/1.wav", valid),
+                      folder("/A/B", {file("/A/B/2.wav"), folder("/A/B/C", {file("/A/B/C/3.wav", convertible)})}),
+                      folder("/A/D", {file("/A/D/4.wav", valid)})}),
+        folder("/Z", {file("/Z/5.wav", valid)}),
+    };
+    const FolderStats a{2, 1, 0, 1};
+    EXPECT_EQ(folderStats(root[0]), a);
+
+    // Expanded folders add up their listed children; collapsed ones count their subtree: both
+    // must give the same as counting each folder on its own.
+    for (const QSet<QString>& expanded :
+         {QSet<QString>{}, QSet<QString>{"/A"}, QSet<QString>{"/A", "/A/B"}, QSet<QString>{"/A", "/A/B", "/A/B/C"}}) {
+        QList<FlattenedFolder> result;
+        flattenFolders(root, 0, expanded, result);
+        for (const FlattenedFolder& entry : result)
+            EXPECT_EQ(entry.stats, folderStats(entry.folder)) << entry.folder->id().toStdString();
+        EXPECT_EQ(result.first().stats, a);
+    }
+}
