@@ -152,8 +152,9 @@ TEST_F(LibrarySidebarModelTest, RowsFollowARescanThatRebuiltTheSameTree)
     const FileSystemItemPtr after = folder(samples, "Drums");
     ASSERT_NE(before, after) << "the scan made new nodes";
     for (const SidebarRow& row : sidebar->rows(List::samples)) {
-        if (row.kind == Kind::folder && row.folder.folder->id() == after->id())
+        if (row.kind == Kind::folder && row.folder.folder->id() == after->id()) {
             EXPECT_EQ(row.folder.folder, after);
+        }
     }
 }
 

@@ -79,12 +79,7 @@ protected:
     static SidebarRowGeometry geometryOf(SidebarListView* list, const QString& key)
     {
         const int row = rowOf(list, key);
-        const SidebarRow& entry = list->listModel()->row(row);
-        if (entry.kind == SidebarRow::Kind::folder)
-            return folderRowGeometry(list->rowRect(row), list->font(), entry.folder);
-        const QList<FileSystemItemPtr>& items = entry.library->rootItems();
-        const bool folders = std::any_of(items.cbegin(), items.cend(), [](const auto& item) { return item->isFolder(); });
-        return libraryRowGeometry(list->rowRect(row), list->font(), folders, entry.library->isScanning(), entry.counts);
+        return rowGeometry(list->rowRect(row), list->font(), list->listModel()->row(row));
     }
 
     static void click(SidebarListView* list, const QPoint& at)

@@ -1,5 +1,7 @@
 #include "views/main/sidebar/FlattenedFolder.h"
 
+#include <algorithm>
+
 namespace {
 
 void countSample(const Sample& sample, FolderStats& stats)
@@ -31,14 +33,6 @@ const QList<FileSystemItemPtr>& childrenOf(const FileSystemItem& item)
     return item.children() ? *item.children() : none;
 }
 
-bool hasSubfolders(const FileSystemItem& folder)
-{
-    for (const FileSystemItemPtr& child : childrenOf(folder)) {
-        if (child->isFolder())
-            return true;
-    }
-    return false;
-}
 
 // Lists the visible folders of `items` and returns the counts of everything below them. An
 // expanded folder's counts are the sum of what its listed children just returned, so each
@@ -55,7 +49,7 @@ FolderStats appendVisible(const QList<FileSystemItemPtr>& items, int level, cons
         if (!item->isFolder())
             continue;
         const qsizetype index = result.size();
-        result.append(FlattenedFolder{item, level, hasSubfolders(*item), {}});
+        result.append(FlattenedFolder{item, level, containsFolder(childrenOf(*item)), {}});
         const FolderStats stats = expanded.contains(item->id())
                                       ? appendVisible(childrenOf(*item), level + 1, expanded, result)
                                       : folderStats(item);
@@ -80,6 +74,11 @@ void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet
                     QList<FlattenedFolder>& result)
 {
     appendVisible(items, level, expanded, result);
+}
+
+bool containsFolder(const QList<FileSystemItemPtr>& items)
+{
+    return std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); });
 }
 
 FolderStats folderStats(const FileSystemItemPtr& folder)

@@ -33,3 +33,6 @@ void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet
 
 // The counts over the folder's whole subtree, whether its subfolders are expanded or not.
 FolderStats folderStats(const FileSystemItemPtr& folder);
+
+// At least one of the items is a folder: a library's row gets its chevron.
+bool containsFolder(const QList<FileSystemItemPtr>& items);

@@ -324,8 +324,7 @@ double LibrarySidebarModel::sampleListHeight(double available) const
         for (const SampleLibraryPtr& library : libraryManager().libraries()) {
             if (!library->isMasterLibrary() || !isLibraryExpanded(*library))
                 continue;
-            const QList<FileSystemItemPtr>& items = library->rootItems();
-            if (std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); }))
+            if (containsFolder(library->rootItems()))
                 return bounded;
         }
     }

@@ -20,12 +20,6 @@ namespace {
 constexpr int fadeMilliseconds = 150;
 constexpr int scrollMilliseconds = 250;
 
-bool hasFolders(const SampleLibrary& library)
-{
-    const QList<FileSystemItemPtr>& items = library.rootItems();
-    return std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); });
-}
-
 QColor mix(const QColor& from, const QColor& to, double t)
 {
     const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
@@ -99,14 +93,15 @@ void SidebarListView::handleClick(const QPoint& position, Gesture gesture)
     if (!index.isValid())
         return;
     const SidebarRow row = listModel_->row(index.row());
-    const QRect item = visualRect(index);
-    switch (row.kind) {
-    case SidebarRow::Kind::sectionHeader:
+    if (row.kind == SidebarRow::Kind::sectionHeader) {
         sidebar_->toggleSection(row.sectionKey);
         return;
-    case SidebarRow::Kind::library: {
-        const SidebarRowGeometry geometry =
-            libraryRowGeometry(item, font(), hasFolders(*row.library), row.library->isScanning(), row.counts);
+    }
+    const SidebarRowGeometry geometry = rowGeometry(visualRect(index), font(), row);
+    switch (row.kind) {
+    case SidebarRow::Kind::sectionHeader:
+        return;
+    case SidebarRow::Kind::library:
         if (geometry.hasDisclosure && geometry.disclosure.contains(position))
             sidebar_->toggleLibraryExpansion(*row.library);
         else if (geometry.content.contains(position))
@@ -114,9 +109,7 @@ void SidebarListView::handleClick(const QPoint& position, Gesture gesture)
         else if (gesture == Gesture::click)
             sidebar_->changeListSelection(row.library); // the row's inset: the list's own selection
         return;
-    }
-    case SidebarRow::Kind::folder: {
-        const SidebarRowGeometry geometry = folderRowGeometry(item, font(), row.folder);
+    case SidebarRow::Kind::folder:
         if (geometry.hasDisclosure && geometry.disclosure.contains(position))
             sidebar_->toggleFolderExpansion(row.folder.folder->id());
         else if (geometry.content.contains(position) && gesture == Gesture::click)
@@ -124,7 +117,6 @@ void SidebarListView::handleClick(const QPoint& position, Gesture gesture)
         else if (geometry.content.contains(position))
             sidebar_->doubleClickFolderRow(row.folder);
         return;
-    }
     }
 }
 

@@ -128,11 +128,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
     const SampleLibrary& library = *row.library;
     const QColor accent = option.palette.color(QPalette::Highlight);
     const bool highlighted = sidebar_->isLibraryHighlighted(library);
-    const QList<FileSystemItemPtr>& items = library.rootItems();
-    const bool hasFolders =
-        std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); });
-    const SidebarRowGeometry geometry =
-        libraryRowGeometry(option.rect, option.font, hasFolders, library.isScanning(), row.counts);
+    const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
     if (sidebar_->hasSelectedChild(library))
         painter.fillRect(option.rect, blend(option.palette.color(QPalette::Base), withAlpha(accent, 0.12)));
@@ -163,7 +159,7 @@ void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionVie
     const FlattenedFolder& folder = row.folder;
     const QColor accent = option.palette.color(QPalette::Highlight);
     const bool selected = sidebar_->isFolderSelected(folder.folder->id());
-    const SidebarRowGeometry geometry = folderRowGeometry(option.rect, option.font, folder);
+    const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
     const QColor background = folderRowBackground(sidebar_->dropHighlight(row.key), selected, accent);
     fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key, background));

@@ -123,3 +123,11 @@ SidebarRowGeometry folderRowGeometry(const QRect& item, const QFont& base, const
     geometry.badges = inner.badges;
     return geometry;
 }
+
+SidebarRowGeometry rowGeometry(const QRect& item, const QFont& base, const SidebarRow& row)
+{
+    if (row.kind == SidebarRow::Kind::folder)
+        return folderRowGeometry(item, base, row.folder);
+    return libraryRowGeometry(item, base, containsFolder(row.library->rootItems()), row.library->isScanning(),
+                              row.counts);
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/main/sidebar/FlattenedFolder.h"
+#include "views/main/sidebar/SidebarRow.h"
 
 #include <QFont>
 #include <QRect>
@@ -53,3 +54,5 @@ int folderRowHeight(const QFont& base);
 SidebarRowGeometry libraryRowGeometry(const QRect& item, const QFont& base, bool hasFolders, bool isScanning,
                                       const FolderStats& counts);
 SidebarRowGeometry folderRowGeometry(const QRect& item, const QFont& base, const FlattenedFolder& folder);
+// A library or folder row as it is now (a library's scan and top level are read live).
+SidebarRowGeometry rowGeometry(const QRect& item, const QFont& base, const SidebarRow& row);
