@@ -15,11 +15,10 @@
 //   bench_inspector [switch count] [scan sizes ...]   (default: 1000 2000 20000)
 
 #include "BenchSupport.h"
+#include "OffscreenViews.h"
 
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
-#include "platform/AppPaths.h"
-#include "platform/UserDefaults.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/LibraryInspectorModel.h"
@@ -29,10 +28,8 @@
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/main/ContentViewModel.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -208,22 +205,12 @@ void scanning(const QList<int>& sizes)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir temp;
-    UserDefaults::setStoragePath(temp.path() + QStringLiteral("/settings.ini"));
-    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
-
+    const bench::OffscreenViews views(argc, argv);
     const int switchCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
-    QList<int> sizes;
-    for (int i = 2; i < argc; ++i)
-        sizes.append(QString::fromLocal8Bit(argv[i]).toInt());
-    if (sizes.isEmpty())
-        sizes = {2000, 20000};
+    const QList<int> sizes = bench::numbersFrom(argc, argv, 2, {2000, 20000});
 
     std::printf("inspector; target: a switch under 16 ms, scan work linear in the samples\n");
-    switching(switchCount, temp.path());
+    switching(switchCount, views.path());
     scanning(sizes);
     QThreadPool::globalInstance()->waitForDone();
     return 0;

@@ -9,16 +9,14 @@
 //   bench_mainwindow [sample count ...]   (default: 2000 20000)
 
 #include "BenchSupport.h"
+#include "OffscreenViews.h"
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
-#include "platform/AppPaths.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/main/ContentViewModel.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -212,21 +210,11 @@ void measure(int sampleCount, const QString& work)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir temp;
-    UserDefaults::setStoragePath(temp.path() + QStringLiteral("/settings.ini"));
-    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
-
-    QList<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
-    if (counts.isEmpty())
-        counts = {2000, 20000};
+    const bench::OffscreenViews views(argc, argv);
+    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {2000, 20000});
     std::printf("main window state; target: each main-thread figure under 16 ms\n");
     std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", idleStall(80));
     for (const int count : counts)
-        measure(count, temp.path());
+        measure(count, views.path());
     return 0;
 }
