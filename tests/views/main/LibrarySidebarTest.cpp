@@ -12,10 +12,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -80,6 +84,15 @@ protected:
     {
         const int row = rowOf(list, key);
         return rowGeometry(list->rowRect(row), list->font(), list->listModel()->row(row));
+    }
+
+    // The rows' texts from the top: section titles, library and folder names.
+    static QStringList shownTexts(SidebarListView* list)
+    {
+        QStringList texts;
+        for (int row = 0; row < list->listModel()->rowCount(); ++row)
+            texts << list->listModel()->index(row).data().toString();
+        return texts;
     }
 
     static void click(SidebarListView* list, const QPoint& at)
@@ -270,7 +283,10 @@ TEST_F(LibrarySidebarTest, ScrollRequestCentresTheFolderRow)
     EXPECT_EQ(list->scrollTarget(), before);
 }
 
-TEST_F(LibrarySidebarTest, SidebarInTheWindow)
+// What a user meets in the main window: the libraries under their section titles (the Generic
+// card nowhere), a click that opens a library and a folder in the browser, the context menu that
+// recolours and removes, and the add menu that opens the new-collection sheet.
+TEST_F(LibrarySidebarTest, TheWindowsSidebarListsOpensAndChangesLibraries)
 {
     view.reset();
     ContentView window(*manager, outputs.factory());
@@ -280,9 +296,68 @@ TEST_F(LibrarySidebarTest, SidebarInTheWindow)
     auto* sidebar = qobject_cast<LibrarySidebar*>(window.sidebar());
     ASSERT_TRUE(sidebar);
     EXPECT_EQ(window.splitter()->widget(0), sidebar);
-    window.model().setExpandedLibraryPaths({samplesRoot, library("Reels")->url()});
-    window.model().selectFolder(library("Reels"), folder(library("Reels"), "Sub"));
-    EXPECT_TRUE(sidebar->model().hasSelectedChild(*library("Reels")));
-    EXPECT_GE(sidebar->collectionList()->listModel()->rowOfKey(keyOf(library("Reels"), "Sub")), 0);
+    EXPECT_TRUE(sidebar->isVisible());
+    SidebarListView* collections = sidebar->collectionList();
+    EXPECT_EQ(shownTexts(sidebar->sampleList()), (QStringList{"Samples", "Samples"}));
+    EXPECT_EQ(shownTexts(collections), (QStringList{"Morphagene", "Reels", "Octatrack", "Kit", "Pads"}));
+    auto* browserTitle = window.browser()->findChild<QLabel*>();
+    auto* browserList = window.browser()->findChild<QListWidget*>();
+    ASSERT_TRUE(browserTitle && browserList);
+
+    const SampleLibraryPtr reels = library("Reels");
+    click(collections, geometryOf(collections, keyOf(reels)).name.center());
+    EXPECT_EQ(browserTitle->text(), "Reels");
+    EXPECT_EQ(browserList->count(), 2);
+    click(collections, geometryOf(collections, keyOf(reels)).disclosure.center());
+    EXPECT_EQ(shownTexts(collections), (QStringList{"Morphagene", "Reels", "Sub", "Octatrack", "Kit", "Pads"}));
+    click(collections, geometryOf(collections, keyOf(reels, "Sub")).name.center());
+    EXPECT_EQ(browserList->count(), 1);
+    EXPECT_EQ(browserList->item(0)->text(), "two");
+    EXPECT_TRUE(sidebar->model().hasSelectedChild(*reels));
     saveRender(window, "window");
+
+    // The context menu, opened with the mouse over Reels' row.
+    const auto chooseFromMenu = [&](const QStringList& path) {
+        QStringList shown;
+        QTimer opened; // goes with this call even when no menu opens
+        opened.setSingleShot(true);
+        QObject::connect(&opened, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu) << "a menu is open";
+            for (QAction* action : menu->actions())
+                shown << (action->isSeparator() ? "-" : action->text());
+            QMenu* from = menu;
+            for (const QString& step : path) {
+                const QList<QAction*> actions = from->actions();
+                const auto found = std::find_if(actions.cbegin(), actions.cend(),
+                                                [&](QAction* action) { return action->text() == step; });
+                ASSERT_NE(found, actions.cend()) << step.toStdString();
+                if ((*found)->menu()) {
+                    from = (*found)->menu();
+                    continue;
+                }
+                menu->close();
+                (*found)->trigger();
+            }
+        });
+        opened.start(0);
+        const QPoint at = geometryOf(collections, keyOf(reels)).name.center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, collections->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(collections->viewport(), &event);
+        return shown;
+    };
+    EXPECT_EQ(chooseFromMenu({"Set Color", "Pink"}),
+              (QStringList{"Set as Sample Library", "-", "Set Collection Type", "-", "Set Color", "-", "Remove",
+                           "Reveal in Finder"}));
+    EXPECT_EQ(reels->customColorOverride(), "pink");
+    const QImage painted = collections->viewport()->grab().toImage();
+    EXPECT_GT(pixelsLike(painted, geometryOf(collections, keyOf(reels)).icon, colorForName("pink")), 10);
+    chooseFromMenu({"Remove"});
+    EXPECT_EQ(shownTexts(collections), (QStringList{"Octatrack", "Kit", "Pads"}));
+
+    QAction* newCollection = sidebar->addButton()->menu()->actions().last();
+    EXPECT_EQ(newCollection->text(), "New Collection...");
+    newCollection->trigger();
+    ASSERT_TRUE(window.newLibrarySheet());
+    EXPECT_TRUE(window.newLibrarySheet()->isVisible());
 }

@@ -113,6 +113,8 @@ LibrarySidebar::LibrarySidebar(SidebarArguments arguments, QWidget* parent)
     addButton_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     addButton_->setPopupMode(QToolButton::InstantPopup);
     addButton_->setAutoRaise(true);
+    // A borderless menu button: the label alone, without the style's drop-down arrow.
+    addButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(addButton_);
     const SidebarArguments& given = model->arguments();
     const auto call = [](const std::function<void()>& callback) {
