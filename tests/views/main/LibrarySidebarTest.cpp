@@ -7,6 +7,7 @@
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
+#include "views/main/sidebar/SidebarRowDelegate.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
 #include "views/main/sidebar/SidebarStatusRow.h"
 
@@ -140,6 +141,32 @@ TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSp
               0)
         << "no badge where a folder has no samples";
     saveRender(*view, "sidebar-expanded");
+}
+
+TEST_F(LibrarySidebarTest, LibraryIconColourTakesTheFirstRuleThatApplies)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const SampleLibraryPtr kit = library("Kit");
+    const QColor octatrack = colorForName(kit->collectionType().colorName());
+    ASSERT_NE(octatrack, secondaryColor());
+    struct Case {
+        SampleLibraryPtr library;
+        std::optional<QString> override;
+        bool highlighted;
+        QColor expected;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{samples, "pink", false, colorForName("yellow"), "the sample library is yellow whatever its colour"},
+             Case{samples, "pink", true, Qt::white, "a highlighted row"},
+             Case{kit, "pink", true, Qt::white, "a highlighted row"},
+             Case{kit, std::nullopt, false, octatrack, "the collection type's colour"},
+             Case{kit, "pink", false, colorForName("pink"), "a chosen colour before the type's"},
+             Case{kit, "black", false, secondaryColor(), "a name outside the table"},
+         }) {
+        c.library->setCustomColorOverride(c.override);
+        EXPECT_EQ(SidebarRowDelegate::libraryIconColor(*c.library, c.highlighted), c.expected) << c.why;
+    }
 }
 
 TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
