@@ -4,7 +4,9 @@
 // the library's own counts included), and a full repaint of the visible rows. Each collection
 // has ten samples a folder, in groups of ten folders (one with nine inside it), with samples in
 // every state. CPU time, best of 15 runs. Targets: flattening with counts under 16 ms at 5,000
-// folders and 50,000 samples, a repaint under 4 ms, cost growing linearly with folders.
+// folders and 50,000 samples, a repaint under 4 ms, cost growing linearly with folders; the last
+// lines give the per-folder cost of each size against the one before (the smallest tree still
+// fits the caches).
 //
 //   bench_sidebar [folder count ...]   (default: 500 5000 50000)
 
@@ -95,7 +97,8 @@ double milliseconds(const std::function<void()>& work)
     return bench::bestOf(runs, work) * 1000;
 }
 
-void measure(int folderCount, const QString& work)
+// Returns the cost a folder of flattening with counts, all expanded, in microseconds.
+double measure(int folderCount, const QString& work)
 {
     const Built built = buildCollection(work + QStringLiteral("/Card%1").arg(folderCount), folderCount);
     const SampleLibraryPtr& library = built.library;
@@ -147,6 +150,7 @@ void measure(int folderCount, const QString& work)
     std::printf("  repaint of ~%d visible rows:        %8.3f ms\n", visibleRows, repaint);
     std::fflush(stdout);
     manager.setLibraries({});
+    return flatExpanded * 1000 / folderCount;
 }
 
 } // namespace
@@ -156,7 +160,11 @@ int main(int argc, char** argv)
     const bench::OffscreenViews views(argc, argv);
     const QList<int> counts = bench::numbersFrom(argc, argv, 1, {500, 5000, 50000});
     std::printf("library sidebar; targets: flatten with counts under 16 ms at 5,000 folders, repaint under 4 ms\n");
+    QList<double> perFolder;
     for (const int count : counts)
-        measure(count, views.path());
+        perFolder.append(measure(count, views.path()));
+    for (qsizetype i = 1; i < counts.size(); ++i)
+        std::printf("per-folder cost of flattening, %d vs %d folders: x%.2f (1.00 is linear)\n", counts[i],
+                    counts[i - 1], perFolder[i] / perFolder[i - 1]);
     return 0;
 }

@@ -48,7 +48,7 @@ public:
         : QObject(model), model_(model), library_(std::move(library))
     {
         SampleLibrary* l = library_.get();
-        const auto rebuild = [model] { model->rebuild(); };
+        const auto rebuild = [this] { treeChanged(); };
         const auto restyle = [model] { emit model->rowsRestyled(); };
         const auto strip = [model] { emit model->statusStripChanged(); };
         connect(l, &SampleLibrary::nameChanged, this, restyle);
@@ -59,28 +59,40 @@ public:
                             &SampleLibrary::collectionTypeChanged, &SampleLibrary::isMasterLibraryChanged,
                             &SampleLibrary::structureValidationChanged})
             connect(l, signal, this, rebuild);
-        connect(l, &SampleLibrary::isScanningChanged, this, [model] {
-            model->rebuild();
+        connect(l, &SampleLibrary::isScanningChanged, this, [this, model] {
+            treeChanged();
             emit model->statusStripChanged();
         });
         connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
         connect(l, &SampleLibrary::samplesChanged, this, [this] {
             watchSamples();
-            model_->rebuild();
+            treeChanged();
         });
         watchSamples();
     }
 
     const SampleLibraryPtr& library() const { return library_; }
 
+    // Connecting to every folder of a large tree costs more than listing it: the connections
+    // are only remade when the library or its tree has said it changed.
     void watchTree(bool expanded)
     {
+        if (expanded == watchingTree_ && !treeStale_)
+            return;
         dropAll(treeConnections_);
         if (expanded)
             watchFolders(library_->rootItems());
+        watchingTree_ = expanded;
+        treeStale_ = false;
     }
 
 private:
+    void treeChanged()
+    {
+        treeStale_ = true;
+        model_->rebuild();
+    }
+
     void watchSamples()
     {
         dropAll(sampleConnections_);
@@ -96,12 +108,10 @@ private:
 
     void watchFolders(const QList<FileSystemItemPtr>& items)
     {
-        LibrarySidebarModel* model = model_;
         for (const FileSystemItemPtr& item : items) {
             if (!item->isFolder())
                 continue;
-            treeConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this,
-                                        [model] { model->rebuild(); });
+            treeConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this, [this] { treeChanged(); });
             if (item->children())
                 watchFolders(*item->children());
         }
@@ -119,6 +129,8 @@ private:
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> sampleConnections_;
     QList<QMetaObject::Connection> treeConnections_;
+    bool watchingTree_ = false;
+    bool treeStale_ = true;
 };
 
 LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* parent)
