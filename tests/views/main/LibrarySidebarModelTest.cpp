@@ -156,6 +156,12 @@ TEST_F(LibrarySidebarModelTest, RowsFollowARescanThatRebuiltTheSameTree)
             EXPECT_EQ(row.folder.folder, after);
         }
     }
+
+    // A folder made inside the new tree, after rebuilds that only changed the expansion.
+    expand(samples, {"Drums/Kicks"});
+    QCoro::waitFor(manager->createFolder(samplesRoot + "/Drums", "Fills", samples, false));
+    EXPECT_EQ(shown(List::samples),
+              (QStringList{"#Samples", "Samples", "  Drums", "    Fills", "    Kicks", "      Deep", "  Empty"}));
 }
 
 TEST_F(LibrarySidebarModelTest, CountsFollowAnalysisOfSamples)
