@@ -1,5 +1,8 @@
 #include "platform/FileOperations.h"
 
+#include "platform/RegularFile.h"
+#include "platform/TemporaryFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,24 +77,27 @@ int writeAll(int fd, const char* data, size_t size)
     return 0;
 }
 
-// Writes the source's bytes into a new temporary file in `folder`; returns its path.
-std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QString& folder, Sync sync,
-                                             int* errorCode)
+// Writes the source's bytes into a new temporary file in `folder`; returns its path, or the
+// reason. Only a regular file is copied (a pipe would block, a device never end).
+std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QString& folder, Sync sync,
+                                             QString* error)
 {
-    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        *errorCode = errno;
+    RegularFile input = RegularFile::open(source);
+    if (!input.isOpen()) {
+        *error = input.error();
         return std::nullopt;
     }
-    QByteArray temporary = native(folder) + "/.cratewright-copy-XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        *errorCode = errno;
+    const int in = input.release();
+    const TemporaryFiles::Created created = TemporaryFiles::create(folder, 0600);
+    if (created.fd < 0) {
+        *error = errorText(created.error);
         ::close(in);
         return std::nullopt;
     }
+    const int out = created.fd;
+    const QByteArray temporary = native(created.path);
     auto fail = [&](int code) -> std::optional<QByteArray> {
-        *errorCode = code;
+        *error = errorText(code);
         ::close(in);
         ::close(out);
         ::unlink(temporary.constData());
@@ -111,17 +117,17 @@ std::optional<QByteArray> writeTemporaryCopy(const QByteArray& source, const QSt
             return fail(code);
     }
     struct stat info {};
-    // mkostemp makes the file private; the copy gets the source's permission bits.
+    // The temporary file is private; the copy gets the source's permission bits.
     ::fchmod(out, ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644);
     ::close(in);
     if (sync == Sync::yes && ::fsync(out) != 0) {
-        *errorCode = errno;
+        *error = errorText(errno);
         ::close(out);
         ::unlink(temporary.constData());
         return std::nullopt;
     }
     if (::close(out) != 0) {
-        *errorCode = errno;
+        *error = errorText(errno);
         ::unlink(temporary.constData());
         return std::nullopt;
     }
@@ -183,10 +189,11 @@ std::optional<QString> moveNoReplace(const QString& from, const QString& to)
 
 std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing, Sync sync)
 {
-    int code = 0;
-    const auto temporary = writeTemporaryCopy(native(source), QFileInfo(destination).absolutePath(), sync, &code);
+    QString failure;
+    const auto temporary = writeTemporaryCopy(source, QFileInfo(destination).absolutePath(), sync, &failure);
     if (!temporary)
-        return errorText(code);
+        return failure;
+    int code = 0;
     const QByteArray target = native(destination);
     if (existing == Existing::replace) {
         if (::rename(temporary->constData(), target.constData()) != 0)

@@ -1,9 +1,10 @@
 #include "audio/io/AudioFileWriter.h"
 
+#include "platform/TemporaryFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <sndfile.h>
 
@@ -157,20 +158,13 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     else
         writer->settings_.bitDepth = 32;
     // Created like any new file (0666 less the umask), not with a temporary file's 0600.
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        writer->tempPath_ = QString("%1/.%2.%3.tmp").arg(target.absolutePath(), target.fileName())
-                                .arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
-        fd = ::open(QFile::encodeName(writer->tempPath_).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        const QString detail = QString::fromLocal8Bit(std::strerror(errno));
-        writer->tempPath_.clear();
-        setAudioFileError(error, AudioFileError::createFailed(path, detail));
+    const TemporaryFiles::Created temporary = TemporaryFiles::create(target.absolutePath());
+    if (temporary.fd < 0) {
+        setAudioFileError(error, AudioFileError::createFailed(path, QString::fromLocal8Bit(std::strerror(temporary.error))));
         return nullptr;
     }
+    const int fd = temporary.fd;
+    writer->tempPath_ = temporary.path;
     writer->fd_ = fd;
     writer->file_ = sf_open_fd(fd, SFM_WRITE, &sfinfo, SF_FALSE);
     if (!writer->file_) {

@@ -11,6 +11,7 @@
 #include "audio/player/SinkAudioOutput.h"
 #include "platform/FailureReport.h"
 #include "platform/Observable.h"
+#include "platform/RegularFile.h"
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UserDefaults.h"
 
@@ -208,16 +209,13 @@ void AudioPlayer::playRaw(const SamplePtr& sample, const QString& scopeLocation,
                           const std::optional<QString>& location)
 {
     const QString file = location.value_or(sample->url());
-    QFile input(file);
-    if (!input.open(QIODevice::ReadOnly)) {
-        failRaw(scopeLocation, input.errorString());
+    QString readError;
+    const std::optional<QByteArray> read = RegularFile::read(file, &readError);
+    if (!read) {
+        failRaw(scopeLocation, readError);
         return;
     }
-    const QByteArray bytes = input.readAll();
-    if (input.error() != QFileDevice::NoError) {
-        failRaw(scopeLocation, input.errorString());
-        return;
-    }
+    const QByteArray& bytes = *read;
     setRawSampleRate(44100);
     const qint64 frameCount = bytes.size() / 2;
 

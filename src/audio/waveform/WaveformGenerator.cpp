@@ -3,6 +3,7 @@
 #include "audio/io/AudioFileReader.h"
 #include "audio/waveform/WaveformPeaks.h"
 #include "platform/AppPaths.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,16 +25,15 @@ void fail(WaveformFailure* out, WaveformFailure failure)
 
 std::optional<QByteArray> readRawFile(const QString& path, WaveformFailure* failure)
 {
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path)) {
         fail(failure, AudioFileError::fileNotFound(path));
         return std::nullopt;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(failure, AudioFileError::readFailed(path, file.errorString()));
-        return std::nullopt;
-    }
-    return file.readAll();
+    QString error;
+    auto bytes = RegularFile::read(path, &error);
+    if (!bytes)
+        fail(failure, AudioFileError::readFailed(path, error));
+    return bytes;
 }
 
 // Frames per block read: the file is streamed rather than held whole.

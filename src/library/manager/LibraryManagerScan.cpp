@@ -5,6 +5,7 @@
 #include "model/rules/SquidSalmpleRules.h"
 #include "platform/FinderOrder.h"
 #include "platform/SecurityScopedAccess.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,7 +37,8 @@ QString lowerExtension(const QString& name)
 // One readdir pass: the file type comes with the entry on most file systems, so only audio
 // files are stat'ed (for their size, relative to the open folder), and other entries only when
 // the file system leaves the type out. Symbolic links are neither folders nor files here, so a
-// link loop cannot make the walk run forever. Hidden (dot) entries are left out.
+// link loop cannot make the walk run forever. Hidden (dot) entries are left out; among them,
+// temporary files that an interrupted write of ours left behind are removed once a day old.
 bool listDirectory(const QString& path, const QSet<QString>& audioExtensions, QList<DirectoryEntry>& entries)
 {
     const QByteArray encoded = QFile::encodeName(path);
@@ -49,8 +51,10 @@ bool listDirectory(const QString& path, const QSet<QString>& audioExtensions, QL
         return false;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
+        if (entry->d_name[0] == '.') {
+            TemporaryFiles::removeIfStale(fd, entry->d_name);
             continue;
+        }
         DirectoryEntry item;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {

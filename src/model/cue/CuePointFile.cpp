@@ -1,57 +1,35 @@
 #include "model/cue/CuePointFile.h"
 
 #include "model/cue/WavCueChunks.h"
+#include "platform/RegularFile.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
-namespace {
-
-// Refuses before reading anything that could not be a 32-bit RIFF file, so a huge file is
-// never loaded to memory only to be rejected.
-std::optional<QByteArray> readWhole(const QString& path, QString* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    if (file.size() > WavCueChunks::maxImageSize) {
-        if (error)
-            error->clear();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        if (error)
-            *error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-} // namespace
 
 QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    RegularFile opened = RegularFile::open(path);
+    if (!opened.isOpen())
+        return {};
+    QFile file;
+    if (!file.open(opened.release(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return {};
     return WavCueChunks::readCuePoints(file, sampleRate, totalFrames);
 }
 
 std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const QString& path)
 {
-    QString readError;
-    const std::optional<QByteArray> bytes = readWhole(path, &readError);
-    if (!bytes) {
-        if (readError.isEmpty())
-            return CuePointError::fileTooLarge();
-        return CuePointError::readFailed(readError);
-    }
+    RegularFile file = RegularFile::open(path);
+    if (!file.isOpen())
+        return CuePointError::readFailed(file.error());
+    // Refused before reading anything that could not be a 32-bit RIFF file, so a huge file is
+    // never loaded to memory only to be rejected.
+    if (file.size() > WavCueChunks::maxImageSize)
+        return CuePointError::fileTooLarge();
+    const std::optional<QByteArray> bytes = file.readAll();
+    if (!bytes)
+        return CuePointError::readFailed(file.error());
 
     auto built = WavCueChunks::buildImage(*bytes, points);
     if (auto* error = std::get_if<CuePointError>(&built))
@@ -62,18 +40,10 @@ std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const
     if (!WavCueChunks::holdsExactly(image, points))
         return CuePointError::verificationFailed();
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return CuePointError::writeFailed(out.errorString());
-    if (out.write(image) != image.size()) {
-        const QString reason = out.errorString();
-        out.cancelWriting();
-        return CuePointError::writeFailed(reason);
-    }
-    if (!out.commit())
-        return CuePointError::writeFailed(out.errorString());
+    if (const auto failed = TemporaryFiles::replaceContents(path, image, true))
+        return CuePointError::writeFailed(*failed);
 
-    const std::optional<QByteArray> written = readWhole(path, nullptr);
+    const std::optional<QByteArray> written = RegularFile::read(path, nullptr, WavCueChunks::maxImageSize);
     if (!written || *written != image)
         return CuePointError::verificationFailed();
     return std::nullopt;

@@ -5,17 +5,13 @@
 #include "model/validation/LibraryValidation.h"
 #include "model/validation/SampleChecks.h"
 #include "model/validation/ValidationIssue.h"
+#include "platform/RegularFile.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -110,32 +106,11 @@ bool isLineEnd(char32_t c)
 std::optional<QByteArray> readRegularFilePrefix(const QString& path, qsizetype limit,
                                                 bool* truncated)
 {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    auto bytes = RegularFile::read(path, nullptr, qint64(limit) + 1, RegularFile::Links::refuse);
+    if (!bytes)
         return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    QByteArray bytes(limit + 1, Qt::Uninitialized);
-    qsizetype total = 0;
-    while (total < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + total, size_t(bytes.size() - total));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        total += n;
-    }
-    ::close(fd);
-    *truncated = total > limit;
-    bytes.truncate(std::min(total, limit));
+    *truncated = bytes->size() > limit;
+    bytes->truncate(std::min(bytes->size(), limit));
     return bytes;
 }
 

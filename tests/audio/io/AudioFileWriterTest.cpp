@@ -1,5 +1,6 @@
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
+#include "platform/TemporaryFiles.h"
 #include "support/AudioFixtures.h"
 
 #include <QFile>
@@ -179,8 +180,12 @@ TEST(AudioFileWriter, ReplacesAnExistingFileOnlyWhenComplete)
         auto wrong = PcmBuffer::create(*AudioFormat::standard(44100, 2), 10);
         wrong->setFrameLength(10);
         EXPECT_FALSE(writer->write(*wrong));
-        // Still the original while the writer is open.
+        // Still the original while the writer is open; the work in progress carries the one
+        // hidden name that a later scan recognises should the write be killed.
         EXPECT_EQ(AudioFileReader::open(path)->length(), original.frames);
+        const QStringList inProgress = QDir(dir.path()).entryList({".cratewright-tmp-*"}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(inProgress.size(), 1);
+        EXPECT_TRUE(TemporaryFiles::isTemporaryName(QFile::encodeName(inProgress.first())));
     }
     // A writer that wrote nothing wrong replaces the file when released.
     EXPECT_EQ(AudioFileReader::open(path)->length(), 0);

@@ -61,6 +61,45 @@ TEST(LibraryScan, WalkOrdersLikeAFileBrowserAndKeepsOnlySamplesFoldersAndBankFil
     EXPECT_TRUE(none.isEmpty());
 }
 
+TEST(LibraryScan, WalkRemovesOnlyOurOwnTemporaryFilesOnceADayOld)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Lib");
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const auto age = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+        ASSERT_TRUE(file.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+    };
+    touch(root + "/kick.wav");
+    const QString stale = root + "/Kit/.cratewright-tmp-0badc0de";
+    const QString fresh = root + "/Kit/.cratewright-tmp-12345678"; // a write may still be running
+    touch(stale);
+    touch(fresh);
+    age(stale);
+    // Names the pattern does not cover, and items that are not regular files, are the user's.
+    const QStringList kept{root + "/.cratewright-tmp-notours", root + "/.cratewright-tmp-0badc0de.wav",
+                           root + "/.hidden"};
+    for (const QString& path : kept) {
+        touch(path);
+        age(path);
+    }
+    ASSERT_TRUE(QDir(root).mkpath(".cratewright-tmp-ffffffff"));
+    ASSERT_TRUE(QFile::link(root + "/kick.wav", root + "/.cratewright-tmp-eeeeeeee"));
+
+    TestManager manager;
+    QList<SamplePtr> samples;
+    const auto items = manager.scanDirectory(root, root, samples);
+
+    EXPECT_EQ(dump(items), "kick.wav Kit/()");
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(root + "/.cratewright-tmp-ffffffff").isDir());
+    EXPECT_TRUE(QFileInfo(root + "/.cratewright-tmp-eeeeeeee").isSymLink());
+}
+
 TEST(LibraryScan, CollectionScanDetectsStoresValidatesAndAnalysesEverySample)
 {
     TestSandbox sandbox;

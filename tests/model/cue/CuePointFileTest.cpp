@@ -1,18 +1,25 @@
 #include "WavBytes.h"
 
 #include "model/cue/CuePointFile.h"
+#include "support/LimitedSpace.h"
 #include "support/TestSandbox.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using WavBytes::point;
 
@@ -218,4 +225,54 @@ TEST_F(CuePointFileTest, RewriteKeepsPermissionsAndFollowsSymlinks)
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFile::permissions(target), permissions);
     EXPECT_EQ(readCuePoints(target, std::nullopt, std::nullopt).size(), 1);
+}
+
+TEST_F(CuePointFileTest, AFullDiskIsReportedInTheSystemsWordsAndTheFileStays)
+{
+    // A small file that just fits: its rewrite does not (a tmpfs that is full, or a file-size
+    // limit that the new image crosses). Small, so the failure shows only when the written
+    // bytes are flushed.
+    constexpr qint64 space = 2000;
+    const QByteArray original = WavBytes::riff(WavBytes::fmt16Mono44k() + WavBytes::data(int(space) - 54));
+    ASSERT_EQ(original.size(), space - 10);
+    const QString card = dir.path() + "/card";
+    LimitedSpace limited(card, space);
+    if (!limited.active())
+        GTEST_SKIP() << limited.reason().toStdString();
+    const QString path = card + "/take.wav";
+    store(path, original);
+
+    const auto error = writeCuePoints({point(1, 100, "slice")}, path);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), CuePointError::Kind::writeFailed);
+    EXPECT_EQ(error->description(), QString::fromLocal8Bit(std::strerror(limited.mounted() ? ENOSPC : EFBIG)));
+    EXPECT_EQ(contents(path), original);
+    EXPECT_EQ(QDir(card).entryList(QDir::Files | QDir::Hidden), QStringList{"take.wav"}) << "no partial file";
+}
+
+TEST_F(CuePointFileTest, PipesAndDevicesAreRefusedWithoutWaitingOrReading)
+{
+    const QString fifo = file("pipe.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString device = file("zero.wav");
+    ASSERT_TRUE(QFile::link("/dev/zero", device));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const QString& path : {fifo, device}) {
+        // In a child process with an alarm and, where the sanitizers allow it, a memory limit:
+        // a blocking open or an endless read ends the child, not the test run.
+        const auto openAndRead = [&] {
+            ::alarm(20);
+#ifndef __SANITIZE_ADDRESS__
+            const rlimit memory{rlim_t(1) << 31, rlim_t(1) << 31};
+            ::setrlimit(RLIMIT_AS, &memory);
+#endif
+            const bool readNothing = readCuePoints(path, 44100.0, 100).isEmpty();
+            const auto error = writeCuePoints({point(1, 1)}, path);
+            const bool refused = error && error->kind() == CuePointError::Kind::readFailed
+                                 && error->description() == "Not a regular file";
+            std::_Exit(readNothing && refused ? 0 : 1);
+        };
+        EXPECT_EXIT(openAndRead(), testing::ExitedWithCode(0), "") << path.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(device).isSymLink());
 }
