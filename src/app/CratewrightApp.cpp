@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "library/manager/LibraryManager.h"
 #include "platform/UsageReports.h"
+#include "platform/UserDefaults.h"
 #include "views/settings/SettingsView.h"
 
 #include <QAction>
@@ -37,6 +38,15 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
     connect(quitAction_, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CratewrightApp::finishBeforeQuit);
+}
+
+void CratewrightApp::finishBeforeQuit()
+{
+    // Results of a long analysis and the last edits are written now rather than lost, and
+    // nothing is left running while the process tears itself down.
+    libraryManager_->finishForQuit();
+    UserDefaults::closeStandard();
 }
 
 CratewrightApp::~CratewrightApp()

@@ -17,7 +17,7 @@ class QAction;
 
 // The root of the process: owns the one library manager and the updater controller for the
 // life of the process, starts usage reports, and opens the main windows and the settings
-// window. Main thread.
+// window. When the application quits it has pending results and settings written. Main thread.
 class CratewrightApp : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +41,7 @@ public:
     SettingsView* settingsWindow() const { return settings_; }
 
 private:
+    void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
 
     std::unique_ptr<LibraryManager> libraryManager_;

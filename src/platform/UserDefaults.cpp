@@ -46,10 +46,18 @@ QString& standardPathOverride()
     return path;
 }
 
-std::unique_ptr<UserDefaults>& standardInstance()
+std::shared_ptr<UserDefaults>& standardInstance()
 {
-    static std::unique_ptr<UserDefaults> instance;
+    static std::shared_ptr<UserDefaults> instance;
     return instance;
+}
+
+// A reference that keeps the instance alive without holding the lock: producers run by the
+// caller may take locks of their own whose holders in turn ask for standard().
+std::shared_ptr<UserDefaults> currentStandard()
+{
+    std::lock_guard lock(standardMutex());
+    return standardInstance();
 }
 
 } // namespace
@@ -72,8 +80,15 @@ UserDefaults::UserDefaults(const QString& filePath)
 
 UserDefaults::~UserDefaults()
 {
+    close();
+}
+
+void UserDefaults::close()
+{
     {
         std::lock_guard lock(mutex_);
+        if (closed_)
+            return;
         stopping_ = true;
     }
     wake_.notify_all();
@@ -81,6 +96,14 @@ UserDefaults::~UserDefaults()
     materialize(nullptr);
     std::lock_guard lock(mutex_);
     settings_->sync();
+    dirty_ = false;
+    closed_ = true;
+}
+
+void UserDefaults::closeStandard()
+{
+    if (const auto instance = currentStandard())
+        instance->close();
 }
 
 void UserDefaults::flushLoop()
@@ -107,7 +130,13 @@ void UserDefaults::flushLoop()
     }
 }
 
-void UserDefaults::materialize(const QString* key) const
+void UserDefaults::materialize(const QString* key, const void* owner) const
+{
+    std::lock_guard running(producing_);
+    materializeLocked(key, owner);
+}
+
+void UserDefaults::materializeLocked(const QString* key, const void* owner) const
 {
     std::vector<std::pair<QString, Deferred>> taken;
     {
@@ -117,7 +146,9 @@ void UserDefaults::materialize(const QString* key) const
             if (it != deferred_.end())
                 taken.emplace_back(it->first, it->second);
         } else {
-            taken.assign(deferred_.begin(), deferred_.end());
+            for (const auto& entry : deferred_)
+                if (!owner || entry.second.owner == owner)
+                    taken.push_back(entry);
         }
     }
     if (taken.empty())
@@ -139,24 +170,36 @@ void UserDefaults::materialize(const QString* key) const
     }
 }
 
-void UserDefaults::setDataDeferred(const QString& key, Producer produce)
+void UserDefaults::setDataDeferred(const QString& key, Producer produce, const void* owner)
 {
     std::lock_guard lock(mutex_);
-    deferred_[key] = Deferred{std::move(produce), ++deferredGeneration_};
+    deferred_[key] = Deferred{std::move(produce), owner, ++deferredGeneration_};
     changed();
 }
 
-void UserDefaults::writeStandardDeferred()
+void UserDefaults::withdrawDeferred(const void* owner)
 {
-    std::lock_guard lock(standardMutex());
-    if (const auto& instance = standardInstance())
-        instance->materialize(nullptr);
+    if (!owner)
+        return;
+    std::lock_guard running(producing_);
+    materializeLocked(nullptr, owner);
+    // What is left of the owner's (set while its others ran) must not outlive it either.
+    std::lock_guard lock(mutex_);
+    for (auto it = deferred_.begin(); it != deferred_.end();)
+        it = it->second.owner == owner ? deferred_.erase(it) : std::next(it);
+}
+
+void UserDefaults::withdrawStandardDeferred(const void* owner)
+{
+    if (const auto instance = currentStandard())
+        instance->withdrawDeferred(owner);
 }
 
 void UserDefaults::changed()
 {
     dirty_ = true;
-    wake_.notify_all();
+    if (!closed_)
+        wake_.notify_all();
 }
 
 QString UserDefaults::storagePath()
@@ -171,18 +214,22 @@ QString UserDefaults::storagePath()
 UserDefaults& UserDefaults::standard()
 {
     const QString path = storagePath();
+    std::shared_ptr<UserDefaults> replaced; // closed after the lock is released
     std::lock_guard lock(standardMutex());
     auto& instance = standardInstance();
-    if (!instance || instance->filePath() != path)
-        instance = std::make_unique<UserDefaults>(path);
+    if (!instance || instance->filePath() != path) {
+        replaced = std::move(instance);
+        instance = std::make_shared<UserDefaults>(path);
+    }
     return *instance;
 }
 
 void UserDefaults::setStoragePath(const QString& filePath)
 {
+    std::shared_ptr<UserDefaults> replaced;
     std::lock_guard lock(standardMutex());
     standardPathOverride() = filePath;
-    standardInstance().reset();
+    replaced = std::move(standardInstance());
 }
 
 QString UserDefaults::filePath() const

@@ -15,7 +15,7 @@
 
 // The application's user defaults: one settings file with typed values under the keys the
 // rest of the program names. Thread-safe. Reads and writes work on memory at once; the file
-// follows a moment after the last change (and at destruction), because writing it is a full
+// follows a moment after the last change (and at close), because writing it is a full
 // rewrite with a disk flush, far too slow to do for every stored pitch or metadata change.
 class UserDefaults {
 public:
@@ -58,32 +58,46 @@ public:
     void setData(const QString& key, const QByteArray& value);
 
     // For a value that changes often and costs a full serialisation each time: `produce` runs
-    // once when the value is next needed (the key read, the file written, writeStandardDeferred()),
-    // not at every change. It runs without this object's lock held and must not call back
-    // into it; nullopt leaves the stored value as it was. A later write or removal of the key
-    // drops it.
+    // once when the value is next needed (the key read, the file written, close()), not at
+    // every change. It runs without this object's lock held and must not call back into it;
+    // nullopt leaves the stored value as it was. A later write or removal of the key drops it.
+    // `owner` names the object whose state the producer reads (see withdrawDeferred).
     using Producer = std::function<std::optional<QByteArray>()>;
-    void setDataDeferred(const QString& key, Producer produce);
-    // Runs the pending producers of standard() now, if it is open; opens nothing. An owner of
-    // producers calls this before it goes (earlier instances ran theirs when they closed).
-    static void writeStandardDeferred();
+    void setDataDeferred(const QString& key, Producer produce, const void* owner = nullptr);
+    // Runs the owner's pending producers now and forgets them: once this returns, none of them
+    // runs again or is still running on the flush thread. An owner calls it before it goes.
+    void withdrawDeferred(const void* owner);
+    // The same on standard(), if it is open; opens nothing.
+    static void withdrawStandardDeferred(const void* owner);
 
     // Writes pending changes to the file now.
     void sync();
+    // Runs every pending producer, writes the file and stops the flush thread. Later changes
+    // stay in memory until sync(). The destructor closes an instance still open.
+    void close();
+    // Closes standard(), if it is open: the application's last step before it quits, so that
+    // nothing is left to run while the process tears down its static objects.
+    static void closeStandard();
 
 private:
     QVariant raw(const QString& key) const;
     void write(const QString& key, const QVariant& value);
     void changed();
     void flushLoop();
-    // Runs the pending producers (of `key` only, when given) and stores what they made.
-    void materialize(const QString* key) const;
+    // Runs the pending producers (of `key` only, or of `owner` only, when given) and stores
+    // what they made.
+    void materialize(const QString* key, const void* owner = nullptr) const;
+    void materializeLocked(const QString* key, const void* owner) const;
 
     struct Deferred {
         Producer produce;
+        const void* owner = nullptr;
         quint64 generation = 0;
     };
 
+    // Held while producers run: an owner withdrawing its producers waits for one in progress.
+    // Taken before mutex_, never while holding it.
+    mutable std::mutex producing_;
     mutable std::mutex mutex_;
     std::unique_ptr<QSettings> settings_;
     mutable std::map<QString, Deferred> deferred_;
@@ -91,5 +105,6 @@ private:
     std::condition_variable wake_;
     bool dirty_ = false;
     bool stopping_ = false;
+    bool closed_ = false;
     std::thread flusher_;
 };

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
 {
     TestSandbox sandbox;
@@ -104,4 +109,61 @@ TEST(UserDefaults, DeferredValuesAreProducedOnceWhenNeededAndYieldToLaterWrites)
     // Going away writes what is still pending.
     UserDefaults reader(sandbox.settingsFile());
     EXPECT_EQ(reader.data("index"), QByteArray("v3"));
+}
+
+TEST(UserDefaults, AnOwnerGoingAwayWaitsForItsProducerOnTheFlushThread)
+{
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool release = false;
+    int runs = 0;
+    const int owner = 0;
+    d.setDataDeferred(
+        "index",
+        [&] {
+            std::unique_lock lock(mutex);
+            ++runs;
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return release; });
+            return std::optional<QByteArray>("produced");
+        },
+        &owner);
+    {
+        // The flush thread takes the producer up a moment after the change.
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
+    }
+    // The owner may go only once its state is no longer being read.
+    auto withdrawing = std::async(std::launch::async, [&] { d.withdrawDeferred(&owner); });
+    EXPECT_EQ(withdrawing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    withdrawing.get();
+    EXPECT_EQ(d.data("index"), QByteArray("produced"));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)
+{
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    int runs = 0;
+    const int owner = 0;
+    d.setString("plain", "value");
+    d.setDataDeferred("index", [&] { return ++runs, std::optional<QByteArray>("v1"); }, &owner);
+    d.close();
+    EXPECT_EQ(runs, 1);
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.data("index"), QByteArray("v1"));
+    EXPECT_EQ(reader.string("plain"), QString("value"));
+    // Withdrawing after the close finds nothing left to run.
+    d.withdrawDeferred(&owner);
+    EXPECT_EQ(runs, 1);
 }

@@ -103,8 +103,10 @@ WaveformGenerator::WaveformGenerator(const QString& cacheDirectory)
 
 WaveformGenerator& WaveformGenerator::shared()
 {
-    static WaveformGenerator generator(AppPaths::bundleSupport() + QStringLiteral("/WaveformCache"));
-    return generator;
+    // Never destroyed: its file queue must not run while the process tears down its statics.
+    static WaveformGenerator* const generator =
+        new WaveformGenerator(AppPaths::bundleSupport() + QStringLiteral("/WaveformCache"));
+    return *generator;
 }
 
 std::optional<QList<float>> WaveformGenerator::computeWaveform(const QString& path, int count,

@@ -230,6 +230,12 @@ public:
     void precacheWaveforms(const SampleLibraryPtr& library);
     static constexpr int precacheWaveformPoints = 200;
 
+    // --- quitting --------------------------------------------------------------------------------
+    // Stops the background analysis and pre-caching, waits for the file work already running
+    // and writes what the analysis cache holds unsaved. The application's last step with the
+    // library manager before it quits.
+    void finishForQuit();
+
 signals:
     void librariesChanged();
     void selectedLibraryChanged();

@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "model/analysis/AudioAnalyzer.h"
 #include "platform/CancellablePause.h"
 #include "platform/SecurityScopedAccess.h"
 
@@ -28,6 +29,19 @@ QThreadPool& precachePool()
 }
 
 } // namespace
+
+void LibraryManager::finishForQuit()
+{
+    if (backgroundAnalysisTask_)
+        backgroundAnalysisTask_->cancel();
+    if (waveformPrecacheTask_)
+        waveformPrecacheTask_->cancel();
+    // Cancelled runs start nothing new once the event loop has stopped; what is already
+    // running ends, and its results are written before the process goes.
+    precachePool().waitForDone();
+    WaveformGenerator::shared().waveformCache().waitForFileWork();
+    AudioAnalyzer::shared().finishPendingWork();
+}
 
 void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
 {

@@ -41,9 +41,7 @@ AnalysisCache::AnalysisCache(Options options)
 AnalysisCache::~AnalysisCache()
 {
     std::lock_guard lock(mutex_);
-    if (saveTask_)
-        saveRunner_->cancel(*saveTask_);
-    saveTask_.reset();
+    cancelSavesLocked();
 }
 
 void AnalysisCache::ensureLoaded()
@@ -206,9 +204,7 @@ void AnalysisCache::clear()
     isLoaded_ = false;
     isLoading_ = false;
     ++generation_;
-    if (saveTask_)
-        saveRunner_->cancel(*saveTask_);
-    saveTask_.reset();
+    cancelSavesLocked();
     // Callers waiting for the load that was running go on at once and load again.
     loadFinished_.notify_all();
 }
@@ -228,6 +224,27 @@ void AnalysisCache::scheduleSaveLocked()
     if (saveTask_)
         saveRunner_->cancel(*saveTask_);
     saveTask_ = saveRunner_->schedule(kSaveDelay, [this] { saveIndex(); });
+    if (!deadlineTask_)
+        deadlineTask_ = saveRunner_->schedule(kLongestSaveWait, [this] { saveIndex(); });
+}
+
+void AnalysisCache::cancelSavesLocked()
+{
+    for (auto* task : {&saveTask_, &deadlineTask_}) {
+        if (*task)
+            saveRunner_->cancel(**task);
+        task->reset();
+    }
+}
+
+void AnalysisCache::saveNow()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!saveTask_ && !deadlineTask_)
+            return;
+    }
+    saveIndex();
 }
 
 void AnalysisCache::saveIndex()
@@ -238,6 +255,8 @@ void AnalysisCache::saveIndex()
         // A shared copy: encoding a large index must not hold up lookups, and the next change
         // detaches the live map from it.
         std::lock_guard lock(mutex_);
+        // This save covers every change so far; the other pending one has nothing left to do.
+        cancelSavesLocked();
         snapshot = memoryCache_;
     }
     const QByteArray bytes = encodeAnalysisIndex(snapshot);

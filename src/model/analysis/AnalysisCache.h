@@ -14,7 +14,8 @@
 // Every measurement the analyser made, keyed by file path, in memory and in "index.json".
 // Thread-safe: every operation may be called from any thread. The index is loaded lazily by
 // the first operation that needs it (one load, however many callers wait) and saved 0.5 s
-// after the last change.
+// after the last change, or kLongestSaveWait after the first unsaved one when changes never
+// pause (a long analysis), and by saveNow().
 class AnalysisCache {
 public:
     struct Options {
@@ -27,6 +28,7 @@ public:
     };
 
     static constexpr std::chrono::milliseconds kSaveDelay{500};
+    static constexpr std::chrono::milliseconds kLongestSaveWait{5000};
     static constexpr const char* kUserDefaultsKey = "AudioAnalysisCache";
 
     AnalysisCache();
@@ -50,6 +52,8 @@ public:
     void moveEntries(const QString& oldFolder, const QString& newFolder);
     // Forgets everything and the loaded state; the index file is left alone.
     void clear();
+    // Writes the index at once when a save is pending (the application quitting).
+    void saveNow();
 
     // The same, off the calling thread (for callers on the main thread).
     QFuture<bool> moveEntryAsync(const QString& oldPath, const QString& newPath);
@@ -59,6 +63,7 @@ private:
     void loadIndex(quint64 generation);
     void migrateFromUserDefaults(quint64 generation);
     void scheduleSaveLocked();
+    void cancelSavesLocked();
     void saveIndex();
 
     QString cacheDirectory_;
@@ -73,6 +78,8 @@ private:
     // Bumped by clear(): a load that began before it must not refill what was just reset.
     quint64 generation_ = 0;
     std::optional<DelayedTaskRunner::Token> saveTask_;
+    // Set at the first change after a save; never pushed back by later changes.
+    std::optional<DelayedTaskRunner::Token> deadlineTask_;
 
     // Keeps two saves from writing at once (an older snapshot must not land last).
     std::mutex saveMutex_;

@@ -50,17 +50,25 @@ struct AudioAnalyzer::BatchState {
 
 AudioAnalyzer& AudioAnalyzer::shared()
 {
+    // Never destroyed: its threads must not run while the process tears down its statics.
+    // The application finishes its work when it quits (finishPendingWork).
     static AudioAnalyzer& analyzer = [] () -> AudioAnalyzer& {
-        static AudioAnalyzer instance(std::make_shared<AnalysisCache>(),
-                                      [](const QString& pitchClass, const QString& path) {
-                                          MetadataStore::shared().setPitchNote(pitchClass, path);
-                                      });
-        instance.setPitchIndexBatch([](const QList<std::pair<QString, QString>>& notes) {
+        auto* instance = new AudioAnalyzer(std::make_shared<AnalysisCache>(),
+                                           [](const QString& pitchClass, const QString& path) {
+                                               MetadataStore::shared().setPitchNote(pitchClass, path);
+                                           });
+        instance->setPitchIndexBatch([](const QList<std::pair<QString, QString>>& notes) {
             MetadataStore::shared().setPitchNotes(notes);
         });
-        return instance;
+        return *instance;
     }();
     return analyzer;
+}
+
+void AudioAnalyzer::finishPendingWork()
+{
+    pool_.waitForDone();
+    cache_->saveNow();
 }
 
 AudioAnalyzer::AudioAnalyzer(std::shared_ptr<AnalysisCache> cache, PitchIndex pitchIndex)

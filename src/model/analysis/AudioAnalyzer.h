@@ -42,6 +42,8 @@ public:
     AudioAnalyzer& operator=(const AudioAnalyzer&) = delete;
 
     AnalysisCache& cache() { return *cache_; }
+    // Waits for the measurements in flight and writes the cache's pending changes (quitting).
+    void finishPendingWork();
     void setPitchIndexBatch(PitchIndexBatch batch) { pitchIndexBatch_ = std::move(batch); }
 
     // What the analyser reads of a Sample on the main thread.

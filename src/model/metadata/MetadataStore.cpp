@@ -82,13 +82,14 @@ MetadataStore::MetadataStore()
 
 MetadataStore::~MetadataStore()
 {
-    UserDefaults::writeStandardDeferred();
+    UserDefaults::withdrawStandardDeferred(this);
 }
 
 MetadataStore& MetadataStore::shared()
 {
-    static MetadataStore instance;
-    return instance;
+    // Never destroyed: the settings may still ask it for its values while the process ends.
+    static MetadataStore* const instance = new MetadataStore;
+    return *instance;
 }
 
 std::optional<SampleMetadata> MetadataStore::metadata(const QString& path) const
@@ -312,14 +313,17 @@ void MetadataStore::saveCacheLocked()
     cachedAllTags_.reset();
     cachedPitchCounts_.reset();
     // Serialising the whole map at every change would make bulk edits quadratic.
-    UserDefaults::standard().setDataDeferred(cacheKey, [this] {
-        std::lock_guard lock(mutex_);
-        nlohmann::ordered_json json = nlohmann::ordered_json::object();
-        for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
-            if (!it->isEmpty())
-                json[it.key().toStdString()] = it->toJson();
-        return encoded(json);
-    });
+    UserDefaults::standard().setDataDeferred(
+        cacheKey,
+        [this] {
+            std::lock_guard lock(mutex_);
+            nlohmann::ordered_json json = nlohmann::ordered_json::object();
+            for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+                if (!it->isEmpty())
+                    json[it.key().toStdString()] = it->toJson();
+            return encoded(json);
+        },
+        this);
 }
 
 void MetadataStore::savePitchIndex()
@@ -333,16 +337,19 @@ void MetadataStore::savePitchIndexLocked()
     cachedPitchCounts_.reset();
     // Every analysed file sets a note: serialising the whole index each time would make a
     // first scan quadratic.
-    UserDefaults::standard().setDataDeferred(pitchIndexKey, [this] {
-        std::lock_guard lock(mutex_);
-        // Appended, not looked up: the map's keys are unique.
-        nlohmann::ordered_json json = nlohmann::ordered_json::object();
-        auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-        members.reserve(size_t(pitchIndex_.size()));
-        for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-            members.emplace_back(it.key().toStdString(), it->toStdString());
-        return encoded(json);
-    });
+    UserDefaults::standard().setDataDeferred(
+        pitchIndexKey,
+        [this] {
+            std::lock_guard lock(mutex_);
+            // Appended, not looked up: the map's keys are unique.
+            nlohmann::ordered_json json = nlohmann::ordered_json::object();
+            auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
+            members.reserve(size_t(pitchIndex_.size()));
+            for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+                members.emplace_back(it.key().toStdString(), it->toStdString());
+            return encoded(json);
+        },
+        this);
 }
 
 void MetadataStore::buildReversePitchIndex()

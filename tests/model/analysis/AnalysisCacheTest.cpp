@@ -211,6 +211,41 @@ TEST_F(CacheFixture, DebouncesSavesAndReloadsAfterRestart)
                                                                       all.value(QStringLiteral("/Lib/9.wav")).modificationDate));
 }
 
+TEST_F(CacheFixture, ChangesThatNeverPauseAreStillSavedEveryFewSeconds)
+{
+    // A long analysis stores a result every 100 ms: the debounce alone would never save.
+    auto cache = makeCache();
+    const auto savedCount = [&] {
+        return AnalysisCache(AnalysisCache::Options{}).cachedAnalyses([] {
+            QStringList paths;
+            for (int i = 0; i < 200; ++i)
+                paths << QStringLiteral("/Lib/%1.wav").arg(i);
+            return paths;
+        }()).size();
+    };
+    for (int i = 0; i < 100; ++i) {
+        cache->store(entryFor(QStringLiteral("/Lib/%1.wav").arg(i)));
+        runner->advance(100ms);
+        if (i == 48) {
+            EXPECT_FALSE(QFile::exists(cache->indexFile())) << "kept back for less than the longest wait";
+        }
+        if (i == 49) {
+            EXPECT_EQ(savedCount(), 50) << "saved once the first unsaved change is 5 s old";
+        }
+    }
+    EXPECT_EQ(savedCount(), 100);
+    EXPECT_EQ(runner->ranCount(), 2);
+
+    // Quitting writes what is pending at once, and only when something is.
+    cache->store(entryFor(QStringLiteral("/Lib/100.wav")));
+    cache->saveNow();
+    EXPECT_EQ(savedCount(), 101);
+    EXPECT_EQ(runner->pendingCount(), 0u);
+    ASSERT_TRUE(QFile::remove(cache->indexFile()));
+    cache->saveNow();
+    EXPECT_FALSE(QFile::exists(cache->indexFile()));
+}
+
 TEST_F(CacheFixture, CorruptIndexIsIgnoredAndOverwrittenByTheNextSave)
 {
     auto first = makeCache();
@@ -288,7 +323,7 @@ TEST_F(CacheFixture, RekeysMovedFilesAndFolders)
     EXPECT_EQ(after.value(QStringLiteral("/Lib/Drums/sub/c.wav")).filePath,
               QStringLiteral("/Lib/Drums/sub/c.wav"));
     EXPECT_TRUE(after.contains(QStringLiteral("/Lib/Kicks/b.wav")));
-    EXPECT_EQ(runner->pendingCount(), 1u);
+    EXPECT_NE(runner->pendingCount(), 0u) << "a save is due";
     runner->advance(500ms);
 
     cache->moveEntries(QStringLiteral("/Lib/Nothing"), QStringLiteral("/Lib/Else"));
@@ -300,7 +335,7 @@ TEST_F(CacheFixture, RekeysMovedFilesAndFolders)
     const AnalysisMap moved = cache->cachedAnalyses({QStringLiteral("/Lib/x.wav"), QStringLiteral("/Lib/y.wav")});
     ASSERT_EQ(moved.size(), 1);
     EXPECT_EQ(moved.value(QStringLiteral("/Lib/y.wav")).filePath, QStringLiteral("/Lib/y.wav"));
-    EXPECT_EQ(runner->pendingCount(), 1u);
+    EXPECT_NE(runner->pendingCount(), 0u) << "a save is due";
 }
 
 TEST_F(CacheFixture, ConcurrentCallersShareOneLoad)

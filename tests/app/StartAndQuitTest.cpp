@@ -1,0 +1,65 @@
+#include "app/CratewrightApp.h"
+
+#include "model/analysis/AudioAnalyzer.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// Quitting writes what was still pending (the last metadata change, the pitch index, analysis
+// results inside their save delay) and leaves nothing running while the process ends: run in
+// a child process of its own, which quits the way the application does and then exits.
+TEST(ApplicationQuit, PendingWorkReachesTheDiskAndTheProcessEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static QTemporaryDir folder; // the parent's; the child finds it through the environment
+    if (qEnvironmentVariableIsEmpty("CW_QUIT_TEST_FOLDER"))
+        qputenv("CW_QUIT_TEST_FOLDER", QFile::encodeName(folder.path()));
+    const QString root = qEnvironmentVariable("CW_QUIT_TEST_FOLDER");
+    const QString settings = root + "/settings.ini";
+    const QString support = root + "/support";
+    constexpr int count = 20000;
+
+    const auto quitAsTheApplicationDoes = [&] {
+        UserDefaults::setStoragePath(settings);
+        AppPaths::setApplicationSupportOverride(support);
+        {
+            CratewrightApp app;
+            QList<std::pair<QString, QString>> notes;
+            for (int i = 0; i < count; ++i)
+                notes.append({QStringLiteral("C#"), QStringLiteral("/Lib/%1.wav").arg(i)});
+            MetadataStore::shared().setPitchNotes(notes);
+            SampleMetadata tagged;
+            tagged.tags = {QStringLiteral("kept")};
+            MetadataStore::shared().updateMetadata(tagged, QStringLiteral("/Lib/7.wav"));
+            CachedAnalysis entry;
+            entry.filePath = QStringLiteral("/Lib/7.wav");
+            entry.modificationDate = QDateTime::currentDateTime();
+            AudioAnalyzer::shared().cache().store(entry);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            qApp->exec();
+        }
+        std::exit(0);
+    };
+    EXPECT_EXIT(quitAsTheApplicationDoes(), testing::ExitedWithCode(0), "");
+
+    UserDefaults stored(settings);
+    const auto metadata = nlohmann::json::parse(stored.data(MetadataStore::cacheKey).value_or("{}").toStdString());
+    EXPECT_TRUE(metadata.contains("/Lib/7.wav"));
+    const auto pitches = nlohmann::json::parse(stored.data(MetadataStore::pitchIndexKey).value_or("{}").toStdString());
+    EXPECT_EQ(pitches.size(), size_t(count));
+    QFile index(support + "/com.cratewright/AnalysisCache/index.json");
+    ASSERT_TRUE(index.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(index.readAll().contains("/Lib/7.wav"));
+}
