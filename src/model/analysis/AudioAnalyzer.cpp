@@ -18,6 +18,8 @@
 #include <limits>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString lowerExtension(const QString& path)
@@ -30,12 +32,32 @@ QString fileName(const QString& path)
     return QFileInfo(path).fileName();
 }
 
-std::optional<QDateTime> modificationDate(const QString& path)
+// One state of a file: a measurement made between two equal stamps belongs to the contents
+// they name, and is stored under that state's date. A file edited meanwhile (a crop saved
+// while it was being read) shows a different stamp afterwards.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+    }
+    QDateTime date() const
+    {
+        return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000);
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString& path)
 {
-    const QDateTime date = QFileInfo(path).lastModified();
-    if (!date.isValid())
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return date;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
 
 } // namespace
@@ -163,6 +185,7 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
                                                   const CollectionSpec& spec)
 {
     Outcome outcome;
+    const std::optional<FileStamp> before = stampOf(input.path);
     AudioFileError error;
     std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(input.path, &error);
     if (!reader) {
@@ -191,10 +214,10 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
     outcome.endAmplitude = measured.endAmplitude;
     outcome.pitchAnalysis = measured.pitchAnalysis;
 
-    if (std::optional<QDateTime> date = modificationDate(input.path)) {
+    if (const std::optional<FileStamp> after = stampOf(input.path); before && after && *before == *after) {
         CachedAnalysis entry;
         entry.filePath = input.path;
-        entry.modificationDate = *date;
+        entry.modificationDate = before->date();
         entry.sampleRate = outcome.sampleRate;
         entry.bitDepth = outcome.bitDepth;
         entry.channelCount = outcome.channelCount;
@@ -228,10 +251,11 @@ AudioAnalyzer::Outcome AudioAnalyzer::analyzeRawFile(const SampleInput& input, c
     outcome.validation = SampleValidation(validate(spec, input.path, input.libraryPath,
                                                    QStringLiteral("raw"), 16, 1, 44100.0, duration,
                                                    std::nullopt, std::nullopt));
-    if (std::optional<QDateTime> date = modificationDate(input.path)) {
+    // The duration came from a size read earlier: stored only while the file still has it.
+    if (const std::optional<FileStamp> stamp = stampOf(input.path); stamp && stamp->size == *input.fileSize) {
         CachedAnalysis entry;
         entry.filePath = input.path;
-        entry.modificationDate = *date;
+        entry.modificationDate = stamp->date();
         entry.sampleRate = 44100.0;
         entry.bitDepth = 16;
         entry.channelCount = 1;

@@ -17,6 +17,11 @@
 
 #include <cmath>
 #include <mutex>
+#include <thread>
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using Kind = AudioAnalyzer::Outcome::Kind;
@@ -302,6 +307,39 @@ TEST_F(AnalyzerFixture, ServesUnchangedFilesFromTheCacheWithoutOpeningThem)
     partial.pitchAnalysis.reset();
     analyzer->cache().store(partial);
     EXPECT_EQ(measure(path).kind, Kind::unreadable);
+}
+
+TEST_F(AnalyzerFixture, AMeasurementOverlappingAnEditIsNotStored)
+{
+    const QString path = write(QStringLiteral("take.wav"), AudioFixtures::Spec::seconds(20, 44100, 2));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    }
+    const QString cropped = write(QStringLiteral("cropped.wav"), AudioFixtures::Spec::seconds(1, 44100, 2));
+
+    // The edit lands while the analyser reads the file: the 1-second crop is saved beside it
+    // and renamed over it, as the editor saves, as soon as the file is first read.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_ACCESS), 0);
+    std::thread editor([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20000) == 1)
+            ::rename(QFile::encodeName(cropped).constData(), QFile::encodeName(path).constData());
+    });
+    const auto during = measure(path);
+    editor.join();
+    ::close(watch);
+    EXPECT_EQ(during.duration, 20.0) << "the analysis measured the file it had opened";
+    ASSERT_FALSE(QFileInfo::exists(cropped)) << "the edit did not happen";
+
+    // Those 20 seconds are never served for the 1-second file that is there now.
+    const auto served = analyzer->cache().cachedAnalysis(path);
+    EXPECT_TRUE(!served || served->duration == 1.0) << served->duration.value_or(-1);
+    EXPECT_EQ(measure(path).duration, 1.0);
+    EXPECT_EQ(analyzer->cache().cachedAnalysis(path)->duration, 1.0);
 }
 
 TEST_F(AnalyzerFixture, FileNameRulesSeeThePathBelowTheLibrary)
