@@ -70,6 +70,19 @@ std::optional<QByteArray> readAll(const QString& filePath)
     return bytes;
 }
 
+// A mono file holds its values and nothing else, so only its size tells a complete file from
+// one cut short (a crash mid-write, a full disk): it must hold exactly the key's point count.
+// A key of another form names no count; its file must at least hold whole values.
+bool completeMonoFile(const QString& key, qsizetype bytes)
+{
+    const qsizetype separator = key.lastIndexOf(u'_');
+    bool isNumber = false;
+    const qlonglong count = separator < 0 ? 0 : QStringView(key).sliced(separator + 1).toLongLong(&isNumber);
+    if (isNumber && count >= 0)
+        return bytes == count * 4;
+    return bytes % 4 == 0;
+}
+
 bool allFinite(const QList<float>& values)
 {
     for (float v : values)
@@ -239,7 +252,7 @@ std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
     if (diskReadBlocked(filePath))
         return std::nullopt;
     const auto bytes = readAll(filePath);
-    if (!bytes)
+    if (!bytes || !completeMonoFile(key, bytes->size()))
         return std::nullopt;
     QList<float> values = decodeMono(*bytes);
     std::lock_guard guard(lock_);

@@ -107,14 +107,34 @@ TEST_F(WaveformCacheTest, ManyKeysAnsweredAsOneByOne)
     EXPECT_TRUE(WaveformCache(temp.path() + "/absent").loadWaveforms({onDisk}) == QList<bool>{false});
 }
 
-TEST_F(WaveformCacheTest, MonoFileLengths)
+TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
 {
+    // A file cut short by a crash or a full disk is a miss, to be made again; the size must be
+    // exactly the key's point count.
+    const QString key200 = WaveformCache::monoKey("/s/k.wav", 200);
+    const QByteArray full = WaveformCache::encodeMono(ramp(200));
+    const struct {
+        const char* what;
+        QString key;
+        QByteArray bytes;
+        std::optional<QList<float>> loads;
+    } cases[] = {
+        {"complete", key200, full, ramp(200)},
+        {"cut to 400 bytes", key200, full.first(400), std::nullopt},
+        {"empty", key200, QByteArray(), std::nullopt},
+        {"two stray bytes", key200, full + "xy", std::nullopt},
+        {"no points asked, none held", WaveformCache::monoKey("/s/k.wav", 0), QByteArray(), QList<float>{}},
+        {"key without a count: whole values", "k8", full.first(8), ramp(2)},
+        {"key without a count: part of a value", "k3", QByteArray("abc"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        WaveformCache cache(folder());
+        writeBytes(file(WaveformCache::cacheFileName(c.key)), c.bytes);
+        EXPECT_EQ(cache.loadWaveform(c.key), c.loads) << c.what;
+        EXPECT_EQ(cache.loadWaveforms({c.key}), QList<bool>{c.loads.has_value()}) << c.what;
+        EXPECT_EQ(cache.memoryWaveform(c.key), c.loads) << c.what;
+    }
     WaveformCache cache(folder());
-    QByteArray bytes = WaveformCache::encodeMono(ramp(200));
-    writeBytes(file(WaveformCache::cacheFileName("k802")), bytes + QByteArray("xy"));
-    writeBytes(file(WaveformCache::cacheFileName("k3")), QByteArray("abc"));
-    EXPECT_EQ(cache.loadWaveform("k802"), ramp(200));
-    EXPECT_EQ(cache.loadWaveform("k3"), QList<float>{});
     EXPECT_FALSE(cache.loadWaveform("missing"));
     EXPECT_FALSE(cache.memoryWaveform("missing"));
 }
@@ -188,10 +208,12 @@ TEST_F(WaveformCacheTest, StoreAfterInvalidateIsKept)
     const QString key = WaveformCache::monoKey("/s/kick.wav", 200);
     cache.storeWaveform(key, ramp(200));
     cache.invalidate("/s/kick.wav");
-    cache.storeWaveform(key, ramp(10));
+    QList<float> remade = ramp(200);
+    remade.front() = 9;
+    cache.storeWaveform(key, remade);
     cache.waitForFileWork();
     WaveformCache restarted(folder());
-    EXPECT_EQ(restarted.loadWaveform(key), ramp(10));
+    EXPECT_EQ(restarted.loadWaveform(key), remade);
 }
 
 TEST_F(WaveformCacheTest, ClearAllEmptiesMemoryAndFolder)
