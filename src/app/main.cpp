@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 #include "app/DisplayCheck.h"
+#include "app/InstanceCheck.h"
 #include "app/MainWindow.h"
 
 #include <QApplication>
@@ -15,6 +16,9 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
+    const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), InstanceCheck::showAlert);
+    if (!instance.mayStart)
+        return 0;
     CratewrightApp app;
     app.openMainWindow()->show();
     return qtApp.exec();

@@ -1,4 +1,5 @@
 #include "app/CratewrightApp.h"
+#include "app/InstanceCheck.h"
 
 #include "model/analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
@@ -16,6 +17,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+TEST(InstanceCheck, ASecondStartIsToldAndEnds)
+{
+    TestSandbox sandbox;
+    const QString lockFile = SingleInstanceLock::defaultLockFile();
+    QStringList alerts;
+    const auto alert = [&](const QString& message) { alerts << message; };
+
+    InstanceCheck running = InstanceCheck::run(lockFile, alert);
+    ASSERT_TRUE(running.mayStart);
+    EXPECT_TRUE(alerts.isEmpty());
+
+    testing::internal::CaptureStdout();
+    const InstanceCheck second = InstanceCheck::run(lockFile, alert);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Cratewright is already running.\n");
+    EXPECT_FALSE(second.mayStart);
+    EXPECT_EQ(alerts, QStringList{"Cratewright is already running."});
+
+    running.lock.reset(); // the first instance quits
+    EXPECT_TRUE(InstanceCheck::run(lockFile, alert).mayStart);
+}
 
 // Quitting writes what was still pending (the last metadata change, the pitch index, analysis
 // results inside their save delay) and leaves nothing running while the process ends: run in

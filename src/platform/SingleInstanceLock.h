@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+// One running instance per user: an exclusive lock on a file in the application-support folder,
+// held for the life of the object. The system drops the lock when the process ends, however it
+// ends, so a crash never leaves a stale lock behind.
+class SingleInstanceLock {
+public:
+    // The lock, or nothing when another instance holds it (or the file cannot be made; then
+    // `error` says why).
+    static std::unique_ptr<SingleInstanceLock> acquire(const QString& lockFile, QString* error = nullptr);
+    // "Cratewright/instance.lock" in the application-support folder.
+    static QString defaultLockFile();
+
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+private:
+    explicit SingleInstanceLock(int fd) : fd_(fd) {}
+    int fd_;
+};
