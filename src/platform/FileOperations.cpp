@@ -241,6 +241,16 @@ std::optional<QString> writeFileReplacing(const QString& path, const QByteArray&
     return std::nullopt;
 }
 
+std::optional<QString> flushFileSystem(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errorText(errno);
+    const int code = ::syncfs(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return code == 0 ? std::nullopt : std::optional<QString>(errorText(code));
+}
+
 std::optional<QString> createFolders(const QString& path)
 {
     const QByteArray full = native(QDir::cleanPath(path));

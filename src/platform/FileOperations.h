@@ -46,4 +46,8 @@ std::optional<QString> createFolders(const QString& path);
 // Whether something (a file, folder or dangling link) is at the path.
 bool exists(const QString& path);
 
+// Writes everything the system still holds for the file system the folder lies on to its
+// device: after this, pulling the card loses nothing written before.
+std::optional<QString> flushFileSystem(const QString& folder);
+
 } // namespace FileOperations

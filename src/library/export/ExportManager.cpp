@@ -354,6 +354,19 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
         }
     }
 
+    // Files renamed into place may still sit in memory: "Complete" must mean the card can be
+    // pulled. One flush for the whole export, not one per file.
+    if (!result.exported.isEmpty()) {
+        const FileSystemFlush flush = fileSystemFlush_ ? fileSystemFlush_ : FileOperations::flushFileSystem;
+        QFuture<std::optional<QString>> flushing = QtConcurrent::run([flush, folder] { return flush(folder); });
+        const std::optional<QString> flushFailure = co_await flushing;
+        if (!self)
+            co_return result;
+        if (flushFailure)
+            co_return ExportError::fileOperation(QStringLiteral("Cannot finish writing to"), folder,
+                                                 *flushFailure);
+    }
+
     setExportProgress(1.0);
     setExportStatus(QStringLiteral("Complete"));
     setCurrentSample(QString());

@@ -15,6 +15,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -46,6 +47,12 @@ public:
     const QString& currentSample() const { return currentSample_; }
 
     QCoro::Task<Outcome> exportSamples(QList<SamplePtr> samples, QString root, ExportConfig config);
+
+    // Runs once at the end of an export that wrote files, off the main thread, before it
+    // reports completion; the reason on failure. FileOperations::flushFileSystem unless a test
+    // puts its own.
+    using FileSystemFlush = std::function<std::optional<QString>(const QString& folder)>;
+    void setFileSystemFlush(FileSystemFlush flush) { fileSystemFlush_ = std::move(flush); }
 
     SDCardValidation validateSDCard(const QString& root, const CollectionType& type) const;
     void validateMultigrainCard(const QString& root, QStringList& info) const;
@@ -79,4 +86,5 @@ private:
     QString exportStatus_;
     QString currentSample_;
     std::shared_ptr<AudioConverter> converter_ = std::make_shared<AudioConverter>();
+    FileSystemFlush fileSystemFlush_;
 };

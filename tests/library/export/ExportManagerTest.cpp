@@ -371,6 +371,49 @@ TEST_F(ExportManagerTest, StatusAndProgressSequence)
     EXPECT_FALSE(manager.isExporting());
 }
 
+TEST_F(ExportManagerTest, CompleteOnlyOnceTheCardHoldsEveryFile)
+{
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 3; ++i)
+        samples.append(wavSample(sources + QString("/f%1.wav").arg(i)));
+    const QString out = sandbox.path("flushed");
+    struct Flush {
+        QString folder;
+        QString statusAtFlush;
+        QStringList filesAtFlush;
+    };
+    QList<Flush> flushes;
+    std::optional<QString> failure;
+    manager.setFileSystemFlush([&](const QString& folder) {
+        // Off the main thread: what the manager published last, and what lies on disk now.
+        flushes.append({folder, manager.exportStatus(), entries(folder)});
+        return failure;
+    });
+
+    const ExportResult result = runOk(samples, config(BuiltInModule::generic, Destination::folder(out)));
+    ASSERT_EQ(result.exported.size(), 3);
+    ASSERT_EQ(flushes.size(), 1) << "once for the whole export, not per file";
+    EXPECT_EQ(flushes[0].folder, out);
+    EXPECT_EQ(flushes[0].statusAtFlush, "Exporting 3 of 3");
+    EXPECT_EQ(flushes[0].filesAtFlush, (QStringList{"f0.wav", "f1.wav", "f2.wav"}));
+    EXPECT_EQ(manager.exportStatus(), "Complete");
+
+    // Nothing written, nothing to flush.
+    flushes.clear();
+    runOk(samples, config(BuiltInModule::generic, Destination::folder(out)));
+    EXPECT_TRUE(flushes.isEmpty());
+
+    // A card that cannot take the data is not reported complete.
+    failure = QStringLiteral("Input/output error");
+    auto overwrite = config(BuiltInModule::generic, Destination::folder(out));
+    overwrite.overwriteExisting = true;
+    const auto outcome = run(samples, overwrite);
+    const auto* error = std::get_if<ExportError>(&outcome);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), "Cannot finish writing to \u201c" + out + "\u201d: Input/output error");
+    EXPECT_NE(manager.exportStatus(), "Complete");
+}
+
 // A tiny file system of its own so the card really fills up.
 class TinyMount {
 public:
