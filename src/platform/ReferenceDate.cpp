@@ -1,6 +1,5 @@
 #include "platform/ReferenceDate.h"
 
-#include <QTimeZone>
 
 #include <cmath>
 
@@ -20,5 +19,7 @@ std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) > maxAbsSeconds)
         return std::nullopt;
     const auto ms = static_cast<qint64>(std::llround(seconds * 1000.0));
-    return QDateTime::fromMSecsSinceEpoch(ms + referenceEpochMs, QTimeZone::utc());
+    // The UTC time spec keeps the value inside the QDateTime; a time zone would allocate one per
+    // date, and the analysis cache holds a date for every file.
+    return QDateTime::fromMSecsSinceEpoch(ms + referenceEpochMs, Qt::UTC);
 }

@@ -146,8 +146,25 @@ QList<std::optional<CachedAnalysis>> AnalysisCache::cachedAnalysesInOrder(const 
     QList<std::optional<CachedAnalysis>> result;
     result.reserve(paths.size());
     std::lock_guard lock(mutex_);
+    // Entries loaded from the index hold their own copy of each path; the caller's paths are
+    // the library's, which stay. An entry found takes the caller's text (equal, so its hash and
+    // place stay the same) unless a save is reading the map right now.
+    const bool mayShare = memoryCache_.isDetached();
     for (const QString& path : paths) {
-        auto it = memoryCache_.constFind(path);
+        if (mayShare) {
+            const auto it = memoryCache_.find(path);
+            if (it == memoryCache_.end()) {
+                result.append(std::nullopt);
+                continue;
+            }
+            if (it.key().constData() != path.constData()) {
+                const_cast<QString&>(it.key()) = path;
+                it->filePath = path;
+            }
+            result.append(it.value());
+            continue;
+        }
+        const auto it = memoryCache_.constFind(path);
         result.append(it == memoryCache_.cend() ? std::nullopt : std::optional<CachedAnalysis>(it.value()));
     }
     return result;

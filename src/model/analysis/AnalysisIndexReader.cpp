@@ -458,7 +458,12 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
         case Frequency:
             return readDouble(pitch.frequency);
         case Note:
-            return readOptionalString(pitch.note);
+            // A few dozen notes among thousands of entries: one string for each.
+            if (!readOptionalString(pitch.note))
+                return false;
+            if (pitch.note)
+                pitch.note = *notes_.insert(*pitch.note);
+            return true;
         case Cents: {
             if (peekNull())
                 return true;

@@ -64,4 +64,5 @@ private:
     const char* end_ = nullptr;
     AnalysisMap entries_;
     QSet<QString> failed_;
+    QSet<QString> notes_;
 };

@@ -28,14 +28,14 @@ FileSystemItemPtr FileSystemItem::create(const SamplePtr& sample)
 }
 
 FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
-    : id_(url), url_(url), name_(lastComponent(url)), isFolder_(isFolder)
+    : url_(url), name_(lastComponent(url)), isFolder_(isFolder)
 {
     if (isFolder)
         children_ = QList<FileSystemItemPtr>{};
 }
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
-    : id_(sample->url()), url_(sample->url()), name_(sample->name()), isFolder_(false), sample_(sample)
+    : url_(sample->url()), name_(sample->name()), isFolder_(false), sample_(sample)
 {
 }
 

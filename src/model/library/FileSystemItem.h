@@ -26,7 +26,8 @@ public:
     FileSystemItem(const QString& url, bool isFolder);
     explicit FileSystemItem(const SamplePtr& sample);
 
-    const QString& id() const { return id_; }
+    // The path it was made for.
+    const QString& id() const { return url_; }
     const QString& url() const { return url_; }
     const QString& name() const { return name_; }
     bool isFolder() const { return isFolder_; }
@@ -53,7 +54,7 @@ public:
     qint64 validSampleCount();
     qint64 needsConversionCount();
 
-    bool operator==(const FileSystemItem& other) const { return id_ == other.id_; }
+    bool operator==(const FileSystemItem& other) const { return url_ == other.url_; }
 
 signals:
     void childrenChanged();
@@ -71,7 +72,6 @@ private:
     };
     Tally tally(Count which);
 
-    const QString id_;
     const QString url_;
     const QString name_;
     const bool isFolder_;

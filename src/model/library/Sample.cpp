@@ -11,13 +11,13 @@
 
 namespace {
 
-QString lastComponent(const QString& path)
+QStringView lastComponent(const QString& path)
 {
-    return path.mid(path.lastIndexOf(u'/') + 1);
+    return QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
 }
 
 // A leading dot starts a hidden name, not an extension; a trailing dot has no extension after it.
-qsizetype extensionDot(const QString& component)
+qsizetype extensionDot(QStringView component)
 {
     const qsizetype dot = component.lastIndexOf(u'.');
     return dot > 0 && dot < component.size() - 1 ? dot : -1;
@@ -25,16 +25,26 @@ qsizetype extensionDot(const QString& component)
 
 QString baseName(const QString& path)
 {
-    const QString component = lastComponent(path);
+    const QStringView component = lastComponent(path);
     const qsizetype dot = extensionDot(component);
-    return dot < 0 ? component : component.left(dot);
+    return (dot < 0 ? component : component.first(dot)).toString();
 }
 
 QString lowerExtension(const QString& path)
 {
-    const QString component = lastComponent(path);
+    const QStringView component = lastComponent(path);
     const qsizetype dot = extensionDot(component);
-    return dot < 0 ? QString() : component.mid(dot + 1).toLower();
+    if (dot < 0)
+        return QString();
+    const QStringView extension = component.sliced(dot + 1);
+    // The extensions a library is made of, one shared string each rather than one per sample.
+    static const QString audio[] = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
+                                    QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
+                                    QStringLiteral("m4a"), QStringLiteral("raw")};
+    for (const QString& known : audio)
+        if (extension.compare(known, Qt::CaseInsensitive) == 0)
+            return known;
+    return extension.toString().toLower();
 }
 
 } // namespace
@@ -129,9 +139,18 @@ void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
     setObservableAlways(this, pitchAnalysis_, pitchAnalysis, &Sample::pitchAnalysisChanged);
 }
 
+const std::optional<SampleMetadata>& Sample::metadata() const
+{
+    static const std::optional<SampleMetadata> none;
+    return metadata_ ? *metadata_ : none;
+}
+
 void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
 {
-    setObservable(this, metadata_, metadata, &Sample::metadataChanged);
+    if (this->metadata() == metadata)
+        return;
+    metadata_ = metadata ? std::make_unique<const std::optional<SampleMetadata>>(metadata) : nullptr;
+    emit metadataChanged();
 }
 
 void Sample::setContentVersion(qint64 contentVersion)

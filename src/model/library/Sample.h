@@ -62,7 +62,7 @@ public:
     void setEndAmplitude(std::optional<float> amplitude);
     const std::optional<PitchAnalysis>& pitchAnalysis() const { return pitchAnalysis_; }
     void setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis);
-    const std::optional<SampleMetadata>& metadata() const { return metadata_; }
+    const std::optional<SampleMetadata>& metadata() const;
     void setMetadata(const std::optional<SampleMetadata>& metadata);
     qint64 contentVersion() const { return contentVersion_; }
     void setContentVersion(qint64 contentVersion);
@@ -113,7 +113,8 @@ private:
     std::optional<float> startAmplitude_;
     std::optional<float> endAmplitude_;
     std::optional<PitchAnalysis> pitchAnalysis_;
-    std::optional<SampleMetadata> metadata_;
+    // Held apart: most samples carry none, and a sample library holds tens of thousands.
+    std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
     qint64 contentVersion_ = 0;
 };
 
