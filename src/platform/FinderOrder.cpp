@@ -3,7 +3,9 @@
 #include <QCollator>
 #include <QLocale>
 
-int finderCompare(const QString& a, const QString& b)
+namespace {
+
+const QCollator& collator()
 {
     // The C locale ignores numeric mode, so the locale is named explicitly; a collator is not
     // safe to share between threads.
@@ -13,5 +15,17 @@ int finderCompare(const QString& a, const QString& b)
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    return collator.compare(a, b);
+    return collator;
+}
+
+} // namespace
+
+int finderCompare(const QString& a, const QString& b)
+{
+    return collator().compare(a, b);
+}
+
+QCollatorSortKey finderSortKey(const QString& name)
+{
+    return collator().sortKey(name);
 }

@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 #include "platform/FailureReport.h"
+#include "platform/FinderOrder.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
 #include "support/TestSandbox.h"
@@ -46,4 +47,18 @@ TEST(Observable, NotifiesOnlyOnRealChange)
     EXPECT_EQ(c.changes, 1);
     setObservableAlways(&c, field, std::optional<int>{3}, &Counter::changed);
     EXPECT_EQ(c.changes, 2);
+}
+
+TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)
+{
+    const QStringList names{"Take 10.wav", "take 9.wav", "Take 9.wav", "a.wav", "A.wav", "_x", "-y", " z", "1", "01",
+                            "001a", "10", "9", "B", "b2", "b10", "Ä", "ä", "Z", "ß", "\U0001F941 drum", "", "x.y.z",
+                            "Kick_02", "Kick-02", "Kick 02", "kick02"};
+    for (const QString& a : names)
+        for (const QString& b : names) {
+            const int compared = finderCompare(a, b);
+            const int keyed = finderSortKey(a).compare(finderSortKey(b));
+            EXPECT_EQ((compared > 0) - (compared < 0), (keyed > 0) - (keyed < 0))
+                << a.toStdString() << " vs " << b.toStdString();
+        }
 }

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <nlohmann/json.hpp>
@@ -117,24 +118,32 @@ QString WaveformCache::urlText(const QString& path)
     // of the lookup: absolute paths of plain characters and spaces, the usual case, are written
     // here as QUrl writes them; anything else is left to QUrl.
     if (path.size() > 1 && path.at(0) == u'/' && path.at(1) != u'/') {
-        QString text;
-        text.reserve(7 + path.size() + 16);
-        text += QLatin1String("file://");
         bool plain = true;
+        qsizetype spaces = 0;
         for (const QChar c : path) {
             const char16_t u = c.unicode();
             if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-                || u == u'.' || u == u'_' || u == u'~' || u == u'/') {
-                text += c;
-            } else if (u == u' ') {
-                text += QLatin1String("%20");
-            } else {
+                || u == u'.' || u == u'_' || u == u'~' || u == u'/')
+                continue;
+            if (u != u' ') {
                 plain = false;
                 break;
             }
+            ++spaces;
         }
-        if (plain)
+        if (plain) {
+            QString text;
+            text.reserve(7 + path.size() + 2 * spaces);
+            text += QLatin1String("file://");
+            qsizetype from = 0;
+            for (qsizetype space = path.indexOf(u' '); space >= 0; space = path.indexOf(u' ', from)) {
+                text += QStringView(path).sliced(from, space - from);
+                text += QLatin1String("%20");
+                from = space + 1;
+            }
+            text += QStringView(path).sliced(from);
             return text;
+        }
     }
     return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
 }
@@ -269,16 +278,27 @@ QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
                 onDisk.insert(QString::fromLatin1(entry->d_name));
         ::closedir(dir);
     }
+    // A file name is a hash of its key, most of the time taken here: only when the folder
+    // holds files at all, and for a large library on a few threads.
+    QStringList fileNames;
+    if (!onDisk.isEmpty() && keys.size() >= 4096) {
+        fileNames = QtConcurrent::blockingMapped<QStringList>(keys, &WaveformCache::cacheFileName);
+    } else if (!onDisk.isEmpty()) {
+        fileNames.reserve(keys.size());
+        for (const QString& key : keys)
+            fileNames.append(cacheFileName(key));
+    }
     QList<bool> found;
     found.reserve(keys.size());
-    for (const QString& key : keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QString& key = keys.at(i);
         bool inMemory;
         {
             std::lock_guard guard(lock_);
             inMemory = memoryCache_.contains(key);
         }
         // A file written after the listing is simply made again by the caller.
-        found.append(inMemory || (onDisk.contains(cacheFileName(key)) && loadWaveform(key).has_value()));
+        found.append(inMemory || (!fileNames.isEmpty() && onDisk.contains(fileNames.at(i)) && loadWaveform(key).has_value()));
     }
     return found;
 }

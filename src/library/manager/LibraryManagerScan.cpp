@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "model/analysis/AudioAnalyzer.h"
+#include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "platform/FinderOrder.h"
@@ -11,8 +12,11 @@
 #include <QFile>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,63 +25,10 @@
 
 namespace {
 
-struct DirectoryEntry {
-    QString name;
-    bool isDirectory = false;
-    bool isAudio = false;
-    qint64 size = -1; // audio files only
-};
-
 QString lowerExtension(const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1).toLower() : QString();
-}
-
-// One readdir pass: the file type comes with the entry on most file systems, so only audio
-// files are stat'ed (for their size, relative to the open folder), and other entries only when
-// the file system leaves the type out. Symbolic links are neither folders nor files here, so a
-// link loop cannot make the walk run forever. Hidden (dot) entries are left out; among them,
-// temporary files that an interrupted write of ours left behind are removed once a day old.
-bool listDirectory(const QString& path, const QSet<QString>& audioExtensions, QList<DirectoryEntry>& entries)
-{
-    const QByteArray encoded = QFile::encodeName(path);
-    const int fd = ::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            TemporaryFiles::removeIfStale(fd, entry->d_name);
-            continue;
-        }
-        DirectoryEntry item;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info{};
-            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        item.isDirectory = type == DT_DIR;
-        const bool isRegularFile = type == DT_REG;
-        if (!item.isDirectory && !isRegularFile)
-            continue;
-        item.name = QFile::decodeName(entry->d_name);
-        item.isAudio = isRegularFile && audioExtensions.contains(lowerExtension(item.name));
-        if (item.isAudio) {
-            struct stat info{};
-            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-                item.size = qint64(info.st_size);
-        }
-        entries.append(std::move(item));
-    }
-    ::closedir(dir);
-    return true;
 }
 
 QString lastComponent(const QString& path)
@@ -85,39 +36,145 @@ QString lastComponent(const QString& path)
     return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
+// What the tree is built from: the folders, audio files and bank-information files of a folder.
+struct DirectoryEntry {
+    enum class Kind { folder, sample, bankInfo };
+    Kind kind = Kind::folder;
+    QString path;
+    qint64 size = -1; // samples only; -1 when unknown
+};
+using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
+
+// One readdir pass: the file type comes with the entry on most file systems, so only audio
+// files are stat'ed (for their size, relative to the open folder), and other entries only when
+// the file system leaves the type out. Symbolic links are neither folders nor files here, so a
+// link loop cannot make the walk run forever. Hidden (dot) entries are left out; among them,
+// temporary files that an interrupted write of ours left behind are removed once a day old.
+// The entries come in file-browser order; bank "info.txt" items only in bank folders.
+Listing listFolder(const QString& directory, const QSet<QString>& audioExtensions)
+{
+    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const bool isBankFolder = SquidSalmpleSpec::bankNumber(lastComponent(directory)).has_value();
+    struct Named {
+        QString name;
+        DirectoryEntry entry;
+    };
+    std::vector<Named> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            TemporaryFiles::removeIfStale(fd, entry->d_name);
+            continue;
+        }
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info{};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type != DT_DIR && type != DT_REG)
+            continue;
+        Named item{QFile::decodeName(entry->d_name), {}};
+        if (type == DT_DIR) {
+            item.entry.kind = DirectoryEntry::Kind::folder;
+        } else if (isBankFolder && item.name.toLower() == QLatin1String("info.txt")) {
+            item.entry.kind = DirectoryEntry::Kind::bankInfo;
+        } else if (audioExtensions.contains(lowerExtension(item.name))) {
+            item.entry.kind = DirectoryEntry::Kind::sample;
+            struct stat info{};
+            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+                item.entry.size = qint64(info.st_size);
+        } else {
+            continue;
+        }
+        found.push_back(std::move(item));
+    }
+    ::closedir(dir);
+
+    // Keys made once per name: collating at every comparison was most of a walk's time.
+    std::vector<std::pair<QCollatorSortKey, size_t>> order;
+    order.reserve(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        order.emplace_back(finderSortKey(found[i].name), i);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
+    QList<DirectoryEntry> entries;
+    entries.reserve(qsizetype(found.size()));
+    for (const auto& [key, index] : order) {
+        DirectoryEntry& entry = found[index].entry;
+        entry.path = prefix + found[index].name;
+        entries.append(std::move(entry));
+    }
+    return entries;
+}
+
+// Every folder at and below root, listed a level at a time with the folders of a level side by
+// side: listing waits on the disk and sorting names is costly, building the tree is neither.
+QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& audioExtensions)
+{
+    QHash<QString, Listing> listings;
+    QStringList level{root};
+    while (!level.isEmpty()) {
+        const auto list = [&audioExtensions](const QString& directory) { return listFolder(directory, audioExtensions); };
+        QList<Listing> listed;
+        if (level.size() == 1)
+            listed.append(list(level.first()));
+        else
+            listed = QtConcurrent::blockingMapped<QList<Listing>>(level, list);
+        QStringList next;
+        for (qsizetype i = 0; i < level.size(); ++i) {
+            if (listed.at(i))
+                for (const DirectoryEntry& entry : *listed.at(i))
+                    if (entry.kind == DirectoryEntry::Kind::folder)
+                        next.append(entry.path);
+            listings.insert(level.at(i), std::move(listed[i]));
+        }
+        level = std::move(next);
+    }
+    return listings;
+}
+
 struct Walk {
     const QString& libraryURL;
-    const QSet<QString>& extensions;
+    QHash<QString, Listing> listings;
     QList<SamplePtr>& samples;
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
-        QList<DirectoryEntry> entries;
-        if (!listDirectory(directory, extensions, entries))
+        const Listing listing = listings.take(directory);
+        if (!listing)
             return {};
-        std::stable_sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-            return finderLess(a.name, b.name);
-        });
-
-        const bool isBankFolder = SquidSalmpleSpec::bankNumber(lastComponent(directory)).has_value();
-        const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
         QList<FileSystemItemPtr> nodes;
-        nodes.reserve(entries.size());
-        for (const DirectoryEntry& entry : entries) {
-            const QString path = prefix + entry.name;
-            if (entry.isDirectory) {
-                FileSystemItemPtr node = FileSystemItem::create(path, true);
-                node->setChildren(folder(path));
+        nodes.reserve(listing->size());
+        for (const DirectoryEntry& entry : *listing) {
+            switch (entry.kind) {
+            case DirectoryEntry::Kind::folder: {
+                FileSystemItemPtr node = FileSystemItem::create(entry.path, true);
+                node->setChildren(folder(entry.path));
                 nodes.append(std::move(node));
-            } else if (isBankFolder && entry.name.toLower() == QLatin1String("info.txt")) {
-                FileSystemItemPtr node = FileSystemItem::create(path, false);
+                break;
+            }
+            case DirectoryEntry::Kind::bankInfo: {
+                FileSystemItemPtr node = FileSystemItem::create(entry.path, false);
                 node->setMetadataType(MetadataFileType::squidBankInfo);
                 nodes.append(std::move(node));
-            } else if (entry.isAudio) {
-                SamplePtr sample = entry.size >= 0 ? Sample::create(path, libraryURL, entry.size)
-                                                   : Sample::create(path, libraryURL);
+                break;
+            }
+            case DirectoryEntry::Kind::sample: {
+                SamplePtr sample = entry.size >= 0 ? Sample::create(entry.path, libraryURL, entry.size)
+                                                   : Sample::create(entry.path, libraryURL);
                 samples.append(sample);
                 nodes.append(FileSystemItem::create(sample));
+                break;
+            }
             }
         }
         return nodes;
@@ -130,8 +187,9 @@ QList<FileSystemItemPtr> LibraryManager::scanDirectory(const QString& directoryU
                                                        const QString& libraryURL,
                                                        QList<SamplePtr>& samples) const
 {
-    Walk walk{libraryURL, supportedExtensions_, samples};
-    return walk.folder(QDir::cleanPath(directoryURL));
+    const QString root = QDir::cleanPath(directoryURL);
+    Walk walk{libraryURL, listTree(root, supportedExtensions_), samples};
+    return walk.folder(root);
 }
 
 QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectType)
@@ -146,6 +204,14 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
 
     const QString url = library->url();
     const bool accessGranted = SecurityScopedAccess::startAccessing(url);
+
+    // A sample library's scan takes the cached results and the pitch index right after the walk:
+    // both are read from disk on other threads while the folders are walked.
+    if (library->isMasterLibrary()) {
+        AnalysisCache& cache = AudioAnalyzer::shared().cache();
+        std::ignore = QtConcurrent::run([&cache] { cache.ensureLoaded(); });
+        std::ignore = QtConcurrent::run([] { MetadataStore::shared(); });
+    }
 
     QList<SamplePtr> samples;
     const QList<FileSystemItemPtr> rootItems = scanDirectory(url, url, samples);

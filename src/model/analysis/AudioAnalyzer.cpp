@@ -29,7 +29,7 @@ QString lowerExtension(const QString& path)
 
 QString fileName(const QString& path)
 {
-    return QFileInfo(path).fileName();
+    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 // One state of a file: a measurement made between two equal stamps belongs to the contents
@@ -107,19 +107,30 @@ AudioAnalyzer::SampleInput AudioAnalyzer::SampleInput::of(const Sample& sample)
 
 QString AudioAnalyzer::pitchClass(const QString& note)
 {
-    for (qsizetype i = 0; i < note.size(); ++i) {
-        if (note.at(i).isDigit())
-            return note.left(i);
-    }
-    return note;
+    qsizetype digit = 0;
+    while (digit < note.size() && !note.at(digit).isDigit())
+        ++digit;
+    if (digit == note.size())
+        return note;
+    // The detector's twelve names: the pitch index holds one for every file, so each is one
+    // shared string rather than a copy per file.
+    static const QString classes[] = {QStringLiteral("C"),  QStringLiteral("C#"), QStringLiteral("D"),
+                                      QStringLiteral("D#"), QStringLiteral("E"),  QStringLiteral("F"),
+                                      QStringLiteral("F#"), QStringLiteral("G"),  QStringLiteral("G#"),
+                                      QStringLiteral("A"),  QStringLiteral("A#"), QStringLiteral("B")};
+    const QStringView name = QStringView(note).first(digit);
+    for (const QString& known : classes)
+        if (known == name)
+            return known;
+    return name.toString();
 }
 
 QString AudioAnalyzer::relativePath(const QString& path, const std::optional<QString>& libraryPath)
 {
     if (libraryPath && !libraryPath->isEmpty()) {
-        const QString prefix = *libraryPath + QLatin1Char('/');
-        if (path.startsWith(prefix) && path.size() > prefix.size())
-            return path.mid(prefix.size());
+        const qsizetype root = libraryPath->size();
+        if (path.size() > root + 1 && path.at(root) == u'/' && path.startsWith(*libraryPath))
+            return path.mid(root + 1);
     }
     return fileName(path);
 }
@@ -137,7 +148,9 @@ QList<ValidationIssue> AudioAnalyzer::validate(const CollectionSpec& spec, const
     QList<ValidationIssue> issues = spec.validateSample(bitDepth.value_or(0), channels.value_or(0),
                                                         extension, sampleRate.value_or(0),
                                                         duration.value_or(0));
-    issues.append(spec.validateFilename(fileName(path), relativePath(path, libraryPath)));
+    if (const QList<ValidationIssue> named = spec.validateFilename(fileName(path), relativePath(path, libraryPath));
+        !named.isEmpty())
+        issues.append(named);
     if (startAmplitude && endAmplitude) {
         if (*startAmplitude > zeroThreshold)
             issues.append(ValidationIssue::nonZeroStart(*startAmplitude));
@@ -406,7 +419,7 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     QList<SampleInfo> infos;
     infos.reserve(samples.size());
     for (const SamplePtr& sample : samples)
-        infos.append({sample->url(), lowerExtension(sample->url()), sample->libraryURL()});
+        infos.append({sample->url(), sample->fileExtension(), sample->libraryURL()});
     const CollectionSpec* spec = &collectionType.spec();
     // A large library is looked up and validated in a few slices side by side; the results are
     // joined, and published, in the library's order.
@@ -427,18 +440,18 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
         batch.pitchNotes.append(part.pitchNotes);
     }
 
+    // The pitch index takes its notes on another thread while the samples are published.
+    QFuture<void> indexing;
+    if (!batch.pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_))
+        indexing = QtConcurrent::run(&pool_, [this, notes = batch.pitchNotes] {
+            if (pitchIndexBatch_) {
+                pitchIndexBatch_(notes);
+                return;
+            }
+            for (const auto& [pitchClass, path] : notes)
+                pitchIndex_(pitchClass, path);
+        });
     for (const CachedUpdate& update : batch.updates)
         publish(*samples.at(update.sampleIndex), update);
-
-    if (batch.pitchNotes.isEmpty() || !(pitchIndex_ || pitchIndexBatch_))
-        co_return;
-    QFuture<void> indexing = QtConcurrent::run(&pool_, [this, notes = batch.pitchNotes] {
-        if (pitchIndexBatch_) {
-            pitchIndexBatch_(notes);
-            return;
-        }
-        for (const auto& [pitchClass, path] : notes)
-            pitchIndex_(pitchClass, path);
-    });
     co_await indexing;
 }

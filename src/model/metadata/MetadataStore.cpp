@@ -4,7 +4,10 @@
 
 #include <QFileInfo>
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,17 @@ QList<QString> keysUnder(const QMap<QString, Value>& map, const QString& folder)
     QList<QString> keys;
     for (auto it = map.lowerBound(prefix); it != map.end() && it.key().startsWith(prefix); ++it)
         keys.append(it.key());
+    return keys;
+}
+
+QList<QString> keysUnder(const QHash<QString, QString>& map, const QString& folder)
+{
+    const QString prefix = folderPrefix(folder);
+    QList<QString> keys;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            keys.append(it.key());
+    std::sort(keys.begin(), keys.end());
     return keys;
 }
 
@@ -49,16 +63,82 @@ QMap<QString, SampleMetadata> loadMetadata()
     return map;
 }
 
-QMap<QString, QString> loadPitchIndex()
+// The stored pitch index is one flat object of plain strings, as this program writes it: read
+// straight from the text when it has exactly that form (no escapes), which a restart with a
+// large library waits for, and through the general parser, which decides every other case.
+std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
 {
-    QMap<QString, QString> map;
+    if (!text.isValidUtf8())
+        return std::nullopt;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const auto skipSpace = [&] {
+        while (p < end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
+    };
+    const auto readString = [&]() -> std::optional<QByteArrayView> {
+        if (p == end || *p != '"')
+            return std::nullopt;
+        const char* const start = ++p;
+        while (p < end && *p != '"') {
+            if (*p == '\\' || uchar(*p) < 0x20)
+                return std::nullopt;
+            ++p;
+        }
+        if (p == end)
+            return std::nullopt;
+        return QByteArrayView(start, p++ - start);
+    };
+    const auto consume = [&](char c) {
+        skipSpace();
+        if (p == end || *p != c)
+            return false;
+        ++p;
+        skipSpace();
+        return true;
+    };
+
+    QHash<QString, QString> map;
+    map.reserve(text.count(',') + 1);
+    // A dozen notes among thousands of files: one string for each.
+    QSet<QString> notes;
+    if (!consume('{'))
+        return std::nullopt;
+    if (!consume('}')) {
+        for (;;) {
+            const auto path = readString();
+            if (!path || !consume(':'))
+                return std::nullopt;
+            const auto note = readString();
+            if (!note)
+                return std::nullopt;
+            map.insert(QString::fromUtf8(*path), *notes.insert(QString::fromUtf8(*note)));
+            if (consume(','))
+                continue;
+            if (consume('}'))
+                break;
+            return std::nullopt;
+        }
+    }
+    return p == end ? std::optional(std::move(map)) : std::nullopt;
+}
+
+QHash<QString, QString> loadPitchIndex()
+{
+    const std::optional<QByteArray> stored = UserDefaults::standard().data(MetadataStore::pitchIndexKey);
+    if (!stored)
+        return {};
+    if (auto plain = readPlainStringMap(*stored))
+        return std::move(*plain);
+    QHash<QString, QString> map;
     const auto json = parseStored(MetadataStore::pitchIndexKey);
     if (!json)
         return map;
+    QSet<QString> notes;
     for (const auto& [path, note] : json->items()) {
         if (!note.is_string())
             return {};
-        map.insert(QString::fromStdString(path), QString::fromStdString(note.get<std::string>()));
+        map.insert(QString::fromStdString(path), *notes.insert(QString::fromStdString(note.get<std::string>())));
     }
     return map;
 }
@@ -341,11 +421,16 @@ void MetadataStore::savePitchIndexLocked()
         pitchIndexKey,
         [this] {
             std::lock_guard lock(mutex_);
-            // Appended, not looked up: the map's keys are unique.
+            // In path order, appended rather than looked up: the map's keys are unique.
+            std::vector<decltype(pitchIndex_)::const_iterator> entries;
+            entries.reserve(size_t(pitchIndex_.size()));
+            for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+                entries.push_back(it);
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
             auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(size_t(pitchIndex_.size()));
-            for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+            members.reserve(entries.size());
+            for (const auto& it : entries)
                 members.emplace_back(it.key().toStdString(), it->toStdString());
             return encoded(json);
         },
@@ -394,25 +479,35 @@ void MetadataStore::setPitchNotes(const QList<std::pair<QString, QString>>& note
     if (notes.isEmpty())
         return;
     std::lock_guard lock(mutex_);
+    bool changed = false;
     for (const auto& [note, path] : notes)
-        setPitchNoteLocked(note, path);
-    savePitchIndexLocked();
+        changed = setPitchNoteLocked(note, path) || changed;
+    // At every start all cached notes arrive again, nearly always unchanged: no rewrite then.
+    if (changed)
+        savePitchIndexLocked();
 }
 
-void MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const QString& path)
+bool MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const QString& path)
 {
-    // Every start sets each cached file's note again, nearly always to what it already is.
+    // Every start sets each cached file's note again, nearly always to what it already is. The
+    // entry then takes the caller's path text (the sample's own), so the loaded copy goes.
     if (note && !note->isEmpty()) {
-        const auto known = pitchIndex_.constFind(path);
-        if (known != pitchIndex_.cend() && *known == *note)
-            return;
+        const auto known = pitchIndex_.find(path);
+        if (known != pitchIndex_.end() && *known == *note) {
+            // Equal text: the hash, and so the entry's place, stays the same.
+            const_cast<QString&>(known.key()) = path;
+            return false;
+        }
     }
     buildReversePitchIndexLocked();
+    const bool had = pitchIndex_.contains(path);
     forgetNoteLocked(path);
     if (note && !note->isEmpty()) {
         pitchIndex_.insert(path, *note);
         reversePitchIndex_[*note].insert(path);
+        return true;
     }
+    return had;
 }
 
 QHash<QString, int> MetadataStore::pitchCounts()

@@ -63,7 +63,7 @@ public:
 
     // An absent or empty note removes the path's note. Always saves.
     void setPitchNote(const std::optional<QString>& note, const QString& path);
-    // Many (note, path) pairs at once, saved once: a library's cached notes in one write.
+    // Many (note, path) pairs at once, saved once when any changed: a library's cached notes.
     void setPitchNotes(const QList<std::pair<QString, QString>>& notes);
     QHash<QString, int> pitchCounts();
     QList<QString> pathsWithPitch(const QString& note);
@@ -81,11 +81,12 @@ private:
     void savePitchIndexLocked();
     void rewriteReferencesLocked(const QString& from, const QString& to);
     void forgetNoteLocked(const QString& path);
-    void setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
+    // Whether the index changed.
+    bool setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
 
     mutable std::mutex mutex_;
     QMap<QString, SampleMetadata> cache_;
-    QMap<QString, QString> pitchIndex_;
+    QHash<QString, QString> pitchIndex_;
     QHash<QString, QSet<QString>> reversePitchIndex_;
     bool reversePitchIndexBuilt_ = false;
     std::optional<QList<QString>> cachedAllTags_;

@@ -21,7 +21,11 @@ QString BlackboxSpec::displayName() const { return QStringLiteral("Blackbox"); }
 QString BlackboxSpec::iconName() const { return QStringLiteral("mfg-1010music"); }
 QString BlackboxSpec::colorName() const { return QStringLiteral("orange"); }
 QString BlackboxSpec::manufacturer() const { return QStringLiteral("1010music"); }
-QSet<QString> BlackboxSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> BlackboxSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 QList<ValidationIssue> BlackboxSpec::validateSample(int, int, const QString& extension, double,
                                                     double) const

@@ -23,7 +23,11 @@ std::optional<double> DigitaktSpec::sampleRate() const { return 48000.0; }
 std::optional<int> DigitaktSpec::bitDepth() const { return 16; }
 std::optional<int> DigitaktSpec::channels() const { return 1; }
 std::optional<double> DigitaktSpec::maxDuration() const { return 33.0; }
-QSet<QString> DigitaktSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> DigitaktSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 QList<ValidationIssue> DigitaktSpec::validateSample(int bitDepth, int channels,
                                                     const QString& extension, double sampleRate,

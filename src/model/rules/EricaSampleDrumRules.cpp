@@ -40,7 +40,11 @@ QString EricaSampleDrumSpec::manufacturer() const { return QStringLiteral("Erica
 std::optional<double> EricaSampleDrumSpec::sampleRate() const { return 48000.0; }
 std::optional<int> EricaSampleDrumSpec::bitDepth() const { return 16; }
 std::optional<int> EricaSampleDrumSpec::channels() const { return 1; }
-QSet<QString> EricaSampleDrumSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> EricaSampleDrumSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 QList<ValidationIssue> EricaSampleDrumSpec::validateSample(int bitDepth, int channels,
                                                            const QString& extension,

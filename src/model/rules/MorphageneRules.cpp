@@ -32,7 +32,11 @@ std::optional<double> MorphageneSpec::sampleRate() const { return 48000.0; }
 std::optional<int> MorphageneSpec::bitDepth() const { return 32; }
 std::optional<int> MorphageneSpec::channels() const { return 2; }
 std::optional<double> MorphageneSpec::maxDuration() const { return 174.0; }
-QSet<QString> MorphageneSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> MorphageneSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 bool MorphageneSpec::isReelName(const QString& filename)
 {

@@ -95,7 +95,11 @@ std::optional<double> MultgrainSpec::sampleRate() const { return 48000.0; }
 std::optional<int> MultgrainSpec::bitDepth() const { return 16; }
 std::optional<int> MultgrainSpec::channels() const { return 2; }
 std::optional<double> MultgrainSpec::maxDuration() const { return 32.0; }
-QSet<QString> MultgrainSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> MultgrainSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 QList<ValidationIssue> MultgrainSpec::validateSample(int bitDepth, int channels,
                                                      const QString& extension, double sampleRate,

@@ -52,7 +52,8 @@ std::optional<int> OctatrackSpec::bitDepth() const { return 16; }
 
 QSet<QString> OctatrackSpec::formats() const
 {
-    return {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff")};
+    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff")};
+    return formats;
 }
 
 QList<ValidationIssue> OctatrackSpec::validateSample(int bitDepth, int channels,

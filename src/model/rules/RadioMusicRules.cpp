@@ -54,7 +54,8 @@ QString RadioMusicSpec::manufacturer() const { return QStringLiteral("Music Thin
 std::optional<int> RadioMusicSpec::channels() const { return 1; }
 QSet<QString> RadioMusicSpec::formats() const
 {
-    return {QStringLiteral("wav"), QStringLiteral("raw")};
+    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("raw")};
+    return formats;
 }
 
 QList<ValidationIssue> RadioMusicSpec::validateSample(

@@ -84,7 +84,11 @@ QString RampleSpec::colorName() const { return QStringLiteral("blue"); }
 QString RampleSpec::manufacturer() const { return QStringLiteral("Squarp Instruments"); }
 std::optional<double> RampleSpec::sampleRate() const { return 44100.0; }
 std::optional<int> RampleSpec::bitDepth() const { return 16; }
-QSet<QString> RampleSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> RampleSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 bool RampleSpec::isKitFolderName(const QString& name)
 {

@@ -85,9 +85,11 @@ bool hasNoLimitIssue(const QList<LibraryIssue>& issues)
 
 QSet<QString> commonFormats()
 {
-    return {QStringLiteral("wav"), QStringLiteral("aif"),  QStringLiteral("aiff"),
-            QStringLiteral("mp3"), QStringLiteral("m4a"),  QStringLiteral("flac"),
-            QStringLiteral("ogg")};
+    // Asked for every sample a library's cached pass validates: built once, then shared.
+    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("aif"),  QStringLiteral("aiff"),
+                                       QStringLiteral("mp3"), QStringLiteral("m4a"),  QStringLiteral("flac"),
+                                       QStringLiteral("ogg")};
+    return formats;
 }
 
 QString spacesToUnderscores(const QString& text)

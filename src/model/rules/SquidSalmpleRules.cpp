@@ -147,7 +147,11 @@ std::optional<double> SquidSalmpleSpec::sampleRate() const { return 44100.0; }
 std::optional<int> SquidSalmpleSpec::bitDepth() const { return 16; }
 std::optional<int> SquidSalmpleSpec::channels() const { return 1; }
 std::optional<double> SquidSalmpleSpec::maxDuration() const { return 11.0; }
-QSet<QString> SquidSalmpleSpec::formats() const { return {QStringLiteral("wav")}; }
+QSet<QString> SquidSalmpleSpec::formats() const
+{
+    static const QSet<QString> formats{QStringLiteral("wav")};
+    return formats;
+}
 
 std::optional<qint64> SquidSalmpleSpec::bankNumber(const QString& folderName)
 {

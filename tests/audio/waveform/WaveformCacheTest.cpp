@@ -107,6 +107,21 @@ TEST_F(WaveformCacheTest, ManyKeysAnsweredAsOneByOne)
     EXPECT_TRUE(WaveformCache(temp.path() + "/absent").loadWaveforms({onDisk}) == QList<bool>{false});
 }
 
+TEST_F(WaveformCacheTest, AWholeLibraryOfKeysIsAnsweredAsOneByOne)
+{
+    // Enough keys that their file names are worked out on several threads.
+    QStringList keys;
+    for (int i = 0; i < 5000; ++i)
+        keys << WaveformCache::monoKey(QString("/lib/Kit %1/hit.wav").arg(i), 200);
+    WaveformCache cache(folder());
+    for (int i = 0; i < 5000; i += 97)
+        writeBytes(file(WaveformCache::cacheFileName(keys.at(i))), WaveformCache::encodeMono(ramp(200)));
+    const QList<bool> found = cache.loadWaveforms(keys);
+    ASSERT_EQ(found.size(), keys.size());
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(found.at(i), i % 97 == 0) << i;
+}
+
 TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
 {
     // A file cut short by a crash or a full disk is a miss, to be made again; the size must be

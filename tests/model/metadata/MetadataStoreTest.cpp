@@ -253,3 +253,48 @@ TEST_F(MetadataStoreTest, ManyPitchNotesAtOnceEndAsOneByOneWould)
     EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey),
               nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "C#"}, {"/c.wav", "A"}}));
 }
+
+TEST_F(MetadataStoreTest, StoredPitchIndexLoadsAlikeInEveryForm)
+{
+    // The plain form is read straight from the text; anything else goes through the general
+    // parser. Both must agree on what a stored value holds.
+    using Notes = QHash<QString, QString>;
+    const struct {
+        const char* what;
+        QByteArray stored;
+        Notes notes;
+    } cases[] = {
+        {"plain", R"({"/a.wav":"C","/b.wav":"D#"})", {{"/a.wav", "C"}, {"/b.wav", "D#"}}},
+        {"spaced", " {\n \"/a.wav\" : \"C\" ,\t\"/b.wav\":\"D#\" }\n", {{"/a.wav", "C"}, {"/b.wav", "D#"}}},
+        {"empty object", "{}", {}},
+        {"raw UTF-8", "{\"/b\xc3\xa9.wav\":\"E\"}", {{QString::fromUtf8("/b\xc3\xa9.wav"), "E"}}},
+        {"escapes", R"({"/a \"q\".wav":"C","/b\u00e9.wav":"D"})",
+         {{"/a \"q\".wav", "C"}, {QString::fromUtf8("/b\xc3\xa9.wav"), "D"}}},
+        {"repeated path: the last wins", R"({"/a.wav":"C","/a.wav":"D"})", {{"/a.wav", "D"}}},
+        {"a value that is no text", R"({"/a.wav":"C","/b.wav":3})", {}},
+        {"not an object", R"(["/a.wav","C"])", {}},
+        {"trailing text", R"({"/a.wav":"C"} x)", {}},
+        {"cut short", R"({"/a.wav":"C","/b.w)", {}},
+        {"invalid UTF-8", "{\"/b\xc3.wav\":\"E\"}", {}},
+    };
+    for (const auto& c : cases) {
+        UserDefaults::standard().setData(MetadataStore::pitchIndexKey, c.stored);
+        MetadataStore store;
+        Notes loaded;
+        for (const QString& note : store.pitchCounts().keys())
+            for (const QString& path : store.pathsWithPitch(note))
+                loaded.insert(path, note);
+        EXPECT_EQ(loaded, c.notes) << c.what;
+    }
+}
+
+TEST_F(MetadataStoreTest, CachedNotesArrivingUnchangedRewriteNothing)
+{
+    const QByteArray spaced = " {\"/a.wav\": \"A\", \"/b.wav\": \"C#\"} ";
+    UserDefaults::standard().setData(MetadataStore::pitchIndexKey, spaced);
+    MetadataStore store;
+    store.setPitchNotes({{"A", "/a.wav"}, {"C#", "/b.wav"}});
+    EXPECT_EQ(stored(MetadataStore::pitchIndexKey), spaced);
+    store.setPitchNotes({{"A", "/a.wav"}, {"D", "/b.wav"}});
+    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "D"}}));
+}
