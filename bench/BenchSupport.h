@@ -15,6 +15,8 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -139,6 +141,34 @@ inline double bestToolRun(int runs, const QString& program, const QStringList& a
     for (int i = 0; i < runs; ++i)
         best = std::min(best, runTool(program, arguments));
     return best;
+}
+
+// What one sox run costs before it does any work: `sox FILE -n trim 0 0` opens the file, reads
+// its header and stops. Printed beside every loop of sox runs, it shows how much of the loop
+// is sox starting rather than working. Per run: CPU seconds of the child and wall seconds.
+struct ToolCost {
+    double cpu = 0;
+    double wall = 0;
+};
+
+inline ToolCost soxStartup(const QString& file, int runs = 20)
+{
+    ToolCost total;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        total.cpu += std::max(0.0, runTool(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("trim"),
+                                                                  QStringLiteral("0"), QStringLiteral("0")}));
+        total.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return {total.cpu / runs, total.wall / runs};
+}
+
+// "sox start-up alone, n runs: 1.23 s CPU (85% of the loop)"; loopSeconds on the same clock.
+inline void printSoxStartup(const ToolCost& perRun, int runs, double loopSeconds, bool wallClock)
+{
+    const double startup = (wallClock ? perRun.wall : perRun.cpu) * runs;
+    std::printf("  sox start-up alone (sox FILE -n trim 0 0), %d runs: %.3f s %s (%.0f%% of that sox loop)\n", runs,
+                startup, wallClock ? "wall" : "CPU", loopSeconds > 0 ? 100 * startup / loopSeconds : 0.0);
 }
 
 } // namespace bench

@@ -4,6 +4,8 @@
 //
 //   bench_analysis [file count, default 2000] [folder to keep the library in]
 
+#include "BenchSupport.h"
+
 #include "audio/io/AudioFileReader.h"
 #include "model/analysis/AudioAnalyzer.h"
 #include "model/library/Sample.h"
@@ -255,6 +257,7 @@ int main(int argc, char** argv)
         std::printf("sox FILE -n stat, one at a time: %.2f s wall, %.0f files/s (cold analysis with 4 in "
                     "flight is %.1fx faster, 1 in flight %.1fx)\n",
                     sox, count / sox, sox / cold.wall, sox / single.wall);
+        bench::printSoxStartup(bench::soxStartup(files.front().path), count, sox, true);
     } else {
         std::printf("sox not installed: no comparison\n");
     }

@@ -95,6 +95,10 @@ int main(int argc, char** argv)
     AudioConverter converter;
     const QString out = dir + "/out.wav";
     const QString soxOut = dir + "/sox.wav";
+    // Each sox figure below includes one start of sox per file.
+    const ToolCost startup = soxStartup(shortSources.front().path);
+    std::printf("sox start-up alone (sox FILE -n trim 0 0): %.1f ms CPU, %.1f ms wall per run\n",
+                startup.cpu * 1e3, startup.wall * 1e3);
     std::printf("%-30s %-13s %-16s %9s %9s %7s\n", "target", "quality", "source", "ours s", "sox s", "ratio");
     for (ConversionQuality q : allConversionQualities()) {
         for (const Target& t : targets) {
@@ -119,6 +123,7 @@ int main(int argc, char** argv)
                 sox += runTool("sox", soxArguments(s.path, soxOut, t.target, q));
             std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx\n", t.name, qPrintable(toString(q)),
                         "100 short files", ours, sox, sox / ours);
+            printSoxStartup(startup, int(shortSources.size()), sox, false);
         }
     }
 

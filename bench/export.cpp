@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "library/export/ExportManager.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,6 +19,11 @@ int main(int argc, char** argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     const QString sources = dir + "/sources";
     QDir().mkpath(sources);
+    // The export reads its conversion quality from the settings: a settings file of the
+    // benchmark's own, so that the machine's choice does not change the figures.
+    UserDefaults::setStoragePath(dir + "/settings.ini");
+    UserDefaults::standard().setString(QStringLiteral("conversionQuality"), QStringLiteral("Fast"));
+    std::printf("conversion quality: Fast (sox: its default rate quality)\n");
 
     const int count = 200;
     QList<SamplePtr> samples;
@@ -78,5 +84,8 @@ int main(int argc, char** argv)
     std::printf("%-24s %9.3f %9.3f\n", "export", ours, oursWall);
     std::printf("%-24s %9.3f %9.3f\n", "sox shell loop", sox, soxWall);
     std::printf("ratio sox/export: %.1fx cpu, %.1fx wall\n", sox / ours, soxWall / oursWall);
+    const ToolCost startup = soxStartup(samples.front()->url());
+    printSoxStartup(startup, count, sox, false);
+    printSoxStartup(startup, count, soxWall, true);
     return statuses == expected && result.exported.size() == count ? 0 : 1;
 }

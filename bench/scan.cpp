@@ -1,7 +1,11 @@
 // Library scan: generates libraries of audio files in nested folders and reports, in one run,
 // a first scan of a collection (cold analysis cache), a scan of the same tree as a sample
-// library with the cache warm, a restart (a new process) that restores and rescans it, and
-// `find DIR -type f` over the same tree. Heap held per sample is measured around the warm scan.
+// library with the cache warm, a restart (a fresh process, which restores the library and scans
+// it with the analysis cache and pitch index read from disk), and `find DIR -type f` over the
+// same tree. The restart is what a user waits for at every start; it is held against find.
+// Heap held per sample: the whole heap (small and mapped blocks) of the fresh process after the
+// restart, above the same process before it had a library, the analysis cache, pitch index and
+// settings included; and, in the first process, around the warm scan.
 //
 //   bench_scan [file count ...]   (default: 1000 20000; CW_BENCH_KEEP=1 keeps the work folder)
 
@@ -44,10 +48,12 @@ Timing timed(Work&& work)
     return {double(clock.nsecsElapsed()) / 1e9, bench::cpuSeconds(RUSAGE_SELF) - cpu};
 }
 
+// Small blocks and the large ones the allocator maps on their own (lists of every sample).
 size_t heapInUse()
 {
     malloc_trim(0);
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 void runEventsFor(int milliseconds)
@@ -131,9 +137,20 @@ int restartChild(const QString& settings, const QString& support)
     return 0;
 }
 
+struct Range {
+    double low = 0;
+    double high = 0;
+    void add(double value)
+    {
+        low = low > 0 ? std::min(low, value) : value;
+        high = std::max(high, value);
+    }
+};
+
 struct Figures {
     int count = 0;
-    Timing cold, warm, restart, find;
+    Timing cold, warm;
+    Range restartWall, restartCpu, findWall;
     int warmFromCache = 0;
     bool restartFromCache = false;
     double bytesPerSample = 0;
@@ -178,22 +195,26 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
     }
     runEventsFor(1500); // the analysis cache writes its index half a second after the last change
 
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {QStringLiteral("--restart"), settings, AppPaths::applicationSupport()});
-    if (!child.waitForFinished(-1))
-        return false;
-    const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-    if (child.exitCode() == 0 && out.size() >= 5 && out[2].toInt() == count) {
-        f.restart = {out[0].toDouble(), out[1].toDouble()};
-        f.restartFromCache = out[3].toInt() == count;
-        f.restartBytesPerSample = out[4].toDouble();
+    // Fresh processes, one after another; find over the same tree between them.
+    constexpr int runs = 3;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(self, {QStringLiteral("--restart"), settings, AppPaths::applicationSupport()});
+        if (!child.waitForFinished(-1))
+            return false;
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
+        if (child.exitCode() == 0 && out.size() >= 5 && out[2].toInt() == count) {
+            f.restartWall.add(out[0].toDouble());
+            f.restartCpu.add(out[1].toDouble());
+            f.restartFromCache = out[3].toInt() == count;
+            f.restartBytesPerSample = std::max(f.restartBytesPerSample, out[4].toDouble());
+        }
+        QElapsedTimer clock;
+        clock.start();
+        bench::runTool(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f")});
+        f.findWall.add(double(clock.nsecsElapsed()) / 1e9);
     }
-
-    QElapsedTimer clock;
-    clock.start();
-    const double cpu = bench::runTool(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f")});
-    f.find = {double(clock.nsecsElapsed()) / 1e9, cpu};
     return true;
 }
 
@@ -238,16 +259,23 @@ int main(int argc, char** argv)
         std::printf("  cold collection scan:            %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
         std::printf("  warm sample-library scan:        %8.3f s wall %8.3f s CPU (%d of %d from the cache)\n",
                     f.warm.wall, f.warm.cpu, f.warmFromCache, count);
-        if (f.restart.wall > 0)
-            std::printf("  restart, restore and rescan:     %8.3f s wall %8.3f s CPU (%s from the cache)\n",
-                        f.restart.wall, f.restart.cpu, f.restartFromCache ? "all" : "not all");
-        else
+        if (f.restartWall.high > 0) {
+            std::printf("  restart, restore and rescan:     %.3f-%.3f s wall %.3f-%.3f s CPU, 3 fresh processes "
+                        "(%s from the cache)\n",
+                        f.restartWall.low, f.restartWall.high, f.restartCpu.low, f.restartCpu.high,
+                        f.restartFromCache ? "all" : "not all");
+        } else {
             std::printf("  restart: nothing was restored\n");
-        std::printf("  find DIR -type f:                %8.3f s wall %8.3f s CPU\n", f.find.wall, f.find.cpu);
-        std::printf("  warm scan / find:                %8.1fx wall\n", f.warm.wall / f.find.wall);
-        std::printf("  heap held per sample: %.0f bytes after the warm scan, %.0f bytes after a restart "
-                    "(analysis cache included)\n",
-                    f.bytesPerSample, f.restartBytesPerSample);
+        }
+        std::printf("  find DIR -type f:                %.3f-%.3f s wall, 3 runs\n", f.findWall.low, f.findWall.high);
+        std::printf("  warm scan / find:                %8.1fx wall (best find)\n", f.warm.wall / f.findWall.low);
+        if (f.restartWall.high > 0)
+            std::printf("  restart / find:                  %.1fx best against best, %.1fx worst against worst\n",
+                        f.restartWall.low / f.findWall.low, f.restartWall.high / f.findWall.high);
+        std::printf("  heap held per sample: %.0f bytes after a restart (whole heap above the process without "
+                    "a library: analysis cache, pitch index and settings included, largest of the runs); "
+                    "%.0f bytes around the warm scan\n",
+                    f.restartBytesPerSample, f.bytesPerSample);
         all << f;
     }
     if (all.size() >= 2) {
@@ -256,7 +284,7 @@ int main(int argc, char** argv)
         const double files = double(large.count) / small.count;
         std::printf("%d / %d files (%.0fx the files): cold %.1fx, warm %.1fx, restart %.1fx (CPU time)\n",
                     large.count, small.count, files, large.cold.cpu / small.cold.cpu,
-                    large.warm.cpu / small.warm.cpu, large.restart.cpu / small.restart.cpu);
+                    large.warm.cpu / small.warm.cpu, large.restartCpu.low / small.restartCpu.low);
     }
     return 0;
 }
