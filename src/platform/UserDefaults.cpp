@@ -87,8 +87,8 @@ void UserDefaults::close()
 {
     {
         std::lock_guard lock(mutex_);
-        if (closed_)
-            return;
+        if (stopping_)
+            return; // closed, or being closed
         stopping_ = true;
     }
     wake_.notify_all();
