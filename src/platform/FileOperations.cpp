@@ -62,21 +62,6 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return S_ISDIR(info.st_mode) ? renameFolderClaimingName(from, to) : linkThenUnlink(from, to);
 }
 
-// 0, or the error that stopped the write.
-int writeAll(int fd, const char* data, size_t size)
-{
-    for (size_t written = 0; written < size;) {
-        const ssize_t put = ::write(fd, data + written, size - written);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        written += size_t(put);
-    }
-    return 0;
-}
-
 // Writes the source's bytes into a new temporary file in `folder`; returns its path, or the
 // reason. Only a regular file is copied (a pipe would block, a device never end).
 std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QString& folder, Sync sync,
@@ -137,6 +122,20 @@ std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QStrin
 } // namespace
 
 QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+int writeAll(int fd, const char* data, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const ssize_t put = ::write(fd, data + written, size - written);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        written += size_t(put);
+    }
+    return 0;
+}
 
 bool isSafeName(const QString& name)
 {
@@ -210,35 +209,7 @@ std::optional<QString> copyFile(const QString& source, const QString& destinatio
 
 std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    const QByteArray target = native(path);
-    QByteArray temporary = native(QFileInfo(path).absolutePath()) + "/.cratewright-write-XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0)
-        return errorText(errno);
-    auto fail = [&](int code) -> std::optional<QString> {
-        ::close(out);
-        ::unlink(temporary.constData());
-        return errorText(code);
-    };
-    if (const int code = writeAll(out, bytes.constData(), size_t(bytes.size())))
-        return fail(code);
-    // A file replaced keeps its permission bits; a link's target is not consulted.
-    struct stat info {};
-    const bool replacesFile = ::lstat(target.constData(), &info) == 0 && S_ISREG(info.st_mode);
-    ::fchmod(out, replacesFile ? (info.st_mode & 07777) : 0644);
-    if (::fsync(out) != 0)
-        return fail(errno);
-    if (::close(out) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return errorText(code);
-    }
-    if (::rename(temporary.constData(), target.constData()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.constData());
-        return errorText(code);
-    }
-    return std::nullopt;
+    return TemporaryFiles::replaceContents(path, bytes, true, TemporaryFiles::Link::replace);
 }
 
 std::optional<QString> flushFileSystem(const QString& folder)

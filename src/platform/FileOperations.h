@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 
 // File-system changes that never replace or lose an existing file by accident. Each returns
@@ -10,6 +11,8 @@
 namespace FileOperations {
 
 QString errorText(int code);
+// Writes all `size` bytes, again after an interruption: 0, or the error that stopped it.
+int writeAll(int fd, const char* data, size_t size);
 
 // Whether a name taken from outside may become one path component: not empty, not "." or
 // "..", no "/" and no NUL.

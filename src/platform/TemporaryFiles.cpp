@@ -1,5 +1,7 @@
 #include "platform/TemporaryFiles.h"
 
+#include "platform/FileOperations.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -69,16 +71,15 @@ bool removeIfStale(int folderFd, const char* name)
     return ::unlinkat(folderFd, name, 0) == 0;
 }
 
-std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync)
+std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync, Link link)
 {
-    const QFileInfo link(path);
-    // Writing through a link replaces the file it points to, not the link.
-    const QString target = link.isSymLink() ? link.canonicalFilePath() : link.absoluteFilePath();
+    const QFileInfo info(path);
+    const QString target = link == Link::follow && info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
     if (target.isEmpty())
         return systemText(ENOENT);
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
-    const bool replacing = ::stat(targetName.constData(), &existing) == 0;
+    const bool replacing = ::lstat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     Created temporary = create(QFileInfo(target).absolutePath());
     if (temporary.fd < 0)
@@ -90,15 +91,8 @@ std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes
         ::unlink(temporaryName.constData());
         return systemText(code);
     };
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t put = ::write(temporary.fd, bytes.data() + written, size_t(bytes.size() - written));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        written += put;
-    }
+    if (const int code = FileOperations::writeAll(temporary.fd, bytes.data(), size_t(bytes.size())))
+        return fail(code);
     if (replacing && ::fchmod(temporary.fd, existing.st_mode & 07777) != 0)
         return fail(errno);
     if (sync && ::fsync(temporary.fd) != 0)

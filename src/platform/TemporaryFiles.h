@@ -33,8 +33,10 @@ bool removeIfStale(int folderFd, const char* name);
 
 // Replaces the contents of the file at path: the bytes go to a temporary file beside it,
 // which is renamed over it once written (and flushed to the disk when `sync`). A link at path
-// is followed; the replaced file's permissions are kept. The system's error text on failure,
-// with the original left as it was.
-std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync);
+// is followed, or itself replaced by the file; a replaced file's permissions are kept. The
+// system's error text on failure, with the original left as it was.
+enum class Link { follow, replace };
+std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync,
+                                       Link link = Link::follow);
 
 } // namespace TemporaryFiles

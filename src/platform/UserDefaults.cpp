@@ -195,6 +195,12 @@ void UserDefaults::withdrawStandardDeferred(const void* owner)
         instance->withdrawDeferred(owner);
 }
 
+void UserDefaults::writeStandardDeferred()
+{
+    if (const auto instance = currentStandard())
+        instance->materialize(nullptr);
+}
+
 void UserDefaults::changed()
 {
     dirty_ = true;

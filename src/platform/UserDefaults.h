@@ -69,6 +69,8 @@ public:
     void withdrawDeferred(const void* owner);
     // The same on standard(), if it is open; opens nothing.
     static void withdrawStandardDeferred(const void* owner);
+    // Runs the pending producers of standard() now, if it is open; opens nothing.
+    static void writeStandardDeferred();
 
     // Writes pending changes to the file now.
     void sync();
