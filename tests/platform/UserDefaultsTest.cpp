@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <optional>
 
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
 {
@@ -166,4 +167,24 @@ TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)
     // Withdrawing after the close finds nothing left to run.
     d.withdrawDeferred(&owner);
     EXPECT_EQ(runs, 1);
+}
+
+TEST(UserDefaults, PointingStandardElsewhereRunsTheOldFilesProducersWithoutHoldingItsLock)
+{
+    // A producer's owner may itself be waiting for standard() on another thread; a producer
+    // run while the global lock is held would wait on it forever. Here the producer asks for
+    // the path itself, which would never return.
+    TestSandbox sandbox;
+    std::optional<QString> seen;
+    UserDefaults::standard().setDataDeferred(
+        "index",
+        [&] {
+            seen = UserDefaults::storagePath();
+            return std::optional<QByteArray>("v1");
+        },
+        &seen);
+    UserDefaults::setStoragePath(sandbox.path("other.ini"));
+    EXPECT_TRUE(seen);
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.data("index"), QByteArray("v1"));
 }
