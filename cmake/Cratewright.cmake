@@ -12,6 +12,11 @@ function(cw_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
+    if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
+      cw_use_pch(${name} widgets)
+    else()
+      cw_use_pch(${name} core)
+    endif()
   else()
     # A folder with headers only (or nothing yet) still gives a target to link.
     add_library(${name} INTERFACE)
@@ -20,22 +25,32 @@ function(cw_library name)
   endif()
 endfunction()
 
-# One GoogleTest executable per folder of tests/.
+# One GoogleTest executable per folder of tests/. The sources are compiled as an object library
+# so that they share the tests' precompiled header, which executables (position-independent
+# executables, not position-independent code) could not.
 function(cw_test_folder name)
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_library(${name}_objects OBJECT ${sources})
   if(ARG_WIDGETS)
-    target_link_libraries(${name} PRIVATE cw_test_main_widgets)
+    set(main cw_test_main_widgets)
+    cw_use_pch(${name}_objects tests_widgets)
   else()
-    target_link_libraries(${name} PRIVATE cw_test_main_core)
+    set(main cw_test_main_core)
+    cw_use_pch(${name}_objects tests)
   endif()
-  target_link_libraries(${name} PRIVATE cw_testsupport ${ARG_DEPENDS})
-  target_compile_options(${name} PRIVATE -Wall -Wextra)
+  target_link_libraries(${name}_objects PUBLIC cw_testsupport ${ARG_DEPENDS})
+  cw_test_target(${name}_objects)
+  add_executable(${name})
+  target_link_libraries(${name} PRIVATE ${name}_objects ${main})
+  # Listing the tests when ctest starts keeps the build from running every test binary. Every
+  # parameterised test names its cases itself; the printed parameter would only add raw bytes.
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
                TIMEOUT 300)
@@ -50,3 +65,66 @@ function(cw_link a b)
     target_link_libraries(${a} PUBLIC ${b})
   endif()
 endfunction()
+
+# Precompiled headers. Most of a translation unit's time goes into parsing Qt, nlohmann/json and
+# GoogleTest, so each of four groups parses them once: the libraries without and with widgets,
+# the tests without and with widgets. A group's header is built by a small target of its own and
+# reused by every target of the group. GCC takes a precompiled header only where every macro it
+# was built with is defined alike, and the headers must be found without it, so a group's target
+# links only what every member of the group links (-Winvalid-pch says when one does not). QtTest
+# is left out: its headers test a macro that names each test's own build folder.
+option(CW_PCH "Precompile the heavy library headers" ON)
+
+set(CW_PCH_CORE_HEADERS
+  <algorithm> <atomic> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional>
+  <string> <utility> <variant> <vector>
+  <QByteArray> <QDateTime> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QMap> <QObject>
+  <QPointer> <QSet> <QString> <QStringList> <QTimer> <QVariant> <nlohmann/json.hpp>)
+set(CW_PCH_WIDGETS_HEADERS
+  <QAction> <QApplication> <QCheckBox> <QComboBox> <QDialog> <QFormLayout> <QFrame> <QHBoxLayout>
+  <QLabel> <QLineEdit> <QPainter> <QPainterPath> <QPushButton> <QScrollArea> <QVBoxLayout> <QWidget>)
+set(CW_PCH_TEST_HEADERS <gtest/gtest.h> <gmock/gmock.h> <QTemporaryDir>)
+
+function(cw_pch_group group)
+  cmake_parse_arguments(ARG "" "" "LINKS;HEADERS;OPTIONS" ${ARGN})
+  if(NOT CW_PCH)
+    return()
+  endif()
+  set(stub ${PROJECT_BINARY_DIR}/pch/cw_pch_${group}.cpp)
+  file(CONFIGURE OUTPUT ${stub} CONTENT "// Builds the group's precompiled header.\n")
+  add_library(cw_pch_${group} OBJECT ${stub})
+  target_link_libraries(cw_pch_${group} PRIVATE ${ARG_LINKS})
+  target_compile_options(cw_pch_${group} PRIVATE -Wall -Wextra ${ARG_OPTIONS})
+  target_precompile_headers(cw_pch_${group} PRIVATE ${ARG_HEADERS})
+  set_target_properties(cw_pch_${group} PROPERTIES AUTOMOC OFF POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
+function(cw_use_pch target group)
+  if(CW_PCH)
+    target_precompile_headers(${target} REUSE_FROM cw_pch_${group})
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
+  endif()
+endfunction()
+
+# The tests' own code is compiled without optimisation and with line tables only: the code they
+# test keeps the build's flags, and generating optimised code and full debug information for
+# hundreds of test bodies was half of the build's time.
+set(CW_TEST_OPTIONS -O0 -g1)
+
+# Flags of every target under tests/.
+function(cw_test_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra ${CW_TEST_OPTIONS})
+endfunction()
+
+set(cw_pch_test_links GTest::gtest GTest::gmock)
+cw_pch_group(core LINKS Qt6::Core nlohmann_json::nlohmann_json HEADERS ${CW_PCH_CORE_HEADERS})
+cw_pch_group(widgets LINKS Qt6::Widgets nlohmann_json::nlohmann_json
+             HEADERS ${CW_PCH_CORE_HEADERS} ${CW_PCH_WIDGETS_HEADERS})
+if(CW_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+  cw_pch_group(tests LINKS Qt6::Core nlohmann_json::nlohmann_json ${cw_pch_test_links}
+               HEADERS ${CW_PCH_CORE_HEADERS} ${CW_PCH_TEST_HEADERS} OPTIONS ${CW_TEST_OPTIONS})
+  cw_pch_group(tests_widgets LINKS Qt6::Widgets nlohmann_json::nlohmann_json ${cw_pch_test_links}
+               HEADERS ${CW_PCH_CORE_HEADERS} ${CW_PCH_WIDGETS_HEADERS} ${CW_PCH_TEST_HEADERS}
+               OPTIONS ${CW_TEST_OPTIONS})
+endif()

@@ -12,7 +12,7 @@ struct Source {
     int count = 0;
     int failAt = 0; // 0: never
     int produced = 0;
-    int slots[2] = {0, 0};
+    int buffers[2] = {0, 0};
 
     ReadAhead::Fill fill(int slot)
     {
@@ -22,7 +22,7 @@ struct Source {
         if (block > count)
             return ReadAhead::Fill::end;
         produced = block;
-        slots[slot] = block;
+        buffers[slot] = block;
         return ReadAhead::Fill::filled;
     }
 };
@@ -43,7 +43,7 @@ TEST(ReadAhead, HandsOutEveryBlockInOrderThenReportsTheEndOrTheFailure)
         ReadAhead ahead([&](int slot) { return source.fill(slot); });
         std::vector<int> seen;
         for (int slot = ahead.next(); slot >= 0; slot = ahead.next())
-            seen.push_back(source.slots[slot]);
+            seen.push_back(source.buffers[slot]);
         ASSERT_EQ(int(seen.size()), c.expectedBlocks) << c.count << " " << c.failAt;
         for (int i = 0; i < int(seen.size()); ++i)
             EXPECT_EQ(seen[i], i + 1);
@@ -55,10 +55,10 @@ TEST(ReadAhead, HandsOutEveryBlockInOrderThenReportsTheEndOrTheFailure)
 TEST(ReadAhead, AHeldBlockIsNotOverwrittenAndStoppingEarlyEndsTheReader)
 {
     std::atomic<int> fills{0};
-    int slots[2] = {0, 0};
+    int buffers[2] = {0, 0};
     {
         ReadAhead ahead([&](int slot) {
-            slots[slot] = ++fills;
+            buffers[slot] = ++fills;
             return ReadAhead::Fill::filled; // an endless source
         });
         const int first = ahead.next();
@@ -66,10 +66,10 @@ TEST(ReadAhead, AHeldBlockIsNotOverwrittenAndStoppingEarlyEndsTheReader)
         // While the caller holds its block the reader can fill only the other slot.
         for (int i = 0; i < 1000 && fills < 2; ++i)
             std::this_thread::yield();
-        EXPECT_EQ(slots[first], 1);
+        EXPECT_EQ(buffers[first], 1);
         const int second = ahead.next();
         EXPECT_NE(second, first);
-        EXPECT_EQ(slots[second], 2);
+        EXPECT_EQ(buffers[second], 2);
     }
     EXPECT_LE(fills.load(), 3);
 }

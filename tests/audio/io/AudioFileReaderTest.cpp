@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 
@@ -173,7 +174,8 @@ TEST_P(ReaderPositions, ReadFromAnyPosition)
     EXPECT_EQ(reader->framePosition(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SeekableFormats, ReaderPositions, testing::Values("wav", "aiff", "flac", "ogg", "mp3", "m4a"));
+INSTANTIATE_TEST_SUITE_P(SeekableFormats, ReaderPositions, testing::Values("wav", "aiff", "flac", "ogg", "mp3", "m4a"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST(AudioFileReader, RefusesABufferOfAnotherFormat)
 {

@@ -108,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(AllDepthsAndContainers, WriterRoundTrip,
                                          RoundTrip{"aiff", 32, false, true}, RoundTrip{"aiff", 32, true, true},
                                          RoundTrip{"aiff", 16, false, false}, RoundTrip{"wav", 24, false, true}),
                          [](const auto& info) {
-                             return QString("%1_%2%3%4")
+                             return QString("%1_%2bit_%3_%4")
                                  .arg(info.param.extension)
                                  .arg(info.param.bitDepth)
-                                 .arg(info.param.isFloat ? "f" : "i")
-                                 .arg(info.param.bigEndian ? "be" : "le")
+                                 .arg(info.param.isFloat ? "float" : "int")
+                                 .arg(info.param.bigEndian ? "bigEndian" : "littleEndian")
                                  .toStdString();
                          });
 
