@@ -9,6 +9,33 @@
 #include <QAction>
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace {
+
+// Centred over the window the user works in, and kept on that window's screen. Left to itself
+// the window manager may put a new window anywhere, often in a corner of the screen.
+void placeOver(QWidget* window, const QWidget* anchor)
+{
+    // A window not yet shown has no frame; the anchor's frame is the one it will get.
+    const QRect anchorFrame = anchor->frameGeometry();
+    const QRect anchorInside = anchor->geometry();
+    const QMargins frameMargins(anchorInside.left() - anchorFrame.left(), anchorInside.top() - anchorFrame.top(),
+                                anchorFrame.right() - anchorInside.right(),
+                                anchorFrame.bottom() - anchorInside.bottom());
+    QRect frame = window->geometry().marginsAdded(frameMargins);
+    frame.moveCenter(anchorFrame.center());
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect area = screen->availableGeometry();
+        frame.moveLeft(std::max(area.left(), std::min(frame.left(), area.right() + 1 - frame.width())));
+        frame.moveTop(std::max(area.top(), std::min(frame.top(), area.bottom() + 1 - frame.height())));
+    }
+    window->move(frame.topLeft());
+}
+
+} // namespace
 
 CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
 {
@@ -80,6 +107,15 @@ SettingsView* CratewrightApp::showSettings()
     if (!settings_) {
         settings_ = new SettingsView(updaterController_->updater());
         settings_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    if (!settings_->isVisible()) {
+        QWidget* anchor = qobject_cast<MainWindow*>(QApplication::activeWindow());
+        for (MainWindow* window : mainWindows()) {
+            if (!anchor && window->isVisible())
+                anchor = window;
+        }
+        if (anchor)
+            placeOver(settings_, anchor);
     }
     settings_->show();
     settings_->raise();

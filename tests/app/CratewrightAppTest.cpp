@@ -9,13 +9,16 @@
 #include "support/TestSandbox.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewModel.h"
+#include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -178,4 +181,62 @@ TEST_F(CratewrightAppTest, SettingsOpenOnceOnTheGeneralPane)
     SettingsView* settings = app.showSettings();
     EXPECT_EQ(settings->selectedTab(), SettingsTab::general);
     EXPECT_EQ(app.showSettings(), settings);
+}
+
+TEST_F(CratewrightAppTest, SettingsOpenOverTheMainWindowAndOnItsScreen)
+{
+    // A main window with room around it, and one in the screen's lower right corner.
+    for (const QPoint corner : {QPoint(100, 100), QPoint(500, 500)}) {
+        CratewrightApp app;
+        MainWindow* window = app.openMainWindow();
+        window->setGeometry(QRect(corner, QSize(600, 400)));
+        window->show();
+        SettingsView* settings = app.showSettings();
+        ASSERT_TRUE(settings->isVisible());
+        const QRect placed = settings->frameGeometry();
+        const QRect screen = window->screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(placed));
+        EXPECT_TRUE(placed.intersects(window->frameGeometry()));
+        if (corner == QPoint(100, 100)) {
+            const QPoint offset = placed.center() - window->frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+        } else {
+            EXPECT_EQ(placed.bottomRight(), screen.bottomRight());
+        }
+        // Opening it again leaves it where the user put it.
+        settings->move(10, 20);
+        EXPECT_EQ(app.showSettings()->pos(), QPoint(10, 20));
+        settings->close();
+    }
+}
+
+// The editor of a custom template open over the settings window must not keep the application
+// from quitting.
+TEST_F(CratewrightAppTest, QuitEndsTheApplicationWithTheTemplateEditorOpen)
+{
+    CratewrightApp app;
+    MainWindow* window = app.openMainWindow();
+    window->show();
+    SettingsView* settings = app.showSettings();
+    settings->setSelectedTab(SettingsTab::templates);
+    settings->currentPane()->findChild<QPushButton*>("newTemplate")->click();
+    auto* pane = qobject_cast<CollectionTypesSettingsView*>(settings->currentPane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->openSheet() && pane->openSheet()->isVisible());
+
+    QAction* quit = nullptr;
+    for (QAction* action : window->findChild<QMenu*>("applicationMenu")->actions()) {
+        if (action->text() == "Quit Cratewright")
+            quit = action;
+    }
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the application did not quit";
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << widget->metaObject()->className();
 }

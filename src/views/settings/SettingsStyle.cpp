@@ -2,6 +2,7 @@
 
 #include "views/icons/ColorNames.h"
 #include "views/icons/TextStyles.h"
+#include "views/settings/ElidedLabel.h"
 
 #include <QLabel>
 
@@ -31,6 +32,14 @@ QLabel* caption(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setFont(captionFont(label->font()));
     label->setWordWrap(true);
+    setTextColor(label, secondaryColor());
+    return label;
+}
+
+ElidedLabel* elidedCaption(const QString& text, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setFont(captionFont(label->font()));
     setTextColor(label, secondaryColor());
     return label;
 }

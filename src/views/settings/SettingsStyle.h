@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QString>
 
+class ElidedLabel;
 class QLabel;
 class QWidget;
 
@@ -18,6 +19,8 @@ QFont headlineFont(const QFont& base);
 
 // A caption line in the secondary (or tertiary) colour, word-wrapped.
 QLabel* caption(const QString& text, QWidget* parent = nullptr);
+// The same on one line that ends in "…" where it does not fit (tiles and cards).
+ElidedLabel* elidedCaption(const QString& text, QWidget* parent = nullptr);
 // Colours the widget's text (labels, buttons and fields alike).
 using ::setTextColor;
 

@@ -9,10 +9,23 @@ AdaptiveGrid::AdaptiveGrid(int minimumColumnWidth, int spacing, QWidget* parent)
     : QWidget(parent), minimumColumnWidth_(minimumColumnWidth), spacing_(spacing),
       grid_(new QGridLayout(this))
 {
+    // The grid's own minimum, not the one of the columns it has now: a grid that took the
+    // current columns' width as its minimum could never get narrow enough to drop one.
+    grid_->setSizeConstraint(QLayout::SetNoConstraint);
     grid_->setContentsMargins(0, 0, 0, 0);
     grid_->setHorizontalSpacing(spacing);
     grid_->setVerticalSpacing(spacing);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QSize AdaptiveGrid::minimumSizeHint() const
+{
+    return {minimumColumnWidth_, grid_->minimumSize().height()};
+}
+
+QSize AdaptiveGrid::sizeHint() const
+{
+    return {minimumColumnWidth_, grid_->sizeHint().height()};
 }
 
 int AdaptiveGrid::columnsFor(int width) const

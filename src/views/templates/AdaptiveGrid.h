@@ -16,6 +16,9 @@ public:
     const QList<QWidget*>& items() const { return items_; }
     int columnCount() const { return columns_; }
 
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

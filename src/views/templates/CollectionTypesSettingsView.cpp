@@ -6,6 +6,7 @@
 #include "views/icons/ColorNames.h"
 #include "views/icons/IconView.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/settings/ElidedLabel.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsSectionHeader.h"
 #include "views/settings/SettingsStyle.h"
@@ -39,13 +40,13 @@ public:
         row->addWidget(icon, 0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = new QLabel(spec.displayName(), this);
+        auto* name = new ElidedLabel(spec.displayName(), this);
         name->setObjectName(QStringLiteral("name"));
         QFont font = name->font();
         font.setWeight(QFont::Medium);
         name->setFont(font);
         texts->addWidget(name);
-        QLabel* maker = SettingsStyle::caption(spec.manufacturer(), this);
+        ElidedLabel* maker = SettingsStyle::elidedCaption(spec.manufacturer(), this);
         maker->setObjectName(QStringLiteral("manufacturer"));
         texts->addWidget(maker);
         row->addLayout(texts, 1);
@@ -78,16 +79,20 @@ QWidget* emptyStateView()
     column->addWidget(title, 0, Qt::AlignHCenter);
     QLabel* hint = SettingsStyle::caption(QStringLiteral("Click \"New Template\" to create one"), box);
     SettingsStyle::setTextColor(hint, tertiaryColor());
-    column->addWidget(hint, 0, Qt::AlignHCenter);
+    // Across the whole width, centred within it: a wrapped label given only its own preferred
+    // width by the layout loses its last line.
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint);
     return box;
 }
 
-// The sheet goes at once; its deletion follows from the event loop.
+// The sheet goes at once; its deletion follows from the event loop. done() rather than close():
+// closing a dialog asks it to reject, which is what led here.
 void closeSheet(QPointer<PresetEditorSheet>& sheet)
 {
     if (PresetEditorSheet* open = sheet.data()) {
         sheet.clear();
-        open->close();
+        open->done(QDialog::Rejected);
     }
 }
 

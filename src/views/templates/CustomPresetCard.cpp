@@ -3,15 +3,16 @@
 #include "views/icons/ColorNames.h"
 #include "views/icons/IconView.h"
 #include "views/settings/SettingsStyle.h"
+#include "views/settings/ElidedLabel.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 QStringList CustomPresetCard::summary(const CustomPreset::AudioRequirements& audio)
@@ -41,6 +42,8 @@ CustomPresetCard::CustomPresetCard(const CustomPreset& preset, bool isSelected,
     setMinimumWidth(0);
 
     auto* row = new QHBoxLayout(this);
+    // The card's size comes from sizeHint() below, not from what the row holds at the moment.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
 
@@ -51,49 +54,57 @@ CustomPresetCard::CustomPresetCard(const CustomPreset& preset, bool isSelected,
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(preset.name, this);
-    name->setObjectName(QStringLiteral("name"));
-    QFont nameFont = name->font();
+    nameLabel_ = new ElidedLabel(preset.name, this);
+    nameLabel_->setObjectName(QStringLiteral("name"));
+    QFont nameFont = nameLabel_->font();
     nameFont.setWeight(QFont::Medium);
-    name->setFont(nameFont);
-    // A long name is cut rather than widening its column of the grid.
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(name);
-    auto* summaryRow = new QHBoxLayout;
-    summaryRow->setSpacing(8);
-    for (const QString& text : summary(preset.audio)) {
-        QLabel* label = SettingsStyle::caption(text, this);
-        label->setWordWrap(false);
-        label->setObjectName(QStringLiteral("summary"));
-        summaryRow->addWidget(label);
-    }
-    summaryRow->addStretch(1);
-    texts->addLayout(summaryRow);
+    nameLabel_->setFont(nameFont);
+    texts->addWidget(nameLabel_);
+    // One line, so that it shortens from its end like the name does (three labels would each
+    // shrink to an ellipsis), and keeps its height when empty.
+    ElidedLabel* summaryLine = SettingsStyle::elidedCaption(summary(preset.audio).join(QStringLiteral("  ")), this);
+    summaryLine->setObjectName(QStringLiteral("summary"));
+    texts->addWidget(summaryLine);
     row->addLayout(texts, 1);
 
     hoverButtons_ = new QWidget(this);
     auto* buttons = new QHBoxLayout(hoverButtons_);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    editButton_ = new QPushButton(QStringLiteral("Edit"), hoverButtons_);
-    deleteButton_ = new QPushButton(QStringLiteral("Delete"), hoverButtons_);
+    // Tool buttons: bordered, and no wider than their text, which leaves the name what room
+    // there is.
+    editButton_ = new QToolButton(hoverButtons_);
+    editButton_->setText(QStringLiteral("Edit"));
+    deleteButton_ = new QToolButton(hoverButtons_);
+    deleteButton_->setText(QStringLiteral("Delete"));
     SettingsStyle::setTextColor(deleteButton_, colorFromName(QStringLiteral("red")));
-    for (QPushButton* button : {editButton_, deleteButton_}) {
+    for (QToolButton* button : {editButton_, deleteButton_}) {
         button->setFont(SettingsStyle::captionFont(button->font()));
-        button->setAutoDefault(false);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         buttons->addWidget(button);
     }
-    connect(editButton_, &QPushButton::clicked, this, [onEdit = std::move(onEdit)] {
+    connect(editButton_, &QToolButton::clicked, this, [onEdit = std::move(onEdit)] {
         if (onEdit)
             onEdit();
     });
-    connect(deleteButton_, &QPushButton::clicked, this, [onDelete = std::move(onDelete)] {
+    connect(deleteButton_, &QToolButton::clicked, this, [onDelete = std::move(onDelete)] {
         if (onDelete)
             onDelete();
     });
     hoverButtons_->setVisible(false);
     row->addWidget(hoverButtons_, 0, Qt::AlignVCenter);
 }
+
+QSize CustomPresetCard::sizeHint() const
+{
+    // The buttons shown on hover take their room from the texts, never from the grid: the card
+    // asks for the same size whether or not they show, and its column sets its width.
+    const QMargins margins = layout()->contentsMargins();
+    const int buttons = hoverButtons_->sizeHint().height() + margins.top() + margins.bottom();
+    return {0, std::max(layout()->sizeHint().height(), buttons)};
+}
+
+QSize CustomPresetCard::minimumSizeHint() const { return sizeHint(); }
 
 void CustomPresetCard::setSelected(bool selected)
 {

@@ -7,7 +7,8 @@
 
 #include <functional>
 
-class QPushButton;
+class ElidedLabel;
+class QToolButton;
 class QWidget;
 
 // One custom template in the Templates pane: icon, name and audio summary; "Edit" and
@@ -24,12 +25,16 @@ public:
     void setSelected(bool selected);
     bool isHovering() const { return isHovering_; }
 
-    QPushButton* editButton() const { return editButton_; }
-    QPushButton* deleteButton() const { return deleteButton_; }
+    ElidedLabel* nameLabel() const { return nameLabel_; }
+    QToolButton* editButton() const { return editButton_; }
+    QToolButton* deleteButton() const { return deleteButton_; }
 
     // "44kHz", "24-bit", "Stereo": each only when the requirement is set. A rate that gives
     // no whole number of kHz (not finite, or too large) shows nothing.
     static QStringList summary(const CustomPreset::AudioRequirements& audio);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,7 +49,8 @@ private:
     bool isSelected_;
     std::function<void()> onSelect_;
     bool isHovering_ = false;
+    ElidedLabel* nameLabel_;
     QWidget* hoverButtons_;
-    QPushButton* editButton_;
-    QPushButton* deleteButton_;
+    QToolButton* editButton_;
+    QToolButton* deleteButton_;
 };

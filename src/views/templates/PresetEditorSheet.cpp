@@ -187,6 +187,7 @@ PresetEditorSheet::PresetEditorSheet(std::optional<CustomPreset> preset, QSet<QS
     titleRow->addWidget(titleLabel);
     titleRow->addStretch(1);
     auto* topCancel = new QPushButton(QStringLiteral("Cancel"));
+    topCancel->setObjectName(QStringLiteral("titleCancel"));
     topCancel->setAutoDefault(false);
     connect(topCancel, &QPushButton::clicked, this, &PresetEditorSheet::reject);
     titleRow->addWidget(topCancel);

@@ -19,8 +19,9 @@ class QWidget;
 class ColorSwatch;
 
 // The sheet in which a custom template is created or edited. Save hands the template to the
-// owner; the owner stores it and closes the sheet, or answers with an error that the sheet
-// shows while it stays open. Cancel (and Escape) only tell the owner.
+// owner; the owner stores it and closes the sheet (done()), or answers with an error that the
+// sheet shows while it stays open. Cancel, Escape and the window's close button only tell the
+// owner, which closes the sheet.
 class PresetEditorSheet : public QDialog {
     Q_OBJECT
 public:

@@ -4,17 +4,23 @@
 #include "support/TestSandbox.h"
 #include "views/icons/ColorNames.h"
 #include "views/templates/CustomPresetCard.h"
+#include "views/settings/ElidedLabel.h"
 
 #include <QDir>
 #include <QEnterEvent>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -74,12 +80,45 @@ TEST_F(CollectionTypesSettingsViewTest, ShowsTheNineBuiltInModulesWithoutGeneric
                                 "radioMusic", "rample", "blackbox", "octatrack", "digitakt"}));
 }
 
+// Narrowing the pane drops columns instead of pushing tiles and buttons out of sight.
+TEST_F(CollectionTypesSettingsViewTest, EverythingStaysInsideThePaneAsItNarrows)
+{
+    ASSERT_FALSE(store.addPreset(preset("a", "A")));
+    ASSERT_FALSE(store.addPreset(preset("b", "B")));
+    CollectionTypesSettingsView view(store);
+    view.resize(900, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    for (const int width : {460, 400}) {
+        view.resize(width, 600);
+        QCoreApplication::processEvents();
+        QList<QWidget*> shown = view.moduleTiles();
+        for (CustomPresetCard* card : view.cards())
+            shown.append(card);
+        shown.append(view.findChild<QPushButton*>("newTemplate"));
+        for (QWidget* widget : shown) {
+            const QRect inPane(widget->mapTo(&view, QPoint(0, 0)), widget->size());
+            EXPECT_LE(inPane.right(), view.width()) << width << " " << widget->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(CollectionTypesSettingsViewTest, FirstNewTemplateReplacesTheEmptyStateAndIsHighlighted)
 {
     CollectionTypesSettingsView view(store);
+    view.resize(500, 600);
     view.show();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(view.showsEmptyState());
     EXPECT_TRUE(view.cards().isEmpty());
+    QLabel* hint = nullptr;
+    for (QLabel* label : view.findChild<QWidget*>("emptyState")->findChildren<QLabel*>()) {
+        if (label->text() == "Click \"New Template\" to create one")
+            hint = label;
+    }
+    ASSERT_NE(hint, nullptr);
+    EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text())) << "on one line";
+    EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << "no line cut off";
 
     view.showNewPresetSheet();
     view.openSheet()->findChild<QPushButton*>("cancel")->click();
@@ -92,6 +131,58 @@ TEST_F(CollectionTypesSettingsViewTest, FirstNewTemplateReplacesTheEmptyStateAnd
     EXPECT_EQ(cardIds(view), QStringList{"my-sampler"});
     EXPECT_EQ(highlighted(view), "my-sampler");
     EXPECT_EQ(view.selectedPresetId(), "my-sampler");
+}
+
+// As the user meets it: the sheet on screen over its window, ended each way a user ends it,
+// and then off screen and gone, for a new template and for an edited one.
+TEST_F(CollectionTypesSettingsViewTest, TheSheetClosesEveryWayTheUserEndsIt)
+{
+    ASSERT_FALSE(store.addPreset(preset("kit", "Kit")));
+    struct Way {
+        const char* name;
+        std::function<void(PresetEditorSheet*)> end;
+        bool saves;
+    };
+    const auto click = [](const char* button) {
+        return [button](PresetEditorSheet* sheet) { sheet->findChild<QPushButton*>(button)->click(); };
+    };
+    const QList<Way> ways{
+        {"Save", [](PresetEditorSheet* sheet) { sheet->saveButton()->click(); }, true},
+        {"Return", [](PresetEditorSheet* sheet) { QTest::keyClick(sheet->findChild<QLineEdit*>("name"), Qt::Key_Return); },
+         true},
+        {"Cancel", click("cancel"), false},
+        {"title Cancel", click("titleCancel"), false},
+        {"Escape", [](PresetEditorSheet* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }, false},
+        {"close button", [](PresetEditorSheet* sheet) { sheet->close(); }, false},
+    };
+    for (const bool editing : {false, true}) {
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (editing ? " (edit)" : " (new)"));
+            CollectionTypesSettingsView view(store);
+            view.show();
+            if (editing)
+                view.cards().first()->editButton()->click();
+            else
+                view.findChild<QPushButton*>("newTemplate")->click();
+            const QPointer<PresetEditorSheet> sheet = view.openSheet();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(sheet->isVisible());
+            auto* name = sheet->findChild<QLineEdit*>("name");
+            name->selectAll();
+            QTest::keyClicks(name, QStringLiteral("Pads ") + way.name);
+
+            way.end(sheet);
+            ASSERT_TRUE(sheet) << "deleted later, not under the caller";
+            EXPECT_FALSE(sheet->isVisible());
+            EXPECT_EQ(view.openSheet(), nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(sheet);
+            const auto presets = store.customPresets();
+            EXPECT_EQ(std::any_of(presets.begin(), presets.end(),
+                                  [&](const CustomPreset& p) { return p.name == QStringLiteral("Pads ") + way.name; }),
+                      way.saves);
+        }
+    }
 }
 
 TEST_F(CollectionTypesSettingsViewTest, ATemplateWithATakenIdIsAddedUnderAFreeOne)
@@ -158,20 +249,37 @@ TEST_F(CollectionTypesSettingsViewTest, DeletingClearsTheHighlightOnlyOfTheDelet
     EXPECT_TRUE(view.showsEmptyState());
 }
 
-TEST_F(CollectionTypesSettingsViewTest, CardButtonsShowWhileThePointerIsOver)
+TEST_F(CollectionTypesSettingsViewTest, HoverShowsTheButtonsBesideTheNameWithoutResizingTheCard)
 {
-    ASSERT_FALSE(store.addPreset(preset("a", "A")));
+    ASSERT_FALSE(store.addPreset(preset("a", "A Rather Long Name For One Sampler Template")));
+    ASSERT_FALSE(store.addPreset(preset("b", "B")));
     CollectionTypesSettingsView view(store);
+    view.resize(500, 600);
     view.show();
+    QCoreApplication::processEvents();
     CustomPresetCard* card = view.cards().first();
+    const QRect cardBefore = card->geometry();
+    const QRect neighbourBefore = view.cards().at(1)->geometry();
     EXPECT_FALSE(card->editButton()->isVisible());
+
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(card, &enter);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(card->editButton()->isVisible());
     EXPECT_TRUE(card->deleteButton()->isVisible());
+    EXPECT_EQ(card->geometry(), cardBefore);
+    EXPECT_EQ(view.cards().at(1)->geometry(), neighbourBefore);
+    // The name gives way to the buttons, shortened but never under them.
+    const QRect name = card->nameLabel()->geometry();
+    EXPECT_LE(name.right(), card->editButton()->mapTo(card, QPoint(0, 0)).x());
+    EXPECT_TRUE(card->nameLabel()->shownText().endsWith(QStringLiteral("…")));
+    EXPECT_GE(card->nameLabel()->shownText().size(), 4);
+
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(card, &leave);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(card->deleteButton()->isVisible());
+    EXPECT_EQ(card->geometry(), cardBefore);
 }
 
 TEST(CustomPresetCardSummaryTest, ShowsOnlyTheSetRequirements)

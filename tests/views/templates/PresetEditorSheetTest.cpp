@@ -78,12 +78,14 @@ TEST_F(PresetEditorSheetTest, ARefusedSaveShowsTheErrorAndKeepsTheSheetOpen)
     EXPECT_TRUE(sheet->isVisible());
 }
 
-TEST_F(PresetEditorSheetTest, CancelAndEscapeOnlyTellTheOwner)
+TEST_F(PresetEditorSheetTest, CancelEscapeAndTheCloseButtonOnlyTellTheOwner)
 {
     open();
     find<QPushButton>("cancel")->click();
+    find<QPushButton>("titleCancel")->click();
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
-    EXPECT_EQ(cancels, 2);
+    sheet->close();
+    EXPECT_EQ(cancels, 4);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(sheet->isVisible());
 }
