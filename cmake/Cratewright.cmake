@@ -75,6 +75,14 @@ endfunction()
 # is left out: its headers test a macro that names each test's own build folder.
 option(CW_PCH "Precompile the heavy library headers" ON)
 
+# ccache caches a compilation that uses a precompiled header only when allowed to ignore the
+# header's macros and time stamps; it still hashes the header's contents.
+if(CW_PCH AND CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 set(CW_PCH_CORE_HEADERS
   <algorithm> <atomic> <cmath> <cstdint> <functional> <map> <memory> <mutex> <optional>
   <string> <utility> <variant> <vector>
