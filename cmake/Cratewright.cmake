@@ -114,10 +114,16 @@ function(cw_use_pch target group)
   endif()
 endfunction()
 
-# The tests' own code is compiled without optimisation and with line tables only: the code they
-# test keeps the build's flags, and generating optimised code and full debug information for
-# hundreds of test bodies was half of the build's time.
-set(CW_TEST_OPTIONS -O0 -g1)
+# The tests' own code is compiled without optimisation and with line tables only: generating
+# optimised code and full debug information for hundreds of test bodies was half of the build's
+# time. The sanitizer build optimises it as lightly as the rest (-Og costs no more than -O0
+# there), so that the templates the tests instantiate, which the linker may also hand to the
+# code under test, do not run unoptimised under the sanitizers.
+if(CW_SANITIZE)
+  set(CW_TEST_OPTIONS -Og -g1)
+else()
+  set(CW_TEST_OPTIONS -O0 -g1)
+endif()
 
 # Flags of every target under tests/.
 function(cw_test_target target)
