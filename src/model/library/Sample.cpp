@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -48,6 +49,23 @@ QString lowerExtension(const QString& path)
 }
 
 } // namespace
+
+// Ids only need to differ within the run: one random id per process, with a counter folded into
+// its last 64 bits below the variant bits. Asking the system's random source for every sample
+// cost more than the rest of a restart's walk.
+QUuid Sample::nextId()
+{
+    static const QUuid base = QUuid::createUuid();
+    static std::atomic<quint64> counter{0};
+    QUuid id = base;
+    quint64 tail = 0;
+    for (const uchar byte : id.data4)
+        tail = (tail << 8) | byte;
+    tail ^= counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL;
+    for (int i = 7; i >= 0; --i, tail >>= 8)
+        id.data4[i] = uchar(tail & 0xff);
+    return id;
+}
 
 SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL)
 {

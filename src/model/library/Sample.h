@@ -96,7 +96,9 @@ signals:
     void contentVersionChanged();
 
 private:
-    const QUuid id_ = QUuid::createUuid();
+    static QUuid nextId();
+
+    const QUuid id_ = nextId();
     QString url_;
     const QString name_;
     const QString fileExtension_;
