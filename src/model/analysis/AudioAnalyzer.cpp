@@ -435,9 +435,9 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     }
     CachedBatch batch;
     for (QFuture<CachedBatch>& lookup : lookups) {
-        const CachedBatch part = co_await lookup;
-        batch.updates.append(part.updates);
-        batch.pitchNotes.append(part.pitchNotes);
+        CachedBatch part = co_await lookup;
+        batch.updates.append(std::move(part.updates));
+        batch.pitchNotes.append(std::move(part.pitchNotes));
     }
 
     // The pitch index takes its notes on another thread while the samples are published.
