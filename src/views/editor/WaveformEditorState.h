@@ -17,6 +17,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 
@@ -48,6 +49,17 @@ public:
     using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
     enum class NewSampleMode { cut, copy };
+    enum class ScrollAnimation { none, easeOut, easeInOut };
+    // Moves the view to an offset the way the screen animates it (0.2 s ease-out, 0.3 s
+    // ease-in-out); without an animator the offset is stored at once.
+    using ScrollAnimator = std::function<void(double offset, ScrollAnimation animation)>;
+
+    // A press on the canvas and where the pointer is now, both in points of the visible area.
+    struct CanvasDrag {
+        QPointF start;
+        QPointF location;
+        double distance() const;
+    };
 
     static constexpr double minZoom = WaveformZoom::minZoom;
     static constexpr double maxZoom = WaveformZoom::maxZoom;
@@ -58,6 +70,13 @@ public:
     static constexpr int waveformSampleCount = 20000;
     // The pause before an audio command, a save or a clean-up touches files.
     static constexpr std::chrono::milliseconds fileTaskPause{100};
+    // A canvas drag longer than this selects; a shorter one is a click.
+    static constexpr double selectionThreshold = 3;
+    // An Alt-drag longer than this pans; a release this close to the press is a click.
+    static constexpr double panThreshold = 5;
+    // The playhead is followed once it leaves this band of the visible width.
+    static constexpr double followBandStart = 0.15;
+    static constexpr double followBandEnd = 0.85;
 
     WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
                         RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
@@ -75,6 +94,7 @@ public:
     // Where working copies and other temporary files go; the system's temporary folder by default.
     const QString& temporaryFolder() const { return temporaryFolder_; }
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
+    void setScrollAnimator(ScrollAnimator animator) { scrollAnimator_ = std::move(animator); }
 
     // --- View state ---
     const std::optional<StereoWaveformData>& stereoWaveformData() const { return stereoWaveformData_; }
@@ -143,6 +163,11 @@ public:
     EditToken editToken() const;
     // Seconds into the audio shown at a fraction of it.
     double timeAt(double fraction) const;
+    // The length of the audio shown, only while the sample's stored duration is known: what
+    // clicks, slices and the window length measure in.
+    std::optional<double> knownDuration() const;
+    // The canvas's time scale: effectiveDuration(), or 1 while that is 0.
+    double canvasDuration() const;
 
     // --- Zoom and scrolling ---
     void zoomIn();
@@ -154,6 +179,26 @@ public:
     void scrollToSlice(int index);
     void setClampedScrollOffset(double offset, double contentWidth);
     void handleScrollGesture(const ScrollGestureEvent& event);
+
+    // --- The canvas ---
+    // Content widths are viewportWidth() × zoomLevel() unless the caller measured its own.
+    std::pair<double, double> visibleTimeRange(double duration) const;
+    // Start and width of the overview's rectangle, as fractions of the strip.
+    std::pair<double, double> overviewViewport() const;
+    void scrollToOverviewFraction(double fraction);
+    // `modifiers`: the keys held when the event is handled; Alt pans and adds cue points,
+    // Shift keeps the selection on a click.
+    void handleCanvasDragChanged(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
+    void handleCanvasDragEnded(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
+    void handleWaveformClick(Qt::KeyboardModifiers modifiers, double x, double contentWidth);
+    // A cue marker dragged `translationX` points from where it was (`markerX`) when the drag began.
+    void handleCueDragChanged(double translationX, quint32 cueID, double markerX, double contentWidth,
+                              double duration);
+    void handleCueDragEnded();
+    // Width changes of a point or less are ignored.
+    void updateViewportWidth(double width);
+    // During playback of this sample, scrolls once the playhead leaves the central band.
+    void followPlayhead(double contentWidth);
 
     // --- Cue points ---
     // `time`: seconds into the audio shown.
@@ -183,6 +228,24 @@ public:
     void applyFadeToSelection(bool fadeIn, bool logarithmic);
     void newSampleFromSelection(NewSampleMode mode);
     void clearSelection();
+
+    // --- Slices and their labels ---
+    void selectSlice(int index, double startTime, double endTime);
+    void toggleSlicePlayback(int index, double startTime, double endTime);
+    void togglePlaySelection();
+    void playSelection();
+    // "pause.fill" while this sample plays a range that no slice of the list stands for.
+    QString playSelectionSymbol() const;
+    // "pause.fill" while the slice is selected and this sample plays.
+    QString slicePlaySymbol(int index) const;
+    // Return on the editor: renames the selected slice's cue point. False when it has none.
+    bool startEditingSelectedSlice();
+    void startEditingLabel(int index, int cueIndex);
+    // Commit and cancel end the open edit; with none open they do nothing, so the first of
+    // them wins and a late one cannot rename again with the cleared text.
+    void commitLabelEdit(int cueIndex);
+    void cancelLabelEdit();
+    void deleteCuePointAtIndex(int cueIndex);
 
     // --- Saving and discarding ---
     UnsavedChangesBar unsavedChangesBar() const;
@@ -267,6 +330,9 @@ private:
     std::optional<AudioEditFiles::Region> selectedRegion() const;
     void stopPlayer();
     void removeLater(QStringList files);
+    void animateScrollOffset(double offset, ScrollAnimation animation);
+    void closeLabelEdit();
+    void selectSliceRange(int index, double startTime, double endTime);
 
     void startAudioCommand(AudioCommandRequest request);
     QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
@@ -282,6 +348,7 @@ private:
     RescanLibrary onRescanLibrary_;
     RescanFolder onRescanFolder_;
     QString temporaryFolder_;
+    ScrollAnimator scrollAnimator_;
     QList<QMetaObject::Connection> sampleConnections_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;

@@ -75,7 +75,8 @@ void WaveformEditorState::centerOnPlayhead()
     if (!(viewportWidth_ > 0))
         return;
     const double content = WaveformZoom::contentWidth(viewportWidth_, zoomLevel());
-    setScrollOffset(WaveformZoom::centredOffset(effectivePlayheadPosition(), content, viewportWidth_));
+    animateScrollOffset(WaveformZoom::centredOffset(effectivePlayheadPosition(), content, viewportWidth_),
+                        ScrollAnimation::easeOut);
 }
 
 void WaveformEditorState::scrollToSlice(int index)
@@ -89,7 +90,16 @@ void WaveformEditorState::scrollToSlice(int index)
     const Slice& slice = slices[index];
     const double middle = (slice.startTime + slice.endTime) / 2 / duration;
     const double content = WaveformZoom::contentWidth(viewportWidth_, zoomLevel());
-    setClampedScrollOffset(middle * content - viewportWidth_ / 2, content);
+    animateScrollOffset(WaveformZoom::clampOffset(middle * content - viewportWidth_ / 2, content, viewportWidth_),
+                        ScrollAnimation::easeInOut);
+}
+
+void WaveformEditorState::animateScrollOffset(double offset, ScrollAnimation animation)
+{
+    if (scrollAnimator_ && animation != ScrollAnimation::none)
+        scrollAnimator_(offset, animation);
+    else
+        setScrollOffset(offset);
 }
 
 void WaveformEditorState::setClampedScrollOffset(double offset, double contentWidth)

@@ -16,3 +16,36 @@ QString formatWaveformTime(double seconds)
     const int milliseconds = static_cast<int>((t - static_cast<double>(whole)) * 1000);
     return cformat("%lld:%02lld.%03d", minutes, rest, milliseconds);
 }
+
+namespace {
+
+// Whole seconds of a time in minutes and seconds, bounded like formatWaveformTime.
+long long wholeSeconds(double seconds)
+{
+    constexpr double longest = 1e15;
+    return static_cast<long long>(std::isfinite(seconds) && seconds > 0 ? std::min(seconds, longest) : 0.0);
+}
+
+} // namespace
+
+QString formatWindowDuration(double seconds)
+{
+    if (!(seconds >= 1))
+        return cformat("%.0fms", seconds * 1000);
+    if (seconds < 10)
+        return cformat("%.2fs", seconds);
+    if (seconds < 60)
+        return cformat("%.1fs", seconds);
+    const long long whole = wholeSeconds(seconds);
+    return cformat("%lldm %llds", whole / 60, whole % 60);
+}
+
+QString formatSliceDuration(double seconds)
+{
+    if (!(seconds >= 1))
+        return cformat("%.0fms", seconds * 1000);
+    if (seconds < 60)
+        return cformat("%.2fs", seconds);
+    const long long minutes = wholeSeconds(seconds) / 60;
+    return cformat("%lld:%05.2f", minutes, std::fmod(std::min(seconds, 1e15), 60.0));
+}
