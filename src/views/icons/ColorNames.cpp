@@ -74,3 +74,9 @@ QColor colorForName(const QString& name)
 QColor secondaryColor() { return textColorWithAlpha(140); }
 
 QColor tertiaryColor() { return textColorWithAlpha(80); }
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}

@@ -18,3 +18,6 @@ QColor colorForName(const QString& name);
 QColor secondaryColor();
 // Fainter still: empty states and hints.
 QColor tertiaryColor();
+
+// The colour at `opacity` times its own opacity (the named colours' "at 30 %").
+QColor withOpacity(QColor color, double opacity);

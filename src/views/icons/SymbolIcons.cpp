@@ -96,6 +96,8 @@ const QHash<QString, QString>& symbolTable()
         {"circle.lefthalf.filled", "display-brightness-symbolic"},
         {"trash", "user-trash-symbolic"},
         {"pencil", "document-edit-symbolic"},
+        {"crop", "edit-select-symbolic"},
+        {"scope", "find-location-symbolic"},
     };
     return table;
 }

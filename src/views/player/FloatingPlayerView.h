@@ -2,7 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
-#include "views/player/ExpandedPlayerPlaceholder.h"
+#include "views/editor/WaveformEditorView.h"
 
 #include <QPixmap>
 #include <QProperty>
@@ -15,9 +15,9 @@ class QVariantAnimation;
 class ResizeHandle;
 class TransportBar;
 
-// The expanded area's widget, built once with (sample, player, height, rescan callbacks) and
-// then handed each new sample and height: the waveform editor takes the placeholder's place.
-using ExpandedPlayerArea = ExpandedPlayerPlaceholder;
+// The expanded area's widget, the waveform editor: built once with (sample, player, height,
+// rescan callbacks) and then handed each new sample and height.
+using ExpandedPlayerArea = WaveformEditorView;
 
 // The player panel that floats over the bottom of the browser: the transport bar, and above
 // it, when expanded, the resize handle and the waveform editor. The host places it and keeps

@@ -3,7 +3,6 @@
 
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
-#include "views/player/ExpandedPlayerPlaceholder.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/PlaybackModePicker.h"

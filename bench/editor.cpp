@@ -1,0 +1,210 @@
+// The waveform editor on screen (offscreen), over a 10-minute 48 kHz stereo file: the first
+// waveform shown with a cold cache, from the disk cache and from memory; one paint of the
+// canvas fully zoomed out, at 1 % of the file, at 500-fold and, with a 60-second file, at the
+// detail level (signed lines), each for the first paint after the view moved and for a repaint
+// during playback; and a zoom gesture of 20 Ctrl+wheel steps with a paint after each.
+// Targets: every paint under 8 ms, a warm first show under 50 ms.
+// Run by hand: build/bench/bench_editor [work folder]
+
+#include "BenchSupport.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "audio/waveform/WaveformGenerator.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/WaveformLoader.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace bench;
+
+namespace {
+
+constexpr QSize editorSize(960, 300);
+
+double milliseconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// A sample as the analyser leaves it, with a cue point every 30 seconds.
+SamplePtr analysed(const QString& path, double seconds)
+{
+    SamplePtr sample = Sample::create(path, QFileInfo(path).path());
+    sample->setSampleRate(48000);
+    sample->setDuration(seconds);
+    QList<CuePoint> cues;
+    for (double t = 15; t < seconds; t += 30)
+        cues.append(CuePoint{quint32(t) + 1, quint32(t * 48000), std::nullopt, t / seconds, t});
+    sample->setCuePoints(cues);
+    return sample;
+}
+
+struct Editor {
+    std::unique_ptr<WaveformEditorView> view;
+    double shownMs = 0;
+};
+
+// Builds and shows an editor, timing from show() to the waveform on screen (one paint).
+Editor show(const SamplePtr& sample, AudioPlayer& player, WaveformGenerator& generator)
+{
+    Editor editor;
+    editor.view = std::make_unique<WaveformEditorView>(sample, &player, editorSize.height(), nullptr, nullptr);
+    editor.view->setWaveformGenerator(&generator);
+    editor.view->setAnimated(false);
+    editor.view->resize(editorSize);
+    QEventLoop wait;
+    QObject::connect(editor.view->loader(), &WaveformLoader::loadFinished, &wait, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    editor.view->show();
+    if (editor.view->state()->isLoadingWaveform())
+        wait.exec();
+    WaveformCanvas* canvas = editor.view->canvas();
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    canvas->render(&image);
+    editor.shownMs = milliseconds(timer);
+    return editor;
+}
+
+// One paint of the canvas into an image of its size.
+double paintMs(WaveformCanvas* canvas, QImage& image)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPainter painter(&image);
+    canvas->render(&painter);
+    painter.end();
+    return milliseconds(timer);
+}
+
+struct PaintFigures {
+    double moved = 1e300;   // the first paint after the view moved
+    double playing = 1e300; // a repaint while only the playhead moves
+};
+
+// Paints at `zoom` with the view at `fraction` of the content, best of a few rounds.
+PaintFigures paintAt(WaveformEditorView& view, AudioPlayer& player, double zoom, double fraction)
+{
+    WaveformEditorState& state = *view.state();
+    WaveformCanvas* canvas = view.canvas();
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    PaintFigures best;
+    for (int round = 0; round < 5; ++round) {
+        state.setZoomLevel(zoom);
+        state.applyZoomSlider();
+        // A slightly different offset every round, so that nothing drawn before is reused.
+        state.scrollToOverviewFraction(fraction + 1e-6 * round);
+        best.moved = std::min(best.moved, paintMs(canvas, image));
+        for (int step = 1; step <= 5; ++step) {
+            player.setPlaybackPosition(player.duration() * (fraction + 1e-5 * step));
+            best.playing = std::min(best.playing, paintMs(canvas, image));
+        }
+    }
+    return best;
+}
+
+void playing(AudioPlayer& player, const SamplePtr& sample)
+{
+    player.setCurrentSample(sample);
+    player.setDuration(*sample->duration());
+    player.setIsPlaying(true);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
+    QDir().mkpath(dir);
+
+    const QString longFile = dir + "/ten_minutes.wav";
+    const QString shortFile = dir + "/one_minute.wav";
+    if (!writeFile(longFile, 48000, 2, 16, 600, [](int64_t f, int c) { return musicLike(f, c, 48000); })
+        || !writeFile(shortFile, 48000, 2, 16, 60, [](int64_t f, int c) { return musicLike(f, c, 48000); }))
+        return 1;
+    const SamplePtr sample = analysed(longFile, 600);
+    const SamplePtr shortSample = analysed(shortFile, 60);
+    AudioPlayer player;
+    const QString cache = dir + "/cache";
+
+    std::printf("first waveform shown (%dx%d editor, 10-minute 48 kHz stereo file)\n", editorSize.width(),
+                editorSize.height());
+    double cold = 0;
+    {
+        WaveformGenerator generator(cache);
+        Editor editor = show(sample, player, generator);
+        cold = editor.shownMs;
+        generator.waveformCache().waitForFileWork();
+    }
+    double disk = 1e300;
+    for (int i = 0; i < 3; ++i) {
+        WaveformGenerator generator(cache);
+        disk = std::min(disk, show(sample, player, generator).shownMs);
+    }
+    WaveformGenerator generator(cache);
+    show(sample, player, generator);
+    double memory = 1e300;
+    for (int i = 0; i < 3; ++i)
+        memory = std::min(memory, show(sample, player, generator).shownMs);
+    std::printf("  %-28s %9.1f ms\n", "cold cache (file read)", cold);
+    std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: disk cache", disk);
+    std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: memory cache", memory);
+
+    Editor editor = show(sample, player, generator);
+    playing(player, sample);
+    player.setSelectionRange(SelectionRange{0.40, 0.45});
+    std::printf("one paint of the canvas (%dx%d)        after a move   during playback   target < 8 ms\n",
+                editor.view->canvas()->width(), editor.view->canvas()->height());
+    auto report = [](const char* name, PaintFigures figures) {
+        std::printf("  %-36s %9.2f ms %12.2f ms\n", name, figures.moved, figures.playing);
+    };
+    report("zoomed out (1x)", paintAt(*editor.view, player, 1, 0.5));
+    report("1 % of the file (100x)", paintAt(*editor.view, player, 100, 0.42));
+    report("500x (1.2 s visible)", paintAt(*editor.view, player, 500, 0.42));
+
+    Editor detail = show(shortSample, player, generator);
+    playing(player, shortSample);
+    report("detail level, 60 s file at 500x", paintAt(*detail.view, player, 500, 0.42));
+    detail.view.reset();
+
+    // Twenty Ctrl+wheel steps in, each painted before the next.
+    playing(player, sample);
+    WaveformEditorState& state = *editor.view->state();
+    state.fitToView();
+    WaveformCanvas* canvas = editor.view->canvas();
+    QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
+    double worst = 0;
+    QElapsedTimer gesture;
+    gesture.start();
+    for (int step = 0; step < 20; ++step) {
+        const QPointF at(canvas->width() * 0.3, 60);
+        QWheelEvent wheel(at, canvas->mapToGlobal(at), QPoint(0, -4), QPoint(0, -120), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(canvas, &wheel);
+        paintMs(canvas, image);
+        worst = std::max(worst, milliseconds(timer));
+    }
+    const double total = milliseconds(gesture);
+    std::printf("zoom gesture of 20 steps (to %.0fx): %.1f ms in all, %.2f ms a step, worst step %.2f ms\n",
+                state.zoomLevel(), total, total / 20, worst);
+    player.setIsPlaying(false);
+    return 0;
+}

@@ -1,0 +1,111 @@
+#include "views/editor/WaveformLoader.h"
+
+#include "audio/waveform/WaveformGenerator.h"
+#include "platform/FailureReport.h"
+#include "platform/SecurityScopedAccess.h"
+#include "views/editor/WaveformEditorState.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <variant>
+
+WaveformLoader::WaveformLoader(WaveformEditorState* state, WaveformGenerator* generator, QObject* parent)
+    : QObject(parent), state_(state), generator_(generator ? generator : &WaveformGenerator::shared())
+{
+    // Cheap enough for every change: the identity is three small fields.
+    connect(state_, &WaveformEditorState::stateChanged, this, &WaveformLoader::stateChanged);
+}
+
+void WaveformLoader::setGenerator(WaveformGenerator* generator)
+{
+    generator_ = generator ? generator : &WaveformGenerator::shared();
+}
+
+void WaveformLoader::appear()
+{
+    if (isShown_)
+        return;
+    isShown_ = true;
+    start();
+}
+
+void WaveformLoader::disappear()
+{
+    isShown_ = false;
+    loadedID_.reset();
+    ++run_;
+}
+
+void WaveformLoader::stateChanged()
+{
+    if (isShown_ && loadedID_ != state_->waveformTaskID())
+        start();
+}
+
+void WaveformLoader::start()
+{
+    const quint64 run = ++run_;
+    loadedID_ = state_->waveformTaskID();
+    const SamplePtr& sample = state_->sample();
+    if (!sample)
+        return;
+    const QString url = state_->effectiveAudioURL();
+    const bool edited = state_->editedAudioURL() || state_->editVersion() != 0;
+    if (!edited) {
+        if (auto cached = generator_->memoryCachedStereoWaveform(url, WaveformEditorState::waveformSampleCount)) {
+            state_->setStereoWaveformData(std::move(cached));
+            state_->setIsLoadingWaveform(false);
+            emit loadFinished();
+            return;
+        }
+    }
+    state_->setIsLoadingWaveform(true);
+    load(this, run, url, sample->libraryURL().value_or(sample->url()), edited, generator_);
+}
+
+QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, QString url, QString scope,
+                                   bool edited, WaveformGenerator* generator)
+{
+    constexpr int count = WaveformEditorState::waveformSampleCount;
+    // Futures are named before they are awaited: GCC 12 destroys temporaries that live across
+    // a co_await twice.
+    if (!edited) {
+        QFuture<std::optional<StereoWaveformData>> lookup =
+            QtConcurrent::run([generator, url] { return generator->loadCachedStereoWaveform(url, count); });
+        std::optional<StereoWaveformData> cached = co_await lookup;
+        if (!self || !self->isCurrent(run))
+            co_return;
+        if (cached) {
+            self->state_->setStereoWaveformData(std::move(cached));
+            self->state_->setIsLoadingWaveform(false);
+            emit self->loadFinished();
+            co_return;
+        }
+    }
+
+    const bool accessGranted = SecurityScopedAccess::startAccessing(scope);
+    using Outcome = std::variant<StereoWaveformData, WaveformFailure>;
+    QFuture<Outcome> generation = QtConcurrent::run([generator, url, edited]() -> Outcome {
+        // An edited file may sit where an earlier one was cached: nothing cached for it counts.
+        if (edited)
+            generator->waveformCache().invalidate(url);
+        WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
+        if (auto data = generator->generateStereoWaveform(url, count, &failure))
+            return std::move(*data);
+        return failure;
+    });
+    Outcome outcome = co_await generation;
+    if (accessGranted)
+        SecurityScopedAccess::stopAccessing(scope);
+    if (const auto* failure = std::get_if<WaveformFailure>(&outcome))
+        reportFailure("Waveform error: ", describe(*failure));
+    // A newer load owns the state now; this one's result stays in the cache for whoever asks.
+    if (!self || !self->isCurrent(run))
+        co_return;
+    if (auto* data = std::get_if<StereoWaveformData>(&outcome))
+        self->state_->setStereoWaveformData(std::move(*data));
+    self->state_->setIsLoadingWaveform(false);
+    emit self->loadFinished();
+}

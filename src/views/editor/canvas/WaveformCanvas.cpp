@@ -1,0 +1,410 @@
+#include "views/editor/canvas/WaveformCanvas.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/canvas/CueMarkerWithLabel.h"
+#include "views/editor/controls/EditMenu.h"
+#include "views/editor/controls/UnsavedChangesBarView.h"
+#include "views/editor/geometry/WaveformTime.h"
+#include "views/icons/ActivitySpinner.h"
+#include "views/icons/ColorNames.h"
+#include "views/icons/SymbolIcons.h"
+
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double labelPaddingX = 4;
+constexpr double labelPaddingY = 2;
+constexpr double labelInset = 4;
+constexpr double labelRadius = 3;
+constexpr double legendPaddingX = 6;
+constexpr double legendPaddingY = 3;
+constexpr double legendRadius = 4;
+constexpr double legendDot = 8;
+constexpr double legendSpacing = 4;
+constexpr double playheadWidth = 2;
+constexpr double edgeWidth = 2;
+// Scroll steps without precise deltas (wheels) count ten points per line.
+constexpr double lineDelta = 10;
+constexpr double smallestDelta = 0.001;
+// A pinch's magnification as a scroll delta: spreading the fingers zooms in.
+constexpr double pinchFactor = -50;
+// The progress indicator at 70 % of its natural size.
+constexpr double spinnerDiameter = 28;
+constexpr double spinnerScale = 0.7;
+
+QFont captionFont(const QFont& base)
+{
+    // Digits of equal width, so the labels do not jitter while scrolling.
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSizeF(base.pointSizeF() * 0.75);
+    return font;
+}
+
+QFont legendFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.75);
+    return font;
+}
+
+QColor materialColor(const QPalette& palette)
+{
+    return withOpacity(palette.color(QPalette::Window), 0.7);
+}
+
+} // namespace
+
+WaveformCanvas::WaveformCanvas(WaveformEditorState* state, QWidget* parent) : QWidget(parent), state_(state)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMouseTracking(false);
+    bar_ = new UnsavedChangesBarView(state_, this);
+    spinnerTimer_.setInterval(activitySpinnerInterval);
+    connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
+        spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
+        update();
+    });
+    connect(state_, &WaveformEditorState::stateChanged, this, &WaveformCanvas::stateChanged);
+    connect(state_, &WaveformEditorState::stereoWaveformDataChanged, this, [this] { ++dataVersion_; });
+    if (AudioPlayer* player = state_->audioPlayer()) {
+        connect(player, &AudioPlayer::playbackPositionChanged, this, [this] {
+            if (isVisible())
+                state_->followPlayhead(contentWidth());
+        });
+    }
+    stateChanged();
+}
+
+WaveformCanvas::~WaveformCanvas() = default;
+
+double WaveformCanvas::contentWidth() const
+{
+    return double(width()) * state_->zoomLevel();
+}
+
+void WaveformCanvas::stateChanged()
+{
+    setSpinnerRunning(state_->isLoadingWaveform() && isVisible());
+    bar_->refresh();
+    placeBar();
+    update();
+}
+
+void WaveformCanvas::placeBar()
+{
+    const QSize size = bar_->sizeHint();
+    const QRect frame(width() - size.width(), height() - size.height(), size.width(), size.height());
+    if (bar_->geometry() != frame)
+        bar_->setGeometry(frame);
+}
+
+void WaveformCanvas::setSpinnerRunning(bool running)
+{
+    if (running && !spinnerTimer_.isActive())
+        spinnerTimer_.start();
+    else if (!running)
+        spinnerTimer_.stop();
+}
+
+void WaveformCanvas::resizeEvent(QResizeEvent*)
+{
+    state_->updateViewportWidth(width());
+    placeBar();
+}
+
+void WaveformCanvas::showEvent(QShowEvent*)
+{
+    state_->updateViewportWidth(width());
+    setSpinnerRunning(state_->isLoadingWaveform());
+}
+
+void WaveformCanvas::hideEvent(QHideEvent*)
+{
+    setSpinnerRunning(false);
+}
+
+double WaveformCanvas::cueMarkerX(int index) const
+{
+    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    if (index < 0 || index >= cues.size())
+        return 0;
+    return cues[index].timePosition.value_or(0.0) / state_->canvasDuration() * contentWidth() - state_->scrollOffset();
+}
+
+std::optional<quint32> WaveformCanvas::cueAt(QPointF point) const
+{
+    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    // Later markers are drawn over earlier ones, so they are asked first.
+    for (int i = int(cues.size()) - 1; i >= 0; --i) {
+        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
+        if (marker.hitRect(cueMarkerX(i), height()).contains(point))
+            return cues[i].id;
+    }
+    return std::nullopt;
+}
+
+QPointF WaveformCanvas::normalisedLocation(QPointF position) const
+{
+    if (width() <= 0 || height() <= 0)
+        return {0.5, 0.5};
+    return {std::clamp(position.x() / width(), 0.0, 1.0), std::clamp(position.y() / height(), 0.0, 1.0)};
+}
+
+StereoWaveformPainter::Colors WaveformCanvas::colors() const
+{
+    return {colorFromName(QStringLiteral("cyan")), colorFromName(QStringLiteral("orange")), secondaryColor(),
+            palette().color(QPalette::Highlight), QColor(Qt::gray)};
+}
+
+void WaveformCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(frame, withOpacity(secondaryColor(), 0.1));
+    if (state_->isLoadingWaveform()) {
+        const double side = spinnerDiameter * spinnerScale;
+        QRectF spinner(0, 0, side, side);
+        spinner.moveCenter(QRectF(rect()).center());
+        paintActivitySpinner(painter, spinner, spinnerStep_, palette().color(QPalette::WindowText));
+        return;
+    }
+    painter.setClipPath(frame);
+
+    const auto& data = state_->stereoWaveformData();
+    waveform_.setData(data ? &*data : nullptr, dataVersion_);
+    const AudioPlayer* player = state_->audioPlayer();
+    std::optional<double> progress;
+    if (player && state_->isCurrentSample() && (player->isPlaying() || player->isPaused()))
+        progress = state_->playerProgress();
+    std::optional<double> window;
+    if (const auto duration = state_->knownDuration())
+        window = *duration / state_->zoomLevel();
+    const StereoWaveformPainter::Frame waveformFrame{contentWidth(), double(height()), state_->scrollOffset(),
+                                                     double(width())};
+    waveform_.paint(painter, waveformFrame, progress, window, colors(), devicePixelRatioF());
+
+    paintLabels(painter);
+    paintOverlays(painter);
+}
+
+void WaveformCanvas::paintLabels(QPainter& painter)
+{
+    const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
+    const QFont caption = captionFont(font());
+    const QFontMetricsF metrics(caption);
+    const QColor material = materialColor(palette());
+    painter.setFont(caption);
+    auto label = [&](const QString& text, bool trailing) {
+        const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
+        const double x = trailing ? width() - labelInset - size.width() : labelInset;
+        const QRectF box(QPointF(x, labelInset), size);
+        QPainterPath shape;
+        shape.addRoundedRect(box, labelRadius, labelRadius);
+        painter.fillPath(shape, material);
+        painter.setPen(secondaryColor());
+        painter.drawText(box, Qt::AlignCenter, text);
+    };
+    label(formatWaveformTime(start), false);
+    label(formatWaveformTime(end), true);
+
+    const auto& data = state_->stereoWaveformData();
+    if (!data || !data->isStereo)
+        return;
+    const QFont small = legendFont(font());
+    const QFontMetricsF legendMetrics(small);
+    const double textHeight = legendMetrics.height();
+    const double rowHeight = std::max(textHeight, legendDot);
+    const double left = legendMetrics.horizontalAdvance(QStringLiteral("L"));
+    const double right = legendMetrics.horizontalAdvance(QStringLiteral("R"));
+    // Dot, L, (4 points) dot, R, with 4 points between the items.
+    const double contentWidth = legendDot + legendSpacing + left + legendSpacing + 4 + legendDot + legendSpacing + right;
+    const QRectF box(labelInset, height() - labelInset - rowHeight - 2 * legendPaddingY,
+                     contentWidth + 2 * legendPaddingX, rowHeight + 2 * legendPaddingY);
+    QPainterPath shape;
+    shape.addRoundedRect(box, legendRadius, legendRadius);
+    painter.fillPath(shape, material);
+    painter.setFont(small);
+    const double middle = box.center().y();
+    double x = box.left() + legendPaddingX;
+    auto dot = [&](const QColor& color) {
+        QPainterPath circle;
+        circle.addEllipse(QRectF(x, middle - legendDot / 2, legendDot, legendDot));
+        painter.fillPath(circle, color);
+        x += legendDot + legendSpacing;
+    };
+    auto text = [&](const QString& letter, double advance) {
+        painter.setPen(secondaryColor());
+        painter.drawText(QRectF(x, middle - textHeight / 2, advance, textHeight), Qt::AlignCenter, letter);
+        x += advance + legendSpacing;
+    };
+    dot(colorFromName(QStringLiteral("cyan")));
+    text(QStringLiteral("L"), left);
+    x += 4;
+    dot(colorFromName(QStringLiteral("orange")));
+    text(QStringLiteral("R"), right);
+}
+
+void WaveformCanvas::paintOverlays(QPainter& painter)
+{
+    const double content = contentWidth();
+    const double offset = state_->scrollOffset();
+    const double h = height();
+    const double duration = state_->canvasDuration();
+    const QColor accent = palette().color(QPalette::Highlight);
+    painter.setPen(Qt::NoPen);
+
+    if (const auto selected = state_->selectedSliceIndex()) {
+        for (const Slice& slice : state_->computeSlices()) {
+            if (slice.index != *selected)
+                continue;
+            const double x0 = slice.startTime / duration * content - offset;
+            const double w = slice.endTime / duration * content - offset - x0;
+            painter.fillRect(QRectF(x0, 0, w > 1 ? w : 1, h), withOpacity(accent, 0.15));
+        }
+    }
+
+    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    for (int i = 0; i < cues.size(); ++i) {
+        const double x = cues[i].timePosition.value_or(0.0) / duration * content - offset;
+        // Off-screen markers cost nothing; their badges are at most a few points wide.
+        if (x < -40 || x > width() + 40)
+            continue;
+        CueMarkerWithLabel{i + 1, state_->draggingCuePointID() == cues[i].id}.paint(painter, x, h);
+    }
+
+    // While a drag selects, its own ends; afterwards the range handed to the player.
+    std::optional<SelectionRange> range;
+    if (state_->isDraggingSelection()) {
+        if (const auto dragged = state_->normalizedSelection())
+            range = SelectionRange{dragged->first, dragged->second};
+    } else if (const AudioPlayer* player = state_->audioPlayer()) {
+        range = player->selectionRange();
+    }
+    if (range) {
+        const double x0 = range->start * content - offset;
+        const double x1 = range->end * content - offset;
+        const double w = x1 - x0;
+        painter.fillRect(QRectF(x0, 0, w > 1 ? w : 1, h), withOpacity(accent, 0.25));
+        painter.fillRect(QRectF(x0 - edgeWidth / 2, 0, edgeWidth, h), accent);
+        painter.fillRect(QRectF(x1 - edgeWidth / 2, 0, edgeWidth, h), accent);
+    }
+
+    const double playhead = state_->effectivePlayheadPosition() * content - offset;
+    painter.fillRect(QRectF(playhead - playheadWidth / 2, 0, playheadWidth, h), colorFromName(QStringLiteral("red")));
+}
+
+void WaveformCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || state_->isLoadingWaveform()) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const QPointF position = event->position();
+    pressStart_ = position;
+    markerPress_.reset();
+    if (const auto id = cueAt(position)) {
+        const QList<CuePoint> cues = state_->effectiveCuePoints();
+        const auto index = std::find_if(cues.begin(), cues.end(), [&](const CuePoint& c) { return c.id == *id; });
+        markerPress_ = MarkerPress{*id, cueMarkerX(int(index - cues.begin())) + state_->scrollOffset()};
+        return;
+    }
+    state_->handleCanvasDragChanged({position, position}, contentWidth(), event->modifiers());
+}
+
+void WaveformCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressStart_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    const WaveformEditorState::CanvasDrag drag{*pressStart_, event->position()};
+    if (markerPress_) {
+        if (!markerPress_->dragging && drag.distance() > WaveformEditorState::selectionThreshold)
+            markerPress_->dragging = true;
+        if (markerPress_->dragging)
+            state_->handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id, markerPress_->contentX,
+                                         contentWidth(), state_->canvasDuration());
+        return;
+    }
+    state_->handleCanvasDragChanged(drag, contentWidth(), event->modifiers());
+}
+
+void WaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!pressStart_ || event->button() != Qt::LeftButton)
+        return;
+    const WaveformEditorState::CanvasDrag drag{*pressStart_, event->position()};
+    pressStart_.reset();
+    const std::optional<MarkerPress> marker = std::exchange(markerPress_, std::nullopt);
+    if (marker && marker->dragging) {
+        state_->handleCueDragEnded();
+        return;
+    }
+    // A marker pressed without being dragged is a click on the waveform there.
+    state_->handleCanvasDragEnded(drag, contentWidth(), event->modifiers());
+}
+
+void WaveformCanvas::wheelEvent(QWheelEvent* event)
+{
+    const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
+                                                        : QPointF(event->angleDelta()) / 120.0 * lineDelta;
+    if (std::abs(delta.x()) > smallestDelta || std::abs(delta.y()) > smallestDelta)
+        state_->handleScrollGesture({delta.x(), delta.y(), normalisedLocation(event->position()), false,
+                                     event->modifiers()});
+    // The step goes on to the views underneath as well.
+    event->ignore();
+}
+
+bool WaveformCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            const double delta = gesture->value() * pinchFactor;
+            if (std::abs(delta) > smallestDelta)
+                state_->handleScrollGesture({0, delta, normalisedLocation(gesture->position()), true,
+                                             gesture->modifiers()});
+        }
+        return QWidget::event(event);
+    }
+    return QWidget::event(event);
+}
+
+std::unique_ptr<QMenu> WaveformCanvas::contextMenuAt(QPointF point)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (const auto id = cueAt(point)) {
+        QAction* remove = menu->addAction(SymbolIcons::icon(QStringLiteral("trash"), colorFromName(QStringLiteral("red"))),
+                                          QStringLiteral("Delete Cue Point"));
+        QPointer<WaveformEditorState> state(state_);
+        const quint32 cue = *id;
+        connect(remove, &QAction::triggered, menu.get(), [state, cue] {
+            if (state)
+                state->deleteCuePoint(cue, true);
+        });
+        return menu;
+    }
+    fillEditMenu(menu.get(), state_);
+    return menu;
+}
+
+void WaveformCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (state_->isLoadingWaveform())
+        return;
+    const std::unique_ptr<QMenu> menu = contextMenuAt(event->pos());
+    menu->exec(event->globalPos());
+}

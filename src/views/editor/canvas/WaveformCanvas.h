@@ -1,0 +1,81 @@
+#pragma once
+
+#include "views/editor/canvas/StereoWaveformPainter.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QMenu;
+class UnsavedChangesBarView;
+class WaveformEditorState;
+
+// The editor's waveform area: one widget as wide as the view, which paints the zoomed content
+// shifted by the state's scroll offset (never a widget as wide as the content). Bottom to top:
+// the waveform, the time labels and channel legend pinned to the view, the selected slice, the
+// numbered cue markers, the selection and the playhead; a spinner instead while the waveform
+// loads, and the bar for unsaved changes over the bottom trailing corner.
+//
+// The pointer: a press on a cue marker (hit 8 points around it) drags the marker once it has
+// moved 3 points; any other press is the canvas drag of the state (click, selection, Alt-pan).
+// Wheel steps pan, and with Ctrl, like pinch gestures, zoom about the pointer. Every paint
+// reads only what is in memory.
+class WaveformCanvas : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double cornerRadius = 6;
+
+    explicit WaveformCanvas(WaveformEditorState* state, QWidget* parent = nullptr);
+    ~WaveformCanvas() override;
+
+    UnsavedChangesBarView* unsavedChangesBar() const { return bar_; }
+    // The zoomed content's width at this widget's width.
+    double contentWidth() const;
+    // Where cue point `index` (of the sorted cue list) is drawn, in this widget's coordinates.
+    double cueMarkerX(int index) const;
+    // The id of the topmost cue marker whose hit area holds `point`.
+    std::optional<quint32> cueAt(QPointF point) const;
+    // The context menu for a right click at `point`: a marker's "Delete Cue Point", elsewhere
+    // the edit commands.
+    std::unique_ptr<QMenu> contextMenuAt(QPointF point);
+
+    QSize sizeHint() const override { return {600, 120}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    struct MarkerPress {
+        quint32 id = 0;
+        double contentX = 0;
+        bool dragging = false;
+    };
+
+    void stateChanged();
+    void placeBar();
+    void setSpinnerRunning(bool running);
+    QPointF normalisedLocation(QPointF position) const;
+    void paintLabels(QPainter& painter);
+    void paintOverlays(QPainter& painter);
+    StereoWaveformPainter::Colors colors() const;
+
+    WaveformEditorState* state_;
+    UnsavedChangesBarView* bar_;
+    QTimer spinnerTimer_;
+    int spinnerStep_ = 0;
+    StereoWaveformPainter waveform_;
+    quint64 dataVersion_ = 0;
+    std::optional<QPointF> pressStart_;
+    std::optional<MarkerPress> markerPress_;
+};

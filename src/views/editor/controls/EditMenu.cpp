@@ -1,0 +1,42 @@
+#include "views/editor/controls/EditMenu.h"
+
+#include "views/editor/EditCommand.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/icons/SymbolIcons.h"
+
+#include <QMenu>
+#include <QPointer>
+
+void fillEditMenu(QMenu* menu, WaveformEditorState* state)
+{
+    menu->clear();
+    bool first = true;
+    for (const EditMenuSection& section : editMenuSections()) {
+        if (!first)
+            menu->addSeparator();
+        first = false;
+        // Styles here draw a section's title as a bare separator, so the title is an item of
+        // its own that cannot be chosen.
+        QAction* title = menu->addAction(section.title);
+        title->setEnabled(false);
+        title->setProperty("isSectionTitle", true);
+        QFont font = title->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        font.setBold(true);
+        title->setFont(font);
+        for (const EditMenuItem& item : section.items) {
+            if (item.dividerBefore)
+                menu->addSeparator();
+            QAction* action = menu->addAction(item.title);
+            if (item.icon)
+                action->setIcon(SymbolIcons::icon(*item.icon));
+            action->setEnabled(state->isEnabled(item.command));
+            const EditCommand command = item.command;
+            QPointer<WaveformEditorState> target(state);
+            QObject::connect(action, &QAction::triggered, menu, [target, command] {
+                if (target)
+                    target->perform(command);
+            });
+        }
+    }
+}

@@ -1,0 +1,159 @@
+#include "views/editor/controls/UnsavedChangesBarView.h"
+
+#include "views/editor/WaveformEditorState.h"
+#include "views/icons/SymbolIcons.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int paddingX = 12;
+constexpr int paddingY = 8;
+constexpr int spacing = 8;
+constexpr double cornerRadius = 8;
+
+const QString borderedStyle = QStringLiteral(
+    "QPushButton, QToolButton { color: white; background: rgba(255,255,255,40); border: 1px solid rgba(255,255,255,70);"
+    " border-radius: 5px; padding: 1px 8px; }"
+    "QPushButton:pressed, QToolButton:pressed { background: rgba(255,255,255,80); }"
+    "QToolButton { padding: 1px 4px; }"
+    "QToolButton:disabled { background: rgba(255,255,255,15); border-color: rgba(255,255,255,30); }");
+
+QFont smallFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+} // namespace
+
+UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget* parent)
+    : QWidget(parent), state_(state)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    message_ = new QLabel(this);
+    message_->setFont(smallFont(font()));
+    QPalette white = message_->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    message_->setPalette(white);
+
+    auto makeTool = [this](const QString& symbol, void (WaveformEditorState::*action)()) {
+        auto* button = new QToolButton(this);
+        button->setIcon(SymbolIcons::icon(symbol, Qt::white));
+        button->setIconSize({12, 12});
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setStyleSheet(borderedStyle);
+        connect(button, &QToolButton::clicked, state_, action);
+        return button;
+    };
+    undo_ = makeTool(QStringLiteral("arrow.uturn.backward"), &WaveformEditorState::undoCueEdit);
+    redo_ = makeTool(QStringLiteral("arrow.uturn.forward"), &WaveformEditorState::redoCueEdit);
+
+    auto makeButton = [this](const QString& title) {
+        auto* button = new QPushButton(title, this);
+        button->setFont(smallFont(font()));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    save_ = makeButton(QStringLiteral("Save"));
+    const QColor accent = palette().color(QPalette::Highlight);
+    save_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none; border-radius: 5px;"
+                                        " padding: 2px 9px; } QPushButton:pressed { background: %2; }")
+                             .arg(accent.name(), accent.darker(120).name()));
+    discard_ = makeButton(QStringLiteral("Discard"));
+    discard_->setStyleSheet(borderedStyle);
+    connect(save_, &QPushButton::clicked, this, [this] {
+        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->saveAudioChanges();
+        else
+            state_->saveCuePoints();
+    });
+    connect(discard_, &QPushButton::clicked, this, [this] {
+        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->discardAudioChanges();
+        else
+            state_->discardCueEdits();
+    });
+    refresh();
+}
+
+void UnsavedChangesBarView::refresh()
+{
+    const UnsavedChangesBar bar = state_->unsavedChangesBar();
+    if (bar == shown_ && isHidden() == (bar.state == UnsavedChangesBar::State::hidden))
+        return;
+    const bool layoutChanged = bar.state != shown_.state;
+    shown_ = bar;
+    const bool cues = bar.state == UnsavedChangesBar::State::cues;
+    message_->setText(bar.message);
+    undo_->setVisible(cues);
+    redo_->setVisible(cues);
+    undo_->setEnabled(bar.canUndo);
+    redo_->setEnabled(bar.canRedo);
+    save_->setEnabled(bar.canSave);
+    discard_->setEnabled(bar.canDiscard);
+    setVisible(bar.state != UnsavedChangesBar::State::hidden);
+    if (layoutChanged) {
+        resize(sizeHint());
+        updateGeometry();
+        layoutChildren();
+    }
+}
+
+QSize UnsavedChangesBarView::sizeHint() const
+{
+    int width = message_->sizeHint().width();
+    int height = message_->sizeHint().height();
+    QList<QWidget*> items{save_, discard_};
+    if (shown_.state == UnsavedChangesBar::State::cues)
+        items = {undo_, redo_, save_, discard_};
+    for (QWidget* item : items) {
+        width += spacing + item->sizeHint().width();
+        height = std::max(height, item->sizeHint().height());
+    }
+    return {width + 2 * paddingX + 2 * outerPadding, height + 2 * paddingY + 2 * outerPadding};
+}
+
+void UnsavedChangesBarView::resizeEvent(QResizeEvent*)
+{
+    layoutChildren();
+}
+
+void UnsavedChangesBarView::layoutChildren()
+{
+    int x = outerPadding + paddingX;
+    const int rowHeight = height() - 2 * (outerPadding + paddingY);
+    auto place = [&](QWidget* widget) {
+        const QSize hint = widget->sizeHint();
+        widget->setGeometry(x, outerPadding + paddingY + (rowHeight - hint.height()) / 2, hint.width(), hint.height());
+        x += hint.width() + spacing;
+    };
+    place(message_);
+    if (shown_.state == UnsavedChangesBar::State::cues) {
+        place(undo_);
+        place(redo_);
+    }
+    place(save_);
+    place(discard_);
+}
+
+void UnsavedChangesBarView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(outerPadding, outerPadding, -outerPadding, -outerPadding),
+                         cornerRadius, cornerRadius);
+    // A thin material under black at 60 %.
+    QColor material = palette().color(QPalette::Window);
+    material.setAlphaF(0.5f);
+    painter.fillPath(shape, material);
+    painter.fillPath(shape, QColor(0, 0, 0, 153));
+}

@@ -1,0 +1,341 @@
+#include "EditorViewSupport.h"
+
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/canvas/OverviewStrip.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/editor/controls/EditorControlRow.h"
+#include "views/editor/controls/UnsavedChangesBarView.h"
+#include "views/editor/slices/SliceLabelTextField.h"
+#include "views/editor/slices/SliceListModel.h"
+#include "views/editor/slices/SliceListView.h"
+#include "views/ViewRender.h"
+#include "views/main/TextEditingState.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+QStringList titles(const QMenu& menu)
+{
+    QStringList out;
+    for (const QAction* action : menu.actions())
+        out.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return out;
+}
+
+// A 4-second stereo loop with cue points at 1 s ("Kick") and 3 s, open in the editor: slices
+// Intro, Kick and Slice 2.
+class EditorViewWidgetsTest : public EditorViewTest {
+protected:
+    QString file = hitsWav("loop.wav", 4.0, 2,
+                           {CuePoint{7, quint32(hitRate), QStringLiteral("Kick"), std::nullopt, std::nullopt},
+                            CuePoint{9, quint32(3 * hitRate), std::nullopt, std::nullopt, std::nullopt}});
+    SamplePtr sample = analysedFile(file);
+
+    void SetUp() override
+    {
+        TextEditingState::shared().setIsEditing(false);
+        open(sample);
+    }
+
+    EditorControlRow* row() const { return view->controlRow(); }
+    SliceListView* list() const { return view->sliceList(); }
+
+    void clickRow(int sliceIndex, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, list()->rowRect(sliceIndex).center());
+    }
+    // Double-clicks a row's label and waits for its field to take the focus.
+    SliceLabelTextField* openLabel(int sliceIndex)
+    {
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, list()->rowRect(sliceIndex).center());
+        settle();
+        return list()->labelField();
+    }
+    QString labelOfSlice(int index) const { return state().computeSlices()[index].label; }
+};
+
+TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
+{
+    struct Help {
+        QWidget* control;
+        const char* text;
+    };
+    const std::vector<Help> help{
+        {row()->zoomOutButton(), "Zoom out"},
+        {row()->zoomInButton(), "Zoom in"},
+        {row()->fitButton(), "Fit to view"},
+        {row()->centerButton(), "Center on playhead"},
+        {row()->editMenuButton(), "Edit sample: splice, cut, crop, fade"},
+        {row()->transientsMenuButton(), "Auto-detect transients and add splice points"},
+        {row()->playSelectionButton(), "Play selection"},
+        {row()->clearSelectionButton(), "Clear selection"},
+    };
+    for (const Help& h : help)
+        EXPECT_EQ(h.control->toolTip(), h.text);
+
+    // Zoomed out: no overview, no window length, nothing further to zoom out.
+    EXPECT_EQ(row()->zoomLabel()->text(), "100%");
+    EXPECT_FALSE(row()->zoomOutButton()->isEnabled());
+    EXPECT_TRUE(row()->zoomInButton()->isEnabled());
+    EXPECT_FALSE(row()->windowLabel()->isVisible());
+    EXPECT_FALSE(view->overviewStrip()->isVisible());
+
+    // "=" zooms in: the slider follows without acting again, the overview strip appears.
+    QTest::keyClick(view.get(), Qt::Key_Equal, {}, 0);
+    EXPECT_EQ(row()->zoomLabel()->text(), "150%");
+    EXPECT_EQ(row()->zoomSlider()->value(), int(std::lround(state().zoomSliderValue() * EditorControlRow::sliderSteps)));
+    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_TRUE(view->overviewStrip()->isVisible());
+    EXPECT_EQ(row()->windowLabel()->text(), "(2.67s)");
+    QTest::keyClick(view.get(), Qt::Key_Minus);
+    EXPECT_EQ(row()->zoomLabel()->text(), "100%");
+
+    // The user's slider: all the way up is 500-fold, 4 s / 500 in the window.
+    row()->zoomSlider()->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_NEAR(state().zoomLevel(), 500, 1e-9);
+    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_EQ(row()->zoomLabel()->text(), "50000%");
+    EXPECT_EQ(row()->windowLabel()->text(), "(8ms)");
+    EXPECT_FALSE(row()->zoomInButton()->isEnabled());
+    QTest::mouseClick(row()->fitButton(), Qt::LeftButton);
+    EXPECT_EQ(state().zoomLevel(), 1);
+}
+
+TEST_F(EditorViewWidgetsTest, ControlRowShowsThePlayheadTheSelectionAndTheMenus)
+{
+    EXPECT_FALSE(row()->timeLabel()->isVisible());
+    EXPECT_FALSE(row()->selectionLabel()->isVisible());
+    state().setPlayheadPosition(0.375);
+    EXPECT_TRUE(row()->timeLabel()->isVisible());
+    EXPECT_EQ(row()->timeLabel()->text(), "0:01.500");
+
+    // The Edit menu's selection commands wait for a selection.
+    auto editMenu = [&] {
+        emit row()->editMenu()->aboutToShow();
+        QMap<QString, bool> enabled;
+        for (const QAction* action : row()->editMenu()->actions())
+            if (!action->isSeparator())
+                enabled[action->text()] = action->isEnabled();
+        return enabled;
+    };
+    EXPECT_EQ(titles(*row()->editMenu()).size(), 0);
+    QMap<QString, bool> items = editMenu();
+    EXPECT_TRUE(items["Splice at Playhead"]);
+    EXPECT_TRUE(items["Split at Playhead"]);
+    EXPECT_FALSE(items["Crop to Selection"]);
+    EXPECT_FALSE(items["Fade In (Linear)"]);
+    select(*player, 0.25, 0.5);
+    items = editMenu();
+    EXPECT_TRUE(items["Crop to Selection"]);
+    EXPECT_TRUE(items["New Sample via Copy"]);
+    EXPECT_EQ(titles(*row()->transientsMenu()), (QStringList{"Normal Sensitivity", "High Sensitivity"}));
+
+    ASSERT_TRUE(row()->selectionLabel()->isVisible());
+    EXPECT_EQ(row()->selectionLabel()->text(), "0:01.000 - 0:02.000");
+    EXPECT_EQ(row()->playSelectionButton()->property("symbol"), "play.fill");
+    QTest::mouseClick(row()->playSelectionButton(), Qt::LeftButton);
+    EXPECT_TRUE(player->isPlayingSlice());
+    EXPECT_EQ(row()->playSelectionButton()->property("symbol"), "pause.fill");
+    // While this sample plays, the time is the player's.
+    EXPECT_EQ(row()->timeLabel()->text(), "0:01.000");
+    QTest::mouseClick(row()->clearSelectionButton(), Qt::LeftButton);
+    EXPECT_FALSE(player->selectionRange());
+    EXPECT_FALSE(row()->selectionLabel()->isVisible());
+}
+
+TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
+{
+    UnsavedChangesBarView* bar = view->canvas()->unsavedChangesBar();
+    EXPECT_FALSE(bar->isVisible());
+
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.5));
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->messageLabel()->text(), "Cues modified");
+    EXPECT_TRUE(bar->undoButton()->isVisible() && bar->undoButton()->isEnabled());
+    EXPECT_FALSE(bar->redoButton()->isEnabled());
+    // It sits in the waveform area's bottom trailing corner.
+    EXPECT_EQ(bar->geometry().bottomRight(), view->canvas()->rect().bottomRight());
+    QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_TRUE(bar->redoButton()->isEnabled());
+    QTest::mouseClick(bar->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
+
+    select(*player, 0.0, 0.25);
+    state().perform(EditCommand::fadeInLinear);
+    finish(state());
+    waitLoaded();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->messageLabel()->text(), "Audio modified");
+    EXPECT_FALSE(bar->undoButton()->isVisible());
+    saveRender(*view, "editor-audio-modified");
+    QTest::mouseClick(bar->saveButton(), Qt::LeftButton);
+    finish(state());
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(sample->contentVersion(), 1);
+}
+
+TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
+{
+    ASSERT_TRUE(view->sliceHeader()->isVisible());
+    EXPECT_EQ(view->sliceHeader()->text(), "Slices");
+    ASSERT_EQ(list()->sliceModel()->rowCount(), 3);
+
+    clickRow(1);
+    EXPECT_EQ(state().selectedSliceIndex(), 1);
+    ASSERT_TRUE(player->selectionRange());
+    EXPECT_DOUBLE_EQ(player->selectionRange()->start, 0.25);
+    EXPECT_DOUBLE_EQ(player->selectionRange()->end, 0.75);
+
+    const QPoint play = list()->playButtonRect(1).center();
+    EXPECT_EQ(list()->toolTipAt(play), "Play slice");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, play);
+    EXPECT_TRUE(player->isPlaying() && player->isPlayingSlice());
+    EXPECT_EQ(list()->toolTipAt(play), "Pause slice");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, play);
+    EXPECT_TRUE(player->isPaused());
+
+    // The intro has no cue point: no delete button, no menu, no label editor.
+    EXPECT_TRUE(list()->deleteButtonRect(0).isEmpty());
+    EXPECT_EQ(list()->contextMenuForRow(0), nullptr);
+    EXPECT_EQ(openLabel(0), nullptr);
+    EXPECT_EQ(state().selectedSliceIndex(), 0);
+
+    const std::unique_ptr<QMenu> menu = list()->contextMenuForRow(2);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(*menu), (QStringList{"Rename", "-", "Delete Cue Point"}));
+    const QPoint remove = list()->deleteButtonRect(2).center();
+    EXPECT_EQ(list()->toolTipAt(remove), "Delete cue point");
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, remove);
+    EXPECT_EQ(state().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(state().cueUndoStack().last().actionName, "Delete Cue Point");
+
+    // Without cue points there is no list at all.
+    state().discardCueEdits();
+    view->setSample(analysedFile(hitsWav("plain.wav", 1.0)));
+    waitLoaded();
+    EXPECT_FALSE(view->sliceHeader()->isVisible());
+    EXPECT_FALSE(list()->isVisible());
+}
+
+TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
+{
+    TextEditingState& editing = TextEditingState::shared();
+
+    // Return on the editor opens the selected slice's label with its text selected; "="
+    // then types into the field instead of zooming.
+    clickRow(1);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    settle();
+    SliceLabelTextField* field = list()->labelField();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->selectedText(), "Kick");
+    EXPECT_TRUE(editing.isEditing());
+    QTest::keyClicks(field, "Kick=");
+    EXPECT_EQ(state().zoomLevel(), 1);
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(labelOfSlice(1), "Kick=");
+    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_EQ(list()->labelField(), nullptr);
+    EXPECT_FALSE(editing.isEditing());
+    EXPECT_TRUE(view->hasFocus());
+
+    // Escape keeps the label and records nothing, also when the focus leaves afterwards.
+    field = openLabel(2);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Nope");
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(labelOfSlice(2), "Slice 2");
+    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_FALSE(editing.isEditing());
+
+    // Leaving the field commits, once.
+    field = openLabel(2);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Snare");
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, canvasPoint(0.5));
+    settle();
+    EXPECT_EQ(labelOfSlice(2), "Snare");
+    EXPECT_EQ(state().cueUndoStack().size(), 2);
+    EXPECT_EQ(list()->labelField(), nullptr);
+
+    // The cancel button cancels, although pressing it moves the pointer off the field.
+    field = openLabel(2);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "Clap");
+    QTest::mouseClick(list()->cancelButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(labelOfSlice(2), "Snare");
+    EXPECT_EQ(state().cueUndoStack().size(), 2);
+
+    // Another sample shown mid-edit clears the window-wide flag.
+    ASSERT_TRUE(openLabel(2));
+    EXPECT_TRUE(editing.isEditing());
+    view->setSample(analysedFile(hitsWav("other.wav", 1.0)));
+    settle();
+    EXPECT_FALSE(editing.isEditing());
+    EXPECT_EQ(list()->labelField(), nullptr);
+}
+
+TEST_F(EditorViewWidgetsTest, CtrlZUndoesCueEditsOnlyWhenTheEditorHasOne)
+{
+    // The application's Undo and Redo, as its Edit menu carries them.
+    int appUndos = 0;
+    int appRedos = 0;
+    QAction undo(QStringLiteral("Undo"));
+    undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QObject::connect(&undo, &QAction::triggered, [&] { ++appUndos; });
+    QAction redo(QStringLiteral("Redo"));
+    redo.setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    QObject::connect(&redo, &QAction::triggered, [&] { ++appRedos; });
+    view->addAction(&undo);
+    view->addAction(&redo);
+    ASSERT_TRUE(view->hasFocus());
+
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(appUndos, 1);
+
+    QTest::mouseClick(view->canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
+    ASSERT_EQ(state().effectiveCuePoints().size(), 3);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(appUndos, 1);
+    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(appRedos, 0);
+    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
+    settle();
+    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    // With the one step redone, the next Ctrl+Shift+Z is the application's.
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(appRedos, 1);
+
+    // While a label is edited the keys belong to its field.
+    SliceLabelTextField* field = openLabel(1);
+    ASSERT_TRUE(field);
+    QTest::keyClicks(field, "X");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(field->text(), "Kick");
+    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(appUndos, 1);
+}
+
+} // namespace

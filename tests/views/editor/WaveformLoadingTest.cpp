@@ -1,0 +1,176 @@
+#include "EditorViewSupport.h"
+
+#include "audio/waveform/WaveformCache.h"
+#include "platform/SecurityScopedAccess.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformLoader.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+class WaveformLoadingTest : public EditorViewTest {
+protected:
+    QString first = hitsWav("first.wav", 2.0);
+    QString second = hitsWav("second.wav", 2.0, 1);
+    SamplePtr firstSample = analysedFile(first);
+    SamplePtr secondSample = analysedFile(second);
+    std::unique_ptr<WaveformEditorState> editor = editorFor(firstSample);
+    std::unique_ptr<WaveformLoader> loader = std::make_unique<WaveformLoader>(editor.get(), &generator);
+
+    ~WaveformLoadingTest() override { loader.reset(); }
+
+    // The loading flag's values, change by change.
+    std::vector<bool> loadingChanges;
+
+    void SetUp() override
+    {
+        QObject::connect(editor.get(), &WaveformEditorState::isLoadingWaveformChanged, editor.get(),
+                         [this] { loadingChanges.push_back(editor->isLoadingWaveform()); });
+    }
+
+    // Shows the loader if it is not, and waits for the load under way to end.
+    void load()
+    {
+        QSignalSpy finished(loader.get(), &WaveformLoader::loadFinished);
+        loader->appear();
+        if (editor->isLoadingWaveform() && finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(20000));
+        }
+    }
+
+    StereoWaveformData computed(const QString& path)
+    {
+        return *generator.computeStereoWaveform(path, WaveformEditorState::waveformSampleCount);
+    }
+};
+
+TEST_F(WaveformLoadingTest, MemoryThenDiskThenTheFile)
+{
+    // Nothing cached: computed from the file, and the flag goes up and down once.
+    load();
+    ASSERT_TRUE(editor->stereoWaveformData());
+    EXPECT_EQ(*editor->stereoWaveformData(), computed(first));
+    EXPECT_EQ(loadingChanges, std::vector<bool>{false});
+
+    // In memory: shown at once, without the loading flag being raised again.
+    loader->disappear();
+    editor->setStereoWaveformData(std::nullopt);
+    loadingChanges.clear();
+    loader->appear();
+    EXPECT_TRUE(editor->stereoWaveformData());
+    EXPECT_TRUE(loadingChanges.empty());
+
+    // Only on disk: found there although the audio file has gone meanwhile.
+    generator.waveformCache().waitForFileWork();
+    WaveformGenerator restarted(generator.waveformCache().cacheDirectory());
+    loader->disappear();
+    loader->setGenerator(&restarted);
+    const StereoWaveformData expected = *editor->stereoWaveformData();
+    editor->setStereoWaveformData(std::nullopt);
+    ASSERT_TRUE(QFile::rename(first, first + ".moved"));
+    load();
+    ASSERT_TRUE(editor->stereoWaveformData());
+    EXPECT_EQ(*editor->stereoWaveformData(), expected);
+    EXPECT_FALSE(editor->isLoadingWaveform());
+}
+
+TEST_F(WaveformLoadingTest, AFailureKeepsTheWaveformShownBefore)
+{
+    load();
+    const StereoWaveformData shown = *editor->stereoWaveformData();
+    QFile::remove(first);
+    generator.waveformCache().invalidate(first);
+    firstSample->setContentVersion(1);
+    testing::internal::CaptureStdout();
+    load();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Waveform error: ", 0), 0u) << printed;
+    EXPECT_EQ(editor->stereoWaveformData(), shown);
+    EXPECT_FALSE(editor->isLoadingWaveform());
+}
+
+TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUsesThemAgain)
+{
+    load();
+    select(*player, 0.0, 0.5);
+    editor->perform(EditCommand::fadeInLinear);
+    finish(*editor);
+    load();
+    ASSERT_TRUE(editor->editedAudioURL());
+    const QString workingCopy = *editor->editedAudioURL();
+    EXPECT_EQ(*editor->stereoWaveformData(), computed(workingCopy));
+
+    // A waveform cached for the working copy is not served for the next edit of it.
+    StereoWaveformData stale;
+    stale.left = stale.right = QList<float>(WaveformEditorState::waveformSampleCount, 0.0f);
+    generator.waveformCache().storeStereoWaveform(
+        WaveformCache::stereoKey(workingCopy, WaveformEditorState::waveformSampleCount), stale);
+    select(*player, 0.5, 1.0);
+    editor->perform(EditCommand::fadeOutLinear);
+    finish(*editor);
+    load();
+    EXPECT_EQ(editor->editVersion(), 2);
+    EXPECT_EQ(*editor->stereoWaveformData(), computed(workingCopy));
+
+    // Discarded: the sample's own waveform comes from memory again, at once.
+    loadingChanges.clear();
+    editor->discardAudioChanges();
+    EXPECT_EQ(*editor->stereoWaveformData(), computed(first));
+    EXPECT_TRUE(loadingChanges.empty());
+}
+
+// A headerless audio file that is a named pipe: reading it waits until the test writes it.
+class PipeFile {
+public:
+    explicit PipeFile(const QString& path) : path_(path) { EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
+    const QString& path() const { return path_; }
+    // Hands the waiting reader a short burst of 16-bit samples and the end of the file.
+    void release() const
+    {
+        QFile pipe(path_);
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        pipe.write(QByteArray(4000, '\x10'));
+    }
+
+private:
+    QString path_;
+};
+
+TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
+{
+    // The load holds the library's access exactly while it reads the file.
+    auto reading = [this] { return SecurityScopedAccess::openCount(library) > 0; };
+    generator.generateStereoWaveform(second, WaveformEditorState::waveformSampleCount);
+    const StereoWaveformData secondData = computed(second);
+
+    // Another sample shown while the first one's file is read: the first one's waveform,
+    // once read, is not shown.
+    const PipeFile pipe(library + "/pipe.raw");
+    editor->setSample(Sample::create(pipe.path(), library));
+    loader->appear();
+    ASSERT_TRUE(QTest::qWaitFor(reading, 20000));
+    editor->setSample(secondSample);
+    EXPECT_EQ(editor->stereoWaveformData(), secondData);
+    EXPECT_FALSE(editor->isLoadingWaveform());
+    pipe.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
+    settle();
+    EXPECT_EQ(editor->stereoWaveformData(), secondData);
+
+    // Nor when the editor went off screen meanwhile.
+    const PipeFile other(library + "/other.raw");
+    editor->setSample(Sample::create(other.path(), library));
+    ASSERT_TRUE(QTest::qWaitFor(reading, 20000));
+    loader->disappear();
+    other.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
+    settle();
+    EXPECT_EQ(editor->stereoWaveformData(), secondData);
+}
+
+} // namespace
