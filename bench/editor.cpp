@@ -33,11 +33,6 @@ namespace {
 
 constexpr QSize editorSize(960, 300);
 
-double milliseconds(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
 // A sample as the analyser leaves it, with a cue point every 30 seconds.
 SamplePtr analysed(const QString& path, double seconds)
 {
@@ -104,8 +99,11 @@ PaintFigures paintAt(WaveformEditorView& view, AudioPlayer& player, double zoom,
     for (int round = 0; round < 5; ++round) {
         state.setZoomLevel(zoom);
         state.applyZoomSlider();
-        // A slightly different offset every round, so that nothing drawn before is reused.
+        // A slightly different offset every round, so that nothing drawn before is reused;
+        // zoomed out, where nothing scrolls, a width one point different.
         state.scrollToOverviewFraction(fraction + 1e-6 * round);
+        if (zoom == 1)
+            view.resize(editorSize + QSize(round % 2, 0));
         best.moved = std::min(best.moved, paintMs(canvas, image));
         for (int step = 1; step <= 5; ++step) {
             player.setPlaybackPosition(player.duration() * (fraction + 1e-5 * step));
@@ -142,6 +140,7 @@ int main(int argc, char** argv)
     const SamplePtr shortSample = analysed(shortFile, 60);
     AudioPlayer player;
     const QString cache = dir + "/cache";
+    QDir(cache).removeRecursively();
 
     std::printf("first waveform shown (%dx%d editor, 10-minute 48 kHz stereo file)\n", editorSize.width(),
                 editorSize.height());
@@ -163,6 +162,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; ++i)
         memory = std::min(memory, show(sample, player, generator).shownMs);
     std::printf("  %-28s %9.1f ms\n", "cold cache (file read)", cold);
+    std::fflush(stdout);
     std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: disk cache", disk);
     std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: memory cache", memory);
 

@@ -60,6 +60,8 @@ void fillColumns(QImage& image, double ratio, const QColor& color, Band band)
 {
     const QRgb source = qPremultiply(color.rgba());
     const int rows = image.height();
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int column = 0; column < image.width(); ++column) {
         const std::optional<std::pair<double, double>> span = band(column / ratio, (column + 1) / ratio);
         if (!span)
@@ -73,7 +75,7 @@ void fillColumns(QImage& image, double ratio, const QColor& color, Band band)
             const QRgb c = covered >= 1 ? source
                                         : qRgba(int(qRed(source) * covered), int(qGreen(source) * covered),
                                                 int(qBlue(source) * covered), int(qAlpha(source) * covered));
-            QRgb& pixel = reinterpret_cast<QRgb*>(image.scanLine(row))[column];
+            QRgb& pixel = reinterpret_cast<QRgb*>(bits + row * stride)[column];
             const int keep = 255 - qAlpha(c);
             pixel = qRgba(qRed(c) + qRed(pixel) * keep / 255, qGreen(c) + qGreen(pixel) * keep / 255,
                           qBlue(c) + qBlue(pixel) * keep / 255, qAlpha(c) + qAlpha(pixel) * keep / 255);

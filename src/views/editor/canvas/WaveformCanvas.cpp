@@ -259,6 +259,28 @@ void WaveformCanvas::paintLabels(QPainter& painter)
     text(QStringLiteral("R"), right);
 }
 
+const QPixmap& WaveformCanvas::markerPixmap(const CueMarkerWithLabel& marker)
+{
+    const double ratio = devicePixelRatioF();
+    if (markerHeight_ != height() || markerRatio_ != ratio) {
+        markers_.clear();
+        markerHeight_ = height();
+        markerRatio_ = ratio;
+    }
+    const int key = marker.cueNumber * 2 + (marker.isDragging ? 1 : 0);
+    auto found = markers_.find(key);
+    if (found != markers_.end())
+        return *found;
+    const QRectF frame = marker.frame(0, height());
+    QPixmap pixmap((frame.size() * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    marker.paint(painter, frame.width() / 2, height());
+    painter.end();
+    return *markers_.insert(key, pixmap);
+}
+
 void WaveformCanvas::paintOverlays(QPainter& painter)
 {
     const double content = contentWidth();
@@ -284,7 +306,9 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
         // Off-screen markers cost nothing; their badges are at most a few points wide.
         if (x < -40 || x > width() + 40)
             continue;
-        CueMarkerWithLabel{i + 1, state_->draggingCuePointID() == cues[i].id}.paint(painter, x, h);
+        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
+        const QPixmap& drawn = markerPixmap(marker);
+        painter.drawPixmap(QPointF(x - drawn.deviceIndependentSize().width() / 2, 0), drawn);
     }
 
     // While a drag selects, its own ends; afterwards the range handed to the player.

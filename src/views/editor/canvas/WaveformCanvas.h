@@ -2,12 +2,15 @@
 
 #include "views/editor/canvas/StereoWaveformPainter.h"
 
+#include <QHash>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
+struct CueMarkerWithLabel;
 class QMenu;
 class UnsavedChangesBarView;
 class WaveformEditorState;
@@ -69,6 +72,8 @@ private:
     void paintLabels(QPainter& painter);
     void paintOverlays(QPainter& painter);
     StereoWaveformPainter::Colors colors() const;
+    // Each marker's look is drawn once per number, state and height.
+    const QPixmap& markerPixmap(const CueMarkerWithLabel& marker);
 
     WaveformEditorState* state_;
     UnsavedChangesBarView* bar_;
@@ -76,6 +81,9 @@ private:
     int spinnerStep_ = 0;
     StereoWaveformPainter waveform_;
     quint64 dataVersion_ = 0;
+    QHash<int, QPixmap> markers_;
+    int markerHeight_ = 0;
+    double markerRatio_ = 0;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
