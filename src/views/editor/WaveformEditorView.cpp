@@ -59,13 +59,15 @@ WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlaye
     });
 
     undoMonitor_ = new CueUndoKeyboardMonitor(this);
-    connect(qApp, &QApplication::focusChanged, this, &WaveformEditorView::focusChanged);
+    focusConnection_ = connect(qApp, &QApplication::focusChanged, this, &WaveformEditorView::focusChanged);
     connect(state_, &WaveformEditorState::stateChanged, this, &WaveformEditorView::stateChanged);
     stateChanged();
 }
 
 WaveformEditorView::~WaveformEditorView()
 {
+    // The children about to go move the focus; this object is no editor any more by then.
+    disconnect(focusConnection_);
     if (wasEditingLabel_)
         TextEditingState::shared().setIsEditing(false);
 }

@@ -77,4 +77,5 @@ private:
     bool animated_ = true;
     bool settingAnimatedOffset_ = false;
     bool wasEditingLabel_ = false;
+    QMetaObject::Connection focusConnection_;
 };

@@ -49,8 +49,11 @@ void WaveformLoader::start()
     const quint64 run = ++run_;
     loadedID_ = state_->waveformTaskID();
     const SamplePtr& sample = state_->sample();
-    if (!sample)
+    if (!sample) {
+        state_->setStereoWaveformData(std::nullopt);
+        state_->setIsLoadingWaveform(false);
         return;
+    }
     const QString url = state_->effectiveAudioURL();
     const bool edited = state_->editedAudioURL() || state_->editVersion() != 0;
     if (!edited) {

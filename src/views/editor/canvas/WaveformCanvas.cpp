@@ -394,15 +394,13 @@ void WaveformCanvas::wheelEvent(QWheelEvent* event)
 
 bool WaveformCanvas::event(QEvent* event)
 {
+    // A pinch on a touchpad, where the platform reports one; it goes on to the views
+    // underneath as well.
     if (event->type() == QEvent::NativeGesture) {
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
-            const double delta = gesture->value() * pinchFactor;
-            if (std::abs(delta) > smallestDelta)
-                state_->handleScrollGesture({0, delta, normalisedLocation(gesture->position()), true,
-                                             gesture->modifiers()});
-        }
-        return QWidget::event(event);
+        const double delta = gesture->value() * pinchFactor;
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && std::abs(delta) > smallestDelta)
+            state_->handleScrollGesture({0, delta, normalisedLocation(gesture->position()), true, gesture->modifiers()});
     }
     return QWidget::event(event);
 }
