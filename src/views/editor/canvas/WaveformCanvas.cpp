@@ -9,6 +9,7 @@
 #include "views/icons/ActivitySpinner.h"
 #include "views/icons/ColorNames.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -45,18 +46,11 @@ constexpr double pinchFactor = -50;
 constexpr double spinnerDiameter = 28;
 constexpr double spinnerScale = 0.7;
 
-QFont captionFont(const QFont& base)
+QFont timeLabelFont(const QFont& base)
 {
     // Digits of equal width, so the labels do not jitter while scrolling.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(base.pointSizeF() * 0.75);
-    return font;
-}
-
-QFont legendFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.75);
+    font.setPointSizeF(TextStyles::caption2Font(base).pointSizeF());
     return font;
 }
 
@@ -205,7 +199,7 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
 void WaveformCanvas::paintLabels(QPainter& painter)
 {
     const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
-    const QFont caption = captionFont(font());
+    const QFont caption = timeLabelFont(font());
     const QFontMetricsF metrics(caption);
     const QColor material = materialColor(palette());
     painter.setFont(caption);
@@ -225,7 +219,7 @@ void WaveformCanvas::paintLabels(QPainter& painter)
     const auto& data = state_->stereoWaveformData();
     if (!data || !data->isStereo)
         return;
-    const QFont small = legendFont(font());
+    const QFont small = TextStyles::caption2Font(font());
     const QFontMetricsF legendMetrics(small);
     const double textHeight = legendMetrics.height();
     const double rowHeight = std::max(textHeight, legendDot);

@@ -3,6 +3,7 @@
 #include "views/editor/EditCommand.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -20,8 +21,7 @@ void fillEditMenu(QMenu* menu, WaveformEditorState* state)
         QAction* title = menu->addAction(section.title);
         title->setEnabled(false);
         title->setProperty("isSectionTitle", true);
-        QFont font = title->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
+        QFont font = TextStyles::captionFont(title->font());
         font.setBold(true);
         title->setFont(font);
         for (const EditMenuItem& item : section.items) {

@@ -8,6 +8,7 @@
 #include "views/editor/geometry/WaveformTime.h"
 #include "views/icons/ColorNames.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -55,7 +56,7 @@ QFont captionFont(const QFont& base)
 {
     // Digits of equal width: the numbers change while the user zooms and plays.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(base.pointSizeF() * 0.85);
+    font.setPointSizeF(TextStyles::captionFont(base).pointSizeF());
     return font;
 }
 
@@ -127,11 +128,8 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     clearSelection_ = makeButton(this, QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear selection"));
     connect(clearSelection_, &QToolButton::clicked, state_, &WaveformEditorState::clearSelection);
 
-    for (QToolButton* menuButton : {edit_, transients_}) {
-        QFont font = menuButton->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        menuButton->setFont(font);
-    }
+    for (QToolButton* menuButton : {edit_, transients_})
+        menuButton->setFont(TextStyles::captionFont(menuButton->font()));
     connect(state_, &WaveformEditorState::stateChanged, this, &EditorControlRow::refresh);
     refresh();
 }

@@ -2,6 +2,7 @@
 
 #include "views/editor/WaveformEditorState.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -25,13 +26,6 @@ const QString borderedStyle = QStringLiteral(
     "QToolButton { padding: 1px 4px; }"
     "QToolButton:disabled { background: rgba(255,255,255,15); border-color: rgba(255,255,255,30); }");
 
-QFont smallFont(const QFont& base)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 0.85);
-    return font;
-}
-
 } // namespace
 
 UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget* parent)
@@ -39,7 +33,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
 {
     setAttribute(Qt::WA_TranslucentBackground);
     message_ = new QLabel(this);
-    message_->setFont(smallFont(font()));
+    message_->setFont(TextStyles::captionFont(font()));
     QPalette white = message_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     message_->setPalette(white);
@@ -58,7 +52,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
 
     auto makeButton = [this](const QString& title) {
         auto* button = new QPushButton(title, this);
-        button->setFont(smallFont(font()));
+        button->setFont(TextStyles::captionFont(font()));
         button->setFocusPolicy(Qt::NoFocus);
         return button;
     };

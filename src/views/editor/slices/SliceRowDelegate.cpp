@@ -5,6 +5,7 @@
 #include "views/editor/slices/SliceListModel.h"
 #include "views/icons/ColorNames.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/icons/TextStyles.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -28,13 +29,6 @@ QFont badgeFont()
     return font;
 }
 
-QFont captionFont()
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    return font;
-}
-
 } // namespace
 
 SliceRowDelegate::SliceRowDelegate(WaveformEditorState* state, QObject* parent)
@@ -46,7 +40,7 @@ QFont SliceRowDelegate::rangeFont() const
 {
     // Digits of equal width keep the columns of times aligned row under row.
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(captionFont().pointSizeF());
+    font.setPointSizeF(TextStyles::captionFont(QApplication::font()).pointSizeF());
     return font;
 }
 
@@ -124,7 +118,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setPen(Qt::black);
         painter->drawText(badge, Qt::AlignCenter, number);
     } else {
-        painter->setFont(captionFont());
+        painter->setFont(TextStyles::captionFont(QApplication::font()));
         painter->setPen(secondary);
         painter->drawText(l.badge, Qt::AlignCenter, QStringLiteral("•"));
     }
