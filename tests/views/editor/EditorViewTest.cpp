@@ -18,6 +18,8 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 
@@ -224,6 +226,35 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     waitLoaded();
     EXPECT_FALSE(view->sliceHeader()->isVisible());
     EXPECT_FALSE(list()->isVisible());
+}
+
+TEST_F(EditorViewWidgetsTest, ScrollsToASliceAndThePlayheadEasedAndGivesWayToTheUser)
+{
+    view->setAnimated(true);
+    QVariantAnimation* animation = view->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(animation);
+    state().setZoomLevel(4);
+    state().applyZoomSlider();
+    state().setScrollOffset(0);
+    const double width = state().viewportWidth();
+
+    // Slice 2 (3 s to 4 s) is centred at 0.875 of the content, which is as far as the view goes.
+    clickRow(2);
+    EXPECT_LT(state().scrollOffset(), 3 * width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() == 3 * width; }, 5000));
+
+    // Centring on the parked playhead at the start moves back; a wheel step on the way stops
+    // the move where the user put it.
+    state().setPlayheadPosition(0);
+    QTest::mouseClick(row()->centerButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() < 3 * width; }, 5000));
+    const double reached = state().scrollOffset();
+    QWheelEvent step(QPointF(100, 60), view->canvas()->mapToGlobal(QPointF(100, 60)), QPoint(0, -10), QPoint(0, -120),
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->canvas(), &step);
+    settle();
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(state().scrollOffset(), std::min(reached + 20, 3 * width));
 }
 
 TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
