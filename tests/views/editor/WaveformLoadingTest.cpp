@@ -7,9 +7,12 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
-#include <sys/stat.h>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -85,8 +88,9 @@ TEST_F(WaveformLoadingTest, AFailureKeepsTheWaveformShownBefore)
     const StereoWaveformData shown = *editor->stereoWaveformData();
     QFile::remove(first);
     generator.waveformCache().invalidate(first);
-    firstSample->setContentVersion(1);
+    // The new load starts with the change, and may end before it returns.
     testing::internal::CaptureStdout();
+    firstSample->setContentVersion(1);
     load();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Waveform error: ", 0), 0u) << printed;
@@ -124,21 +128,49 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
     EXPECT_TRUE(loadingChanges.empty());
 }
 
-// A headerless audio file that is a named pipe: reading it waits until the test writes it.
-class PipeFile {
+// Holds every thread of the shared pool, so that work handed to it waits until the gate lets
+// it through, in the order it was handed over.
+class PoolGate {
 public:
-    explicit PipeFile(const QString& path) : path_(path) { EXPECT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
-    const QString& path() const { return path_; }
-    // Hands the waiting reader a short burst of 16-bit samples and the end of the file.
-    void release() const
+    PoolGate()
     {
-        QFile pipe(path_);
-        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-        pipe.write(QByteArray(4000, '\x10'));
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        threads_ = pool->maxThreadCount();
+        for (int i = 0; i < threads_; ++i)
+            hold();
+        started_.acquire(threads_);
+    }
+    ~PoolGate() { open(); }
+    // Lets the first piece of waiting work run, and returns once it has.
+    void passOne()
+    {
+        // Queued behind that work: it starts on the freed thread when the work is done.
+        hold();
+        open_.release(1);
+        started_.acquire(1);
+    }
+    // Lets all the waiting work run and waits until it has.
+    void open()
+    {
+        if (threads_ == 0)
+            return;
+        open_.release(std::exchange(threads_, 0));
+        QThreadPool::globalInstance()->waitForDone();
     }
 
 private:
-    QString path_;
+    void hold()
+    {
+        QThreadPool::globalInstance()->start([this] {
+            started_.release();
+            open_.acquire();
+        });
+    }
+
+    QSemaphore started_;
+    QSemaphore open_;
+    int threads_ = 0;
 };
 
 TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
@@ -147,30 +179,44 @@ TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
     auto reading = [this] { return SecurityScopedAccess::openCount(library) > 0; };
     generator.generateStereoWaveform(second, WaveformEditorState::waveformSampleCount);
     const StereoWaveformData secondData = computed(second);
+    const int count = WaveformEditorState::waveformSampleCount;
 
-    // Another sample shown while the first one's file is read: the first one's waveform,
-    // once read, is not shown.
-    const PipeFile pipe(library + "/pipe.raw");
-    editor->setSample(Sample::create(pipe.path(), library));
-    loader->appear();
-    ASSERT_TRUE(QTest::qWaitFor(reading, 20000));
-    editor->setSample(secondSample);
-    EXPECT_EQ(editor->stereoWaveformData(), secondData);
-    EXPECT_FALSE(editor->isLoadingWaveform());
-    pipe.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
-    settle();
-    EXPECT_EQ(editor->stereoWaveformData(), secondData);
-
-    // Nor when the editor went off screen meanwhile.
-    const PipeFile other(library + "/other.raw");
-    editor->setSample(Sample::create(other.path(), library));
-    ASSERT_TRUE(QTest::qWaitFor(reading, 20000));
-    loader->disappear();
-    other.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reading(); }, 20000));
-    settle();
-    EXPECT_EQ(editor->stereoWaveformData(), secondData);
+    struct Case {
+        const char* name;
+        std::function<void()> overtake;
+    };
+    const std::vector<Case> cases{
+        {"another sample shown",
+         [&] {
+             editor->setSample(secondSample);
+             EXPECT_FALSE(editor->isLoadingWaveform());
+         }},
+        {"the editor gone off screen", [&] { loader->disappear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setSample(secondSample);
+        load();
+        ASSERT_EQ(editor->stereoWaveformData(), secondData);
+        // A sample whose waveform is cached nowhere: its file is read while it is overtaken.
+        const QString path = hitsWav(QStringLiteral("uncached-%1.wav").arg(&c - cases.data()), 1.0);
+        const SamplePtr uncached = analysedFile(path);
+        {
+            PoolGate gate;
+            editor->setSample(uncached);
+            loader->appear();
+            // The cache is looked up; the file's reading waits at the gate.
+            gate.passOne();
+            ASSERT_TRUE(QTest::qWaitFor(reading, 20000));
+            c.overtake();
+            EXPECT_EQ(editor->stereoWaveformData(), secondData);
+        }
+        settle();
+        EXPECT_FALSE(reading());
+        // The file was read (and cached for whoever asks next) but not shown.
+        EXPECT_TRUE(generator.memoryCachedStereoWaveform(path, count));
+        EXPECT_EQ(editor->stereoWaveformData(), secondData);
+    }
 }
 
 } // namespace
