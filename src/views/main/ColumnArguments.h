@@ -45,7 +45,8 @@ struct SidebarArguments {
         onMoveToFolder;
     std::function<void(const QString& sourceURL, const QString& destinationURL, const SampleLibraryPtr& library)>
         onMoveFolderToFolder;
-    std::function<void(const QList<QString>& fileURLs, const QString& destinationURL, const SampleLibraryPtr& library)>
+    // Awaited by the drop, which removes its temporary copies after it.
+    std::function<QCoro::Task<>(QList<QString> fileURLs, QString destinationURL, SampleLibraryPtr library)>
         onImportToFolder;
     Observed<FileSystemItemPtr> selectedSidebarFolder;
     Binding<BrowseFilter> browseFilter;

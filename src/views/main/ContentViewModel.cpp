@@ -350,8 +350,8 @@ SidebarArguments ContentViewModel::sidebarArguments()
     arguments.onMoveFolderToFolder = [this](const QString& from, const QString& to, const SampleLibraryPtr& library) {
         moveFolderToFolder(from, to, library);
     };
-    arguments.onImportToFolder = [this](const QList<QString>& urls, const QString& to, const SampleLibraryPtr& library) {
-        importToFolder(urls, to, library);
+    arguments.onImportToFolder = [this](QList<QString> urls, QString to, SampleLibraryPtr library) {
+        return importToFolder(std::move(urls), std::move(to), std::move(library));
     };
     using Self = ContentViewModel;
     arguments.selectedSidebarFolder =

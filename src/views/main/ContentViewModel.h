@@ -150,7 +150,7 @@ public:
     void moveSamplesToFolder(const QList<SamplePtr>& samples, const QString& destinationURL,
                              const SampleLibraryPtr& library);
     void moveFolderToFolder(const QString& sourceURL, const QString& destinationURL, const SampleLibraryPtr& library);
-    void importToFolder(const QList<QString>& fileURLs, const QString& destinationURL, const SampleLibraryPtr& library);
+    QCoro::Task<> importToFolder(QList<QString> fileURLs, QString destinationURL, SampleLibraryPtr library);
     // The browser's callbacks, for the selected library at the moment of the call (none: nothing).
     void rescanLibrary();
     void rescanFolder(const QString& folderURL);

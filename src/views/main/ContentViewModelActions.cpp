@@ -105,13 +105,12 @@ void ContentViewModel::moveFolderToFolder(const QString& sourceURL, const QStrin
     });
 }
 
-void ContentViewModel::importToFolder(const QList<QString>& fileURLs, const QString& destinationURL,
-                                      const SampleLibraryPtr& library)
+QCoro::Task<> ContentViewModel::importToFolder(QList<QString> fileURLs, QString destinationURL,
+                                               SampleLibraryPtr library)
 {
-    LibraryManager* manager = &libraryManager_;
-    startTask([manager, fileURLs, destinationURL, library] {
-        return importDiscardingResults(manager, fileURLs, library, destinationURL);
-    });
+    // Not queued: the drop awaits the import before it removes its temporary copies.
+    return importDiscardingResults(&libraryManager_, std::move(fileURLs), std::move(library),
+                                   std::move(destinationURL));
 }
 
 // --- the browser's callbacks ------------------------------------------------------------------------

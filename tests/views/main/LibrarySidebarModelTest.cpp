@@ -433,8 +433,9 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
     arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
         calls << "samples " + l->name() + " " + to;
     };
-    arguments.onImportToFolder = [&](const QList<QString>&, const QString& to, const SampleLibraryPtr& l) {
+    arguments.onImportToFolder = [&](QList<QString>, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
         calls << "import " + l->name() + " " + to;
+        return []() -> QCoro::Task<> { co_return; }();
     };
     arguments.onMoveFolderToFolder = nullptr;
     LibrarySidebarModel own(arguments);
@@ -451,13 +452,13 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
     EXPECT_EQ(kitRoot.destinationURL, kit->url());
     ASSERT_TRUE(kitRoot.onSamplesDrop);
     kitRoot.onSamplesDrop(kitRoot.destinationURL, {});
-    kitRoot.onImportToFolder({"/x.wav"}, kitRoot.destinationURL);
+    QCoro::waitFor(kitRoot.onImportToFolder({"/x.wav"}, kitRoot.destinationURL));
     EXPECT_FALSE(kitRoot.onMoveFolderToFolder) << "an absent callback stays absent";
 
     const auto drums = targetOf(List::samples, keyOf(samples, "Drums"));
     EXPECT_EQ(drums.destinationURL, samplesRoot + "/Drums");
     EXPECT_FALSE(drums.onSamplesDrop) << "sample libraries take no in-app sample drop";
-    drums.onImportToFolder({"/x.wav"}, drums.destinationURL);
+    QCoro::waitFor(drums.onImportToFolder({"/x.wav"}, drums.destinationURL));
     EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(),
                                   "import Samples " + samplesRoot + "/Drums"}));
     EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";

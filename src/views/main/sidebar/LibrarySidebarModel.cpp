@@ -1,4 +1,5 @@
 #include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/SidebarDropDelegate.h"
 
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
@@ -538,9 +539,8 @@ std::optional<LibrarySidebarModel::DropTarget> LibrarySidebarModel::dropTarget(c
         };
     }
     if (arguments_.onImportToFolder) {
-        target.onImportToFolder = [import = arguments_.onImportToFolder, library](const QList<QString>& urls,
-                                                                                   const QString& to) {
-            import(urls, to, library);
+        target.onImportToFolder = [import = arguments_.onImportToFolder, library](QList<QString> urls, QString to) {
+            return import(std::move(urls), std::move(to), library);
         };
     }
     return target;
@@ -564,4 +564,12 @@ void LibrarySidebarModel::setDropAccepted(const QString& rowKey, bool accepted)
     if (accepted)
         QTimer::singleShot(dropAcceptedMilliseconds, this, [this, rowKey] { setDropAccepted(rowKey, false); });
     emit dropHighlightChanged(rowKey);
+}
+
+void LibrarySidebarModel::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
+{
+    setDropTargeted(row.key, false);
+    const std::optional<DropTarget> target = dropTarget(row);
+    if (target && SidebarDropDelegate::performDrop(*target, providers, arguments_.libraryManager))
+        setDropAccepted(row.key, true);
 }

@@ -5,6 +5,7 @@
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
 #include "views/main/ColumnArguments.h"
+#include "views/main/drops/ItemProvider.h"
 #include "views/main/sidebar/SidebarRow.h"
 
 #include <QHash>
@@ -130,7 +131,8 @@ public:
         std::function<void(const QString& destinationURL, const QList<QUuid>& sampleIDs)> onSamplesDrop;
         std::function<void(const QList<SamplePtr>& samples, const QString& destinationURL)> onMoveToFolder;
         std::function<void(const QString& sourceURL, const QString& destinationURL)> onMoveFolderToFolder;
-        std::function<void(const QList<QString>& fileURLs, const QString& destinationURL)> onImportToFolder;
+        // Awaited: the drop's temporary copies are removed once it returns.
+        std::function<QCoro::Task<>(QList<QString> fileURLs, QString destinationURL)> onImportToFolder;
     };
     // None for a section header.
     std::optional<DropTarget> dropTarget(const SidebarRow& row) const;
@@ -144,6 +146,8 @@ public:
     void setDropTargeted(const QString& rowKey, bool targeted);
     // True falls back to false by itself after dropAcceptedMilliseconds.
     void setDropAccepted(const QString& rowKey, bool accepted);
+    // A drop on the row: hands it on (SidebarDropDelegate) and updates the row's highlight.
+    void performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers);
 
 signals:
     // The rows were rebuilt; rows with the same keys may show other values.

@@ -2,12 +2,16 @@
 
 #include "library/manager/LibraryManager.h"
 #include "views/icons/ActivitySpinner.h"
+#include "views/main/drops/ItemProvider.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
+#include "views/main/sidebar/SidebarDropDelegate.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarRowDelegate.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -20,11 +24,19 @@ namespace {
 constexpr int fadeMilliseconds = 150;
 constexpr int scrollMilliseconds = 250;
 
+// Premultiplied, so that a fade to or from transparent keeps its hue instead of passing
+// through grey.
 QColor mix(const QColor& from, const QColor& to, double t)
 {
-    const auto lerp = [t](float a, float b) { return float(a + (b - a) * t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+    const auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    const double alpha = lerp(from.alphaF(), to.alphaF());
+    if (alpha <= 0)
+        return Qt::transparent;
+    const auto channel = [&](double a, double b) {
+        return float(lerp(a * from.alphaF(), b * to.alphaF()) / alpha);
+    };
+    return QColor::fromRgbF(channel(from.redF(), to.redF()), channel(from.greenF(), to.greenF()),
+                            channel(from.blueF(), to.blueF()), float(alpha));
 }
 
 } // namespace
@@ -42,6 +54,8 @@ SidebarListView::SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarMod
     setFocusPolicy(Qt::StrongFocus);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
 
     spinnerTimer_.setInterval(activitySpinnerInterval);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
@@ -234,4 +248,74 @@ QColor SidebarListView::animatedBackground(const QString& rowKey, const QColor& 
         shown = mix(fade->from, target, fade->animation->currentValue().toDouble());
     shownBackgrounds_.insert(rowKey, shown);
     return shown;
+}
+
+// --- drops -----------------------------------------------------------------------------------------------
+
+const SidebarRow* SidebarListView::rowUnderDrag(const QPoint& position)
+{
+    const QModelIndex index = indexAt(position);
+    const SidebarRow* row = index.isValid() ? &listModel_->row(index.row()) : nullptr;
+    if (row && row->kind == SidebarRow::Kind::sectionHeader)
+        row = nullptr;
+    setDragHoverRow(row ? row->key : QString());
+    return row;
+}
+
+void SidebarListView::setDragHoverRow(const QString& rowKey)
+{
+    if (rowKey == dragHoverRow_)
+        return;
+    if (!dragHoverRow_.isEmpty())
+        sidebar_->setDropTargeted(dragHoverRow_, false);
+    dragHoverRow_ = rowKey;
+    if (!rowKey.isEmpty())
+        sidebar_->setDropTargeted(rowKey, true);
+}
+
+void SidebarListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+    // Refused over a gap or a header, a row further on may still take it.
+    if (SidebarDropDelegate::validateDrop(providersFromMimeData(*event->mimeData())))
+        event->accept();
+}
+
+void SidebarListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!rowUnderDrag(event->position().toPoint())
+        || !SidebarDropDelegate::validateDrop(providersFromMimeData(*event->mimeData()))) {
+        setDragHoverRow(QString());
+        event->ignore();
+        return;
+    }
+    // The source offers what it offers (our sample drags only copy): move is proposed only
+    // where the drag allows it.
+    const Qt::DropAction proposed = SidebarDropDelegate::proposal();
+    if (event->possibleActions().testFlag(proposed))
+        event->setDropAction(proposed);
+    else
+        event->acceptProposedAction();
+    event->accept();
+}
+
+void SidebarListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    setDragHoverRow(QString());
+    event->accept();
+}
+
+void SidebarListView::dropEvent(QDropEvent* event)
+{
+    const SidebarRow* row = rowUnderDrag(event->position().toPoint());
+    const std::optional<SidebarRow> dropped = row ? std::optional<SidebarRow>(*row) : std::nullopt;
+    setDragHoverRow(QString());
+    // The mime data is gone once this returns: the providers hold a copy.
+    const QList<ItemProviderPtr> providers = providersFromMimeData(*event->mimeData());
+    if (!dropped || !SidebarDropDelegate::validateDrop(providers)) {
+        event->ignore();
+        return;
+    }
+    sidebar_->performDrop(*dropped, providers);
+    event->acceptProposedAction();
 }

@@ -41,12 +41,19 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class Gesture { click, doubleClick };
     void handleClick(const QPoint& position, Gesture gesture);
     void followSpinners();
     void dropHighlightChanged(const QString& rowKey);
+    // The row under a drag, or none; moves the hover highlight to it.
+    const SidebarRow* rowUnderDrag(const QPoint& position);
+    void setDragHoverRow(const QString& rowKey);
 
     struct Fade {
         QColor from;
@@ -58,6 +65,7 @@ private:
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
     QHash<QString, bool> dropAccepted_;
+    QString dragHoverRow_;
     QHash<QString, Fade> fades_;
     mutable QHash<QString, QColor> shownBackgrounds_;
     QPointer<QPropertyAnimation> scrollAnimation_;

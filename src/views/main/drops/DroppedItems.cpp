@@ -1,0 +1,98 @@
+#include "views/main/drops/DroppedItems.h"
+
+#include "model/library/FolderTransferable.h"
+#include "platform/FileOperations.h"
+#include "views/main/drops/ItemProviderLoader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace DroppedItems {
+
+TemporaryCopies::~TemporaryCopies()
+{
+    for (const QString& folder : folders_)
+        QDir(folder).removeRecursively();
+}
+
+void TemporaryCopies::add(const QString& copyPath)
+{
+    folders_ << FileOperations::parentOf(copyPath);
+}
+
+QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies)
+{
+    if (provider->hasItemConformingTo(DragTypes::fileURL)) {
+        QCoro::Task<std::optional<QUrl>> loading = ItemProviderLoader::loadFileURL(provider);
+        const std::optional<QUrl> url = co_await loading;
+        if (url && url->isLocalFile())
+            co_return QDir::cleanPath(url->toLocalFile());
+    }
+    const QStringList types = provider->registeredTypeIdentifiers();
+    for (const QString& type : types) {
+        QCoro::Task<std::optional<QString>> copying = ItemProviderLoader::loadFileRepresentation(provider, type);
+        const std::optional<QString> copy = co_await copying;
+        if (copy) {
+            copies->add(*copy);
+            co_return copy;
+        }
+    }
+    co_return std::nullopt;
+}
+
+std::optional<QString> folderToMove(const QByteArray& payload, const QList<SampleLibraryPtr>& libraries)
+{
+    const std::optional<FolderTransferable> transfer = FolderTransferable::fromJson(payload);
+    if (!transfer)
+        return std::nullopt;
+    const QString path = transfer->folderPath;
+    if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path)
+        return std::nullopt;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir())
+        return std::nullopt;
+    const QString canonical = info.canonicalFilePath();
+    for (const SampleLibraryPtr& library : libraries) {
+        const QString root = QDir::cleanPath(library->url());
+        if (!path.startsWith(root + QLatin1Char('/')))
+            continue;
+        // The same steps below the root on disk: no link inside the library leads elsewhere.
+        const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+        if (!canonicalRoot.isEmpty() && canonical == canonicalRoot + path.mid(root.size()))
+            return path;
+    }
+    return std::nullopt;
+}
+
+bool isSameOrInside(const QString& destination, const QString& folder)
+{
+    return FileOperations::isInside(destination, folder);
+}
+
+const QSet<QString>& audioExtensions()
+{
+    static const QSet<QString> extensions{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
+    return extensions;
+}
+
+bool hasAudioExtension(const QString& path)
+{
+    return audioExtensions().contains(QFileInfo(path).suffix().toLower());
+}
+
+QStringList audioFilesIn(const QString& folder)
+{
+    QStringList files;
+    // Without Hidden the iterator neither lists hidden entries nor enters hidden folders.
+    QDirIterator walk(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
+                      QDirIterator::Subdirectories);
+    while (walk.hasNext()) {
+        const QFileInfo entry = walk.nextFileInfo();
+        if (entry.isFile() && hasAudioExtension(entry.fileName()))
+            files << entry.filePath();
+    }
+    return files;
+}
+
+} // namespace DroppedItems

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/library/SampleLibrary.h"
+#include "views/main/drops/ItemProvider.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// What the drop targets of the sidebar and the browser share in reading a drop: where a
+// dragged item's file is, whether a folder payload names a folder that may be moved, and the
+// audio files inside a dropped folder. A drop is outside input throughout.
+namespace DroppedItems {
+
+// The private copies a drop made of file representations; removed with this object, that is
+// once the import that read them has returned.
+class TemporaryCopies {
+public:
+    TemporaryCopies() = default;
+    TemporaryCopies(const TemporaryCopies&) = delete;
+    TemporaryCopies& operator=(const TemporaryCopies&) = delete;
+    ~TemporaryCopies();
+    void add(const QString& copyPath);
+
+private:
+    QStringList folders_;
+};
+
+// The local path of the item's file: the file it names, else a private copy of the first of
+// its representations that gives one (noted in `copies`). None when nothing gives a file.
+QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies);
+
+// The folder a folder payload may move: its path must be absolute, canonical, an existing
+// folder and strictly inside the root of one of the libraries (a library root itself, a path
+// through a link or "..", or anything outside is refused). None when the data does not decode
+// or the path fails.
+std::optional<QString> folderToMove(const QByteArray& payload, const QList<SampleLibraryPtr>& libraries);
+
+// Whether `destination` is `folder` itself or lies inside it, by whole path components.
+bool isSameOrInside(const QString& destination, const QString& folder);
+
+// Lower-case extensions of the audio files a drop imports.
+const QSet<QString>& audioExtensions();
+bool hasAudioExtension(const QString& path);
+// Every audio file anywhere inside the folder, hidden files and folders left out and no link
+// followed, in the walk's order.
+QStringList audioFilesIn(const QString& folder);
+
+} // namespace DroppedItems

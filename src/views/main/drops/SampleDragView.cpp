@@ -1,0 +1,49 @@
+#include "views/main/drops/SampleDragView.h"
+
+#include "views/main/SampleDragState.h"
+#include "views/main/drops/SampleDragPayload.h"
+
+#include <QDrag>
+#include <QLineF>
+#include <QMimeData>
+
+SampleDragView::SampleDragView(double dragThreshold, QWidget* parent) : QWidget(parent), dragThreshold_(dragThreshold)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void SampleDragView::mousePressEvent(QMouseEvent* event)
+{
+    initialMouseLocation_ = event->scenePosition();
+    pressPosition_ = event->position();
+    event->accept();
+}
+
+void SampleDragView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!initialMouseLocation_ || sampleIDs.isEmpty())
+        return;
+    if (QLineF(*initialMouseLocation_, event->scenePosition()).length() < dragThreshold_)
+        return;
+    initialMouseLocation_.reset();
+    beginDrag(pressPosition_);
+}
+
+void SampleDragView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool wasPending = isPending();
+    initialMouseLocation_.reset();
+    released(wasPending);
+    event->accept();
+}
+
+void SampleDragView::runDrag(const QPixmap& image, const QPoint& hotSpot)
+{
+    auto* drag = new QDrag(this);
+    drag->setMimeData(SampleDragPayload::mimeData(sampleIDs, sampleURLs).release());
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
+    SampleDragPayload::run(*drag);
+    drag->deleteLater();
+    SampleDragState::shared().setDraggedSampleIDs({});
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "views/main/drops/ItemProvider.h"
+#include "views/main/sidebar/LibrarySidebarModel.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+class LibraryManager;
+
+// What a drop on a sidebar row means. An in-application sample drag comes first (the drag
+// state is not empty); otherwise the dragged items are read in a task, and the first of three
+// readings that finds its payload decides: a folder payload (move that folder here), a path
+// as text naming a sample of the row's library (move it here), files from anywhere (import
+// them here).
+namespace SidebarDropDelegate {
+
+const QStringList& acceptedTypes();
+bool validateDrop(const QList<ItemProviderPtr>& providers);
+// Move while samples of this application are dragged, copy otherwise.
+Qt::DropAction proposal();
+
+// Hands the drop on and answers whether it was an in-application sample drop, which the row
+// acknowledges. Items are loaded after this returns.
+bool performDrop(const LibrarySidebarModel::DropTarget& target, const QList<ItemProviderPtr>& providers,
+                 LibraryManager* manager);
+
+// The reading of the dragged items. The manager's libraries bound where a folder payload may
+// come from.
+QCoro::Task<> readDroppedItems(LibrarySidebarModel::DropTarget target, QList<ItemProviderPtr> providers,
+                               QPointer<LibraryManager> manager);
+
+} // namespace SidebarDropDelegate
