@@ -1,0 +1,182 @@
+#include "views/browser/drops/BrowserDrops.h"
+
+#include "model/library/FolderTransferable.h"
+#include "platform/FailureReport.h"
+#include "platform/FileOperations.h"
+#include "views/main/SampleDragState.h"
+#include "views/main/drops/DroppedItems.h"
+#include "views/main/drops/ItemProviderLoader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace BrowserDrops {
+
+namespace {
+
+SamplePtr sampleAt(const QList<SamplePtr>& samples, const QString& path)
+{
+    for (const SamplePtr& sample : samples)
+        if (sample->url() == path)
+            return sample;
+    return nullptr;
+}
+
+bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& types)
+{
+    return std::any_of(providers.cbegin(), providers.cend(), [&](const ItemProviderPtr& provider) {
+        return std::any_of(types.cbegin(), types.cend(),
+                           [&](const QString& type) { return provider->hasItemConformingTo(type); });
+    });
+}
+
+// The resolved files of every provider that are not samples of the library; with `walk`,
+// folders give the audio files inside them and files are kept by extension.
+QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers, const QList<SamplePtr>& samples,
+                                         bool walk, DroppedItems::TemporaryCopies* copies)
+{
+    QList<QString> files;
+    for (const ItemProviderPtr& provider : providers) {
+        QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, copies);
+        const std::optional<QString> file = co_await resolving;
+        if (!file || sampleAt(samples, *file))
+            continue;
+        if (!walk)
+            files << *file;
+        else if (QFileInfo(*file).isDir())
+            files << DroppedItems::audioFilesIn(*file);
+        else if (DroppedItems::hasAudioExtension(*file))
+            files << *file;
+    }
+    co_return files;
+}
+
+QCoro::Task<> importInto(const Context& context, const QList<ItemProviderPtr>& providers, bool walk,
+                         const QString& destinationURL)
+{
+    DroppedItems::TemporaryCopies copies;
+    QCoro::Task<QList<QString>> collecting = collectFiles(providers, context.allSamples, walk, &copies);
+    const QList<QString> files = co_await collecting;
+    if (files.isEmpty() || !context.onImportToFolder)
+        co_return;
+    QCoro::Task<> importing = context.onImportToFolder(files, destinationURL);
+    co_await importing;
+}
+
+} // namespace
+
+const QStringList& treeTypes()
+{
+    static const QStringList types{DragTypes::fileURL, DragTypes::plainText, folderTransferType()};
+    return types;
+}
+
+bool acceptsTreeDrop(const QList<ItemProviderPtr>& providers)
+{
+    return anyConforms(providers, treeTypes());
+}
+
+bool acceptsRootDrop(const QList<ItemProviderPtr>& providers)
+{
+    return anyConforms(providers, {DragTypes::fileURL});
+}
+
+void performDrop(Target target, Context context, QList<ItemProviderPtr> providers, QString destinationURL)
+{
+    if (target == Target::sampleRow) {
+        QCoro::Task<> handling = handleDropOnSampleRow(std::move(context), std::move(providers), std::move(destinationURL));
+        Q_UNUSED(handling); // a dropped task runs on to its end
+        return;
+    }
+    const QList<QUuid> ids = SampleDragState::shared().draggedSampleIDs();
+    QList<SamplePtr> dragged;
+    for (const SamplePtr& sample : context.allSamples)
+        if (ids.contains(sample->id()))
+            dragged << sample;
+    if (!dragged.isEmpty()) {
+        if (context.onMoveToFolder) {
+            QCoro::Task<> moving = context.onMoveToFolder(dragged, destinationURL);
+            Q_UNUSED(moving);
+        }
+        return;
+    }
+    QCoro::Task<> handling = handleDropOnFolder(target, std::move(context), std::move(providers), std::move(destinationURL));
+    Q_UNUSED(handling);
+}
+
+QCoro::Task<> handleDropOnFolder(Target target, Context context, QList<ItemProviderPtr> providers,
+                                 QString destinationURL)
+{
+    const QString destination = QDir::cleanPath(destinationURL);
+    for (const ItemProviderPtr& provider : providers) {
+        if (!provider->hasItemConformingTo(folderTransferType()))
+            continue;
+        QCoro::Task<ItemProviderLoader::DataLoad> loading = ItemProviderLoader::loadData(provider, folderTransferType());
+        const ItemProviderLoader::DataLoad load = co_await loading;
+        const std::optional<QString> source =
+            load.data && !load.error ? DroppedItems::folderToMove(*load.data, context.libraries) : std::nullopt;
+        if (!source)
+            continue;
+        if (DroppedItems::isSameOrInside(destination, *source)) {
+            if (target == Target::folderRow)
+                reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
+        } else if (FileOperations::parentOf(*source) != destination && context.onMoveFolderToFolder) {
+            QCoro::Task<> moving = context.onMoveFolderToFolder(*source, destinationURL);
+            co_await moving;
+        }
+        co_return;
+    }
+
+    for (const ItemProviderPtr& provider : providers) {
+        if (!provider->hasItemConformingTo(DragTypes::plainText))
+            continue;
+        QCoro::Task<std::optional<QString>> loading = ItemProviderLoader::loadString(provider);
+        const std::optional<QString> text = co_await loading;
+        if (const SamplePtr sample = text ? sampleAt(context.allSamples, *text) : nullptr) {
+            if (context.onMoveToFolder) {
+                QCoro::Task<> moving = context.onMoveToFolder({sample}, destinationURL);
+                co_await moving;
+            }
+            co_return;
+        }
+    }
+
+    for (const ItemProviderPtr& provider : providers) {
+        if (!provider->hasItemConformingTo(DragTypes::fileURL))
+            continue;
+        DroppedItems::TemporaryCopies copies;
+        QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, &copies);
+        const std::optional<QString> file = co_await resolving;
+        if (const SamplePtr sample = file ? sampleAt(context.allSamples, *file) : nullptr) {
+            if (context.onMoveToFolder) {
+                QCoro::Task<> moving = context.onMoveToFolder({sample}, destinationURL);
+                co_await moving;
+            }
+            co_return;
+        }
+    }
+
+    QCoro::Task<> importing = importInto(context, providers, target == Target::folderRow, destinationURL);
+    co_await importing;
+}
+
+QCoro::Task<> handleDropOnSampleRow(Context context, QList<ItemProviderPtr> providers, QString destinationURL)
+{
+    QCoro::Task<> importing = importInto(context, providers, true, destinationURL);
+    co_await importing;
+}
+
+QCoro::Task<> importDroppedProviders(
+    QList<ItemProviderPtr> providers, QList<SamplePtr> allSamples, std::optional<QString> destinationURL,
+    std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles)
+{
+    DroppedItems::TemporaryCopies copies;
+    QCoro::Task<QList<QString>> collecting = collectFiles(providers, allSamples, true, &copies);
+    const QList<QString> files = co_await collecting;
+    if (files.isEmpty() || !onImportFiles)
+        co_return;
+    QCoro::Task<> importing = onImportFiles(files, destinationURL);
+    co_await importing;
+}
+
+} // namespace BrowserDrops
