@@ -42,6 +42,8 @@ public:
     AudioAnalyzer& operator=(const AudioAnalyzer&) = delete;
 
     AnalysisCache& cache() { return *cache_; }
+    // The threads the measurements run on (tests occupy them to keep an analysis pending).
+    QThreadPool& pool() { return pool_; }
     // Waits for the measurements in flight and writes the cache's pending changes (quitting).
     void finishPendingWork();
     void setPitchIndexBatch(PitchIndexBatch batch) { pitchIndexBatch_ = std::move(batch); }

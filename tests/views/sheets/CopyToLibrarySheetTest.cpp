@@ -3,16 +3,48 @@
 #include "views/sheets/CopyToLibrarySheet.h"
 
 #include "library/manager/LibraryManager.h"
+#include "model/analysis/AudioAnalyzer.h"
 #include "support/TestSandbox.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest/QTest>
 
 using namespace sheettest;
 
 namespace {
+
+// Keeps every thread of the analyser busy until released, so that an analysis asked for
+// meanwhile is certainly still pending when the test acts.
+class AnalyzerHold {
+public:
+    AnalyzerHold()
+    {
+        QThreadPool& pool = AudioAnalyzer::shared().pool();
+        for (int i = 0; i < count_; ++i)
+            pool.start([started = started_, gate = gate_] {
+                started->release();
+                gate->acquire();
+            });
+        EXPECT_TRUE(started_->tryAcquire(count_, 30000));
+    }
+    ~AnalyzerHold() { release(); }
+    AnalyzerHold(const AnalyzerHold&) = delete;
+    AnalyzerHold& operator=(const AnalyzerHold&) = delete;
+    void release()
+    {
+        gate_->release(count_);
+        count_ = 0;
+    }
+
+private:
+    int count_ = AudioAnalyzer::shared().pool().maxThreadCount();
+    std::shared_ptr<QSemaphore> started_ = std::make_shared<QSemaphore>();
+    std::shared_ptr<QSemaphore> gate_ = std::make_shared<QSemaphore>();
+};
 
 class CopySheetTest : public ::testing::Test {
 protected:
@@ -261,14 +293,17 @@ TEST_F(CopySheetTest, SkippedSamplesAreListedThreeAtMost)
 TEST_F(CopySheetTest, ASheetClosedDuringItsWorkLeavesTheWorkToFinish)
 {
     ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
-    // Files the analysis has never seen, so that it takes its time.
     QList<SamplePtr> fresh;
     for (const char* name : {"x", "y"})
-        fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 8), sources);
+        fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 0.2), sources);
+    // A short file is measured before the caller gets to wait for it; held threads keep it pending.
+    AnalyzerHold hold;
     auto sheet = open(fresh, squid(), {}, false);
     // Gone while the pre-copy analysis runs: the sample in hand is still analysed.
     ASSERT_TRUE(sheet->state().isAnalyzing());
+    EXPECT_FALSE(fresh.first()->isAnalyzed());
     sheet.reset();
+    hold.release();
     ASSERT_TRUE(waitUntil([&] { return fresh.first()->isAnalyzed(); }));
     settle();
 
