@@ -1,5 +1,7 @@
 #include "model/library/Sample.h"
 
+#include "model/library/SampleChanges.h"
+
 #include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
@@ -90,7 +92,11 @@ Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std
         setFileSize(info.size());
 }
 
-void Sample::setUrl(const QString& url) { setObservable(this, url_, url, &Sample::urlChanged); }
+void Sample::setUrl(const QString& url)
+{
+    if (setObservable(this, url_, url, &Sample::urlChanged))
+        SampleChanges::shared().notify(this);
+}
 
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
@@ -99,42 +105,50 @@ void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 
 void Sample::setSampleRate(std::optional<double> sampleRate)
 {
-    setObservable(this, sampleRate_, sampleRate, &Sample::sampleRateChanged);
+    if (setObservable(this, sampleRate_, sampleRate, &Sample::sampleRateChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setBitDepth(std::optional<int> bitDepth)
 {
-    setObservable(this, bitDepth_, bitDepth, &Sample::bitDepthChanged);
+    if (setObservable(this, bitDepth_, bitDepth, &Sample::bitDepthChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setChannelCount(std::optional<int> channelCount)
 {
-    setObservable(this, channelCount_, channelCount, &Sample::channelCountChanged);
+    if (setObservable(this, channelCount_, channelCount, &Sample::channelCountChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setDuration(std::optional<double> duration)
 {
-    setObservable(this, duration_, duration, &Sample::durationChanged);
+    if (setObservable(this, duration_, duration, &Sample::durationChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setFileSize(std::optional<qint64> fileSize)
 {
-    setObservable(this, fileSize_, fileSize, &Sample::fileSizeChanged);
+    if (setObservable(this, fileSize_, fileSize, &Sample::fileSizeChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setValidation(const std::optional<SampleValidation>& validation)
 {
     setObservableAlways(this, validation_, validation, &Sample::validationChanged);
+    SampleChanges::shared().notify(this);
 }
 
 void Sample::setIsAnalyzed(bool isAnalyzed)
 {
-    setObservable(this, isAnalyzed_, isAnalyzed, &Sample::isAnalyzedChanged);
+    if (setObservable(this, isAnalyzed_, isAnalyzed, &Sample::isAnalyzedChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setIsIgnored(bool isIgnored)
 {
-    setObservable(this, isIgnored_, isIgnored, &Sample::isIgnoredChanged);
+    if (setObservable(this, isIgnored_, isIgnored, &Sample::isIgnoredChanged))
+        SampleChanges::shared().notify(this);
 }
 
 void Sample::setCuePoints(const QList<CuePoint>& cuePoints)

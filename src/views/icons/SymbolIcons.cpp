@@ -18,6 +18,8 @@ const QHash<QString, QString>& symbolTable()
         {"folder", "folder-symbolic"},
         {"folder.fill", "folder-symbolic"},
         {"folder.badge.minus", "folder-symbolic"},
+        {"circle", "radio-symbolic"},
+        {"tag", "user-bookmarks-symbolic"},
         {"plus.rectangle.on.folder", "folder-new-symbolic"},
         {"gear", "emblem-system-symbolic"},
         {"cpu", "computer-symbolic"},

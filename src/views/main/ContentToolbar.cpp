@@ -1,5 +1,6 @@
 #include "views/main/ContentToolbar.h"
 
+#include "library/manager/LibraryManager.h"
 #include "views/icons/SymbolIcons.h"
 #include "views/main/ContentViewModel.h"
 
@@ -25,6 +26,14 @@ ContentToolbar::ContentToolbar(ContentViewModel& model, QWidget* parent) : QTool
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("columnTitle"));
+    QFont titleFont = title_->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    title_->setFont(titleFont);
+    title_->setContentsMargins(8, 0, 8, 0);
+    addWidget(title_);
     // The items sit at the trailing end, where a window's primary actions go.
     auto* spacer = new QWidget(this);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -50,7 +59,18 @@ ContentToolbar::ContentToolbar(ContentViewModel& model, QWidget* parent) : QTool
     connect(export_, &QAction::triggered, &model_, &ContentViewModel::openExportSheet);
     connect(inspector_, &QAction::triggered, &model_, &ContentViewModel::toggleInspector);
     connect(&model_, &ContentViewModel::toolbarChanged, this, &ContentToolbar::follow);
+    connect(&model_.libraryManager(), &LibraryManager::selectedLibraryChanged, this, &ContentToolbar::followTitle);
     follow();
+    followTitle();
+}
+
+void ContentToolbar::followTitle()
+{
+    disconnect(titleConnection_);
+    const SampleLibraryPtr& library = model_.libraryManager().selectedLibrary();
+    title_->setText(library ? library->name() : QString());
+    if (library)
+        titleConnection_ = connect(library.get(), &SampleLibrary::nameChanged, this, &ContentToolbar::followTitle);
 }
 
 void ContentToolbar::follow()

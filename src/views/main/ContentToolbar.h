@@ -6,7 +6,8 @@ class ContentViewModel;
 class QAction;
 class QLabel;
 
-// The window's toolbar: Refresh, the selection count, Copy to Library, Export and the
+// The window's toolbar: the selected library's name as the browser column's title at its
+// leading end; Refresh, the selection count, Copy to Library, Export and the
 // inspector toggle, shown or left out as the window's state says; never disabled.
 class ContentToolbar : public QToolBar {
     Q_OBJECT
@@ -19,11 +20,15 @@ public:
     QAction* exportAction() const { return export_; }
     QAction* inspectorAction() const { return inspector_; }
     QLabel* selectionCountLabel() const { return countLabel_; }
+    QLabel* titleLabel() const { return title_; }
 
 private:
     void follow();
+    void followTitle();
 
     ContentViewModel& model_;
+    QLabel* title_;
+    QMetaObject::Connection titleConnection_;
     QAction* refresh_;
     QAction* count_;
     QLabel* countLabel_;

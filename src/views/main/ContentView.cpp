@@ -1,12 +1,12 @@
 #include "views/main/ContentView.h"
 
 #include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserView.h"
 #include "views/inspector/InspectorView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentViewModel.h"
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
-#include "views/main/placeholders/BrowserPlaceholder.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
@@ -43,7 +43,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     sidebar_->setMaximumWidth(sidebarMaximumWidth);
 
     detail_ = new QStackedWidget(splitter_);
-    browser_ = new BrowserPlaceholder(model_->browserArguments(), detail_);
+    browser_ = new SampleBrowserView(model_->browserArguments(), detail_);
     ContentViewModel* model = model_.get();
     emptyState_ = new EmptyStateView([model] { model->showAddCollectionPanel(); }, detail_);
     detail_->addWidget(browser_);

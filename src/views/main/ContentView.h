@@ -23,7 +23,7 @@ class QStackedWidget;
 // Seams. Each column and sheet is built in one place below from the arguments the model makes
 // for it (ColumnArguments.h), so the real one replaces its placeholder with a one-line change:
 //   sidebar    LibrarySidebar                               (model_->sidebarArguments())
-//   browser    BrowserPlaceholder   <- SampleBrowserView     (model_->browserArguments())
+//   browser    SampleBrowserView                             (model_->browserArguments())
 //   inspector  InspectorView                                 (model_->inspectorArguments())
 // The sheets are built the same way, from model_->…SheetArguments() taken when each opens.
 // Columns hold no reference to this view or the model: they read and write window state only

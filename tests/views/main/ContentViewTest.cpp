@@ -2,6 +2,7 @@
 
 #include "MainWindowFixture.h"
 #include "audio/player/AudioPlayer.h"
+#include "views/browser/tree/BrowserListView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentViewModel.h"
 #include "views/sheets/CopyToLibrarySheet.h"
@@ -12,7 +13,6 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -180,7 +180,7 @@ TEST_F(ContentViewTest, SpacePlaysFromTheListButTypesIntoATextField)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     model().setInspectedSample(top);
-    auto* list = view->browser()->findChild<QListWidget*>();
+    auto* list = view->browser()->findChild<BrowserListView*>();
     ASSERT_TRUE(list);
     auto* field = new QLineEdit(view->inspector());
     field->show();

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The desktop's file browser and default applications, as the browser's menus use them.
+// Replaceable so that tests see the request instead of a window opening.
+struct DesktopServices {
+    // Shows the location in the file browser: its containing folder is opened.
+    std::function<void(const QString& location)> reveal;
+    // Opens the file with its default application.
+    std::function<void(const QString& location)> open;
+
+    static DesktopServices system();
+};

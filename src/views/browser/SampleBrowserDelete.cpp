@@ -1,0 +1,151 @@
+// Deleting a row's file or folder to the Trash, and the new-folder alert.
+
+#include "views/browser/SampleBrowserModel.h"
+
+#include "platform/FailureReport.h"
+#include "platform/SecurityScopedAccess.h"
+#include "views/browser/rows/RenameRules.h"
+
+#include <QFile>
+
+// --- delete ------------------------------------------------------------------------------------------
+
+void SampleBrowserModel::requestDelete(const FileSystemItemPtr& item)
+{
+    if (!item)
+        return;
+    setItemToDelete(item);
+    setIsDeleteAlertPresented(true);
+}
+
+void SampleBrowserModel::setItemToDelete(const FileSystemItemPtr& item)
+{
+    if (itemToDelete_ == item)
+        return;
+    itemToDelete_ = item;
+    emit deleteAlertChanged();
+}
+
+void SampleBrowserModel::setIsDeleteAlertPresented(bool value)
+{
+    if (isDeleteAlertPresented_ == value)
+        return;
+    isDeleteAlertPresented_ = value;
+    emit deleteAlertChanged();
+}
+
+QString SampleBrowserModel::deleteAlertTitle() const
+{
+    const bool folder = itemToDelete_ && itemToDelete_->isFolder();
+    return QStringLiteral("Delete ") + (folder ? QStringLiteral("Folder") : QStringLiteral("Sample")) + u'?';
+}
+
+std::optional<QString> SampleBrowserModel::deleteAlertMessage() const
+{
+    if (!itemToDelete_)
+        return std::nullopt;
+    const QString ending = itemToDelete_->isFolder() ? QStringLiteral(" and all its contents? This cannot be undone.")
+                                                     : QStringLiteral("? This cannot be undone.");
+    return QStringLiteral("Are you sure you want to delete \"") + itemToDelete_->name() + u'"' + ending;
+}
+
+void SampleBrowserModel::cancelDelete()
+{
+    setIsDeleteAlertPresented(false);
+    setItemToDelete(nullptr);
+}
+
+void SampleBrowserModel::confirmDelete()
+{
+    setIsDeleteAlertPresented(false);
+    if (const FileSystemItemPtr item = itemToDelete_)
+        deleteItem(item);
+}
+
+void SampleBrowserModel::deleteItem(const FileSystemItemPtr& item)
+{
+    const QString root = library_ ? library_->url() : QString();
+    if (!item || !library_ || !SecurityScopedAccess::startAccessing(root)) {
+        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
+        setItemToDelete(nullptr);
+        return;
+    }
+    const QString parent = RenameRules::parentPath(item->url());
+    QFile file(item->url());
+    if (!file.moveToTrash()) {
+        reportFailure("Failed to delete item: ", file.errorString());
+    } else {
+        if (const SamplePtr sample = item->sample()) {
+            QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
+            if (ids.remove(sample->id()))
+                arguments_.selectedSampleIDs.set(ids);
+            const SamplePtr inspected = arguments_.inspectedSample.value();
+            if (inspected && inspected->id() == sample->id())
+                arguments_.inspectedSample.set(nullptr);
+        }
+        const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+        if (selected && selected->id() == item->id())
+            arguments_.selectedFolderItem.set(nullptr);
+        if (arguments_.onRescanFolder)
+            arguments_.onRescanFolder(parent);
+    }
+    setItemToDelete(nullptr);
+    SecurityScopedAccess::stopAccessing(root);
+}
+
+// --- new folder --------------------------------------------------------------------------------------
+
+void SampleBrowserModel::setIsNewFolderSheetPresented(bool value)
+{
+    if (isNewFolderSheetPresented_ == value)
+        return;
+    isNewFolderSheetPresented_ = value;
+    emit newFolderAlertChanged();
+}
+
+void SampleBrowserModel::setNewFolderName(const QString& name)
+{
+    if (newFolderName_ == name)
+        return;
+    newFolderName_ = name;
+    emit newFolderAlertChanged();
+}
+
+QString SampleBrowserModel::newFolderMessage() const
+{
+    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    if (selected && selected->isFolder())
+        return QStringLiteral("Create a new folder inside \"") + selected->name() + u'"';
+    return QStringLiteral("Create a new folder in the library root");
+}
+
+std::optional<QString> SampleBrowserModel::newFolderNameError() const
+{
+    // The name becomes one path component below the parent: the rename's checks apply.
+    return RenameRules::nameError(RenameRules::trimmed(newFolderName_), true);
+}
+
+void SampleBrowserModel::cancelNewFolder()
+{
+    setNewFolderName(QString());
+    setIsNewFolderSheetPresented(false);
+}
+
+bool SampleBrowserModel::createNewFolder()
+{
+    const QString name = RenameRules::trimmed(newFolderName_);
+    if (name.isEmpty()) {
+        cancelNewFolder();
+        return true;
+    }
+    if (newFolderNameError())
+        return false;
+    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    const std::optional<QString> parent =
+        selected && selected->isFolder() ? std::optional<QString>(selected->url()) : std::nullopt;
+    if (const auto create = arguments_.onCreateFolder)
+        startTask([create, parent, name] { return create(parent, name); });
+    setNewFolderName(QString());
+    setIsNewFolderSheetPresented(false);
+    return true;
+}

@@ -1,0 +1,327 @@
+// What the browser lists: the filtered tree, the flat list, the two filter loads, the search
+// debounce and the rows on screen.
+
+#include "views/browser/SampleBrowserModel.h"
+
+#include "model/metadata/MetadataStore.h"
+#include "views/browser/filtering/FilterPathQueries.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+// --- filtering ---------------------------------------------------------------------------------------
+
+QList<FileSystemItemPtr> SampleBrowserModel::currentRootItems() const
+{
+    if (const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value())
+        return folder->children().value_or(QList<FileSystemItemPtr>());
+    return library_ ? library_->rootItems() : QList<FileSystemItemPtr>();
+}
+
+bool SampleBrowserModel::isMultiSelectActive() const
+{
+    const SampleFilters filters = arguments_.sampleFilters.value();
+    return !filters.selectedTags.isEmpty() || !filters.selectedRatings.isEmpty()
+           || !filters.selectedPitches.isEmpty();
+}
+
+bool SampleBrowserModel::hasActiveFilter() const
+{
+    return isMultiSelectActive() || !arguments_.browseFilter.value().isNone();
+}
+
+SampleMatcher SampleBrowserModel::matcher() const
+{
+    SampleMatcher matcher;
+    if (isMultiSelectActive())
+        matcher.multiSelectPaths = &multiSelectFilterPaths_;
+    if (!arguments_.browseFilter.value().isNone())
+        matcher.browseFilterPaths = &browseFilterPaths_;
+    matcher.searchText = arguments_.searchText.value();
+    matcher.status = filterStatus_;
+    return matcher;
+}
+
+const QList<FileSystemItemPtr>& SampleBrowserModel::filteredRootItems()
+{
+    if (!filterDirty_)
+        return filteredRootItems_;
+    filterDirty_ = false;
+    if (!library_ || library_->isScanning()) {
+        filteredRootItems_.clear();
+        return filteredRootItems_;
+    }
+    const SampleMatcher matching = matcher();
+    filteredRootItems_ = matching.isFiltering() ? filterItems(currentRootItems(), matching) : currentRootItems();
+    return filteredRootItems_;
+}
+
+const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
+{
+    if (!flatDirty_)
+        return filteredSamples_;
+    flatDirty_ = false;
+    filteredSamples_.clear();
+    if (!library_ || library_->isScanning())
+        return filteredSamples_;
+
+    const SampleMatcher matching = matcher();
+    const bool multiSelect = isMultiSelectActive();
+    const bool browse = !arguments_.browseFilter.value().isNone();
+    if (!multiSelect && !browse) {
+        for (const SamplePtr& sample : library_->samples())
+            if (sample && matching.matchesFilters(*sample))
+                filteredSamples_.append(sample);
+        return filteredSamples_;
+    }
+    QList<SamplePtr> base;
+    if (multiSelect) {
+        base = cachedMultiSelectSamples_;
+        if (browse)
+            base.removeIf([this](const SamplePtr& sample) { return !browseFilterPaths_.contains(sample->url()); });
+    } else {
+        base = cachedBrowseFilterSamples_;
+    }
+    if (matching.searchText.isEmpty() && matching.status == FilterStatus::all) {
+        filteredSamples_ = std::move(base);
+        return filteredSamples_;
+    }
+    for (const SamplePtr& sample : std::as_const(base))
+        if (matching.matchesSearchAndStatus(*sample))
+            filteredSamples_.append(sample);
+    return filteredSamples_;
+}
+
+// --- the two loads -----------------------------------------------------------------------------------
+
+void SampleBrowserModel::restartLoads(bool quietly)
+{
+    QCoro::Task<> browse = loadBrowseFilterPaths(quietly);
+    Q_UNUSED(browse); // each runs on to its end; a newer one overtakes it
+    QCoro::Task<> multiSelect = loadMultiSelectFilterPaths(quietly);
+    Q_UNUSED(multiSelect);
+}
+
+QCoro::Task<> SampleBrowserModel::loadBrowseFilterPaths(bool quietly)
+{
+    const quint64 generation = ++browseGeneration_;
+    const BrowseFilter filter = arguments_.browseFilter.value();
+    if (filter.isNone()) {
+        setBrowseCaches({}, {});
+        setLoadingBrowseFilter(false);
+        co_return;
+    }
+    if (!quietly) {
+        setBrowseCaches({}, {});
+        setLoadingBrowseFilter(true);
+    }
+    QPointer<SampleBrowserModel> self(this);
+    QFuture<QSet<QString>> query =
+        QtConcurrent::run([filter] { return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter); });
+    QSet<QString> paths = co_await query;
+    // Gone, or overtaken by a newer filter value or another library.
+    if (!self || generation != browseGeneration_)
+        co_return;
+    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
+    setBrowseCaches(std::move(paths), std::move(samples));
+    setLoadingBrowseFilter(false);
+}
+
+QCoro::Task<> SampleBrowserModel::loadMultiSelectFilterPaths(bool quietly)
+{
+    const quint64 generation = ++multiSelectGeneration_;
+    const SampleFilters filters = arguments_.sampleFilters.value();
+    if (!isMultiSelectActive()) {
+        setMultiSelectCaches({}, {});
+        setLoadingMultiSelectFilter(false);
+        co_return;
+    }
+    if (!quietly) {
+        setMultiSelectCaches({}, {});
+        setLoadingMultiSelectFilter(true);
+    }
+    QPointer<SampleBrowserModel> self(this);
+    QFuture<QSet<QString>> query = QtConcurrent::run(
+        [filters] { return FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters); });
+    QSet<QString> paths = co_await query;
+    if (!self || generation != multiSelectGeneration_)
+        co_return;
+    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
+    setMultiSelectCaches(std::move(paths), std::move(samples));
+    setLoadingMultiSelectFilter(false);
+}
+
+void SampleBrowserModel::setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples)
+{
+    if (paths.isEmpty() && browseFilterPaths_.isEmpty() && samples.isEmpty() && cachedBrowseFilterSamples_.isEmpty())
+        return;
+    browseFilterPaths_ = std::move(paths);
+    cachedBrowseFilterSamples_ = std::move(samples);
+    invalidateFilter();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples)
+{
+    if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty() && samples.isEmpty()
+        && cachedMultiSelectSamples_.isEmpty())
+        return;
+    multiSelectFilterPaths_ = std::move(paths);
+    cachedMultiSelectSamples_ = std::move(samples);
+    invalidateFilter();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::setLoadingBrowseFilter(bool value)
+{
+    if (isLoadingBrowseFilter_ == value)
+        return;
+    isLoadingBrowseFilter_ = value;
+    emit loadingChanged();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::setLoadingMultiSelectFilter(bool value)
+{
+    if (isLoadingMultiSelectFilter_ == value)
+        return;
+    isLoadingMultiSelectFilter_ = value;
+    emit loadingChanged();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::rederiveCachedSamples()
+{
+    if (!library_)
+        return;
+    if (!browseFilterPaths_.isEmpty())
+        cachedBrowseFilterSamples_ = samplesWithPaths(library_->samples(), browseFilterPaths_);
+    if (!multiSelectFilterPaths_.isEmpty())
+        cachedMultiSelectSamples_ = samplesWithPaths(library_->samples(), multiSelectFilterPaths_);
+}
+
+// --- search debounce ---------------------------------------------------------------------------------
+
+void SampleBrowserModel::searchTextChanged(const QString& text)
+{
+    const quint64 generation = ++debounceGeneration_;
+    if (text.isEmpty()) {
+        setDebouncedSearchText(QString());
+        return;
+    }
+    QPointer<SampleBrowserModel> self(this);
+    scheduler_(searchDebounceMs, [self, generation] {
+        if (self && generation == self->debounceGeneration_)
+            self->debounceFired();
+    });
+}
+
+void SampleBrowserModel::debounceFired()
+{
+    const QString text = arguments_.searchText.value();
+    setDebouncedSearchText(text);
+    if (text.isEmpty() || (library_ && library_->isScanning()) || hasActiveFilter())
+        return;
+    QSet<QString> ids;
+    collectMatchingFolderIDs(currentRootItems(), matcher(), ids);
+    // Only opens: folders the user closed stay closed until the next search finds them.
+    setExpandedFolderIDs(expandedFolderIDs_ | ids);
+}
+
+void SampleBrowserModel::setDebouncedSearchText(const QString& text)
+{
+    if (debouncedSearchText_ == text)
+        return;
+    debouncedSearchText_ = text;
+    emit debouncedSearchTextChanged();
+}
+
+// --- the rows on screen ------------------------------------------------------------------------------
+
+const QList<BrowserRow>& SampleBrowserModel::rows()
+{
+    if (rowsDirty_)
+        buildRows();
+    return rows_;
+}
+
+void SampleBrowserModel::buildRows()
+{
+    rowsDirty_ = false;
+    rows_.clear();
+    rowByID_.clear();
+    const Content shown = content();
+    rowsAreFlat_ = shown == Content::flatList;
+    if (shown == Content::flatList) {
+        const QList<SamplePtr>& samples = filteredSamples();
+        rows_.reserve(samples.size());
+        for (const SamplePtr& sample : samples)
+            rows_.append(BrowserRow{nullptr, sample, 0, -1});
+    } else if (shown == Content::tree) {
+        appendRows(filteredRootItems(), 0, -1);
+    }
+    rowByID_.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i)
+        rowByID_.insert(rows_[i].id(), i); // duplicates: the later one answers
+    // A rename whose row went away (filtered out, its folder closed) ends unseen.
+    if (editingItemID_ && !rowByID_.contains(*editingItemID_)) {
+        QPointer<SampleBrowserModel> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->editingItemID_ && self->rowIndex(*self->editingItemID_) < 0)
+                    self->cancelRename();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void SampleBrowserModel::appendRows(const QList<FileSystemItemPtr>& items, int depth, int parent)
+{
+    for (const FileSystemItemPtr& item : items) {
+        if (!item)
+            continue;
+        const int index = int(rows_.size());
+        rows_.append(BrowserRow{item, item->isFolder() ? nullptr : item->sample(), depth, parent});
+        if (item->isFolder() && item->children() && expandedFolderIDs_.contains(item->id()))
+            appendRows(*item->children(), depth + 1, index);
+    }
+}
+
+int SampleBrowserModel::rowIndex(const QString& id)
+{
+    rows();
+    return rowByID_.value(id, -1);
+}
+
+FileSystemItemPtr SampleBrowserModel::rowItem(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size())
+        return nullptr;
+    if (all[row].item)
+        return all[row].item;
+    // A flat row: the file node made for its sample.
+    FileSystemItemPtr node = FileSystemItem::create(all[row].sample->url(), false);
+    node->setSample(all[row].sample);
+    rows_[row].item = node;
+    return node;
+}
+
+QSet<QString> SampleBrowserModel::siblingNames(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size() || rowsAreFlat_)
+        return {};
+    const int parent = all[row].parent;
+    const QList<FileSystemItemPtr> level = parent < 0
+                                               ? filteredRootItems()
+                                               : all[parent].item->children().value_or(QList<FileSystemItemPtr>());
+    QSet<QString> names;
+    for (const FileSystemItemPtr& item : level)
+        if (item)
+            names.insert(item->url().mid(item->url().lastIndexOf(u'/') + 1));
+    return names;
+}

@@ -1,0 +1,380 @@
+#include "views/browser/SampleBrowserModel.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "model/library/SampleChanges.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Observable.h"
+#include "platform/UserDefaults.h"
+#include "views/main/TextEditingState.h"
+#include "views/player/FloatingPlayerModel.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+SampleBrowserModel::Scheduler timerScheduler(QObject* context)
+{
+    return [context](int milliseconds, std::function<void()> work) {
+        QTimer::singleShot(milliseconds, context, std::move(work));
+    };
+}
+
+} // namespace
+
+SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* parent)
+    : QObject(parent), arguments_(std::move(arguments)), scheduler_(timerScheduler(this)),
+      desktop_(DesktopServices::system())
+{
+    hideFolders_ = UserDefaults::standard().boolean(hideFoldersKey).value_or(false);
+    reloadStoredPlayerHeight();
+    frozenPlayerHeight_ = storedPlayerHeight_;
+
+    arguments_.library.onChange(this, [this] { libraryDidChange(); });
+    arguments_.sidebarRootFolder.onChange(this, [this] {
+        invalidateFilter();
+        emit contentChanged();
+    });
+    arguments_.browseFilter.onChange(this, [this] {
+        invalidateFilter();
+        QCoro::Task<> loading = loadBrowseFilterPaths();
+        Q_UNUSED(loading); // runs on; a newer load overtakes it
+        emit filterBarChanged();
+    });
+    arguments_.sampleFilters.onChange(this, [this] {
+        invalidateFilter();
+        QCoro::Task<> loading = loadMultiSelectFilterPaths();
+        Q_UNUSED(loading);
+        emit filterBarChanged();
+    });
+    arguments_.searchText.onChange(this, [this] { searchTextDidChange(); });
+    arguments_.scrollToSampleID.onChange(this, [this] {
+        if (const std::optional<QUuid> id = arguments_.scrollToSampleID.value())
+            revealSample(*id);
+    });
+    const auto appearance = [this] { emit rowAppearanceChanged(); };
+    arguments_.selectedSampleIDs.onChange(this, appearance);
+    arguments_.selectedFolderItem.onChange(this, appearance);
+    arguments_.inspectedSample.onChange(this, appearance);
+    const auto filterBar = [this] { emit filterBarChanged(); };
+    arguments_.availableTags.onChange(this, filterBar);
+    arguments_.tagCounts.onChange(this, filterBar);
+    arguments_.availableRatings.onChange(this, filterBar);
+    arguments_.ratingCounts.onChange(this, filterBar);
+    arguments_.pitchCounts.onChange(this, filterBar);
+
+    if (AudioPlayer* player = arguments_.audioPlayer) {
+        if (const SamplePtr shown = player->displayedSample())
+            displayedSampleID_ = shown->id();
+        connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserModel::displayedSampleDidChange);
+        connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
+        connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
+    }
+    playerExpandedNotifier_ = isPlayerExpanded_.addNotifier([this] { emit contentChanged(); });
+    resizingNotifier_ = isResizingPlayer_.addNotifier([this] {
+        if (!isResizingPlayer_.value())
+            reloadStoredPlayerHeight();
+        emit contentChanged();
+    });
+
+    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
+    // Tags and ratings edited in the inspector: the lists of an active filter follow.
+    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { restartLoads(true); });
+
+    library_ = arguments_.library.value();
+    watchLibrary();
+    restartLoads(false);
+}
+
+SampleBrowserModel::~SampleBrowserModel()
+{
+    if (editingItemID_)
+        TextEditingState::shared().setIsEditing(false);
+}
+
+// --- inputs ------------------------------------------------------------------------------------------
+
+void SampleBrowserModel::watchLibrary()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(libraryConnections_))
+        disconnect(connection);
+    libraryConnections_.clear();
+    if (!library_)
+        return;
+    SampleLibrary* library = library_.get();
+    const auto refresh = [this] { scheduleLibraryRefresh(); };
+    libraryConnections_ << connect(library, &SampleLibrary::rootItemsChanged, this, refresh)
+                        << connect(library, &SampleLibrary::samplesChanged, this, [this] {
+                               scheduleLibraryRefresh();
+                               // Renamed and rescanned samples are new objects: the filter lists
+                               // are made again from the store, without the loading state.
+                               restartLoads(true);
+                           })
+                        << connect(library, &SampleLibrary::isScanningChanged, this, refresh)
+                        << connect(library, &SampleLibrary::scanPhaseChanged, this, [this] { emit contentChanged(); })
+                        << connect(library, &SampleLibrary::structureValidationChanged, this, [this] {
+                               emit headerChanged();
+                               // A folder rescan ends here, after its children were replaced.
+                               scheduleLibraryRefresh();
+                           })
+                        << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); });
+}
+
+void SampleBrowserModel::libraryDidChange()
+{
+    const SampleLibraryPtr next = arguments_.library.value();
+    const bool sameLibrary = next && library_ && next->id() == library_->id();
+    library_ = next;
+    watchLibrary();
+    invalidateFilter();
+    if (!sameLibrary) {
+        // The filter lists belong to a library: those of the previous one are dropped at once
+        // and loaded anew for this one.
+        setBrowseCaches({}, {});
+        setMultiSelectCaches({}, {});
+        restartLoads(false);
+    }
+    emit headerChanged();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::scheduleLibraryRefresh()
+{
+    if (libraryRefreshPending_)
+        return;
+    libraryRefreshPending_ = true;
+    QMetaObject::invokeMethod(this, &SampleBrowserModel::refreshFromLibrary, Qt::QueuedConnection);
+}
+
+void SampleBrowserModel::refreshFromLibrary()
+{
+    libraryRefreshPending_ = false;
+    rederiveCachedSamples();
+    invalidateFilter();
+    emit contentChanged();
+    emit headerChanged();
+}
+
+void SampleBrowserModel::sampleDidChange(Sample*)
+{
+    statusChangedSinceFilter_ = true;
+    if (sampleChangesPending_)
+        return;
+    sampleChangesPending_ = true;
+    QTimer::singleShot(sampleChangeLatencyMs, this, &SampleBrowserModel::applySampleChanges);
+}
+
+void SampleBrowserModel::applySampleChanges()
+{
+    sampleChangesPending_ = false;
+    countsMemo_.clear();
+    // The status filter judges validations, which analysis keeps changing.
+    if (statusChangedSinceFilter_ && filterStatus_ != FilterStatus::all)
+        invalidateFilter();
+    statusChangedSinceFilter_ = false;
+    emit rowAppearanceChanged();
+    if (library_ && library_->isScanning())
+        emit contentChanged();
+}
+
+void SampleBrowserModel::displayedSampleDidChange()
+{
+    const SamplePtr shown = arguments_.audioPlayer->displayedSample();
+    const std::optional<QUuid> id = shown ? std::optional<QUuid>(shown->id()) : std::nullopt;
+    if (id != displayedSampleID_) {
+        displayedSampleID_ = id;
+        // A sample with cue points is shown with its slices: the editor opens for it.
+        if (shown && !shown->cuePoints().isEmpty())
+            isPlayerExpanded_ = true;
+    }
+    emit contentChanged();
+}
+
+void SampleBrowserModel::searchTextDidChange()
+{
+    invalidateFilter();
+    emit filterBarChanged();
+    emit contentChanged();
+    // The flat list has no folders to open.
+    if (content() == Content::tree)
+        searchTextChanged(arguments_.searchText.value());
+}
+
+void SampleBrowserModel::invalidateFilter()
+{
+    filterDirty_ = true;
+    flatDirty_ = true;
+    countsMemo_.clear();
+    invalidateRows();
+}
+
+void SampleBrowserModel::invalidateRows()
+{
+    rowsDirty_ = true;
+    emit rowsChanged();
+}
+
+void SampleBrowserModel::startTask(std::function<QCoro::Task<>()> operation)
+{
+    // After the caller has returned, like the window's own actions; nobody waits for it.
+    QMetaObject::invokeMethod(
+        this,
+        [operation = std::move(operation)] {
+            QCoro::Task<> task = operation();
+            Q_UNUSED(task);
+        },
+        Qt::QueuedConnection);
+}
+
+// --- view state --------------------------------------------------------------------------------------
+
+void SampleBrowserModel::setFilterStatus(FilterStatus status)
+{
+    if (filterStatus_ == status)
+        return;
+    filterStatus_ = status;
+    invalidateFilter();
+    emit filterStatusChanged();
+    emit filterBarChanged();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::setHideFolders(bool value)
+{
+    UserDefaults::standard().setBoolean(hideFoldersKey, value);
+    if (hideFolders_ == value)
+        return;
+    hideFolders_ = value;
+    invalidateRows();
+    emit hideFoldersChanged();
+    emit filterBarChanged();
+    emit contentChanged();
+}
+
+void SampleBrowserModel::setExpandedFolderIDs(const QSet<QString>& ids)
+{
+    if (expandedFolderIDs_ == ids)
+        return;
+    expandedFolderIDs_ = ids;
+    emit expandedFolderIDsChanged();
+    if (!rowsAreFlat_)
+        invalidateRows();
+}
+
+void SampleBrowserModel::setEditingItemID(const std::optional<QString>& id)
+{
+    if (editingItemID_ == id)
+        return;
+    editingItemID_ = id;
+    emit editingItemIDChanged();
+    // However it was set, the row with that id opens its field; with none it closes.
+    if (id) {
+        const int row = rowIndex(*id);
+        if (row < 0) {
+            // No row shows the item: a rename nobody can see would only silence the keys.
+            closeRename();
+            return;
+        }
+        openRename(row);
+    } else {
+        closeRename();
+    }
+    emit rowAppearanceChanged();
+}
+
+void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
+{
+    if (setObservable(this, lastClickedSampleID_, id, &SampleBrowserModel::lastClickedSampleIDChanged))
+        emit rowAppearanceChanged();
+}
+
+void SampleBrowserModel::reloadStoredPlayerHeight()
+{
+    const double stored = UserDefaults::standard()
+                              .number(FloatingPlayerModel::playerHeightKey)
+                              .value_or(FloatingPlayerModel::defaultPlayerHeight);
+    if (stored == storedPlayerHeight_)
+        return;
+    storedPlayerHeight_ = stored;
+    emit contentChanged();
+}
+
+void SampleBrowserModel::playerResizeStarted()
+{
+    frozenPlayerHeight_ = storedPlayerHeight_;
+}
+
+void SampleBrowserModel::setHeaderHeight(double height)
+{
+    if (headerHeight_ == height)
+        return;
+    headerHeight_ = height;
+    emit contentChanged();
+}
+
+// --- what the content shows ---------------------------------------------------------------------------
+
+SampleBrowserModel::Content SampleBrowserModel::content()
+{
+    if (library_ && library_->isScanning())
+        return Content::scanning;
+    if (isLoadingBrowseFilter_ || isLoadingMultiSelectFilter_)
+        return Content::loading;
+    if (filteredRootItems().isEmpty())
+        return Content::empty;
+    if (hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty()))
+        return Content::flatList;
+    return Content::tree;
+}
+
+QString SampleBrowserModel::emptyDescription() const
+{
+    const QString search = arguments_.searchText.value();
+    if (!search.isEmpty())
+        return QStringLiteral("No samples match \"%1\"").arg(search);
+    // A status that excludes every sample is a filter too, although not an "active" one.
+    if (hasActiveFilter() || filterStatus_ != FilterStatus::all)
+        return QStringLiteral("No samples match this filter");
+    return QStringLiteral("This library is empty");
+}
+
+SampleBrowserModel::ScanningProgress SampleBrowserModel::scanningProgress() const
+{
+    ScanningProgress progress;
+    if (!library_)
+        return progress;
+    const QList<SamplePtr>& samples = library_->samples();
+    const qsizetype total = samples.size();
+    qsizetype analysed = 0;
+    for (const SamplePtr& sample : samples)
+        if (sample && sample->isAnalyzed())
+            ++analysed;
+    progress.fraction = total == 0 ? 0 : double(analysed) / double(total);
+    progress.percent = int(std::trunc(progress.fraction * 100));
+    progress.phase = library_->scanPhase().isEmpty() ? QStringLiteral("Scanning library...") : library_->scanPhase();
+    if (total >= 1)
+        progress.counts = QStringLiteral("%1 / %2 samples").arg(analysed).arg(total);
+    return progress;
+}
+
+int SampleBrowserModel::playerInsetHeight() const
+{
+    if (!arguments_.audioPlayer || !arguments_.audioPlayer->displayedSample())
+        return 0;
+    const double height = isResizingPlayer_.value() ? frozenPlayerHeight_ : storedPlayerHeight_;
+    if (isPlayerExpanded_.value())
+        return int(std::lround(height + resizeHandleHeight + compactPlayerHeight + playerMargin));
+    return compactPlayerHeight + playerMargin;
+}
+
+int SampleBrowserModel::contentTopInset() const
+{
+    return std::max(0, int(std::lround(headerHeight_ - 4)));
+}
+
+bool SampleBrowserModel::showsBanner() const
+{
+    return library_ && library_->structureValidation() && !library_->structureValidation()->issues.isEmpty();
+}

@@ -1,0 +1,346 @@
+// The rows' clicks, context menus, inline rename and what they draw from the browser's state.
+
+#include "views/browser/SampleBrowserModel.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "views/browser/rows/RenameRules.h"
+#include "views/main/TextEditingState.h"
+
+#include <QPointer>
+
+// --- what rows draw ----------------------------------------------------------------------------------
+
+bool SampleBrowserModel::isRenaming(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    return editingItemID_ && row >= 0 && row < all.size() && all[row].id() == *editingItemID_;
+}
+
+bool SampleBrowserModel::isFolderSelected(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size() || !all[row].isFolder())
+        return false;
+    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    return selected && selected->id() == all[row].id();
+}
+
+bool SampleBrowserModel::isInspected(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size() || !all[row].sample)
+        return false;
+    const SamplePtr inspected = arguments_.inspectedSample.value();
+    return inspected && inspected->id() == all[row].sample->id();
+}
+
+bool SampleBrowserModel::isSampleSelected(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    return row >= 0 && row < all.size() && all[row].sample
+           && arguments_.selectedSampleIDs.value().contains(all[row].sample->id());
+}
+
+bool SampleBrowserModel::isExpanded(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    return row >= 0 && row < all.size() && all[row].isFolder() && expandedFolderIDs_.contains(all[row].id());
+}
+
+bool SampleBrowserModel::isPlayingSample(const Sample& sample) const
+{
+    const AudioPlayer* player = arguments_.audioPlayer;
+    return player && player->isPlaying() && player->currentSample() && player->currentSample()->id() == sample.id();
+}
+
+FolderStatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
+{
+    const auto found = countsMemo_.constFind(&folder);
+    if (found != countsMemo_.cend())
+        return *found;
+    // Forgotten whenever a sample below may have changed, so the walk follows every change.
+    const FolderStatusCounts counts = folderStatusCounts(folder.children().value_or(QList<FileSystemItemPtr>()));
+    countsMemo_.insert(&folder, counts);
+    return counts;
+}
+
+// --- gestures ----------------------------------------------------------------------------------------
+
+void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size())
+        return;
+    const BrowserRow target = all[row];
+    if (target.isFolder()) {
+        if (!isRenaming(row))
+            handleFolderClick(target.item);
+    } else if (target.sample) {
+        if (!isRenaming(row))
+            handleSampleClick(target.sample, modifiers);
+    } else if (target.isMetadataFile()) {
+        selectContainingFolder(target.item);
+    }
+}
+
+void SampleBrowserModel::doubleClickRow(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size())
+        return;
+    const BrowserRow target = all[row];
+    if (target.isFolder())
+        toggleFolderExpansion(target.item);
+    else if (target.sample)
+        playFromStart(target.sample);
+}
+
+void SampleBrowserModel::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row >= 0 && row < all.size() && all[row].sample)
+        toggleSampleSelection(all[row].sample, modifiers);
+}
+
+void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size() || !all[row].sample)
+        return;
+    const SamplePtr sample = all[row].sample;
+    handleSampleClick(sample, modifiers); // also while renaming
+    if (arguments_.audioPlayer)
+        arguments_.audioPlayer->togglePlayback(sample);
+}
+
+void SampleBrowserModel::toggleDisclosure(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row >= 0 && row < all.size() && all[row].isFolder())
+        toggleFolderExpansion(all[row].item);
+}
+
+void SampleBrowserModel::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
+{
+    if (!sample)
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        handleShiftClick(sample);
+        return;
+    }
+    if (modifiers & Qt::ControlModifier) {
+        toggleSampleSelection(sample, Qt::NoModifier);
+        return;
+    }
+    arguments_.selectedFolderItem.set(nullptr);
+    arguments_.inspectedSample.set(sample);
+    if (!arguments_.selectedSampleIDs.value().contains(sample->id()))
+        arguments_.selectedSampleIDs.set({sample->id()});
+    setLastClickedSampleID(sample->id());
+    if (arguments_.audioPlayer)
+        arguments_.audioPlayer->showSample(sample);
+}
+
+void SampleBrowserModel::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
+{
+    if (!sample)
+        return;
+    if (modifiers & Qt::ShiftModifier) {
+        handleShiftClick(sample);
+        return;
+    }
+    QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
+    if (!ids.remove(sample->id()))
+        ids.insert(sample->id());
+    arguments_.selectedSampleIDs.set(ids);
+    setLastClickedSampleID(sample->id());
+}
+
+void SampleBrowserModel::playFromStart(const SamplePtr& sample)
+{
+    if (sample && arguments_.audioPlayer)
+        arguments_.audioPlayer->play(sample, 0);
+}
+
+void SampleBrowserModel::handleFolderClick(const FileSystemItemPtr& folder)
+{
+    arguments_.inspectedSample.set(nullptr);
+    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    arguments_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
+}
+
+void SampleBrowserModel::toggleFolderExpansion(const FileSystemItemPtr& folder)
+{
+    QSet<QString> ids = expandedFolderIDs_;
+    if (!ids.remove(folder->id()))
+        ids.insert(folder->id());
+    setExpandedFolderIDs(ids);
+}
+
+void SampleBrowserModel::selectContainingFolder(const FileSystemItemPtr& item)
+{
+    arguments_.selectedFolderItem.set(FileSystemItem::create(RenameRules::parentPath(item->url()), true));
+}
+
+// --- context menus -----------------------------------------------------------------------------------
+
+QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size())
+        return {};
+    const BrowserRow target = all[row];
+    QPointer<SampleBrowserModel> self(this);
+    const MenuEntry separator;
+    const auto deleteEntry = [&] {
+        return MenuEntry{QStringLiteral("Delete"), QStringLiteral("trash"), true, [self, row] {
+                             if (self)
+                                 self->requestDelete(self->rowItem(row));
+                         }};
+    };
+    const auto renameEntry = [&] {
+        return MenuEntry{QStringLiteral("Rename"), QStringLiteral("pencil"), false, [self, row] {
+                             if (self)
+                                 self->beginRename(row);
+                         }};
+    };
+    const auto revealEntry = [&](const QString& location) {
+        return MenuEntry{QStringLiteral("Reveal in Finder"), QStringLiteral("folder"), false, [self, location] {
+                             if (self && self->desktop_.reveal)
+                                 self->desktop_.reveal(location);
+                         }};
+    };
+
+    if (target.isFolder())
+        return {renameEntry(), revealEntry(target.url()), separator, deleteEntry()};
+    if (const SamplePtr sample = target.sample) {
+        const bool pause = isPlayingSample(*sample);
+        AudioPlayer* player = arguments_.audioPlayer;
+        const auto toggleIgnore = arguments_.onToggleIgnore;
+        return {
+            MenuEntry{pause ? QStringLiteral("Pause") : QStringLiteral("Play"),
+                      pause ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), false,
+                      [player, sample] {
+                          if (player)
+                              player->togglePlayback(sample);
+                      }},
+            separator,
+            renameEntry(),
+            revealEntry(sample->url()),
+            separator,
+            MenuEntry{sample->isIgnored() ? QStringLiteral("Unignore") : QStringLiteral("Ignore"),
+                      sample->isIgnored() ? QStringLiteral("eye") : QStringLiteral("eye.slash"), false,
+                      [toggleIgnore, sample] {
+                          if (toggleIgnore)
+                              toggleIgnore(sample);
+                      }},
+            separator,
+            deleteEntry(),
+        };
+    }
+    if (target.isMetadataFile()) {
+        const QString location = target.url();
+        return {revealEntry(location), MenuEntry{QStringLiteral("Open in Editor"), QStringLiteral("doc.text"), false,
+                                                 [self, location] {
+                                                     if (self && self->desktop_.open)
+                                                         self->desktop_.open(location);
+                                                 }}};
+    }
+    return {};
+}
+
+// --- inline rename -----------------------------------------------------------------------------------
+
+void SampleBrowserModel::beginRename(int row)
+{
+    const QList<BrowserRow>& all = rows();
+    if (row < 0 || row >= all.size() || !(all[row].isFolder() || all[row].sample))
+        return;
+    const QString id = all[row].id();
+    if (editingItemID_ == id) {
+        openRename(row); // the menu again on the row already renaming: prefilled afresh
+        return;
+    }
+    setEditingItemID(id);
+}
+
+void SampleBrowserModel::openRename(int row)
+{
+    renameItem_ = rowItem(row);
+    renameSiblings_ = siblingNames(row);
+    const BrowserRow& target = rows().at(row);
+    editingName_ = target.isFolder() ? renameItem_->name() : target.sample->name();
+    hasFocused_ = false;
+    TextEditingState::shared().setIsEditing(true);
+    emit renameChanged();
+    QPointer<SampleBrowserModel> self(this);
+    const QString id = target.id();
+    scheduler_(renameFocusDelayMs, [self, id] {
+        // Finds no field once the rename has ended.
+        if (self && self->editingItemID_ == id)
+            emit self->renameFocusRequested(id);
+    });
+}
+
+void SampleBrowserModel::closeRename()
+{
+    const bool wasOpen = renameItem_ != nullptr;
+    renameItem_.reset();
+    renameSiblings_.clear();
+    hasFocused_ = false;
+    if (editingItemID_) {
+        editingItemID_.reset();
+        emit editingItemIDChanged();
+    }
+    TextEditingState::shared().setIsEditing(false);
+    if (wasOpen) {
+        emit renameChanged();
+        emit rowAppearanceChanged();
+    }
+}
+
+void SampleBrowserModel::setEditingName(const QString& text)
+{
+    if (editingName_ == text)
+        return;
+    editingName_ = text;
+    emit renameChanged();
+}
+
+std::optional<QString> SampleBrowserModel::renameValidationError() const
+{
+    if (!renameItem_)
+        return std::nullopt;
+    return RenameRules::validationError(editingName_, renameItem_->url(), renameItem_->isFolder(), renameSiblings_);
+}
+
+void SampleBrowserModel::renameFieldFocusChanged(bool focused)
+{
+    if (!renameItem_)
+        return;
+    if (focused)
+        hasFocused_ = true;
+    else if (hasFocused_)
+        commitRename();
+}
+
+void SampleBrowserModel::commitRename()
+{
+    // The field reports the end of editing after Return or Escape and again when it loses
+    // focus: only the first of them acts.
+    if (!renameItem_ || !editingItemID_)
+        return;
+    const FileSystemItemPtr item = renameItem_;
+    const QString name = RenameRules::trimmed(editingName_);
+    const bool accepted = !renameValidationError();
+    closeRename();
+    if (accepted)
+        requestRename(item, name);
+}
+
+void SampleBrowserModel::cancelRename()
+{
+    if (!renameItem_ && !editingItemID_)
+        return;
+    closeRename();
+}

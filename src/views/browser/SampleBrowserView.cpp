@@ -1,0 +1,205 @@
+#include "views/browser/SampleBrowserView.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "views/browser/ContentPlaceholderView.h"
+#include "views/browser/NewFolderAlert.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/header/BrowserHeader.h"
+#include "views/browser/tree/BrowserListView.h"
+#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerView.h"
+
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent)
+    : QWidget(parent), model_(std::make_unique<SampleBrowserModel>(std::move(arguments)))
+{
+    setObjectName(QStringLiteral("browser"));
+    setAutoFillBackground(true);
+    list_ = new BrowserListView(*model_, this);
+    placeholder_ = new ContentPlaceholderView(this);
+    header_ = new BrowserHeader(*model_, this);
+
+    SampleBrowserModel* model = model_.get();
+    connect(model, &SampleBrowserModel::contentChanged, this, &SampleBrowserView::followContent);
+    connect(model, &SampleBrowserModel::rowsChanged, this, &SampleBrowserView::followContent);
+    connect(model, &SampleBrowserModel::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
+    connect(model, &SampleBrowserModel::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
+    if (AudioPlayer* player = model->audioPlayer())
+        connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserView::followPlayer);
+    followPlayer();
+    followContent();
+}
+
+SampleBrowserView::~SampleBrowserView()
+{
+    // The children hold the model by reference: they go first.
+    delete deleteAlert_.data();
+    delete newFolderAlert_.data();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+QMessageBox* SampleBrowserView::deleteAlert() const
+{
+    return deleteAlert_.data();
+}
+
+NewFolderAlert* SampleBrowserView::newFolderAlert() const
+{
+    return newFolderAlert_.data();
+}
+
+void SampleBrowserView::setAnimated(bool animated)
+{
+    animated_ = animated;
+    if (player_)
+        player_->setAnimated(animated);
+}
+
+bool SampleBrowserView::event(QEvent* event)
+{
+    // The header (banner opened or closed) or the player (expanded, resized) asks for another
+    // height.
+    if (event->type() == QEvent::LayoutRequest)
+        relayout();
+    return QWidget::event(event);
+}
+
+void SampleBrowserView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void SampleBrowserView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    relayout();
+    list_->setFocus(Qt::OtherFocusReason);
+}
+
+void SampleBrowserView::relayout()
+{
+    const int width = this->width();
+    const int headerHeight = header_->hasHeightForWidth() ? header_->heightForWidth(width)
+                                                          : header_->sizeHint().height();
+    header_->setGeometry(0, 0, width, headerHeight);
+    header_->raise();
+
+    const int top = model_->contentTopInset();
+    const int bottom = model_->playerInsetHeight();
+    list_->setGeometry(rect());
+    list_->setInsets(top, bottom);
+    placeholder_->setGeometry(0, top, width, std::max(0, height() - top - bottom));
+
+    if (player_ && player_->isVisible()) {
+        const int margin = SampleBrowserModel::playerMargin;
+        const int panelHeight = std::min(player_->sizeHint().height(), std::max(0, height() - margin));
+        const int shadow = FloatingPlayerView::shadowRadius;
+        // The panel's own margin holds its shadow: the body keeps 16 points from the edges.
+        player_->setGeometry(margin - shadow, height() - margin - panelHeight + shadow,
+                             width - 2 * (margin - shadow), panelHeight);
+        player_->raise();
+    }
+}
+
+void SampleBrowserView::followContent()
+{
+    using Content = SampleBrowserModel::Content;
+    const Content content = model_->content();
+    const bool showsList = content == Content::tree || content == Content::flatList;
+    switch (content) {
+    case Content::scanning: placeholder_->showScanning(model_->scanningProgress()); break;
+    case Content::loading: placeholder_->showLoading(); break;
+    case Content::empty: placeholder_->showEmpty(model_->emptyDescription()); break;
+    case Content::flatList:
+    case Content::tree: break;
+    }
+    const bool hadFocus = placeholder_->isVisible() && !list_->isVisible();
+    list_->setVisible(showsList);
+    placeholder_->setVisible(!showsList);
+    if (showsList && hadFocus && isVisible())
+        list_->setFocus(Qt::OtherFocusReason);
+    relayout();
+}
+
+void SampleBrowserView::followPlayer()
+{
+    AudioPlayer* audio = model_->audioPlayer();
+    const SamplePtr shown = audio ? audio->displayedSample() : nullptr;
+    if (!shown) {
+        if (player_)
+            player_->hide();
+        relayout();
+        return;
+    }
+    if (!player_) {
+        SampleBrowserModel* model = model_.get();
+        const BrowserArguments& arguments = model->arguments();
+        player_ = new FloatingPlayerView(
+            shown, audio, model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
+            [model] { model->playerResizeStarted(); }, arguments.onRescanLibrary, arguments.onRescanFolder, this);
+        player_->setAnimated(animated_);
+        connect(player_->model(), &FloatingPlayerModel::playerHeightChanged, model,
+                [model] { model->reloadStoredPlayerHeight(); });
+    } else {
+        player_->setSample(shown);
+    }
+    player_->show();
+    relayout();
+}
+
+void SampleBrowserView::followDeleteAlert()
+{
+    if (!model_->isDeleteAlertPresented()) {
+        if (QMessageBox* open = deleteAlert_.data()) {
+            deleteAlert_.clear();
+            open->close();
+            open->deleteLater();
+        }
+        return;
+    }
+    if (deleteAlert_)
+        return;
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("deleteAlert"));
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(model_->deleteAlertTitle());
+    alert->setText(model_->deleteAlertTitle());
+    alert->setInformativeText(model_->deleteAlertMessage().value_or(QString()));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    alert->setWindowModality(Qt::WindowModal);
+    deleteAlert_ = alert;
+    SampleBrowserModel* model = model_.get();
+    connect(alert, &QMessageBox::finished, model, [model, alert, remove] {
+        if (alert->clickedButton() == remove)
+            model->confirmDelete();
+        else
+            model->cancelDelete();
+    });
+    alert->open();
+}
+
+void SampleBrowserView::followNewFolderAlert()
+{
+    if (!model_->isNewFolderSheetPresented()) {
+        if (NewFolderAlert* open = newFolderAlert_.data()) {
+            newFolderAlert_.clear();
+            open->close();
+            open->deleteLater();
+        }
+        return;
+    }
+    if (newFolderAlert_)
+        return;
+    auto* alert = new NewFolderAlert(*model_, this);
+    alert->setWindowModality(Qt::WindowModal);
+    newFolderAlert_ = alert;
+    alert->open();
+}

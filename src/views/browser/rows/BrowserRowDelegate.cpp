@@ -1,0 +1,262 @@
+#include "views/browser/rows/BrowserRowDelegate.h"
+
+#include "views/browser/BrowserStyle.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/rows/StatusMark.h"
+#include "views/icons/ColorNames.h"
+
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+using namespace BrowserStyle;
+
+const QColor white(Qt::white);
+
+void drawSymbol(QPainter* painter, const QRect& frame, const QString& name, int side, const QColor& color)
+{
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QPixmap image = symbol(name, side, color, ratio);
+    const QRect target(frame.center().x() - side / 2 + 1, frame.center().y() - side / 2 + 1, side, side);
+    painter->drawPixmap(target, image);
+}
+
+void drawCapsule(QPainter* painter, const QRectF& rect, const QColor& fill, qreal radius)
+{
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    painter->fillPath(path, fill);
+}
+
+// A text on a rounded background, padded; answers the rectangle it took.
+QRect drawBadge(QPainter* painter, const QFont& font, const QString& text, int left, int centerY, int padX, int padY,
+                const QColor& textColor, const QColor& background, qreal radius = -1)
+{
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance(text) + 2 * padX;
+    const int height = metrics.height() + 2 * padY;
+    const QRect rect(left, centerY - height / 2, width, height);
+    drawCapsule(painter, rect, background, radius < 0 ? height / 2.0 : radius);
+    painter->setFont(font);
+    painter->setPen(textColor);
+    painter->drawText(rect, Qt::AlignCenter, text);
+    return rect;
+}
+
+QString fileSizeText(const std::optional<qint64>& size)
+{
+    if (!size)
+        return QStringLiteral("--");
+    return QLocale::c().formattedDataSize(*size, 1, QLocale::DataSizeSIFormat);
+}
+
+} // namespace
+
+BrowserRowDelegate::BrowserRowDelegate(SampleBrowserModel& browser, QObject* parent)
+    : QStyledItemDelegate(parent), browser_(browser)
+{
+}
+
+RowLayout::Kind BrowserRowDelegate::kindOf(const BrowserRow& row)
+{
+    if (row.isFolder())
+        return RowLayout::Kind::folder;
+    if (row.sample)
+        return RowLayout::Kind::sample;
+    if (row.isMetadataFile())
+        return RowLayout::Kind::metadataFile;
+    return RowLayout::Kind::none;
+}
+
+RowLayout BrowserRowDelegate::layoutFor(const BrowserRow& row, const QRect& rect, bool flat)
+{
+    return RowLayout::compute(rect, kindOf(row), row.depth, !flat);
+}
+
+QSize BrowserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return QSize(option.rect.width() > 0 ? option.rect.width() : 400, RowLayout::height);
+}
+
+void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QList<BrowserRow>& rows = browser_.rows();
+    const int at = index.row();
+    if (at < 0 || at >= rows.size())
+        return;
+    const BrowserRow& row = rows[at];
+    painter->save();
+    if (option.features & QStyleOptionViewItem::Alternate)
+        painter->fillRect(option.rect, option.palette.color(QPalette::AlternateBase));
+    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const RowLayout layout = layoutFor(row, option.rect, flat);
+    // The inspected sample and the selected folder are the accent; more selected samples a
+    // tint of it.
+    if (browser_.isFolderSelected(at) || browser_.isInspected(at))
+        painter->fillRect(option.rect, accent());
+    else if (browser_.isSampleSelected(at))
+        painter->fillRect(option.rect, withAlpha(accent(), 0.15));
+
+    if (row.isFolder() && !flat) {
+        const bool open = browser_.isExpanded(at);
+        const QColor color = browser_.isFolderSelected(at) ? white : secondaryColor();
+        drawSymbol(painter, layout.disclosure, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
+                   color);
+    }
+    switch (kindOf(row)) {
+    case RowLayout::Kind::folder: paintFolder(painter, option, row, layout, at); break;
+    case RowLayout::Kind::sample: paintSample(painter, option, row, layout, at); break;
+    case RowLayout::Kind::metadataFile: paintMetadataFile(painter, option, row, layout); break;
+    case RowLayout::Kind::none: break;
+    }
+    painter->restore();
+}
+
+void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
+                                     const RowLayout& layout, int index) const
+{
+    const bool selected = browser_.isFolderSelected(index);
+    drawSymbol(painter, layout.icon, QStringLiteral("folder.fill"), 16, selected ? white : named("blue"));
+    if (browser_.isRenaming(index))
+        return; // the rename field stands in for the name and badges
+
+    QRect textArea = layout.text;
+    if (row.item->children()) {
+        const FolderStatusCounts counts = browser_.statusCounts(*row.item);
+        const QFont caption = captionFont(option.font);
+        const QFontMetrics metrics(caption);
+        int width = 0;
+        for (const int count : {counts.valid, counts.needsConversion, counts.invalid, counts.pending})
+            if (count >= 1)
+                width += metrics.horizontalAdvance(QString::number(count)) + 12 + 4;
+        const QRect badges(layout.text.right() - width + 4, layout.text.top(), std::max(0, width - 4),
+                           layout.text.height());
+        paintBadges(painter, option, badges, counts, selected);
+        textArea.setRight(badges.left() - RowLayout::spacing);
+    }
+    painter->setFont(option.font);
+    painter->setPen(selected ? white : primary());
+    const QString name = QFontMetrics(option.font).elidedText(row.item->name(), Qt::ElideRight, textArea.width());
+    painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
+}
+
+void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,
+                                     const FolderStatusCounts& counts, bool isSelected) const
+{
+    const QFont caption = captionFont(option.font);
+    int x = area.left();
+    const std::pair<int, const char*> badges[] = {
+        {counts.valid, "green"}, {counts.needsConversion, "orange"}, {counts.invalid, "red"}, {counts.pending, "gray"}};
+    for (const auto& [count, colorName] : badges) {
+        if (count < 1)
+            continue; // a badge with nothing to count draws nothing
+        const QColor color = named(colorName);
+        const QRect taken = drawBadge(painter, caption, QString::number(count), x, area.center().y(), 6, 1, color,
+                                      isSelected ? white : withAlpha(color, 0.2));
+        x = taken.right() + 1 + 4;
+    }
+}
+
+void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
+                                     const RowLayout& layout, int index) const
+{
+    const Sample& sample = *row.sample;
+    const bool inspected = browser_.isInspected(index);
+    const bool selected = browser_.isSampleSelected(index);
+    // Everything but the background fades for an ignored sample.
+    painter->setOpacity(sample.isIgnored() ? 0.4 : 1.0);
+
+    const QColor secondary = secondaryColor();
+    drawSymbol(painter, layout.selectionCircle,
+               selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 16,
+               inspected ? white : selected ? accent() : secondary);
+    drawSymbol(painter, layout.playButton,
+               browser_.isPlayingSample(sample) ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
+               inspected ? withAlpha(white, 0.8) : secondary);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    paintStatusMark(painter, layout.statusMark, sample, inspected, ratio);
+
+    if (browser_.isRenaming(index))
+        return; // the rename field, then empty space: no columns
+
+    const std::optional<SampleValidation>& validation = sample.validation();
+    const auto flag = [&](bool (SampleValidation::*test)() const) { return validation && ((*validation).*test)(); };
+    const QFont caption = captionFont(option.font);
+    const QColor columnColor = inspected ? withAlpha(white, 0.8) : secondary;
+    painter->setFont(caption);
+    painter->setPen(flag(&SampleValidation::hasDurationIssue) ? named("orange") : columnColor);
+    painter->drawText(layout.duration, Qt::AlignVCenter | Qt::AlignRight, sample.formattedDuration());
+    const bool formatIssue = flag(&SampleValidation::hasSampleRateIssue) || flag(&SampleValidation::hasBitDepthIssue)
+                             || flag(&SampleValidation::hasChannelIssue);
+    painter->setPen(formatIssue ? named("red") : columnColor);
+    painter->drawText(layout.format, Qt::AlignVCenter | Qt::AlignRight,
+                      QFontMetrics(caption).elidedText(sample.formatDescription(), Qt::ElideRight, layout.format.width()));
+    painter->setPen(columnColor);
+    painter->drawText(layout.size, Qt::AlignVCenter | Qt::AlignRight, fileSizeText(sample.fileSize()));
+
+    // The name, then its extension badge right after it.
+    const QFont badgeFont = caption2Font(option.font);
+    const QString extension = sample.fileExtension().toUpper();
+    const int badgeWidth = extension.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(extension) + 8;
+    const QFontMetrics nameMetrics(option.font);
+    const int nameRoom = std::max(0, layout.text.width() - badgeWidth - 4);
+    const QString name = nameMetrics.elidedText(sample.name(), Qt::ElideRight, nameRoom);
+    painter->setFont(option.font);
+    painter->setPen(flag(&SampleValidation::hasFilenameIssue) ? named("red") : inspected ? white : primary());
+    const QRect nameRect(layout.text.left(), layout.text.top(), nameRoom, layout.text.height());
+    painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, name);
+    if (!extension.isEmpty()) {
+        const int left = layout.text.left() + nameMetrics.horizontalAdvance(name) + 4;
+        QColor text = secondary;
+        QColor background = withAlpha(secondary, 0.15);
+        if (flag(&SampleValidation::hasFormatIssue)) {
+            text = named("red");
+            background = withAlpha(named("red"), 0.15);
+        } else if (inspected) {
+            text = withAlpha(white, 0.8);
+            background = withAlpha(white, 0.2);
+        }
+        drawBadge(painter, badgeFont, extension, left, layout.text.center().y(), 4, 1, text, background, 3);
+    }
+}
+
+void BrowserRowDelegate::paintStatusMark(QPainter* painter, const QRect& rect, const Sample& sample, bool isSelected,
+                                         qreal) const
+{
+    const StatusMark mark = statusMark(sample, isSelected);
+    if (!mark.spinner) {
+        drawSymbol(painter, rect, mark.symbol, 16, mark.color);
+        return;
+    }
+    // An indeterminate spinner at half the standard size.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPen pen(mark.color, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    painter->setPen(pen);
+    const QRectF arc(rect.center().x() - 5, rect.center().y() - 5, 10, 10);
+    painter->drawArc(arc, -spinnerPhase_ * 16, 270 * 16);
+    painter->restore();
+}
+
+void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
+                                           const RowLayout& layout) const
+{
+    const QColor secondary = secondaryColor();
+    drawSymbol(painter, layout.icon, QStringLiteral("doc.text.fill"), 16, secondary);
+    QRect textArea = layout.text;
+    if (row.item->metadataType() == MetadataFileType::squidBankInfo) {
+        const QFont font = caption2Font(option.font);
+        const QString text = QStringLiteral("Bank Name");
+        const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
+        drawBadge(painter, font, text, layout.text.right() - width + 1, layout.text.center().y(), 6, 2, secondary,
+                  withAlpha(secondary, 0.15));
+        textArea.setRight(layout.text.right() - width - RowLayout::spacing);
+    }
+    painter->setFont(option.font);
+    painter->setPen(secondary);
+    painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
+                      QFontMetrics(option.font).elidedText(row.item->name(), Qt::ElideRight, textArea.width()));
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QRect>
+
+// Where the parts of a browser row lie, for painting and for hit-testing clicks alike. Rows
+// are indented one step per level; the disclosure triangle takes the step before a folder's
+// icon (rows of the flat list have neither).
+struct RowLayout {
+    static constexpr int height = 36;
+    static constexpr int indentStep = 16;
+    static constexpr int margin = 8;
+    static constexpr int spacing = 8;
+    static constexpr int iconWidth = 20;
+    static constexpr int buttonHeight = 28;
+    static constexpr int durationWidth = 60;
+    static constexpr int formatWidth = 132; // "44kHz / 24-bit / Stereo" whole in the caption font
+    static constexpr int sizeWidth = 60;
+    static constexpr int minimumRenameWidth = 150;
+
+    enum class Kind { folder, sample, metadataFile, none };
+
+    QRect disclosure;
+    QRect icon;            // folder and metadata-file symbol
+    QRect selectionCircle; // sample rows
+    QRect playButton;
+    QRect statusMark;
+    QRect text;            // where the name group (or the rename editor) begins and may extend
+    QRect duration;
+    QRect format;
+    QRect size;
+
+    static RowLayout compute(const QRect& row, Kind kind, int depth, bool showsDisclosure);
+};

@@ -1,0 +1,80 @@
+#include "views/browser/tree/BrowserItemModel.h"
+
+#include "views/browser/SampleBrowserModel.h"
+
+namespace {
+
+bool sameRow(const BrowserRow& a, const BrowserRow& b)
+{
+    return a.depth == b.depth && a.isFolder() == b.isFolder() && a.id() == b.id();
+}
+
+} // namespace
+
+BrowserItemModel::BrowserItemModel(SampleBrowserModel& browser, QObject* parent)
+    : QAbstractListModel(parent), browser_(browser)
+{
+    connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserItemModel::sync);
+    connect(&browser_, &SampleBrowserModel::rowAppearanceChanged, this, [this] {
+        if (!rows_.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    });
+    sync();
+}
+
+int BrowserItemModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const BrowserRow& row = rows_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        if (row.sample)
+            return row.sample->name();
+        return row.item ? row.item->name() : QString();
+    case idRole:
+        return row.id();
+    default:
+        return {};
+    }
+}
+
+void BrowserItemModel::sync()
+{
+    const QList<BrowserRow>& next = browser_.rows();
+    const qsizetype oldCount = rows_.size();
+    const qsizetype newCount = next.size();
+    qsizetype head = 0;
+    while (head < oldCount && head < newCount && sameRow(rows_[head], next[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < oldCount - head && tail < newCount - head
+           && sameRow(rows_[oldCount - 1 - tail], next[newCount - 1 - tail]))
+        ++tail;
+
+    const qsizetype removed = oldCount - head - tail;
+    const qsizetype added = newCount - head - tail;
+    if (removed == 0 && added == 0) {
+        rows_ = next; // same paths, maybe new nodes
+        if (!rows_.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+    } else if (removed == 0) {
+        beginInsertRows({}, int(head), int(head + added - 1));
+        rows_ = next;
+        endInsertRows();
+    } else if (added == 0) {
+        beginRemoveRows({}, int(head), int(head + removed - 1));
+        rows_ = next;
+        endRemoveRows();
+    } else {
+        beginResetModel();
+        rows_ = next;
+        endResetModel();
+    }
+}

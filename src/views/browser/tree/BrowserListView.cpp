@@ -1,0 +1,293 @@
+#include "views/browser/tree/BrowserListView.h"
+
+#include "views/browser/BrowserStyle.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/rows/BrowserRowDelegate.h"
+#include "views/browser/rows/RenameEditor.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/icons/SymbolIcons.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+constexpr int spinnerStepMs = 80;
+}
+
+BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
+    : QListView(parent), browser_(browser)
+{
+    setObjectName(QStringLiteral("browserList"));
+    itemModel_ = new BrowserItemModel(browser_, this);
+    delegate_ = new BrowserRowDelegate(browser_, this);
+    setModel(itemModel_);
+    setItemDelegate(delegate_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+    verticalScrollBar()->setSingleStep(RowLayout::height);
+    runMenu_ = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
+
+    spinnerTimer_.setInterval(spinnerStepMs);
+    connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
+        spinnerPhase_ = (spinnerPhase_ + 30) % 360;
+        delegate_->setSpinnerPhase(spinnerPhase_);
+        viewport()->update();
+    });
+    connect(&browser_, &SampleBrowserModel::editingItemIDChanged, this, &BrowserListView::followRename);
+    connect(&browser_, &SampleBrowserModel::renameChanged, this, &BrowserListView::placeRenameEditor);
+    connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserListView::placeRenameEditor);
+    connect(&browser_, &SampleBrowserModel::renameFocusRequested, this, &BrowserListView::focusRenameField);
+    connect(&browser_, &SampleBrowserModel::scrollToRowRequested, this, &BrowserListView::scrollToRow);
+    followRename();
+}
+
+BrowserListView::~BrowserListView() = default;
+
+RenameEditor* BrowserListView::renameEditor() const
+{
+    return renameEditor_.data();
+}
+
+QRect BrowserListView::rowRect(int row) const
+{
+    return visualRect(itemModel_->index(row));
+}
+
+BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
+{
+    if (row < 0 || row >= itemModel_->rowCount())
+        return Part::none;
+    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const RowLayout layout = BrowserRowDelegate::layoutFor(itemModel_->row(row), rowRect(row), flat);
+    if (layout.disclosure.contains(position) && itemModel_->row(row).isFolder())
+        return Part::disclosure;
+    if (layout.selectionCircle.contains(position))
+        return Part::selectionCircle;
+    if (layout.playButton.contains(position))
+        return Part::playButton;
+    return Part::row;
+}
+
+void BrowserListView::mousePressEvent(QMouseEvent* event)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    pressedRow_ = indexAt(event->position().toPoint()).row();
+    pressedPart_ = partAt(pressedRow_, event->position().toPoint());
+    event->accept();
+}
+
+void BrowserListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton || pressedRow_ < 0)
+        return;
+    const int row = indexAt(event->position().toPoint()).row();
+    const Part part = partAt(row, event->position().toPoint());
+    const int pressed = pressedRow_;
+    pressedRow_ = -1;
+    // A click is a press and a release on the same part of the same row.
+    if (row != pressed || part != pressedPart_)
+        return;
+    pressPart(row, part, event->modifiers());
+}
+
+void BrowserListView::pressPart(int row, Part part, Qt::KeyboardModifiers modifiers)
+{
+    switch (part) {
+    case Part::disclosure: browser_.toggleDisclosure(row); break;
+    case Part::selectionCircle: browser_.pressSelectionCircle(row, modifiers); break;
+    case Part::playButton: browser_.pressPlayButton(row, modifiers); break;
+    case Part::row: browser_.clickRow(row, modifiers); break;
+    case Part::none: break;
+    }
+}
+
+void BrowserListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = indexAt(event->position().toPoint()).row();
+    const Part part = partAt(row, event->position().toPoint());
+    // The second click on a button is one more press of it; on the row, a double click.
+    pressedRow_ = -1;
+    if (part == Part::row)
+        browser_.doubleClickRow(row);
+    else
+        pressPart(row, part, event->modifiers());
+}
+
+void BrowserListView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept(); // no rubber band, no drag selection
+}
+
+void BrowserListView::keyPressEvent(QKeyEvent* event)
+{
+    using KeyPress = SampleBrowserModel::KeyPress;
+    KeyPress answer = KeyPress::ignored;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::NoModifier)
+            answer = browser_.handleReturnKey();
+        break;
+    case Qt::Key_Down: answer = browser_.moveSelection(true); break;
+    case Qt::Key_Up: answer = browser_.moveSelection(false); break;
+    case Qt::Key_Right: answer = browser_.setSelectedFolderExpanded(true); break;
+    case Qt::Key_Left: answer = browser_.setSelectedFolderExpanded(false); break;
+    case Qt::Key_N:
+        if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
+            answer = browser_.handleNewFolderKey();
+        break;
+    default:
+        break;
+    }
+    if (answer == KeyPress::handled)
+        event->accept();
+    else
+        event->ignore(); // passes on; the list's own keyboard search and selection stay off
+}
+
+QMenu* BrowserListView::makeContextMenu(int row, QWidget* parent)
+{
+    const QList<SampleBrowserModel::MenuEntry> entries = browser_.contextMenu(row);
+    if (entries.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    for (const SampleBrowserModel::MenuEntry& entry : entries) {
+        if (entry.label.isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        const QColor tint = entry.destructive ? BrowserStyle::named("red") : BrowserStyle::primary();
+        QAction* action = menu->addAction(SymbolIcons::icon(entry.symbol, tint), entry.label);
+        connect(action, &QAction::triggered, menu, entry.action);
+    }
+    return menu;
+}
+
+void BrowserListView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const int row = indexAt(event->pos()).row();
+    QMenu* menu = makeContextMenu(row, this);
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    runMenu_(menu, event->globalPos());
+}
+
+// --- rename field ------------------------------------------------------------------------------------
+
+void BrowserListView::followRename()
+{
+    if (!browser_.editingItemID()) {
+        if (renameEditor_) {
+            RenameEditor* editor = renameEditor_;
+            renameEditor_.clear();
+            const bool hadFocus = editor->field()->hasFocus();
+            editor->hide();
+            editor->deleteLater();
+            if (hadFocus)
+                setFocus(Qt::OtherFocusReason); // the keys come back to the list
+        }
+        viewport()->update();
+        return;
+    }
+    if (!renameEditor_) {
+        renameEditor_ = new RenameEditor(browser_, viewport());
+        renameEditor_->show();
+    }
+    renameEditor_->follow();
+    placeRenameEditor();
+}
+
+void BrowserListView::placeRenameEditor()
+{
+    if (!renameEditor_ || !browser_.editingItemID())
+        return;
+    const int row = browser_.rowIndex(*browser_.editingItemID());
+    if (row < 0) {
+        renameEditor_->hide();
+        return;
+    }
+    const QRect rect = rowRect(row);
+    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const RowLayout layout = BrowserRowDelegate::layoutFor(itemModel_->row(row), rect, flat);
+    const int left = layout.text.left() - 4;
+    const int right = rect.right() - RowLayout::margin + 4;
+    const int top = rect.top() + (rect.height() - RenameEditor::fieldHeight) / 2 - 2;
+    renameEditor_->setGeometry(left, top, std::max(RowLayout::minimumRenameWidth, right - left + 1),
+                               renameEditor_->preferredHeight());
+    renameEditor_->show();
+    renameEditor_->raise();
+}
+
+void BrowserListView::focusRenameField(const QString& id)
+{
+    if (renameEditor_ && browser_.editingItemID() == id && renameEditor_->isVisible())
+        renameEditor_->field()->setFocus(Qt::OtherFocusReason);
+}
+
+void BrowserListView::scrollToRow(const QString& id)
+{
+    const int row = browser_.rowIndex(id);
+    if (row >= 0)
+        scrollTo(itemModel_->index(row), QAbstractItemView::EnsureVisible);
+}
+
+// --- painting ----------------------------------------------------------------------------------------
+
+bool BrowserListView::showsSpinner(int first, int last) const
+{
+    for (int row = std::max(0, first); row <= last && row < itemModel_->rowCount(); ++row) {
+        const BrowserRow& shown = itemModel_->row(row);
+        if (shown.sample && !shown.sample->isIgnored() && !shown.sample->isAnalyzed())
+            return true;
+    }
+    return false;
+}
+
+void BrowserListView::paintEvent(QPaintEvent* event)
+{
+    QListView::paintEvent(event);
+    // Samples still being analysed turn their spinners only while they are on screen.
+    const int first = indexAt(QPoint(1, 1)).row();
+    int last = indexAt(QPoint(1, viewport()->height() - 1)).row();
+    if (last < 0)
+        last = itemModel_->rowCount() - 1;
+    const bool spinning = first >= 0 && showsSpinner(first, last);
+    if (spinning && !spinnerTimer_.isActive())
+        spinnerTimer_.start();
+    else if (!spinning && spinnerTimer_.isActive())
+        spinnerTimer_.stop();
+}
+
+void BrowserListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    placeRenameEditor();
+}
+
+void BrowserListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    placeRenameEditor();
+}

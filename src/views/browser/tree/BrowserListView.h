@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QListView>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class BrowserItemModel;
+class BrowserRowDelegate;
+class QMenu;
+class RenameEditor;
+class SampleBrowserModel;
+
+// The browser's list, tree and flat alike: the rows of BrowserItemModel painted by
+// BrowserRowDelegate. Clicks, double clicks, the rows' buttons and disclosure triangles, the
+// context menus and the five keys go to the browser's model; the view keeps no selection of
+// its own. While a row is renamed, its field lies over it.
+class BrowserListView : public QListView {
+    Q_OBJECT
+public:
+    explicit BrowserListView(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    ~BrowserListView() override;
+
+    BrowserItemModel* itemModel() const { return itemModel_; }
+    BrowserRowDelegate* rowDelegate() const { return delegate_; }
+    RenameEditor* renameEditor() const;
+    // The context menu of a row, as it would open now (tests look at it, then close it).
+    QMenu* makeContextMenu(int row, QWidget* parent);
+    // Where a row lies in the viewport.
+    QRect rowRect(int row) const;
+
+    // Room kept clear above the first row (the header) and below the last (the player).
+    void setInsets(int top, int bottom) { setViewportMargins(0, top, 0, bottom); }
+
+    // Replaceable so that tests can look at the menu instead of waiting in it.
+    void setMenuRunner(std::function<void(QMenu*, const QPoint&)> runner) { runMenu_ = std::move(runner); }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    enum class Part { none, disclosure, selectionCircle, playButton, row };
+    Part partAt(int row, const QPoint& position) const;
+    void pressPart(int row, Part part, Qt::KeyboardModifiers modifiers);
+    void followRename();
+    void placeRenameEditor();
+    void focusRenameField(const QString& id);
+    void scrollToRow(const QString& id);
+    bool showsSpinner(int first, int last) const;
+
+    SampleBrowserModel& browser_;
+    BrowserItemModel* itemModel_;
+    BrowserRowDelegate* delegate_;
+    QPointer<RenameEditor> renameEditor_;
+    int pressedRow_ = -1;
+    Part pressedPart_ = Part::none;
+    QTimer spinnerTimer_;
+    int spinnerPhase_ = 0;
+    std::function<void(QMenu*, const QPoint&)> runMenu_;
+};

@@ -1,0 +1,278 @@
+#pragma once
+
+#include "audio/player/AudioPlayer.h"
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "model/metadata/MetadataStore.h"
+#include "model/validation/SampleValidation.h"
+#include "support/TestSandbox.h"
+#include "support/VirtualAudioOutput.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/main/ColumnArguments.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Readable failures for the texts the tests compare.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace browsertest {
+
+class Notifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};
+
+// One piece of the window's state that the browser binds to; notifies on a real change only.
+template <typename T>
+struct Field {
+    T value{};
+    std::unique_ptr<Notifier> notifier = std::make_unique<Notifier>();
+
+    void set(const T& next)
+    {
+        if (value == next)
+            return;
+        value = next;
+        emit notifier->changed();
+    }
+    Binding<T> binding()
+    {
+        return Binding<T>([this] { return value; }, [this](const T& next) { set(next); },
+                          [this](QObject* context, std::function<void()> onChange) {
+                              return QObject::connect(notifier.get(), &Notifier::changed, context, std::move(onChange));
+                          });
+    }
+};
+
+// The main window's side of the browser: its state, and a record of the callbacks it got.
+struct Window {
+    Field<SampleLibraryPtr> library;
+    Field<QSet<QUuid>> selectedSampleIDs;
+    Field<FileSystemItemPtr> selectedFolderItem;
+    Field<SamplePtr> inspectedSample;
+    Field<QString> searchText;
+    Field<FileSystemItemPtr> sidebarRootFolder;
+    Field<BrowseFilter> browseFilter;
+    Field<std::optional<QUuid>> scrollToSampleID;
+    Field<SampleFilters> sampleFilters;
+    Field<QList<QString>> availableTags;
+    Field<QHash<QString, int>> tagCounts;
+    Field<QList<qint64>> availableRatings;
+    Field<QHash<qint64, int>> ratingCounts;
+    Field<QHash<QString, int>> pitchCounts;
+
+    QList<std::pair<QString, QString>> renames;
+    QList<QString> rescannedFolders;
+    int libraryRescans = 0;
+    QList<QUuid> toggledIgnore;
+    QList<std::pair<std::optional<QString>, QString>> createdFolders;
+
+    BrowserArguments arguments(AudioPlayer* player)
+    {
+        BrowserArguments a;
+        a.library = library.binding();
+        a.selectedSampleIDs = selectedSampleIDs.binding();
+        a.selectedFolderItem = selectedFolderItem.binding();
+        a.inspectedSample = inspectedSample.binding();
+        a.audioPlayer = player;
+        a.searchText = searchText.binding();
+        a.sidebarRootFolder = sidebarRootFolder.binding();
+        a.browseFilter = browseFilter.binding();
+        a.scrollToSampleID = scrollToSampleID.binding();
+        a.sampleFilters = sampleFilters.binding();
+        a.availableTags = availableTags.binding();
+        a.tagCounts = tagCounts.binding();
+        a.availableRatings = availableRatings.binding();
+        a.ratingCounts = ratingCounts.binding();
+        a.pitchCounts = pitchCounts.binding();
+        a.onRescanLibrary = [this] { ++libraryRescans; };
+        a.onRescanFolder = [this](const QString& folder) { rescannedFolders.append(folder); };
+        a.onRenameFile = [this](QString from, QString to) -> QCoro::Task<> {
+            renames.append({from, to});
+            co_return;
+        };
+        a.onToggleIgnore = [this](const SamplePtr& sample) { toggledIgnore.append(sample->id()); };
+        a.onCreateFolder = [this](std::optional<QString> parent, QString name) -> QCoro::Task<> {
+            createdFolders.append({parent, name});
+            co_return;
+        };
+        return a;
+    }
+};
+
+// Validations of each kind.
+inline SampleValidation validVerdict() { return SampleValidation(QList<ValidationIssue>{}); }
+inline SampleValidation warningsOnly() { return SampleValidation({ValidationIssue::nonZeroStart(0.2f)}); }
+inline SampleValidation softTooLong() { return SampleValidation({ValidationIssue::tooLong(20, 10, false)}); }
+inline SampleValidation needsConversion() { return SampleValidation({ValidationIssue::wrongSampleRate(48000, 44100)}); }
+inline SampleValidation badFilename() { return SampleValidation({ValidationIssue::invalidFilename("x", "y")}); }
+inline SampleValidation unreadable() { return SampleValidation({ValidationIssue::unreadable("broken")}); }
+inline SampleValidation missing() { return SampleValidation({ValidationIssue::fileNotFound()}); }
+
+inline void analysed(const SamplePtr& sample, const std::optional<SampleValidation>& validation)
+{
+    sample->setValidation(validation);
+    sample->setIsAnalyzed(true);
+}
+
+// A library held in memory as a scan leaves it. Entries are paths below the root; a trailing
+// "/" makes an empty folder, "info.txt" a bank's name file; folders are made as needed, in
+// the order first named.
+class MemoryLibrary {
+public:
+    SampleLibraryPtr library;
+
+    MemoryLibrary(const QString& root, const QStringList& entries)
+    {
+        library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        QHash<QString, FileSystemItemPtr> folders;
+        QHash<QString, QList<FileSystemItemPtr>> lists; // by the path of the folder holding them
+        QList<SamplePtr> samples;
+        for (const QString& entry : entries) {
+            const QStringList parts = entry.split(u'/', Qt::SkipEmptyParts);
+            const int folderCount = entry.endsWith(u'/') ? int(parts.size()) : int(parts.size()) - 1;
+            QString path = root;
+            for (int i = 0; i < folderCount; ++i) {
+                const QString parent = path;
+                path += u'/' + parts[i];
+                if (!folders.contains(path)) {
+                    folders.insert(path, FileSystemItem::create(path, true));
+                    lists[parent].append(folders.value(path));
+                }
+            }
+            if (entry.endsWith(u'/'))
+                continue;
+            const QString file = path + u'/' + parts.last();
+            FileSystemItemPtr node = FileSystemItem::create(file, false);
+            if (parts.last() == QLatin1String("info.txt")) {
+                node->setMetadataType(MetadataFileType::squidBankInfo);
+            } else {
+                SamplePtr sample = Sample::create(file, root, 1000);
+                samples.append(sample);
+                node->setSample(sample);
+            }
+            lists[path].append(node);
+        }
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            it.value()->setChildren(lists.value(it.key()));
+        library->setSamples(samples);
+        library->setRootItems(lists.value(root));
+    }
+
+    SamplePtr sample(const QString& relative) const
+    {
+        for (const SamplePtr& each : library->samples())
+            if (each->url() == library->url() + u'/' + relative)
+                return each;
+        ADD_FAILURE() << "no sample " << relative.toStdString();
+        return nullptr;
+    }
+
+    FileSystemItemPtr item(const QString& relative) const { return find(library->rootItems(), library->url() + u'/' + relative); }
+
+    static FileSystemItemPtr find(const QList<FileSystemItemPtr>& items, const QString& path)
+    {
+        for (const FileSystemItemPtr& item : items) {
+            if (item->id() == path)
+                return item;
+            if (item->children())
+                if (FileSystemItemPtr found = find(*item->children(), path))
+                    return found;
+        }
+        return nullptr;
+    }
+
+};
+
+// The browser's model over an in-memory library, with a clock the test advances.
+class BrowserModelTest : public testing::Test {
+protected:
+    TestSandbox sandbox;
+    VirtualOutputs outputs;
+    std::unique_ptr<AudioPlayer> player = std::make_unique<AudioPlayer>(outputs.factory());
+    Window window;
+    std::unique_ptr<SampleBrowserModel> model;
+    QList<std::pair<int, std::function<void()>>> pending; // the fake clock's queue
+
+    void SetUp() override { MetadataStore::shared().clearAll(); }
+
+    void TearDown() override
+    {
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+        MetadataStore::shared().clearAll();
+    }
+
+    void open(const SampleLibraryPtr& library)
+    {
+        window.library.set(library);
+        model = std::make_unique<SampleBrowserModel>(window.arguments(player.get()));
+        model->setScheduler([this](int ms, std::function<void()> work) { pending.append({ms, std::move(work)}); });
+        settleLoads();
+    }
+
+    // Runs what the fake clock holds, as if its time had passed.
+    void runPending()
+    {
+        const auto due = std::exchange(pending, {});
+        for (const auto& [ms, work] : due)
+            work();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Until neither filter load runs (they answer off the main thread).
+    void settleLoads()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        settle();
+        while ((model->isLoadingBrowseFilter() || model->isLoadingMultiSelectFilter()) && clock.elapsed() < 10000) {
+            QThreadPool::globalInstance()->waitForDone();
+            settle();
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+
+    // The rows on screen as paths below the root, folders ending in "/", indented by depth.
+    QStringList shownRows()
+    {
+        QStringList out;
+        const QString root = window.library.value->url() + u'/';
+        for (const BrowserRow& row : model->rows()) {
+            QString text = QString(row.depth * 2, u' ') + row.url().mid(root.size());
+            if (row.isFolder())
+                text += u'/';
+            out << text;
+        }
+        return out;
+    }
+
+    int row(const QString& relative) { return model->rowIndex(window.library.value->url() + u'/' + relative); }
+};
+
+} // namespace browsertest

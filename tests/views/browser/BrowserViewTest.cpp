@@ -1,0 +1,321 @@
+#include "BrowserTestSupport.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "views/browser/ContentPlaceholderView.h"
+#include "views/browser/NewFolderAlert.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/BrowserHeader.h"
+#include "views/browser/header/FilterBar.h"
+#include "views/browser/header/FilterChipButton.h"
+#include "views/browser/header/LibraryValidationBanner.h"
+#include "views/browser/rows/RenameEditor.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/ContentView.h"
+#include "views/main/MainWindowFixture.h"
+#include "views/player/FloatingPlayerView.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using namespace mainwindowtest;
+using Content = SampleBrowserModel::Content;
+
+// Renders for a person to look at, when CW_RENDER_DIR names a folder.
+void saveRender(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    widget.grab().save(folder + "/" + name + ".png");
+}
+
+// The whole window over the fixture's two scanned libraries, the browser in its middle.
+class BrowserViewTest : public LibrariesFixture {
+protected:
+    std::unique_ptr<ContentView> view;
+
+    void SetUp() override
+    {
+        LibrariesFixture::SetUp();
+        view = std::make_unique<ContentView>(*manager, outputs.factory());
+        view->resize(1200, 760);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        browser().setAnimated(false);
+        settle();
+    }
+
+    void TearDown() override
+    {
+        view.reset();
+        LibrariesFixture::TearDown();
+    }
+
+    SampleBrowserView& browser() { return *static_cast<SampleBrowserView*>(view->browser()); }
+    SampleBrowserModel& model() { return browser().model(); }
+    BrowserListView* list() { return browser().list(); }
+    FilterBar* filterBar() { return browser().header()->filterBar(); }
+
+    // The names on screen, in order (as the list's items read them).
+    QStringList listed()
+    {
+        QStringList out;
+        if (!list()->isVisible())
+            return out;
+        for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
+            out << list()->itemModel()->index(row).data().toString();
+        return out;
+    }
+
+    QPoint rowPoint(const QString& name, int x = -1)
+    {
+        for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
+            if (list()->itemModel()->index(row).data().toString() == name) {
+                const QRect rect = list()->rowRect(row);
+                return QPoint(x < 0 ? rect.center().x() : x, rect.center().y());
+            }
+        ADD_FAILURE() << "no row " << name.toStdString();
+        return {};
+    }
+
+    void click(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rowPoint(name));
+    }
+};
+
+TEST_F(BrowserViewTest, TheTreeListsTheLibraryAndTheTitleIsItsName)
+{
+    EXPECT_EQ(view->toolbar()->titleLabel()->text(), "Samples");
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_FALSE(browser().placeholder()->isVisible());
+    EXPECT_EQ(listed(), (QStringList{"Drums", "Empty", "top"}));
+    // The list begins behind the header's lower edge, and no player takes room yet.
+    EXPECT_EQ(list()->viewport()->geometry().top(), browser().header()->height() - 4);
+    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1);
+
+    // A double click opens a folder; its rows come in below it.
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint("Drums"));
+    EXPECT_EQ(listed(), (QStringList{"Drums", "Kicks", "snare", "Empty", "top"}));
+    saveRender(*view, "window-tree");
+}
+
+TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
+{
+    click("top");
+    EXPECT_EQ(model().arguments().inspectedSample.value(), sample(samplesLibrary(), "top.wav"));
+    EXPECT_EQ(view->model().audioPlayer().displayedSample(), sample(samplesLibrary(), "top.wav"));
+    ASSERT_TRUE(browser().player());
+    EXPECT_TRUE(browser().player()->isVisible());
+    // The player floats over the bottom, and the list keeps clear of it.
+    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1 - model().playerInsetHeight());
+
+    QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(model().arguments().selectedFolderItem.value()->name(), "Empty");
+    QTest::keyClick(list(), Qt::Key_Right);
+    EXPECT_TRUE(model().expandedFolderIDs().contains(folder(samplesLibrary(), "Empty")->id()));
+
+    QTest::keyClick(list(), Qt::Key_Return);
+    RenameEditor* editor = list()->renameEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->field()->text(), "Empty");
+    QTRY_VERIFY(editor->field()->hasFocus()); // 0.1 s after the rename began
+    editor->field()->selectAll();
+    QTest::keyClicks(editor->field(), "Dr/ums");
+    EXPECT_EQ(editor->messageLabel()->text(), "Name cannot contain / or :");
+    EXPECT_FALSE(editor->confirmButton()->isEnabled());
+    saveRender(browser(), "browser-rename");
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    EXPECT_FALSE(model().editingItemID());
+    settle();
+    EXPECT_FALSE(list()->renameEditor());
+    EXPECT_TRUE(list()->hasFocus()); // the keys are the list's again
+}
+
+TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)
+{
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint("Drums"));
+    click("snare");
+    QTest::keyClick(list(), Qt::Key_Return);
+    RenameEditor* editor = list()->renameEditor();
+    ASSERT_TRUE(editor);
+    QTRY_VERIFY(editor->field()->hasFocus());
+    QTest::keyClicks(editor->field(), "abandoned");
+    QTest::keyClick(editor->field(), Qt::Key_Escape);
+    // The field then loses its focus: that must not commit the abandoned text.
+    filterBar()->searchField()->setFocus();
+    settle();
+    const QString snare = sample(samplesLibrary(), "Drums/snare.wav")->url();
+    EXPECT_TRUE(QFile::exists(snare));
+    EXPECT_FALSE(QFile::exists(QFileInfo(snare).absolutePath() + "/snareabandoned.wav"));
+    EXPECT_FALSE(model().editingItemID());
+}
+
+TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    // Searching with folders hidden: the flat list of matches from the whole library.
+    model().setHideFolders(true);
+    filterBar()->searchField()->setFocus();
+    QTest::keyClicks(filterBar()->searchField(), "kick");
+    EXPECT_TRUE(filterBar()->searchClearButton()->isVisible());
+    EXPECT_EQ(model().content(), Content::flatList);
+    EXPECT_EQ(listed(), (QStringList{"kick", "kick2"}));
+    EXPECT_TRUE(filterBar()->hideFoldersToggle()->isVisible());
+    EXPECT_EQ(filterBar()->hideFoldersToggle()->toolTip(), "Show folders");
+    saveRender(browser(), "browser-flat");
+
+    // No match.
+    QTest::keyClicks(filterBar()->searchField(), "zz");
+    ContentPlaceholderView* placeholder = browser().placeholder();
+    EXPECT_FALSE(list()->isVisible());
+    ASSERT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->titleLabel()->text(), "No Samples");
+    EXPECT_EQ(placeholder->descriptionLabel()->text(), "No samples match \"kickzz\"");
+    saveRender(browser(), "browser-no-match");
+    filterBar()->searchClearButton()->click();
+    EXPECT_FALSE(filterBar()->searchClearButton()->isVisible());
+    EXPECT_TRUE(list()->isVisible());
+
+    // A filter loading, then a scan.
+    model().arguments().sampleFilters.set({{"nothing"}, {}, {}});
+    EXPECT_EQ(placeholder->descriptionLabel()->text(), "Loading samples...");
+    EXPECT_TRUE(placeholder->isVisible());
+    QTRY_COMPARE(placeholder->descriptionLabel()->text(), "No samples match this filter");
+    model().arguments().sampleFilters.set({});
+    QTRY_VERIFY(list()->isVisible());
+    library->setScanPhase("Analyzing samples...");
+    library->setIsScanning(true);
+    settle();
+    EXPECT_EQ(placeholder->titleLabel()->text(), "100%");
+    EXPECT_EQ(placeholder->descriptionLabel()->text(), "Analyzing samples...");
+    EXPECT_EQ(placeholder->detailLabel()->text(), "4 / 4 samples");
+    saveRender(browser(), "browser-scanning");
+    library->setIsScanning(false);
+    settle();
+    EXPECT_TRUE(list()->isVisible());
+}
+
+TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
+{
+    const QString top = sample(samplesLibrary(), "top.wav")->url();
+    QMenu* menu = list()->makeContextMenu(list()->itemModel()->rowCount() - 1, list());
+    ASSERT_TRUE(menu);
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(items, (QStringList{"Play", "-", "Rename", "Reveal in Finder", "-", "Ignore", "-", "Delete"}));
+    menu->actions().last()->trigger();
+    delete menu;
+
+    QMessageBox* alert = browser().deleteAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), "Delete Sample?");
+    EXPECT_EQ(alert->informativeText(), "Are you sure you want to delete \"top\"? This cannot be undone.");
+    saveRender(*alert, "browser-delete-alert");
+    QPushButton* remove = nullptr;
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Delete")
+            remove = static_cast<QPushButton*>(button);
+    ASSERT_TRUE(remove);
+    remove->click();
+    settle();
+    EXPECT_FALSE(browser().deleteAlert());
+    EXPECT_FALSE(QFile::exists(top));
+    // The window rescans the folder; the row goes.
+    QTRY_COMPARE(listed(), (QStringList{"Drums", "Empty"}));
+}
+
+TEST_F(BrowserViewTest, ACollectionsStructureIssuesShowInTheBanner)
+{
+    LibraryValidation validation;
+    validation.isValid = false;
+    validation.issues = {LibraryIssue::tooManyFolders(12, 8), LibraryIssue::nestedTooDeep("Card/a/b"),
+                         LibraryIssue::invalidSamplesInFolder("Sub", 2)};
+    validation.info = {"Project 01", "12 folders"};
+    manager->setSelectedLibrary(cardLibrary());
+    cardLibrary()->setStructureValidation(validation);
+    settle();
+    LibraryValidationBanner* banner = browser().header()->banner();
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->summaryLabel()->text(), "1 error, 1 warning");
+    EXPECT_EQ(banner->infoTexts(), (QStringList{"Project 01", "12 folders"}));
+    EXPECT_TRUE(banner->issueTexts().isEmpty());
+    const int closedTop = list()->viewport()->geometry().top();
+    saveRender(browser(), "browser-banner");
+
+    QTest::mouseClick(banner->headerLine(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(banner->issueTexts(), (QStringList{"Too many folders: 12/8", "Folder nested too deep: Card/a/b",
+                                                 "Sub contains 2 invalid samples"}));
+    EXPECT_GT(list()->viewport()->geometry().top(), closedTop); // the list moves down with the header
+    saveRender(browser(), "browser-banner-open");
+
+    cardLibrary()->setStructureValidation(LibraryValidation{});
+    settle();
+    EXPECT_FALSE(browser().header()->banner());
+}
+
+TEST_F(BrowserViewTest, ChipsAndMenusFollowTheFilters)
+{
+    model().arguments().sampleFilters.set({{"dark", "loud"}, {3, 5}, {}});
+    settle();
+    EXPECT_EQ(filterBar()->tagsChip()->chipCount(), 2);
+    EXPECT_TRUE(filterBar()->tagsChip()->isChipActive());
+    EXPECT_EQ(filterBar()->ratingChip()->chipTitle(), QString::fromUtf8("★★★★★, ★★★"));
+    EXPECT_TRUE(filterBar()->clearButton()->isVisible());
+    QMenu menu;
+    filterBar()->fillTagsMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 1);
+    EXPECT_EQ(menu.actions().first()->text(), "No tags available");
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    menu.clear();
+    filterBar()->fillPitchMenu(&menu);
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_EQ(menu.actions().first()->text(), "Clear Pitches");
+    EXPECT_FALSE(menu.actions().first()->isEnabled());
+    menu.clear();
+    filterBar()->fillStatusMenu(&menu);
+    QStringList statuses;
+    for (QAction* action : menu.actions())
+        statuses << action->text();
+    EXPECT_EQ(statuses, (QStringList{"All", "Valid", "Needs Conversion", "Invalid"}));
+    saveRender(*browser().header(), "browser-filters-active");
+    filterBar()->clearButton()->click();
+    EXPECT_FALSE(filterBar()->clearButton()->isVisible());
+    EXPECT_FALSE(filterBar()->tagsChip()->isChipActive());
+}
+
+TEST_F(BrowserViewTest, TheNewFolderAlertNamesItsPlaceAndRefusesDotNames)
+{
+    QTest::keyClick(list(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(browser().newFolderAlert());
+    NewFolderAlert* alert = browser().newFolderAlert();
+    EXPECT_EQ(alert->messageLabel()->text(), "Create a new folder in the library root");
+    QTest::keyClicks(alert->nameField(), "..");
+    EXPECT_FALSE(alert->createButton()->isEnabled());
+    EXPECT_EQ(alert->errorLabel()->text(), "Name cannot be \".\" or \"..\"");
+    saveRender(*alert, "browser-new-folder");
+    alert->cancelButton()->click();
+    settle();
+    EXPECT_FALSE(browser().newFolderAlert());
+    EXPECT_EQ(model().newFolderName(), "");
+}
+
+} // namespace

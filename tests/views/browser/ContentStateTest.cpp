@@ -1,0 +1,149 @@
+#include "BrowserTestSupport.h"
+
+#include "platform/UserDefaults.h"
+#include "views/player/FloatingPlayerModel.h"
+
+namespace {
+
+using namespace browsertest;
+using Content = SampleBrowserModel::Content;
+
+class ContentStateTest : public BrowserModelTest {
+protected:
+    MemoryLibrary lib{"/lib", {"kick.wav", "Drums/snare.wav", "Drums/hat.wav"}};
+    MemoryLibrary empty{"/empty", {}};
+
+    void SetUp() override
+    {
+        BrowserModelTest::SetUp();
+        UserDefaults::standard().remove(FloatingPlayerModel::playerHeightKey);
+        open(lib.library);
+    }
+};
+
+TEST_F(ContentStateTest, ScanningComesBeforeLoadingAndLoadingBeforeEmpty)
+{
+    window.library.set(empty.library);
+    EXPECT_EQ(model->content(), Content::empty);
+    EXPECT_EQ(model->emptyDescription(), "This library is empty");
+    window.searchText.set("kick");
+    EXPECT_EQ(model->emptyDescription(), "No samples match \"kick\"");
+    window.searchText.set("");
+    window.browseFilter.set(BrowseFilter::rating(3));
+    EXPECT_EQ(model->content(), Content::loading);
+    settleLoads();
+    EXPECT_EQ(model->emptyDescription(), "No samples match this filter");
+    window.browseFilter.set(BrowseFilter::tag("x"));
+    empty.library->setIsScanning(true);
+    EXPECT_EQ(model->content(), Content::scanning);
+}
+
+TEST_F(ContentStateTest, TheScanShowsHowManySamplesAreAnalysed)
+{
+    window.library.set(empty.library);
+    empty.library->setIsScanning(true);
+    SampleBrowserModel::ScanningProgress progress = model->scanningProgress();
+    EXPECT_EQ(progress.percent, 0);
+    EXPECT_EQ(progress.phase, "Scanning library...");
+    EXPECT_FALSE(progress.counts);
+
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 40; ++i) {
+        samples << Sample::create(QStringLiteral("/empty/%1.wav").arg(i), QString("/empty"), 10);
+        samples.last()->setIsAnalyzed(i < 12);
+    }
+    empty.library->setSamples(samples);
+    empty.library->setScanPhase("Analyzing samples...");
+    progress = model->scanningProgress();
+    EXPECT_DOUBLE_EQ(progress.fraction, 0.3);
+    EXPECT_EQ(progress.percent, 30);
+    EXPECT_EQ(progress.phase, "Analyzing samples...");
+    EXPECT_EQ(progress.counts, "12 / 40 samples");
+}
+
+TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKeepsTheTree)
+{
+    model->setExpandedFolderIDs({lib.item("Drums")->id()});
+    model->setFilterStatus(FilterStatus::all);
+    model->setHideFolders(true);
+    EXPECT_EQ(model->content(), Content::tree);
+    model->setFilterStatus(FilterStatus::invalid);
+    EXPECT_EQ(model->content(), Content::empty); // nothing analysed: no sample is invalid yet
+    model->setFilterStatus(FilterStatus::all);
+
+    window.searchText.set("a");
+    EXPECT_EQ(model->content(), Content::flatList);
+    EXPECT_EQ(model->rows().size(), 2); // snare, hat
+    window.searchText.set("");
+    EXPECT_EQ(model->content(), Content::tree);
+    EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
+    EXPECT_EQ(UserDefaults::standard().boolean(SampleBrowserModel::hideFoldersKey), true);
+}
+
+TEST_F(ContentStateTest, TheFloatingPlayerKeepsItsRoomAtTheBottom)
+{
+    EXPECT_EQ(model->playerInsetHeight(), 0);
+    player->showSample(lib.sample("kick.wav"));
+    EXPECT_EQ(model->playerInsetHeight(), 356); // 280 + 8 + 52 + 16, expanded at first
+    model->setIsPlayerExpanded(false);
+    EXPECT_EQ(model->playerInsetHeight(), 68);
+
+    // A sample with cue points opens the editor; one without leaves the panel as it is.
+    lib.sample("Drums/snare.wav")->setCuePoints(QList<CuePoint>(2));
+    player->showSample(lib.sample("Drums/hat.wav"));
+    EXPECT_FALSE(model->isPlayerExpanded());
+    player->showSample(lib.sample("Drums/snare.wav"));
+    EXPECT_TRUE(model->isPlayerExpanded());
+
+    // While the panel is dragged the list keeps the height it had when the drag began.
+    *model->isResizingPlayerProperty() = true;
+    model->playerResizeStarted();
+    UserDefaults::standard().setNumber(FloatingPlayerModel::playerHeightKey, 500);
+    model->reloadStoredPlayerHeight();
+    EXPECT_EQ(model->playerInsetHeight(), 356);
+    *model->isResizingPlayerProperty() = false;
+    EXPECT_EQ(model->playerInsetHeight(), 576);
+}
+
+TEST_F(ContentStateTest, TheListStartsFourPointsAboveTheHeadersBottomEdge)
+{
+    EXPECT_EQ(model->contentTopInset(), 40);
+    model->setHeaderHeight(3);
+    EXPECT_EQ(model->contentTopInset(), 0);
+    model->setHeaderHeight(72);
+    EXPECT_EQ(model->contentTopInset(), 68);
+}
+
+TEST_F(ContentStateTest, TheBannerNeedsAnIssueNotAFailedCheck)
+{
+    EXPECT_FALSE(model->showsBanner());
+    LibraryValidation passed;
+    lib.library->setStructureValidation(passed);
+    EXPECT_FALSE(model->showsBanner());
+    LibraryValidation failed;
+    failed.isValid = false;
+    lib.library->setStructureValidation(failed);
+    EXPECT_FALSE(model->showsBanner());
+    failed.issues = {LibraryIssue::mixedContent()};
+    lib.library->setStructureValidation(failed);
+    EXPECT_TRUE(model->showsBanner());
+}
+
+TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTheNewNodes)
+{
+    model->setExpandedFolderIDs({lib.item("Drums")->id()});
+    ASSERT_EQ(model->rows().size(), 4);
+    // The same tree made anew, as a rescan does: the library tells nobody about it.
+    MemoryLibrary rescanned("/lib", {"kick.wav", "Drums/snare.wav", "Drums/hat.wav"});
+    lib.library->setIsScanning(true);
+    settle();
+    EXPECT_EQ(model->content(), Content::scanning);
+    lib.library->setRootItems(rescanned.library->rootItems());
+    lib.library->setSamples(rescanned.library->samples());
+    lib.library->setIsScanning(false);
+    settle();
+    EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
+    EXPECT_EQ(model->rows().at(2).sample, rescanned.sample("Drums/snare.wav"));
+}
+
+} // namespace

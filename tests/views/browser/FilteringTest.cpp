@@ -1,0 +1,273 @@
+#include "BrowserTestSupport.h"
+
+#include "views/browser/filtering/SampleMatcher.h"
+
+#include <QSignalSpy>
+#include <QtConcurrent/QtConcurrent>
+
+#include <semaphore>
+
+namespace {
+
+using namespace browsertest;
+
+QStringList names(const QList<SamplePtr>& samples)
+{
+    QStringList out;
+    for (const SamplePtr& sample : samples)
+        out << sample->name();
+    out.sort();
+    return out;
+}
+
+void tag(const SamplePtr& sample, const QStringList& tags, std::optional<qint64> rating = std::nullopt)
+{
+    SampleMetadata metadata;
+    metadata.tags = tags;
+    metadata.rating = rating;
+    MetadataStore::shared().updateMetadata(metadata, sample->url());
+}
+
+// Samples of every standing, one per name.
+class FilteringTest : public BrowserModelTest {
+protected:
+    MemoryLibrary lib{"/lib", {"Drums/kick one.wav", "Drums/snare.wav", "Drums/Deep/sub.wav", "Keys/cafe.wav",
+                               "Keys/café.wav", "Keys/Soft/warn.wav", "Keys/long.wav", "Fx/rate.wav", "Fx/name.wav",
+                               "Fx/broken.wav", "Fx/gone.wav", "Fx/noverdict.wav", "Fx/pending.wav", "Fx/muted.wav",
+                               "Empty/", "Bank/info.txt"}};
+
+    void SetUp() override
+    {
+        BrowserModelTest::SetUp();
+        analysed(lib.sample("Drums/kick one.wav"), validVerdict());
+        analysed(lib.sample("Drums/snare.wav"), validVerdict());
+        analysed(lib.sample("Drums/Deep/sub.wav"), validVerdict());
+        analysed(lib.sample("Keys/cafe.wav"), validVerdict());
+        analysed(lib.sample("Keys/café.wav"), validVerdict());
+        analysed(lib.sample("Keys/Soft/warn.wav"), warningsOnly());
+        analysed(lib.sample("Keys/long.wav"), softTooLong());
+        analysed(lib.sample("Fx/rate.wav"), needsConversion());
+        analysed(lib.sample("Fx/name.wav"), badFilename());
+        analysed(lib.sample("Fx/broken.wav"), unreadable());
+        analysed(lib.sample("Fx/gone.wav"), missing());
+        analysed(lib.sample("Fx/noverdict.wav"), std::nullopt);
+        analysed(lib.sample("Fx/muted.wav"), needsConversion());
+        lib.sample("Fx/muted.wav")->setIsIgnored(true);
+        open(lib.library);
+    }
+};
+
+TEST_F(FilteringTest, SearchAndStatusAdmitWhatTheRulesSay)
+{
+    struct Case {
+        FilterStatus status;
+        QString search;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {FilterStatus::all, "", {"broken", "cafe", "café", "gone", "kick one", "long", "muted", "name", "noverdict",
+                                 "pending", "rate", "snare", "sub", "warn"}},
+        // Warnings and a soft length limit are still valid; an unanalysed sample is under All only.
+        {FilterStatus::valid, "", {"cafe", "café", "kick one", "long", "snare", "sub", "warn"}},
+        // A bad file name can be converted away; the ignored sample is filtered like the others.
+        {FilterStatus::needsConversion, "", {"muted", "name", "rate"}},
+        // An analysed sample without a verdict is invalid.
+        {FilterStatus::invalid, "", {"broken", "gone", "noverdict"}},
+        {FilterStatus::all, " ", {"kick one"}}, // a space is a search
+        {FilterStatus::all, "wav", {}},         // the extension never matches
+        {FilterStatus::all, "cafe", {"cafe"}},  // a plain letter is not the accented one
+        {FilterStatus::all, "KICK", {"kick one"}},
+        {FilterStatus::valid, "o", {"kick one", "long"}},
+    };
+    for (const Case& c : cases) {
+        window.searchText.set(c.search);
+        model->setFilterStatus(c.status);
+        EXPECT_EQ(names(model->filteredSamples()), c.expected)
+            << toString(c.status).toStdString() << " / '" << c.search.toStdString() << "'";
+    }
+}
+
+TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibraryAlone)
+{
+    EXPECT_TRUE(shownRows().contains("Empty/"));
+    EXPECT_TRUE(shownRows().contains("Bank/"));
+    model->setExpandedFolderIDs({lib.item("Bank")->id(), lib.item("Drums")->id()});
+    EXPECT_TRUE(shownRows().contains("  Bank/info.txt"));
+
+    window.searchText.set("s");
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/snare.wav", "  Drums/Deep/"}));
+    // The tree's folders are new nodes with the library's paths; the library's are untouched.
+    const FileSystemItemPtr shownDrums = model->filteredRootItems().first();
+    EXPECT_EQ(shownDrums->id(), lib.item("Drums")->id());
+    EXPECT_NE(shownDrums, lib.item("Drums"));
+    EXPECT_EQ(lib.item("Drums")->children()->size(), 3);
+
+    window.searchText.set("");
+    EXPECT_EQ(model->filteredRootItems(), lib.library->rootItems());
+}
+
+TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAlike)
+{
+    tag(lib.sample("Drums/kick one.wav"), {"punchy"}, 5);
+    tag(lib.sample("Drums/snare.wav"), {"dark"}, 3);
+    tag(lib.sample("Keys/cafe.wav"), {"punchy", "dark"});
+    tag(lib.sample("Fx/rate.wav"), {}, 5);
+
+    window.sampleFilters.set({{"punchy", "dark"}, {}, {}});
+    settleLoads();
+    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"cafe", "kick one", "snare"}));
+
+    window.sampleFilters.set({{"punchy"}, {5}, {}});
+    settleLoads();
+    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"kick one"}));
+
+    // The sidebar's browse filter and a rating chosen in the bar: both must hold.
+    window.sampleFilters.set({{}, {5}, {}});
+    window.browseFilter.set(BrowseFilter::tag("punchy"));
+    settleLoads();
+    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"kick one"}));
+    model->setExpandedFolderIDs({lib.item("Drums")->id(), lib.item("Fx")->id()});
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/kick one.wav"}));
+}
+
+TEST_F(FilteringTest, PitchesComeFromTheStoredNotes)
+{
+    MetadataStore::shared().setPitchNote(QStringLiteral("C#"), lib.sample("Drums/snare.wav")->url());
+    MetadataStore::shared().setPitchNote(QStringLiteral("D"), lib.sample("Keys/long.wav")->url());
+    window.sampleFilters.set({{}, {}, {"C#"}});
+    settleLoads();
+    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"snare"}));
+    window.browseFilter.set(BrowseFilter::pitch("E"));
+    settleLoads();
+    EXPECT_TRUE(model->filteredSamples().isEmpty());
+}
+
+TEST_F(FilteringTest, SwitchingTheBrowseFilterShowsLoadingUntilItsPathsArriveAndNoneEmptiesAtOnce)
+{
+    tag(lib.sample("Drums/snare.wav"), {"dark"});
+    QSignalSpy loading(model.get(), &SampleBrowserModel::loadingChanged);
+    window.browseFilter.set(BrowseFilter::tag("dark"));
+    EXPECT_TRUE(model->isLoadingBrowseFilter());
+    EXPECT_EQ(model->content(), SampleBrowserModel::Content::loading);
+    settleLoads();
+    EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"snare"});
+
+    window.browseFilter.set(BrowseFilter::none());
+    EXPECT_FALSE(model->isLoadingBrowseFilter());
+    EXPECT_TRUE(model->browseFilterPaths().isEmpty());
+    EXPECT_TRUE(model->cachedBrowseFilterSamples().isEmpty());
+}
+
+TEST_F(FilteringTest, ALoadOvertakenByANewerOneNeverPublishes)
+{
+    tag(lib.sample("Drums/snare.wav"), {"dark"});
+    tag(lib.sample("Keys/cafe.wav"), {"bright"});
+    // Both queries wait behind a task the test holds, then run one after the other.
+    QThreadPool::globalInstance()->waitForDone();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    std::binary_semaphore gate(0);
+    QFuture<void> blocker = QtConcurrent::run([&gate] { gate.acquire(); });
+
+    QStringList seen;
+    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(),
+                     [&] { seen << names(model->cachedBrowseFilterSamples()).join(","); });
+    window.browseFilter.set(BrowseFilter::tag("dark"));
+    window.browseFilter.set(BrowseFilter::tag("bright"));
+    gate.release();
+    blocker.waitForFinished();
+    settleLoads();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+
+    EXPECT_FALSE(seen.contains("snare"));
+    EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"cafe"});
+}
+
+TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
+{
+    MemoryLibrary other("/other", {"one.wav", "Sub/two.wav"});
+    tag(lib.sample("Drums/snare.wav"), {"dark"});
+    tag(other.sample("Sub/two.wav"), {"dark"});
+    model->setHideFolders(true);
+    window.sampleFilters.set({{"dark"}, {}, {}});
+    settleLoads();
+    ASSERT_EQ(model->content(), SampleBrowserModel::Content::flatList);
+    EXPECT_EQ(names(model->filteredSamples()), QStringList{"snare"});
+
+    window.library.set(other.library);
+    // The previous library's samples are gone at once, not only once the new load is in.
+    for (const BrowserRow& row : model->rows())
+        EXPECT_NE(row.sample, lib.sample("Drums/snare.wav"));
+    settleLoads();
+    EXPECT_EQ(names(model->filteredSamples()), QStringList{"two"});
+    ASSERT_EQ(model->rows().size(), 1);
+    EXPECT_EQ(model->rows().first().sample, other.sample("Sub/two.wav"));
+}
+
+TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)
+{
+    const SamplePtr first = lib.sample("Drums/snare.wav");
+    const SamplePtr twin = Sample::create(first->url(), lib.library->url(), 1000);
+    lib.library->setSamples(QList<SamplePtr>(lib.library->samples()) << twin);
+    tag(first, {"dark"});
+    settle();
+    window.browseFilter.set(BrowseFilter::tag("dark"));
+    settleLoads();
+    ASSERT_EQ(model->cachedBrowseFilterSamples().size(), 1);
+    EXPECT_EQ(model->cachedBrowseFilterSamples().first(), first);
+}
+
+TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
+{
+    QSignalSpy opened(model.get(), &SampleBrowserModel::expandedFolderIDsChanged);
+    window.searchText.set("s");
+    window.searchText.set("su");
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/"})); // the list follows every keystroke
+    window.searchText.set("sub");
+    ASSERT_EQ(pending.size(), 3);
+    EXPECT_TRUE(std::all_of(pending.cbegin(), pending.cend(), [](const auto& p) { return p.first == 150; }));
+    runPending();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(model->debouncedSearchText(), "sub");
+    EXPECT_EQ(model->expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/Deep/", "    Drums/Deep/sub.wav"}));
+
+    // Cleared within the 150 ms: nothing more opens, and what the search opened stays open.
+    window.searchText.set("warn");
+    window.searchText.set("");
+    runPending();
+    EXPECT_EQ(model->debouncedSearchText(), "");
+    EXPECT_EQ(model->expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
+}
+
+TEST_F(FilteringTest, NoFolderOpensForASearchUnderAFilterOrWhileScanning)
+{
+    tag(lib.sample("Drums/Deep/sub.wav"), {"low"});
+    window.sampleFilters.set({{"low"}, {}, {}});
+    settleLoads();
+    window.searchText.set("sub");
+    runPending();
+    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+
+    window.sampleFilters.set({});
+    settleLoads();
+    lib.library->setIsScanning(true);
+    settle();
+    window.searchText.set("su");
+    runPending();
+    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->filteredRootItems().isEmpty());
+    EXPECT_TRUE(model->filteredSamples().isEmpty());
+}
+
+TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
+{
+    window.sidebarRootFolder.set(lib.item("Drums"));
+    window.searchText.set("e");
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/kick one.wav", "Drums/snare.wav"}));
+    model->setHideFolders(true);
+    EXPECT_EQ(model->content(), SampleBrowserModel::Content::flatList);
+    EXPECT_EQ(model->rows().size(), 10);
+}
+
+} // namespace
