@@ -83,7 +83,11 @@ void AudioPlayer::setPlaybackPosition(double seconds) { setObservable(this, play
 void AudioPlayer::setDuration(double seconds) { setObservable(this, duration_, seconds, &AudioPlayer::durationChanged); }
 void AudioPlayer::setPendingStartPosition(std::optional<double> fraction) { setObservable(this, pendingStartPosition_, fraction, &AudioPlayer::pendingStartPositionChanged); }
 void AudioPlayer::setSelectionRange(std::optional<SelectionRange> range) { setObservableAlways(this, selectionRange_, range, &AudioPlayer::selectionRangeChanged); }
-void AudioPlayer::setEditedAudioURL(std::optional<QString> location) { setObservable(this, editedAudioURL_, location, &AudioPlayer::editedAudioURLChanged); }
+void AudioPlayer::setEditedAudioURL(std::optional<QString> location, std::optional<QUuid> sampleID)
+{
+    editedAudioSampleID_ = location ? sampleID : std::nullopt;
+    setObservable(this, editedAudioURL_, location, &AudioPlayer::editedAudioURLChanged);
+}
 
 void AudioPlayer::setSlicePlaybackMode(SlicePlaybackMode mode)
 {
@@ -116,7 +120,8 @@ QString AudioPlayer::playLocation(const SamplePtr& sample, const std::optional<Q
 {
     if (location)
         return *location;
-    if (editedAudioURL_)
+    // Another sample played while one has pending edits plays its own file.
+    if (editedAudioURL_ && editedAudioSampleID_ && sample && sample->id() == *editedAudioSampleID_)
         return *editedAudioURL_;
     return sample->url();
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <memory>
 #include <optional>
@@ -51,7 +52,10 @@ public:
     std::optional<SelectionRange> selectionRange() const { return selectionRange_; }
     void setSelectionRange(std::optional<SelectionRange> range);
     std::optional<QString> editedAudioURL() const { return editedAudioURL_; }
-    void setEditedAudioURL(std::optional<QString> location);
+    // The edited working copy of one sample: playback of that sample, and of no other, reads it
+    // instead of the sample's file.
+    void setEditedAudioURL(std::optional<QString> location, std::optional<QUuid> sampleID = std::nullopt);
+    std::optional<QUuid> editedAudioSampleID() const { return editedAudioSampleID_; }
     SlicePlaybackMode slicePlaybackMode() const { return slicePlaybackMode_; }
     void setSlicePlaybackMode(SlicePlaybackMode mode);
     bool isPlayingSlice() const { return isPlayingSlice_; }
@@ -147,6 +151,7 @@ private:
     std::optional<double> pendingStartPosition_;
     std::optional<SelectionRange> selectionRange_;
     std::optional<QString> editedAudioURL_;
+    std::optional<QUuid> editedAudioSampleID_;
     SlicePlaybackMode slicePlaybackMode_ = SlicePlaybackMode::loop;
     bool isPlayingSlice_ = false;
     double sliceStartTime_ = 0;

@@ -351,7 +351,7 @@ void WaveformEditorState::syncPlayerAudioURL()
     if (sample_ && shown == sample_->url())
         audioPlayer_->setEditedAudioURL(std::nullopt);
     else
-        audioPlayer_->setEditedAudioURL(shown);
+        audioPlayer_->setEditedAudioURL(shown, sample_ ? std::optional<QUuid>(sample_->id()) : std::nullopt);
 }
 
 void WaveformEditorState::resetForNewSample()

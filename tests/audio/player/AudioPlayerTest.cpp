@@ -267,7 +267,7 @@ TEST_F(PlayerTest, ShowingAnotherSampleLeavesPlaybackRunning)
 TEST_F(PlayerTest, EditedCopyPlaysInsteadWhileTheScopeIsTheLibrary)
 {
     const SamplePtr s = sample(rampWav("a.wav", 8000, 1, 8000));
-    player->setEditedAudioURL(rampWav("edited.wav", 22050, 1, 2205));
+    player->setEditedAudioURL(rampWav("edited.wav", 22050, 1, 2205), s->id());
     player->play(s);
     EXPECT_EQ(outputs.latest()->format().sampleRate, 22050);
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 1);

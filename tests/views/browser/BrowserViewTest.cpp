@@ -1,7 +1,10 @@
 #include "BrowserTestSupport.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "views/browser/BrowserStyle.h"
 #include "views/browser/ContentPlaceholderView.h"
+#include "views/browser/rows/BrowserRowDelegate.h"
+#include "views/icons/ColorNames.h"
 #include "views/browser/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
@@ -111,6 +114,61 @@ TEST_F(BrowserViewTest, TheTreeListsTheLibraryAndTheTitleIsItsName)
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint("Drums"));
     EXPECT_EQ(listed(), (QStringList{"Drums", "Kicks", "snare", "Empty", "top"}));
     saveRender(*view, "window-tree");
+}
+
+// Whether some pixel of the area is near the colour (each channel within the tolerance).
+bool shows(const QImage& image, const QRect& area, const QColor& color, int tolerance = 60)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) <= tolerance && std::abs(pixel.green() - color.green()) <= tolerance
+                && std::abs(pixel.blue() - color.blue()) <= tolerance)
+                return true;
+        }
+    return false;
+}
+
+// Whether something is drawn in the area: a pixel well away from the row's background.
+bool drawn(const QImage& image, const QRect& area)
+{
+    const QColor background = image.pixelColor(1, area.center().y());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green())
+                    + std::abs(pixel.blue() - background.blue())
+                > 60)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(BrowserViewTest, FolderAndSampleRowsPaintTheirPartsInPlace)
+{
+    const QImage image = list()->viewport()->grab().toImage();
+    const auto layoutOf = [&](const QString& name) {
+        const int row = list()->indexAt(rowPoint(name)).row();
+        return BrowserRowDelegate::layoutFor(list()->itemModel()->row(row), list()->rowRect(row), false);
+    };
+
+    const RowLayout drums = layoutOf("Drums");
+    EXPECT_TRUE(drawn(image, drums.disclosure));
+    EXPECT_TRUE(shows(image, drums.icon, BrowserStyle::named("blue"), 40)); // the folder symbol
+    EXPECT_TRUE(drawn(image, QRect(drums.text.topLeft(), QSize(30, drums.text.height())))); // its name
+    // The badge of three valid samples at the trailing end, clear of the name.
+    const QRect badges(drums.text.right() - 40, drums.text.top(), 41, drums.text.height());
+    EXPECT_TRUE(shows(image, badges, BrowserStyle::named("green"), 40));
+    EXPECT_FALSE(drawn(image, drums.text.adjusted(80, 0, -60, 0)));
+
+    const RowLayout top = layoutOf("top");
+    EXPECT_TRUE(shows(image, top.statusMark, BrowserStyle::named("green"), 40)); // analysed, no errors
+    for (const QRect& part : {top.selectionCircle, top.playButton, top.duration, top.format, top.size,
+                              QRect(top.text.topLeft(), QSize(20, top.text.height()))})
+        EXPECT_TRUE(drawn(image, part)) << "nothing drawn at " << part.x();
+    // Between the name with its badge and the columns: nothing.
+    EXPECT_FALSE(drawn(image, QRect(top.text.left() + 120, top.text.top(), 80, top.text.height())));
+    EXPECT_FALSE(drawn(image, QRect(top.playButton.right() + 1, top.text.top(), 4, top.text.height())));
 }
 
 TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)

@@ -1,0 +1,407 @@
+#include "BrowserTestSupport.h"
+
+#include "support/AudioFixtures.h"
+#include "views/browser/header/LibraryValidationBanner.h"
+#include "views/browser/rows/FolderDragPreviewView.h"
+#include "views/browser/rows/FolderStatusCounts.h"
+#include "views/browser/rows/RenameRules.h"
+#include "views/browser/rows/StatusMark.h"
+#include "views/icons/ColorNames.h"
+#include "views/main/TextEditingState.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace browsertest;
+
+//   kick.wav, Snare.wav, hat.wav
+//   Kits/      a.wav, Sub/ (b.wav), info.txt
+class RowsTest : public BrowserModelTest {
+protected:
+    MemoryLibrary lib{"/lib", {"kick.wav", "Snare.wav", "hat.wav", "Kits/a.wav", "Kits/Sub/b.wav", "Kits/info.txt"}};
+    SamplePtr kick, snare, hat;
+    QStringList revealed, opened;
+
+    void SetUp() override
+    {
+        BrowserModelTest::SetUp();
+        kick = lib.sample("kick.wav");
+        snare = lib.sample("Snare.wav");
+        hat = lib.sample("hat.wav");
+        open(lib.library);
+        model->setDesktopServices({[this](const QString& at) { revealed << at; },
+                                   [this](const QString& at) { opened << at; }});
+    }
+
+    QStringList menu(int row)
+    {
+        QStringList out;
+        for (const SampleBrowserModel::MenuEntry& entry : model->contextMenu(row))
+            out << (entry.label.isEmpty() ? "-" : entry.label + " [" + entry.symbol + "]");
+        return out;
+    }
+
+    void trigger(int row, const QString& label)
+    {
+        for (const SampleBrowserModel::MenuEntry& entry : model->contextMenu(row))
+            if (entry.label == label)
+                return entry.action();
+        ADD_FAILURE() << "no menu item " << label.toStdString();
+    }
+};
+
+TEST_F(RowsTest, ClicksSelectByTheirModifiersShiftBeforeControl)
+{
+    struct Case {
+        const char* name;
+        QSet<QUuid> before;
+        bool folderSelected;
+        SamplePtr target;
+        Qt::KeyboardModifiers modifiers;
+        QSet<QUuid> after;
+        bool inspects; // becomes the inspected and shown sample
+    };
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    const QList<Case> cases{
+        {"plain on a member of several", {kick->id(), snare->id()}, false, snare, none, {kick->id(), snare->id()}, true},
+        {"plain with folder and others", {kick->id()}, true, hat, none, {hat->id()}, true},
+        {"control on the only one", {kick->id()}, false, kick, Qt::ControlModifier, {}, false},
+        {"control adds", {kick->id()}, false, hat, Qt::ControlModifier, {kick->id(), hat->id()}, false},
+        // Shift with Control is Shift: a range from the anchor (kick) to hat.
+        {"shift and control", {kick->id()}, false, hat, Qt::ShiftModifier | Qt::ControlModifier,
+         {kick->id(), snare->id(), hat->id()}, false},
+    };
+    for (const Case& c : cases) {
+        window.selectedSampleIDs.set(c.before);
+        window.selectedFolderItem.set(c.folderSelected ? lib.item("Kits") : nullptr);
+        window.inspectedSample.set(nullptr);
+        model->setLastClickedSampleID(kick->id());
+        player->showSample(kick);
+        model->clickRow(row(c.target->url().mid(5)), c.modifiers);
+        EXPECT_EQ(window.selectedSampleIDs.value, c.after) << c.name;
+        EXPECT_EQ(window.inspectedSample.value, c.inspects ? c.target : nullptr) << c.name;
+        EXPECT_EQ(player->displayedSample(), c.inspects ? c.target : kick) << c.name;
+        if (c.inspects)
+            EXPECT_EQ(window.selectedFolderItem.value, nullptr) << c.name;
+        if (!(c.modifiers & Qt::ShiftModifier))
+            EXPECT_EQ(model->lastClickedSampleID(), c.target->id()) << c.name;
+    }
+}
+
+TEST_F(RowsTest, TheCircleTogglesWithoutInspectingAndThePlayButtonSelectsThenPlays)
+{
+    model->pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
+    EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{hat->id()});
+    EXPECT_EQ(window.inspectedSample.value, nullptr);
+    model->pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
+    EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
+
+    // Also while its name is being edited.
+    model->beginRename(row("kick.wav"));
+    model->pressPlayButton(row("kick.wav"), Qt::NoModifier);
+    EXPECT_EQ(window.inspectedSample.value, kick);
+    EXPECT_EQ(player->displayedSample(), kick);
+}
+
+TEST_F(RowsTest, FolderClicksToggleTheSelectedFolderAndDoubleClicksItsExpansion)
+{
+    window.selectedSampleIDs.set({kick->id()});
+    window.inspectedSample.set(kick);
+    model->clickRow(row("Kits"), Qt::NoModifier);
+    EXPECT_EQ(window.selectedFolderItem.value, lib.item("Kits"));
+    EXPECT_EQ(window.inspectedSample.value, nullptr);
+    EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{kick->id()});
+    model->clickRow(row("Kits"), Qt::NoModifier);
+    EXPECT_EQ(window.selectedFolderItem.value, nullptr);
+
+    model->doubleClickRow(row("Kits"));
+    EXPECT_TRUE(model->isExpanded(row("Kits")));
+    model->doubleClickRow(row("Kits"));
+    EXPECT_FALSE(model->isExpanded(row("Kits")));
+
+    // Closing a parent keeps its open subfolders open for when it reopens.
+    model->setExpandedFolderIDs({lib.item("Kits")->id(), lib.item("Kits/Sub")->id()});
+    model->toggleDisclosure(row("Kits"));
+    EXPECT_EQ(row("Kits/Sub/b.wav"), -1);
+    model->toggleDisclosure(row("Kits"));
+    EXPECT_GE(row("Kits/Sub/b.wav"), 0);
+}
+
+TEST_F(RowsTest, ARenamingRowIgnoresSingleClicksAndABanksNameFileSelectsItsFolder)
+{
+    model->beginRename(row("hat.wav"));
+    model->clickRow(row("hat.wav"), Qt::NoModifier);
+    EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
+    model->cancelRename();
+
+    window.inspectedSample.set(kick);
+    model->setExpandedFolderIDs({lib.item("Kits")->id()});
+    model->clickRow(row("Kits/info.txt"), Qt::NoModifier);
+    ASSERT_TRUE(window.selectedFolderItem.value);
+    EXPECT_EQ(window.selectedFolderItem.value->id(), lib.item("Kits")->id());
+    EXPECT_NE(window.selectedFolderItem.value, lib.item("Kits")); // a node made for it
+    EXPECT_EQ(window.inspectedSample.value, kick);
+}
+
+TEST_F(RowsTest, DoubleClickingAPausedSamplePlaysItAgainFromTheStart)
+{
+    QTemporaryDir folder;
+    const QString path = folder.path() + "/tone.wav";
+    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(1.0)));
+    MemoryLibrary real(folder.path(), {"tone.wav"});
+    window.library.set(real.library);
+    const SamplePtr tone = real.sample("tone.wav");
+    player->play(tone, 0.5);
+    player->pause();
+    model->doubleClickRow(model->rowIndex(tone->url()));
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 0);
+}
+
+TEST_F(RowsTest, MenusReadTheStateOfTheMomentTheyOpen)
+{
+    EXPECT_EQ(menu(row("kick.wav")),
+              (QStringList{"Play [play.fill]", "-", "Rename [pencil]", "Reveal in Finder [folder]", "-",
+                           "Ignore [eye.slash]", "-", "Delete [trash]"}));
+    EXPECT_EQ(menu(row("Kits")),
+              (QStringList{"Rename [pencil]", "Reveal in Finder [folder]", "-", "Delete [trash]"}));
+    model->setExpandedFolderIDs({lib.item("Kits")->id()});
+    EXPECT_EQ(menu(row("Kits/info.txt")), (QStringList{"Reveal in Finder [folder]", "Open in Editor [doc.text]"}));
+    trigger(row("Kits/info.txt"), "Reveal in Finder");
+    trigger(row("Kits/info.txt"), "Open in Editor");
+    EXPECT_EQ(revealed, QStringList{"/lib/Kits/info.txt"});
+    EXPECT_EQ(opened, QStringList{"/lib/Kits/info.txt"});
+
+    hat->setIsIgnored(true);
+    EXPECT_EQ(menu(row("hat.wav"))[5], "Unignore [eye]");
+    trigger(row("hat.wav"), "Unignore");
+    EXPECT_EQ(window.toggledIgnore, QList<QUuid>{hat->id()});
+    trigger(row("hat.wav"), "Delete");
+    EXPECT_TRUE(model->isDeleteAlertPresented());
+    EXPECT_EQ(model->itemToDelete()->id(), hat->url());
+}
+
+TEST_F(RowsTest, PauseIsOfferedOnlyForTheSamplePlayingNow)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(AudioFixtures::write(folder.path() + "/one.wav", AudioFixtures::Spec::seconds(1.0)));
+    ASSERT_TRUE(AudioFixtures::write(folder.path() + "/two.wav", AudioFixtures::Spec::seconds(1.0)));
+    MemoryLibrary real(folder.path(), {"one.wav", "two.wav"});
+    window.library.set(real.library);
+    player->play(real.sample("one.wav"));
+    EXPECT_EQ(menu(0).first(), "Pause [pause.fill]");
+    EXPECT_EQ(menu(1).first(), "Play [play.fill]");
+    EXPECT_TRUE(model->isPlayingSample(*real.sample("one.wav")));
+    player->pause();
+    EXPECT_EQ(menu(0).first(), "Play [play.fill]");
+}
+
+TEST_F(RowsTest, AnotherRowPlaysItsOwnFileWhileTheShownSampleHasPendingEdits)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(AudioFixtures::write(folder.path() + "/edited.wav", AudioFixtures::Spec::seconds(0.5)));
+    ASSERT_TRUE(AudioFixtures::write(folder.path() + "/work.wav", AudioFixtures::Spec::seconds(2.0)));
+    ASSERT_TRUE(AudioFixtures::write(folder.path() + "/other.wav", AudioFixtures::Spec::seconds(1.0)));
+    MemoryLibrary real(folder.path(), {"edited.wav", "other.wav"});
+    window.library.set(real.library);
+    // The editor's working copy of the first sample, as it hands it to the player.
+    player->setEditedAudioURL(folder.path() + "/work.wav", real.sample("edited.wav")->id());
+
+    model->pressPlayButton(model->rowIndex(real.sample("other.wav")->url()), Qt::NoModifier);
+    EXPECT_EQ(player->currentSample(), real.sample("other.wav"));
+    EXPECT_NEAR(player->duration(), 1.0, 0.01);
+    model->doubleClickRow(model->rowIndex(real.sample("edited.wav")->url()));
+    EXPECT_NEAR(player->duration(), 2.0, 0.01); // its own pending edits
+}
+
+TEST_F(RowsTest, TypedNamesAreCheckedInOrder)
+{
+    const QSet<QString> siblings{"kick.wav", "Snare.wav", "hat.wav", "Kits"};
+    struct Case {
+        QString current;
+        bool folder;
+        QString typed;
+        std::optional<QString> message;
+    };
+    const QList<Case> cases{
+        {"/lib/kick.wav", false, "   ", RenameRules::emptyMessage},
+        {"/lib/kick.wav", false, " a/b ", RenameRules::separatorMessage},
+        {"/lib/kick.wav", false, "a:b", RenameRules::separatorMessage},
+        {"/lib/kick.wav", false, "Kick", std::nullopt},           // case only
+        {"/lib/kick.wav", false, "kick", std::nullopt},           // unchanged
+        {"/lib/kick.wav", false, "snare", RenameRules::existsMessage},
+        {"/lib/kick.wav", false, " kick.old ", std::nullopt},
+        {"/lib/Kits", true, "kick", std::nullopt},                // a folder beside kick.wav
+        {"/lib/Kits", true, "Kick.WAV", RenameRules::existsMessage},
+        {"/lib/Kits", true, "..", RenameRules::dotsMessage},
+        {"/lib/kick.wav", false, "..", std::nullopt},             // "...wav" stays in the folder
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RenameRules::validationError(c.typed, c.current, c.folder, siblings), c.message)
+            << c.current.toStdString() << " <- '" << c.typed.toStdString() << "'";
+    EXPECT_EQ(RenameRules::validationError("snare", "/lib/kick.WAV", false, {"kick.WAV", "snare.wav"}),
+              RenameRules::existsMessage);
+    // Sibling names are the level's file names, letter case kept, the row's own among them.
+    EXPECT_EQ(model->siblingNames(row("kick.wav")), siblings);
+}
+
+TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
+{
+    QList<QString> focused;
+    QObject::connect(model.get(), &SampleBrowserModel::renameFocusRequested, model.get(),
+                     [&](const QString& id) { focused << id; });
+    model->beginRename(row("kick.wav"));
+    EXPECT_EQ(model->editingItemID(), kick->url());
+    EXPECT_EQ(model->editingName(), "kick");
+    EXPECT_TRUE(TextEditingState::shared().isEditing());
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_EQ(pending.first().first, 100);
+    EXPECT_TRUE(focused.isEmpty());
+    runPending();
+    EXPECT_EQ(focused, QList<QString>{kick->url()});
+
+    // A loss of focus before the field ever had it confirms nothing.
+    model->setEditingName("boom");
+    model->renameFieldFocusChanged(false);
+    EXPECT_TRUE(model->editingItemID());
+    model->renameFieldFocusChanged(true);
+
+    // Escape, then the focus loss that follows it: only the first acts.
+    model->cancelRename();
+    model->renameFieldFocusChanged(false);
+    model->commitRename();
+    settle();
+    EXPECT_TRUE(window.renames.isEmpty());
+    EXPECT_FALSE(TextEditingState::shared().isEditing());
+
+    // Return, then the focus loss: one rename.
+    window.inspectedSample.set(kick);
+    EXPECT_EQ(model->handleReturnKey(), SampleBrowserModel::KeyPress::handled);
+    EXPECT_EQ(model->editingName(), "kick"); // prefilled afresh
+    model->renameFieldFocusChanged(true);
+    model->setEditingName(" Boom ");
+    model->commitRename();
+    model->renameFieldFocusChanged(false);
+    settle();
+    ASSERT_EQ(window.renames.size(), 1);
+    EXPECT_EQ(window.renames[0].second, "/lib/Boom.wav");
+
+    // An invalid name: commit closes the field and renames nothing.
+    model->beginRename(row("hat.wav"));
+    model->setEditingName("Snare");
+    EXPECT_EQ(model->renameValidationError(), RenameRules::existsMessage);
+    model->commitRename();
+    settle();
+    EXPECT_EQ(window.renames.size(), 1);
+    EXPECT_FALSE(model->editingItemID());
+}
+
+TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)
+{
+    MemoryLibrary tree("/t", {"F/ok.wav", "F/warn.wav", "F/soft.wav", "F/conv.wav", "F/name.wav", "F/bad.wav",
+                              "F/gone.wav", "F/noverdict.wav", "F/pending.wav", "F/ignored.wav", "F/Deep/sub.wav",
+                              "Quiet/x.wav"});
+    analysed(tree.sample("F/ok.wav"), validVerdict());
+    analysed(tree.sample("F/warn.wav"), warningsOnly());
+    analysed(tree.sample("F/soft.wav"), softTooLong());
+    analysed(tree.sample("F/conv.wav"), needsConversion());
+    analysed(tree.sample("F/name.wav"), badFilename());
+    analysed(tree.sample("F/bad.wav"), unreadable());
+    analysed(tree.sample("F/gone.wav"), missing());
+    analysed(tree.sample("F/noverdict.wav"), std::nullopt);
+    tree.sample("F/pending.wav")->setValidation(validVerdict()); // not analysed yet: pending all the same
+    analysed(tree.sample("F/ignored.wav"), validVerdict());
+    tree.sample("F/ignored.wav")->setIsIgnored(true);
+    analysed(tree.sample("F/Deep/sub.wav"), needsConversion());
+    analysed(tree.sample("Quiet/x.wav"), validVerdict());
+    tree.sample("Quiet/x.wav")->setIsIgnored(true);
+
+    EXPECT_EQ(folderStatusCounts(*tree.item("F")->children()), (FolderStatusCounts{3, 3, 3, 1}));
+    EXPECT_EQ(folderStatusCounts(*tree.item("Quiet")->children()), (FolderStatusCounts{}));
+
+    // The rows' counts follow a change below them, in every folder above it.
+    window.library.set(tree.library);
+    EXPECT_EQ(model->statusCounts(*tree.item("F")), (FolderStatusCounts{3, 3, 3, 1}));
+    analysed(tree.sample("F/Deep/sub.wav"), unreadable());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->statusCounts(*tree.item("F")).invalid == 4; }, 2000));
+    EXPECT_EQ(model->statusCounts(*tree.item("F/Deep")), (FolderStatusCounts{0, 0, 1, 0}));
+}
+
+TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)
+{
+    const QColor secondary = secondaryColor();
+    struct Case {
+        const char* name;
+        std::function<void(const SamplePtr&)> setUp;
+        bool spinner;
+        QString symbol;
+        QColor color;
+    };
+    const QList<Case> cases{
+        {"ignored and pending", [](const SamplePtr& s) { s->setIsIgnored(true); }, false, "eye.slash", secondary},
+        {"pending", [](const SamplePtr&) {}, true, "", secondary},
+        {"warnings", [](const SamplePtr& s) { analysed(s, warningsOnly()); }, false, "info.circle.fill",
+         colorFromName("green")},
+        {"bit depth", [](const SamplePtr& s) { analysed(s, SampleValidation({ValidationIssue::wrongBitDepth(24, 16)})); },
+         false, "arrow.triangle.2.circlepath.circle", colorFromName("orange")},
+        {"bit depth and missing",
+         [](const SamplePtr& s) {
+             analysed(s, SampleValidation({ValidationIssue::wrongBitDepth(24, 16),
+                                                              ValidationIssue::fileNotFound()}));
+         },
+         false, "xmark.circle.fill", colorFromName("red")},
+        {"no verdict", [](const SamplePtr& s) { analysed(s, std::nullopt); }, false, "questionmark.circle",
+         secondary},
+    };
+    for (const Case& c : cases) {
+        const SamplePtr sample = Sample::create("/x/" + QString::fromLatin1(c.name) + ".wav", QString("/x"), 1);
+        c.setUp(sample);
+        const StatusMark mark = statusMark(*sample, false);
+        EXPECT_EQ(mark.spinner, c.spinner) << c.name;
+        EXPECT_EQ(mark.symbol, c.symbol) << c.name;
+        EXPECT_EQ(mark.color, c.color) << c.name;
+        const StatusMark highlighted = statusMark(*sample, true);
+        EXPECT_EQ(highlighted.color, c.spinner ? secondary : QColor(Qt::white)) << c.name;
+    }
+}
+
+TEST_F(RowsTest, TheBannerSumsUpErrorsAndWarnings)
+{
+    using Banner = LibraryValidationBanner;
+    const LibraryIssue error = LibraryIssue::tooManyBanks(9, 8);
+    const LibraryIssue warning = LibraryIssue::invalidReelName("x.wav", "mg1.wav");
+    const LibraryIssue info = LibraryIssue::invalidSamplesInFolder("Bank1", 3);
+    struct Case {
+        QList<LibraryIssue> issues;
+        QString summary;
+        Banner::Mark severity;
+    };
+    const QList<Case> cases{
+        {{info}, "Structure Info", {"info.circle.fill", "blue"}},
+        {{error, warning, warning}, "1 error, 2 warnings", {"exclamationmark.triangle.fill", "red"}},
+        {{warning, warning, warning}, "3 warnings", {"exclamationmark.circle.fill", "orange"}},
+        {{error, error, warning, info}, "2 errors, 1 warning", {"exclamationmark.triangle.fill", "red"}},
+        {{error}, "1 error", {"exclamationmark.triangle.fill", "red"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Banner::summary(c.issues), c.summary);
+        EXPECT_EQ(Banner::severity(c.issues), c.severity) << c.summary.toStdString();
+    }
+    EXPECT_EQ(Banner::rowMark(error), (Banner::Mark{"xmark.circle.fill", "red"}));
+    EXPECT_EQ(Banner::rowMark(warning), (Banner::Mark{"exclamationmark.triangle.fill", "orange"}));
+    EXPECT_EQ(Banner::rowMark(info), (Banner::Mark{"info.circle.fill", "blue"}));
+}
+
+TEST_F(RowsTest, ADraggedFolderShowsItsNameUpToFifteenCharacters)
+{
+    EXPECT_EQ(FolderDragPreviewView::displayName("Fifteen chars!!"), "Fifteen chars!!");
+    EXPECT_EQ(FolderDragPreviewView::displayName("Sixteen chars!!!"), QString("Sixteen chars!!") + QChar(0x2026));
+    // Characters as a reader counts them: an accent written apart stays with its letter.
+    const QString accented = QString("e") + QChar(0x0301);
+    EXPECT_EQ(FolderDragPreviewView::displayName(accented.repeated(15)), accented.repeated(15));
+    EXPECT_EQ(FolderDragPreviewView::displayName(accented.repeated(16)), accented.repeated(15) + QChar(0x2026));
+}
+
+} // namespace
