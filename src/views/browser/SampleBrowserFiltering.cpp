@@ -34,14 +34,9 @@ bool SampleBrowserModel::hasActiveFilter() const
 
 SampleMatcher SampleBrowserModel::matcher() const
 {
-    SampleMatcher matcher;
-    if (isMultiSelectActive())
-        matcher.multiSelectPaths = &multiSelectFilterPaths_;
-    if (!arguments_.browseFilter.value().isNone())
-        matcher.browseFilterPaths = &browseFilterPaths_;
-    matcher.searchText = arguments_.searchText.value();
-    matcher.status = filterStatus_;
-    return matcher;
+    return SampleMatcher(isMultiSelectActive() ? &multiSelectFilterPaths_ : nullptr,
+                         arguments_.browseFilter.value().isNone() ? nullptr : &browseFilterPaths_,
+                         arguments_.searchText.value(), filterStatus_);
 }
 
 const QList<FileSystemItemPtr>& SampleBrowserModel::filteredRootItems()
@@ -251,7 +246,6 @@ void SampleBrowserModel::buildRows()
 {
     rowsDirty_ = false;
     rows_.clear();
-    rowByID_.clear();
     const Content shown = content();
     rowsAreFlat_ = shown == Content::flatList;
     if (shown == Content::flatList) {
@@ -262,11 +256,9 @@ void SampleBrowserModel::buildRows()
     } else if (shown == Content::tree) {
         appendRows(filteredRootItems(), 0, -1);
     }
-    rowByID_.reserve(rows_.size());
-    for (int i = 0; i < rows_.size(); ++i)
-        rowByID_.insert(rows_[i].id(), i); // duplicates: the later one answers
+    rowIndexBuilt_ = false; // made when first asked for: a keystroke need not hash every path
     // A rename whose row went away (filtered out, its folder closed) ends unseen.
-    if (editingItemID_ && !rowByID_.contains(*editingItemID_)) {
+    if (editingItemID_ && rowIndex(*editingItemID_) < 0) {
         QPointer<SampleBrowserModel> self(this);
         QMetaObject::invokeMethod(
             this,
@@ -293,6 +285,13 @@ void SampleBrowserModel::appendRows(const QList<FileSystemItemPtr>& items, int d
 int SampleBrowserModel::rowIndex(const QString& id)
 {
     rows();
+    if (!rowIndexBuilt_) {
+        rowIndexBuilt_ = true;
+        rowByID_.clear();
+        rowByID_.reserve(rows_.size());
+        for (int i = 0; i < rows_.size(); ++i)
+            rowByID_.insert(rows_[i].id(), i); // duplicates: the later one answers
+    }
     return rowByID_.value(id, -1);
 }
 

@@ -379,6 +379,7 @@ private:
     bool rowsAreFlat_ = false;
     QList<BrowserRow> rows_;
     QHash<QString, int> rowByID_;
+    bool rowIndexBuilt_ = false;
     QHash<const FileSystemItem*, FolderStatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;

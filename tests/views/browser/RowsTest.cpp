@@ -83,10 +83,12 @@ TEST_F(RowsTest, ClicksSelectByTheirModifiersShiftBeforeControl)
         EXPECT_EQ(window.selectedSampleIDs.value, c.after) << c.name;
         EXPECT_EQ(window.inspectedSample.value, c.inspects ? c.target : nullptr) << c.name;
         EXPECT_EQ(player->displayedSample(), c.inspects ? c.target : kick) << c.name;
-        if (c.inspects)
+        if (c.inspects) {
             EXPECT_EQ(window.selectedFolderItem.value, nullptr) << c.name;
-        if (!(c.modifiers & Qt::ShiftModifier))
+        }
+        if (!(c.modifiers & Qt::ShiftModifier)) {
             EXPECT_EQ(model->lastClickedSampleID(), c.target->id()) << c.name;
+        }
     }
 }
 

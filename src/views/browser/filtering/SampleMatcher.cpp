@@ -1,8 +1,10 @@
 #include "views/browser/filtering/SampleMatcher.h"
 
-bool nameContains(const Sample& sample, const QString& text)
+SampleMatcher::SampleMatcher(const QSet<QString>* multiSelect, const QSet<QString>* browse, const QString& search,
+                             FilterStatus statusFilter)
+    : multiSelectPaths(multiSelect), browseFilterPaths(browse), searchText(search), status(statusFilter),
+      searchMatcher_(search, Qt::CaseInsensitive)
 {
-    return sample.name().contains(text, Qt::CaseInsensitive);
 }
 
 bool SampleMatcher::matchesFilters(const Sample& sample) const
@@ -16,7 +18,7 @@ bool SampleMatcher::matchesFilters(const Sample& sample) const
 
 bool SampleMatcher::matchesSearchAndStatus(const Sample& sample) const
 {
-    if (!searchText.isEmpty() && !nameContains(sample, searchText))
+    if (!searchText.isEmpty() && searchMatcher_.indexIn(sample.name()) < 0)
         return false;
     return statusAdmits(status, sample);
 }
@@ -29,6 +31,7 @@ bool SampleMatcher::isFiltering() const
 QList<FileSystemItemPtr> filterItems(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher)
 {
     QList<FileSystemItemPtr> kept;
+    kept.reserve(items.size());
     for (const FileSystemItemPtr& item : items) {
         if (!item)
             continue;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringMatcher>
 
 // The browser's sample predicate and what is built with it: the filtered tree, the folders
 // holding matches and the samples of a set of paths. The path sets are borrowed: the matcher
@@ -15,19 +16,25 @@ struct SampleMatcher {
     // Set when a tag, rating or pitch is chosen in the filter bar / the sidebar filters.
     const QSet<QString>* multiSelectPaths = nullptr;
     const QSet<QString>* browseFilterPaths = nullptr;
-    // Used as typed: not trimmed, so a single space is a search.
+    // Held by the name without its extension, ignoring case but not accents. Used as typed:
+    // not trimmed, so a single space is a search.
     QString searchText;
     FilterStatus status = FilterStatus::all;
+
+    SampleMatcher() = default;
+    SampleMatcher(const QSet<QString>* multiSelect, const QSet<QString>* browse, const QString& search,
+                  FilterStatus statusFilter);
 
     // Multi-select paths, browse paths, search, status: the first test that fails rejects.
     bool matchesFilters(const Sample& sample) const;
     bool matchesSearchAndStatus(const Sample& sample) const;
     // Anything at all narrows the list.
     bool isFiltering() const;
-};
 
-// The name without its extension holds the text, ignoring case but not accents.
-bool nameContains(const Sample& sample, const QString& text);
+private:
+    // Prepared once for the many names a filtering pass reads.
+    QStringMatcher searchMatcher_;
+};
 
 // A file stays (the same node) when it has a sample that matches; a folder stays, as a new
 // node of the same location holding only what stayed, when something below it matches. The

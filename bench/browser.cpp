@@ -1,0 +1,449 @@
+// The sample browser on a large library, offscreen, as the user meets it: its list (800 ×
+// 700) over a library built in memory as a scan leaves it, every sample analysed, tagged,
+// rated and with a pitch in the metadata store; every folder open. Figures, each the best of
+// several runs of the main thread's work until the list shows the result:
+//   - one search keystroke (filter, list model update, one repaint);
+//   - a status filter change and back;
+//   - switching the tree to the flat list and back (folders hidden while searching);
+//   - a tag filter: the main thread's part (start, then publishing the answer), and the time
+//     until the answer is shown, with the store queried off the main thread meanwhile;
+//   - a repaint of a full viewport of rows, and scrolling through every row page by page
+//     (the longest frame and the mean);
+//   - the view model's own memory per sample (rows, filter lists and caches).
+// Rows draw only what is in memory: no audio is decoded while painting.
+// Targets: each main-thread figure under one frame (16 ms); a viewport repaint under 4 ms; the
+// model's memory under 200 bytes per sample.
+//
+//   bench_browser [sample count ...]   (default: 2000 20000 100000)
+
+#include "audio/player/AudioPlayer.h"
+#include "model/library/SampleLibrary.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
+
+#include <malloc.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int samplesPerFolder = 20;
+constexpr int runs = 7;
+
+// The window's side of the browser: plain values behind bindings.
+template <typename T>
+class Value {
+public:
+    T value{};
+    std::unique_ptr<QObject> notifier = std::make_unique<QObject>();
+    quint64 changes = 0;
+
+    Binding<T> binding()
+    {
+        return Binding<T>([this] { return value; },
+                          [this](const T& next) {
+                              if (value == next)
+                                  return;
+                              value = next;
+                              // A new object name is a change signal the bench needs no class for.
+                              notifier->setObjectName(QString::number(++changes));
+                          },
+                          [this](QObject* context, std::function<void()> onChange) {
+                              return QObject::connect(notifier.get(), &QObject::objectNameChanged, context,
+                                                      std::move(onChange));
+                          });
+    }
+};
+
+struct Window {
+    Value<SampleLibraryPtr> library;
+    Value<QSet<QUuid>> selectedSampleIDs;
+    Value<FileSystemItemPtr> selectedFolderItem;
+    Value<SamplePtr> inspectedSample;
+    Value<QString> searchText;
+    Value<FileSystemItemPtr> sidebarRootFolder;
+    Value<BrowseFilter> browseFilter;
+    Value<std::optional<QUuid>> scrollToSampleID;
+    Value<SampleFilters> sampleFilters;
+    Value<QList<QString>> availableTags;
+    Value<QHash<QString, int>> tagCounts;
+    Value<QList<qint64>> availableRatings;
+    Value<QHash<qint64, int>> ratingCounts;
+    Value<QHash<QString, int>> pitchCounts;
+
+    BrowserArguments arguments(AudioPlayer* player)
+    {
+        BrowserArguments a;
+        a.library = library.binding();
+        a.selectedSampleIDs = selectedSampleIDs.binding();
+        a.selectedFolderItem = selectedFolderItem.binding();
+        a.inspectedSample = inspectedSample.binding();
+        a.audioPlayer = player;
+        a.searchText = searchText.binding();
+        a.sidebarRootFolder = sidebarRootFolder.binding();
+        a.browseFilter = browseFilter.binding();
+        a.scrollToSampleID = scrollToSampleID.binding();
+        a.sampleFilters = sampleFilters.binding();
+        a.availableTags = availableTags.binding();
+        a.tagCounts = tagCounts.binding();
+        a.availableRatings = availableRatings.binding();
+        a.ratingCounts = ratingCounts.binding();
+        a.pitchCounts = pitchCounts.binding();
+        return a;
+    }
+};
+
+// root/Gi/Fj/sampleNN.wav: folders of 20 samples, 50 of them in each top folder.
+SampleLibraryPtr buildLibrary(const QString& root, int sampleCount, QSet<QString>& folderIDs)
+{
+    SampleLibraryPtr library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+    library->setIsMasterLibrary(true);
+    QList<SamplePtr> samples;
+    QList<FileSystemItemPtr> top;
+    QList<std::pair<QString, QString>> notes;
+    static const char* noteNames[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const int folders = std::max(1, sampleCount / samplesPerFolder);
+    QList<FileSystemItemPtr> groupChildren;
+    for (int f = 0; f < folders; ++f) {
+        const QString group = root + QStringLiteral("/G%1").arg(f / 50);
+        if (f % 50 == 0) {
+            if (!top.isEmpty())
+                top.last()->setChildren(groupChildren);
+            groupChildren.clear();
+            top.append(FileSystemItem::create(group, true));
+            folderIDs.insert(group);
+        }
+        const QString folderPath = group + QStringLiteral("/F%1").arg(f);
+        QList<FileSystemItemPtr> files;
+        for (int i = 0; i < samplesPerFolder; ++i) {
+            const QString path = folderPath + QStringLiteral("/sample%1.wav").arg(samples.size());
+            SamplePtr sample = Sample::create(path, root, 48000);
+            sample->setDuration(1.5);
+            sample->setSampleRate(44100);
+            sample->setBitDepth(16);
+            sample->setChannelCount(2);
+            QList<ValidationIssue> issues;
+            if (samples.size() % 7 == 0)
+                issues << ValidationIssue::wrongSampleRate(48000, 44100);
+            if (samples.size() % 11 == 0)
+                issues << ValidationIssue::nonZeroStart(0.1f);
+            sample->setValidation(SampleValidation(issues));
+            sample->setIsAnalyzed(true);
+            SampleMetadata metadata;
+            metadata.tags = {QStringLiteral("tag%1").arg(samples.size() % 20)};
+            metadata.rating = samples.size() % 5 + 1;
+            MetadataStore::shared().updateMetadata(metadata, path);
+            notes.append({QLatin1String(noteNames[samples.size() % 12]), path});
+            FileSystemItemPtr node = FileSystemItem::create(sample);
+            samples.append(sample);
+            files.append(node);
+        }
+        FileSystemItemPtr folder = FileSystemItem::create(folderPath, true);
+        folder->setChildren(files);
+        groupChildren.append(folder);
+        folderIDs.insert(folderPath);
+    }
+    top.last()->setChildren(groupChildren);
+    MetadataStore::shared().setPitchNotes(notes);
+    library->setRootItems(top);
+    library->setSamples(samples);
+    return library;
+}
+
+double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+double bestOf(const std::function<void()>& prepare, const std::function<double()>& measure)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        best = std::min(best, measure());
+    }
+    return best;
+}
+
+void drainEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+// Every allocation of the process passes through here, so that the bytes a structure keeps can
+// be counted exactly (the heap's own statistics miss mapped blocks and other threads' arenas).
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void __libc_free(void*);
+}
+
+namespace {
+std::atomic<long long> liveBytes{0};
+
+void* counted(void* block)
+{
+    if (block)
+        liveBytes += static_cast<long long>(malloc_usable_size(block));
+    return block;
+}
+} // namespace
+
+extern "C" {
+void* malloc(size_t size) { return counted(__libc_malloc(size)); }
+void* calloc(size_t count, size_t size) { return counted(__libc_calloc(count, size)); }
+void* memalign(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(size_t alignment, size_t size) { return counted(__libc_memalign(alignment, size)); }
+int posix_memalign(void** out, size_t alignment, size_t size)
+{
+    *out = counted(__libc_memalign(alignment, size));
+    return *out || size == 0 ? 0 : ENOMEM;
+}
+void* realloc(void* block, size_t size)
+{
+    if (block)
+        liveBytes -= static_cast<long long>(malloc_usable_size(block));
+    return counted(__libc_realloc(block, size));
+}
+void free(void* block)
+{
+    if (block)
+        liveBytes -= static_cast<long long>(malloc_usable_size(block));
+    __libc_free(block);
+}
+}
+
+namespace {
+
+long long heapInUse()
+{
+    return liveBytes.load();
+}
+
+void measure(int sampleCount)
+{
+    MetadataStore::shared().clearAll();
+    QSet<QString> folderIDs;
+    const SampleLibraryPtr library =
+        buildLibrary(QStringLiteral("/bench/Samples%1").arg(sampleCount), sampleCount, folderIDs);
+    AudioPlayer player;
+    Window window;
+    window.library.value = library;
+    drainEvents();
+
+    // What the model keeps per sample, counted on a model of its own with its list model and
+    // no widgets (their cost does not grow with the library): every folder open, then a tag
+    // filter's lists on top, then the flat list of every sample.
+    // Until nothing more changes: the settings' writer thread lets go of its buffers a moment
+    // after a write.
+    const auto settled = [&] {
+        long long last = -1;
+        for (int i = 0; i < 30; ++i) {
+            drainEvents();
+            QThreadPool::globalInstance()->waitForDone();
+            drainEvents();
+            const long long now = heapInUse();
+            if (now == last)
+                return now;
+            last = now;
+            QThread::msleep(100);
+        }
+        return last;
+    };
+    UserDefaults::standard().sync(); // the store's own pending writes are not the browser's
+    long long before = settled();
+    auto counted = std::make_unique<SampleBrowserModel>(window.arguments(&player));
+    auto countedList = std::make_unique<BrowserItemModel>(*counted);
+    counted->setExpandedFolderIDs(folderIDs);
+    const long long opened = settled();
+    window.sampleFilters.binding().set(SampleFilters{{QStringLiteral("tag3")}, {}, {}});
+    const long long tagged = settled();
+    window.sampleFilters.binding().set(SampleFilters{});
+    counted->setHideFolders(true);
+    window.searchText.binding().set(QStringLiteral("sample"));
+    const long long flat = settled();
+    window.searchText.binding().set(QString());
+    counted->setHideFolders(false);
+    countedList.reset();
+    counted.reset();
+    settled();
+
+    auto view = std::make_unique<SampleBrowserView>(window.arguments(&player));
+    view->resize(800, 700);
+    view->show();
+    SampleBrowserModel& model = view->model();
+    BrowserListView* list = view->list();
+    model.setExpandedFolderIDs(folderIDs);
+    drainEvents();
+
+    const auto repaint = [&] { list->viewport()->repaint(); };
+    const auto type = [&](const QString& text) {
+        QElapsedTimer clock;
+        clock.start();
+        window.searchText.binding().set(text);
+        repaint();
+        return milliseconds(clock);
+    };
+
+    // One keystroke, the search narrowing, and one widening it (a deleted letter).
+    const double keystroke = bestOf([&] { window.searchText.binding().set(QStringLiteral("sample1")); drainEvents(); },
+                                    [&] { return type(QStringLiteral("sample12")); });
+    const double backspace = bestOf([&] { window.searchText.binding().set(QStringLiteral("sample12")); drainEvents(); },
+                                    [&] { return type(QStringLiteral("sample1")); });
+    window.searchText.binding().set(QString());
+    drainEvents();
+
+    const double status = bestOf([&] { drainEvents(); }, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        model.setFilterStatus(FilterStatus::needsConversion);
+        repaint();
+        model.setFilterStatus(FilterStatus::all);
+        repaint();
+        return milliseconds(clock) / 2;
+    });
+
+    window.searchText.binding().set(QStringLiteral("sample1"));
+    drainEvents();
+    const double toFlat = bestOf([&] { model.setHideFolders(false); drainEvents(); }, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        model.setHideFolders(true);
+        repaint();
+        return milliseconds(clock);
+    });
+    const double toTree = bestOf([&] { model.setHideFolders(true); drainEvents(); }, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        model.setHideFolders(false);
+        repaint();
+        return milliseconds(clock);
+    });
+    window.searchText.binding().set(QString());
+    drainEvents();
+
+    // A tag chosen in the filter bar: the main thread starts the load, the store answers on a
+    // worker, the main thread publishes it.
+    double startPart = 1e300;
+    double publishPart = 1e300;
+    double untilShown = 1e300;
+    int tagIndex = 0;
+    for (int run = 0; run < runs; ++run) {
+        window.sampleFilters.binding().set(SampleFilters{});
+        drainEvents();
+        QThreadPool::globalInstance()->waitForDone();
+        drainEvents();
+        const QString tag = QStringLiteral("tag%1").arg(++tagIndex % 20);
+        double publishing = 0;
+        bool shown = false;
+        QElapsedTimer publishClock;
+        QMetaObject::Connection done = QObject::connect(&model, &SampleBrowserModel::loadingChanged, &model, [&] {
+            if (model.isLoadingMultiSelectFilter())
+                return;
+            publishing = milliseconds(publishClock);
+            shown = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        window.sampleFilters.binding().set(SampleFilters{{tag}, {}, {}});
+        const double started = milliseconds(clock);
+        while (!shown) {
+            QThreadPool::globalInstance()->waitForDone(); // the store's answer is in
+            publishClock.start();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        repaint();
+        const double total = milliseconds(clock);
+        QObject::disconnect(done);
+        startPart = std::min(startPart, started);
+        publishPart = std::min(publishPart, publishing);
+        untilShown = std::min(untilShown, total);
+    }
+    window.sampleFilters.binding().set(SampleFilters{});
+    drainEvents();
+
+    // A full viewport of rows, then every page of them.
+    list->verticalScrollBar()->setValue(0);
+    drainEvents();
+    const double viewport = bestOf([&] {}, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        repaint();
+        return milliseconds(clock);
+    });
+    QScrollBar* bar = list->verticalScrollBar();
+    double longestFrame = 0;
+    double allFrames = 0;
+    int frames = 0;
+    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        QElapsedTimer clock;
+        clock.start();
+        bar->setValue(value);
+        repaint();
+        const double frame = milliseconds(clock);
+        longestFrame = std::max(longestFrame, frame);
+        allFrames += frame;
+        ++frames;
+    }
+
+    const int rows = list->itemModel()->rowCount();
+    std::printf("%d samples in %d folders, %d rows open (best of %d):\n", sampleCount,
+                sampleCount / samplesPerFolder, rows, runs);
+    std::printf("  search keystroke (filter, list, repaint): %8.3f ms narrowing, %8.3f ms widening\n", keystroke,
+                backspace);
+    std::printf("  status filter change:                     %8.3f ms\n", status);
+    std::printf("  tree to flat list / back:                 %8.3f ms / %8.3f ms\n", toFlat, toTree);
+    std::printf("  tag filter: main thread %.3f ms to start, %.3f ms to publish; shown after %.3f ms\n", startPart,
+                publishPart, untilShown);
+    std::printf("  viewport repaint:                          %8.3f ms\n", viewport);
+    std::printf("  scrolling %d pages: longest frame %.3f ms, mean %.3f ms\n", frames, longestFrame,
+                frames ? allFrames / frames : 0.0);
+    const auto perSample = [&](long long after) { return (double(after) - double(before)) / sampleCount; };
+    std::printf("  view model memory per sample: %.0f bytes with every folder open, %.0f with a tag filter too, "
+                "%.0f as a flat list of all\n",
+                perSample(opened), perSample(tagged), perSample(flat));
+    std::fflush(stdout);
+    view.reset();
+    drainEvents();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir temp;
+    UserDefaults::setStoragePath(temp.path() + QStringLiteral("/settings.ini"));
+    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
+
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (counts.isEmpty())
+        counts = {2000, 20000, 100000};
+    for (const int count : counts)
+        measure(count);
+    return 0;
+}
