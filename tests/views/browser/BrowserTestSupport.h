@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
+#include <QtConcurrent>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include <ostream>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <utility>
 
 // Readable failures for the texts the tests compare.
@@ -201,6 +203,38 @@ public:
 };
 
 // The browser's model over an in-memory library, with a clock the test advances.
+// Holds the global pool's only thread until release(), so queries started meanwhile wait:
+// without it a quick query can answer before the test looks at the state it means to see.
+class PoolHold {
+public:
+    PoolHold()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        threads_ = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        blocker_ = QtConcurrent::run([this] { gate_.acquire(); });
+    }
+    ~PoolHold()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads_);
+    }
+    void release()
+    {
+        if (released_)
+            return;
+        released_ = true;
+        gate_.release();
+        blocker_.waitForFinished();
+    }
+
+private:
+    int threads_ = 0;
+    bool released_ = false;
+    std::binary_semaphore gate_{0};
+    QFuture<void> blocker_;
+};
+
 class BrowserModelTest : public testing::Test {
 protected:
     TestSandbox sandbox;

@@ -19,6 +19,7 @@
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/ViewRender.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -34,16 +35,6 @@ namespace {
 
 using namespace mainwindowtest;
 using Content = SampleBrowserModel::Content;
-
-// Renders for a person to look at, when CW_RENDER_DIR names a folder.
-void saveRender(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    widget.grab().save(folder + "/" + name + ".png");
-}
 
 // The whole window over the fixture's two scanned libraries, the browser in its middle.
 class BrowserViewTest : public LibrariesFixture {
@@ -250,9 +241,11 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
     EXPECT_TRUE(list()->isVisible());
 
     // A filter loading, then a scan.
+    browsertest::PoolHold hold;
     model().arguments().sampleFilters.set({{"nothing"}, {}, {}});
     EXPECT_EQ(placeholder->descriptionLabel()->text(), "Loading samples...");
     EXPECT_TRUE(placeholder->isVisible());
+    hold.release();
     QTRY_COMPARE(placeholder->descriptionLabel()->text(), "No samples match this filter");
     model().arguments().sampleFilters.set({});
     QTRY_VERIFY(list()->isVisible());

@@ -29,8 +29,10 @@ TEST_F(ContentStateTest, ScanningComesBeforeLoadingAndLoadingBeforeEmpty)
     window.searchText.set("kick");
     EXPECT_EQ(model->emptyDescription(), "No samples match \"kick\"");
     window.searchText.set("");
+    PoolHold hold;
     window.browseFilter.set(BrowseFilter::rating(3));
     EXPECT_EQ(model->content(), Content::loading);
+    hold.release();
     settleLoads();
     EXPECT_EQ(model->emptyDescription(), "No samples match this filter");
     window.browseFilter.set(BrowseFilter::tag("x"));

@@ -3,9 +3,7 @@
 #include "views/browser/filtering/SampleMatcher.h"
 
 #include <QSignalSpy>
-#include <QtConcurrent/QtConcurrent>
 
-#include <semaphore>
 
 namespace {
 
@@ -145,10 +143,11 @@ TEST_F(FilteringTest, PitchesComeFromTheStoredNotes)
 TEST_F(FilteringTest, SwitchingTheBrowseFilterShowsLoadingUntilItsPathsArriveAndNoneEmptiesAtOnce)
 {
     tag(lib.sample("Drums/snare.wav"), {"dark"});
-    QSignalSpy loading(model.get(), &SampleBrowserModel::loadingChanged);
+    PoolHold hold;
     window.browseFilter.set(BrowseFilter::tag("dark"));
     EXPECT_TRUE(model->isLoadingBrowseFilter());
     EXPECT_EQ(model->content(), SampleBrowserModel::Content::loading);
+    hold.release();
     settleLoads();
     EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"snare"});
 
@@ -163,21 +162,15 @@ TEST_F(FilteringTest, ALoadOvertakenByANewerOneNeverPublishes)
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     tag(lib.sample("Keys/cafe.wav"), {"bright"});
     // Both queries wait behind a task the test holds, then run one after the other.
-    QThreadPool::globalInstance()->waitForDone();
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
-    std::binary_semaphore gate(0);
-    QFuture<void> blocker = QtConcurrent::run([&gate] { gate.acquire(); });
+    PoolHold hold;
 
     QStringList seen;
     QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(),
                      [&] { seen << names(model->cachedBrowseFilterSamples()).join(","); });
     window.browseFilter.set(BrowseFilter::tag("dark"));
     window.browseFilter.set(BrowseFilter::tag("bright"));
-    gate.release();
-    blocker.waitForFinished();
+    hold.release();
     settleLoads();
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
 
     EXPECT_FALSE(seen.contains("snare"));
     EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"cafe"});
