@@ -82,6 +82,18 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
     EXPECT_EQ(UserDefaults::standard().boolean(SampleBrowserModel::hideFoldersKey), true);
 }
 
+TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
+{
+    model->setExpandedFolderIDs({lib.item("Drums")->id()});
+    model->setFilterStatus(FilterStatus::valid);
+    model->setIsPlayerExpanded(false);
+    window.library.set(empty.library);
+    window.library.set(lib.library);
+    EXPECT_EQ(model->expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
+    EXPECT_EQ(model->filterStatus(), FilterStatus::valid);
+    EXPECT_FALSE(model->isPlayerExpanded());
+}
+
 TEST_F(ContentStateTest, TheFloatingPlayerKeepsItsRoomAtTheBottom)
 {
     EXPECT_EQ(model->playerInsetHeight(), 0);
