@@ -2,6 +2,9 @@
 
 #include "SidebarFixture.h"
 #include "views/ViewRender.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
 #include "views/icons/ColorNames.h"
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
@@ -15,7 +18,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -327,19 +329,25 @@ TEST_F(LibrarySidebarTest, TheWindowsSidebarListsOpensAndChangesLibraries)
     SidebarListView* collections = sidebar->collectionList();
     EXPECT_EQ(shownTexts(sidebar->sampleList()), (QStringList{"Samples", "Samples"}));
     EXPECT_EQ(shownTexts(collections), (QStringList{"Morphagene", "Reels", "Octatrack", "Kit", "Pads"}));
-    auto* browserTitle = window.browser()->findChild<QLabel*>();
-    auto* browserList = window.browser()->findChild<QListWidget*>();
-    ASSERT_TRUE(browserTitle && browserList);
+    auto* browserTitle = window.findChild<QLabel*>(QStringLiteral("columnTitle"));
+    auto* browser = qobject_cast<SampleBrowserView*>(window.browser());
+    ASSERT_TRUE(browserTitle && browser);
+    const auto browserRows = [&] {
+        QStringList names;
+        const BrowserItemModel* rows = browser->list()->itemModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            names << rows->index(row).data().toString();
+        return names;
+    };
 
     const SampleLibraryPtr reels = library("Reels");
     click(collections, geometryOf(collections, keyOf(reels)).name.center());
     EXPECT_EQ(browserTitle->text(), "Reels");
-    EXPECT_EQ(browserList->count(), 2);
+    EXPECT_EQ(browserRows(), (QStringList{"one", "Sub"}));
     click(collections, geometryOf(collections, keyOf(reels)).disclosure.center());
     EXPECT_EQ(shownTexts(collections), (QStringList{"Morphagene", "Reels", "Sub", "Octatrack", "Kit", "Pads"}));
     click(collections, geometryOf(collections, keyOf(reels, "Sub")).name.center());
-    EXPECT_EQ(browserList->count(), 1);
-    EXPECT_EQ(browserList->item(0)->text(), "two");
+    EXPECT_EQ(browserRows(), QStringList{"two"});
     EXPECT_TRUE(sidebar->model().hasSelectedChild(*reels));
     saveRender(window, "window");
 
