@@ -6,8 +6,8 @@
 
 #include "BenchSupport.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "audio/io/AudioFileReader.h"
-#include "model/analysis/AudioAnalyzer.h"
 #include "model/library/Sample.h"
 #include "model/rules/CollectionType.h"
 #include "platform/AppPaths.h"

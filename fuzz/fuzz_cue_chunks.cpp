@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the cue chunk reader and to the rewrite, and checks that a rewrite
 // it accepts is a well-formed image that holds exactly the markers given.
-#include "model/cue/WavCueChunks.h"
+#include "audio/cue/WavCueChunks.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
 #include "app/CratewrightApp.h"
 #include "app/InstanceCheck.h"
 
-#include "model/analysis/AudioAnalyzer.h"
+#include "analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"

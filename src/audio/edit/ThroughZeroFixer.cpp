@@ -1,8 +1,8 @@
 #include "audio/edit/ThroughZeroFixer.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
-#include "model/cue/CuePointFile.h"
 
 #include <QDir>
 #include <QFile>

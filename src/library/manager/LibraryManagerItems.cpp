@@ -1,7 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "library/manager/LibraryAccess.h"
-#include "model/analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FailureReport.h"

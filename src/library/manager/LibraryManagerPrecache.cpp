@@ -1,7 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
-#include "model/analysis/AudioAnalyzer.h"
 #include "platform/CancellablePause.h"
 #include "platform/SecurityScopedAccess.h"
 

@@ -1,6 +1,6 @@
 #include "library/manager/LibraryManager.h"
 
-#include "model/analysis/AudioAnalyzer.h"
+#include "analysis/AudioAnalyzer.h"
 #include "platform/FinderOrder.h"
 #include "platform/SecurityScopedAccess.h"
 

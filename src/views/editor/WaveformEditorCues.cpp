@@ -1,8 +1,8 @@
 #include "views/editor/WaveformEditorState.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientDetector.h"
-#include "model/cue/CuePointFile.h"
 #include "platform/FailureReport.h"
 #include "platform/SecurityScopedAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"

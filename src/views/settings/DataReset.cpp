@@ -1,7 +1,7 @@
 #include "views/settings/DataReset.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
-#include "model/analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"

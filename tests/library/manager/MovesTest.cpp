@@ -1,6 +1,6 @@
 #include "FileOpsTestSupport.h"
 
-#include "model/analysis/AudioAnalyzer.h"
+#include "analysis/AudioAnalyzer.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "model/analysis/AnalysisCache.h"
 
-#include "ManualTaskRunner.h"
 #include "platform/UserDefaults.h"
+#include "support/ManualTaskRunner.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
-#include "model/cue/CuePointFile.h"
 #include "support/AudioFixtures.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "EditorViewSupport.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
-#include "model/cue/CuePointFile.h"
 #include "support/AudioFixtures.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformLoader.h"

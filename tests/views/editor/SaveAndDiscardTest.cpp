@@ -1,6 +1,6 @@
 #include "EditorTestSupport.h"
 
-#include "model/cue/CuePointFile.h"
+#include "audio/cue/CuePointFile.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/AudioFixtures.h"

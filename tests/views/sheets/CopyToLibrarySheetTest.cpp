@@ -2,8 +2,8 @@
 
 #include "views/sheets/CopyToLibrarySheet.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "library/manager/LibraryManager.h"
-#include "model/analysis/AudioAnalyzer.h"
 #include "support/TestSandbox.h"
 
 #include <QCheckBox>

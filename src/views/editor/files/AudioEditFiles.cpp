@@ -1,8 +1,8 @@
 #include "views/editor/files/AudioEditFiles.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/edit/ThroughZeroFixer.h"
 #include "audio/io/AudioFileReader.h"
-#include "model/cue/CuePointFile.h"
 #include "platform/FileOperations.h"
 #include "views/editor/files/NewSampleNames.h"
 

@@ -1,12 +1,9 @@
-#include "model/pitch/PitchDetector.h"
-
-#include "audio/io/AudioFileReader.h"
+#include "analysis/PitchDetector.h"
 
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -16,8 +13,6 @@ namespace {
 
 constexpr int fftSize = 4096;
 constexpr int binCount = fftSize / 2;
-constexpr int peakChunkFrames = 8192;
-constexpr uint32_t shortestWindow = 257;
 
 // FFTW's planner keeps global state; only execution may run on several threads at once.
 std::mutex& plannerMutex()
@@ -147,72 +142,4 @@ std::optional<std::pair<QString, int>> noteForFrequency(std::optional<double> fr
     const int note = int(n);
     const int cents = int(std::round((m - n) * 100.0));
     return std::pair{QString::fromLatin1(names[note % 12]) + QString::number(note / 12 - 1), cents};
-}
-
-double measurePeak(AudioFileReader& reader, int64_t frames)
-{
-    reader.setFramePosition(0);
-    float peak = 0;
-    for (int64_t remaining = frames; remaining > 0; remaining -= peakChunkFrames) {
-        const auto chunk = uint32_t(std::min<int64_t>(remaining, peakChunkFrames));
-        auto buffer = PcmBuffer::create(reader.processingFormat(), chunk);
-        if (!buffer || !reader.read(*buffer, chunk))
-            break;
-        for (int c = 0; c < buffer->channelCount(); ++c) {
-            const float* samples = buffer->floatChannelData(c);
-            if (!samples)
-                return peak;
-            for (uint32_t i = 0; i < buffer->frameLength(); ++i)
-                peak = std::max(peak, std::fabs(samples[i]));
-        }
-    }
-    return peak;
-}
-
-std::optional<PitchAnalysis> analyzePitch(const QString& path, std::optional<double> sampleRate)
-{
-    const auto reader = AudioFileReader::open(path);
-    if (!reader)
-        return std::nullopt;
-    const int64_t length = reader->length();
-    const double rate = sampleRate.value_or(reader->processingFormat().sampleRate());
-    if (length <= 0)
-        return std::nullopt;
-
-    // A rate that is not a positive number leaves no stretch to measure, not a negative one.
-    const bool usableRate = rate > 0 && std::isfinite(rate);
-    const int64_t start = usableRate ? std::min<int64_t>(length - 1, int64_t(std::floor(0.01 * rate))) : 0;
-    const int64_t window = usableRate ? std::min<int64_t>(length - start, int64_t(std::floor(0.1 * rate))) : 0;
-
-    std::vector<float> samples;
-    if (window >= shortestWindow) {
-        if (window > std::numeric_limits<uint32_t>::max())
-            return std::nullopt;
-        auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(window));
-        if (!buffer)
-            return std::nullopt;
-        reader->setFramePosition(start);
-        if (!reader->read(*buffer, uint32_t(window)))
-            return std::nullopt;
-        const float* first = buffer->floatChannelData(0);
-        if (!first)
-            return std::nullopt;
-        samples.assign(first, first + buffer->frameLength());
-    }
-
-    PitchAnalysis analysis;
-    analysis.peakLoudnessLinear = measurePeak(*reader, length);
-    analysis.peakLoudnessDB = analysis.peakLoudnessLinear > 0
-        ? 20.0 * std::log10(analysis.peakLoudnessLinear)
-        : -std::numeric_limits<double>::infinity();
-    if (window >= shortestWindow) {
-        analysis.frequency = detectFrequency(samples, rate);
-        if (auto note = noteForFrequency(analysis.frequency)) {
-            analysis.note = note->first;
-            analysis.cents = note->second;
-        } else {
-            analysis.frequency.reset();
-        }
-    }
-    return analysis;
 }

@@ -1,7 +1,7 @@
 #include "WavBytes.h"
 
-#include "model/cue/CuePointFile.h"
-#include "model/cue/WavCueChunks.h"
+#include "audio/cue/CuePointFile.h"
+#include "audio/cue/WavCueChunks.h"
 
 #include <QFile>
 #include <QTemporaryDir>

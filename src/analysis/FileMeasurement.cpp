@@ -1,8 +1,8 @@
-#include "model/analysis/FileMeasurement.h"
+#include "analysis/FileMeasurement.h"
 
+#include "analysis/PitchDetector.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/waveform/WaveformPeaks.h"
-#include "model/pitch/PitchDetector.h"
 
 #include <algorithm>
 #include <cmath>

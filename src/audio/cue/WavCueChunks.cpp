@@ -1,4 +1,4 @@
-#include "model/cue/WavCueChunks.h"
+#include "audio/cue/WavCueChunks.h"
 
 #include <QFile>
 #include <QStringDecoder>

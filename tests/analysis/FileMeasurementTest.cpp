@@ -1,4 +1,4 @@
-#include "model/analysis/FileMeasurement.h"
+#include "analysis/FileMeasurement.h"
 
 #include "audio/io/AudioFileReader.h"
 #include "support/AudioFixtures.h"

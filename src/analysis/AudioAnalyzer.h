@@ -78,14 +78,6 @@ public:
         std::optional<QString> libraryPath;
     };
 
-    struct CuePointData {
-        quint32 id = 0;
-        quint32 sampleOffset = 0;
-        std::optional<QString> label;
-        std::optional<double> normalizedPosition;
-        std::optional<double> timePosition;
-    };
-
     struct CachedUpdate {
         int sampleIndex = 0;
         std::optional<double> sampleRate;
@@ -93,7 +85,7 @@ public:
         std::optional<double> duration;
         std::optional<int> bitDepth;
         QList<ValidationIssue> issues;
-        QList<CuePointData> cuePointData;
+        QList<CuePoint> cuePoints;
         std::optional<float> startAmplitude;
         std::optional<float> endAmplitude;
         std::optional<PitchAnalysis> pitchAnalysis;

@@ -1,6 +1,6 @@
 #include "WavBytes.h"
 
-#include "model/cue/CuePointFile.h"
+#include "audio/cue/CuePointFile.h"
 #include "support/LimitedSpace.h"
 #include "support/TestSandbox.h"
 

@@ -1,9 +1,9 @@
-#include "model/analysis/AudioAnalyzer.h"
+#include "analysis/AudioAnalyzer.h"
 
-#include "ManualTaskRunner.h"
-#include "model/cue/CuePointFile.h"
+#include "audio/cue/CuePointFile.h"
 #include "model/rules/CollectionRules.h"
 #include "support/AudioFixtures.h"
+#include "support/ManualTaskRunner.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "audio/cue/CuePointError.h"
 #include "model/cue/CuePoint.h"
-#include "model/cue/CuePointError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

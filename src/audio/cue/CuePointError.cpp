@@ -1,4 +1,4 @@
-#include "model/cue/CuePointError.h"
+#include "audio/cue/CuePointError.h"
 
 QString CuePointError::description() const
 {

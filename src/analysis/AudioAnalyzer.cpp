@@ -1,8 +1,8 @@
-#include "model/analysis/AudioAnalyzer.h"
+#include "analysis/AudioAnalyzer.h"
 
+#include "analysis/FileMeasurement.h"
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
-#include "model/analysis/FileMeasurement.h"
-#include "model/cue/CuePointFile.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 
@@ -307,8 +307,7 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>&
                                  entry.bitDepth, entry.channelCount, entry.sampleRate,
                                  entry.duration, entry.startAmplitude, entry.endAmplitude);
         for (const auto& cue : entry.cuePoints)
-            update.cuePointData.append({cue.id, cue.sampleOffset, cue.label,
-                                        cue.normalizedPosition, cue.timePosition});
+            update.cuePoints.append(cue.toCuePoint());
         update.startAmplitude = entry.startAmplitude;
         update.endAmplitude = entry.endAmplitude;
         update.pitchAnalysis = entry.pitchAnalysis;
@@ -353,17 +352,7 @@ void AudioAnalyzer::publish(Sample& sample, const CachedUpdate& update)
     sample.setDuration(update.duration);
     sample.setBitDepth(update.bitDepth);
     sample.setValidation(SampleValidation(update.issues));
-    QList<CuePoint> cues;
-    for (const CuePointData& data : update.cuePointData) {
-        CuePoint cue;
-        cue.id = data.id;
-        cue.sampleOffset = data.sampleOffset;
-        cue.label = data.label;
-        cue.normalizedPosition = data.normalizedPosition;
-        cue.timePosition = data.timePosition;
-        cues.append(cue);
-    }
-    sample.setCuePoints(cues);
+    sample.setCuePoints(update.cuePoints);
     sample.setStartAmplitude(update.startAmplitude);
     sample.setEndAmplitude(update.endAmplitude);
     sample.setPitchAnalysis(update.pitchAnalysis);

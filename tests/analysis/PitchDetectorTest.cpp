@@ -1,5 +1,7 @@
-#include "model/pitch/PitchDetector.h"
+#include "analysis/PitchDetector.h"
 
+#include "analysis/FileMeasurement.h"
+#include "audio/io/AudioFileReader.h"
 #include "support/AudioFixtures.h"
 
 #include <QTemporaryDir>
@@ -44,11 +46,20 @@ std::vector<float> sineSamples(double frequency, double rate, int count = 4096)
     return out;
 }
 
+// The pitch record of one pass over the file, as the analyser takes it.
+std::optional<PitchAnalysis> analyzePitch(const QString& path)
+{
+    auto reader = AudioFileReader::open(path);
+    if (!reader)
+        return std::nullopt;
+    return FileMeasurement::measure(*reader).pitchAnalysis;
+}
+
 } // namespace
 
 TEST_F(PitchDetectorTest, A440RefinesToOneCentSharp)
 {
-    const auto analysis = analyzePitch(write(sine(440)), std::nullopt);
+    const auto analysis = analyzePitch(write(sine(440)));
     ASSERT_TRUE(analysis);
     ASSERT_TRUE(analysis->frequency);
     EXPECT_NEAR(*analysis->frequency, 40.90 * 44100 / 4096, 0.1);
@@ -71,7 +82,7 @@ TEST_F(PitchDetectorTest, SinesAcrossTheRange)
         {2000, 192000, "B6"},
     };
     for (const auto& c : cases) {
-        const auto analysis = analyzePitch(write(sine(c.frequency, c.rate, int64_t(c.rate))), std::nullopt);
+        const auto analysis = analyzePitch(write(sine(c.frequency, c.rate, int64_t(c.rate))));
         ASSERT_TRUE(analysis) << c.frequency;
         ASSERT_TRUE(analysis->frequency) << c.frequency << " Hz at " << c.rate;
         // Within the spectrum's resolution: a quarter of a bin.
@@ -99,16 +110,16 @@ TEST_F(PitchDetectorTest, NoClearToneGivesOnlyThePeak)
         {"697 frames: too short to measure", sine(440, 44100, 697)},
     };
     for (const auto& c : cases) {
-        const auto analysis = analyzePitch(write(c.spec), std::nullopt);
+        const auto analysis = analyzePitch(write(c.spec));
         ASSERT_TRUE(analysis) << c.what;
         EXPECT_FALSE(analysis->frequency) << c.what;
         EXPECT_FALSE(analysis->note) << c.what;
         EXPECT_FALSE(analysis->cents) << c.what;
     }
-    const auto silent = analyzePitch(write(silence), std::nullopt);
+    const auto silent = analyzePitch(write(silence));
     EXPECT_EQ(silent->peakLoudnessLinear, 0.0);
     EXPECT_EQ(silent->peakLoudnessDB, -std::numeric_limits<double>::infinity());
-    EXPECT_TRUE(analyzePitch(write(sine(440, 44100, 698)), std::nullopt)->frequency);
+    EXPECT_TRUE(analyzePitch(write(sine(440, 44100, 698)))->frequency);
 
     // The analysis cache stores the record as JSON: minus infinity must come back as itself.
     const auto text = silent->toJson().dump();
@@ -119,20 +130,6 @@ TEST_F(PitchDetectorTest, NoClearToneGivesOnlyThePeak)
     EXPECT_FALSE(back->frequency);
 }
 
-TEST_F(PitchDetectorTest, PitchFromFirstChannelPeakFromAll)
-{
-    Spec spec = sine(440);
-    spec.channels = 2;
-    auto samples = AudioFixtures::samples(spec);
-    std::fill(samples[0].begin(), samples[0].end(), 0.0f);
-    const QString path = dir.filePath("stereo.wav");
-    ASSERT_TRUE(AudioFixtures::write(path, samples, spec));
-    const auto analysis = analyzePitch(path, std::nullopt);
-    ASSERT_TRUE(analysis);
-    EXPECT_FALSE(analysis->frequency);
-    EXPECT_NEAR(analysis->peakLoudnessLinear, 0.5, 1e-3);
-}
-
 TEST_F(PitchDetectorTest, PeakCoversTheWholeFile)
 {
     // One click far beyond the pitch window and beyond the first read chunk.
@@ -140,34 +137,15 @@ TEST_F(PitchDetectorTest, PeakCoversTheWholeFile)
     spec.signal = Signal::click;
     spec.clickPositions = {90001};
     spec.amplitude = 0.75f;
-    const auto analysis = analyzePitch(write(spec), std::nullopt);
+    const auto analysis = analyzePitch(write(spec));
     ASSERT_TRUE(analysis);
     EXPECT_NEAR(analysis->peakLoudnessLinear, 0.75, 1e-4);
     EXPECT_NEAR(analysis->peakLoudnessDB, 20 * std::log10(0.75), 1e-3);
 }
 
-TEST_F(PitchDetectorTest, UnmeasurableFilesGiveNoRecord)
+TEST_F(PitchDetectorTest, AFileWithoutFramesGivesNoRecord)
 {
-    const QString empty = write(sine(440, 44100, 0), "empty.wav");
-    EXPECT_FALSE(analyzePitch(empty, std::nullopt));
-    EXPECT_FALSE(analyzePitch(dir.filePath("missing.wav"), std::nullopt));
-    ASSERT_TRUE(AudioFixtures::writeBytes(dir.filePath("junk.wav"), "not audio at all"));
-    EXPECT_FALSE(analyzePitch(dir.filePath("junk.wav"), std::nullopt));
-}
-
-TEST_F(PitchDetectorTest, GivenRateOverridesTheFiles)
-{
-    // The same samples read as 22050 Hz sound an octave lower.
-    const QString path = write(sine(880));
-    const auto analysis = analyzePitch(path, 22050.0);
-    ASSERT_TRUE(analysis);
-    EXPECT_EQ(analysis->note, "A4");
-    for (double bad : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
-        const auto result = analyzePitch(path, bad);
-        ASSERT_TRUE(result);
-        EXPECT_FALSE(result->frequency);
-        EXPECT_NEAR(result->peakLoudnessLinear, 0.5, 1e-3);
-    }
+    EXPECT_FALSE(analyzePitch(write(sine(440, 44100, 0), "empty.wav")));
 }
 
 TEST(DetectFrequency, SearchRangeFollowsTheRate)

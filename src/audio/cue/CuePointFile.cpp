@@ -1,6 +1,6 @@
-#include "model/cue/CuePointFile.h"
+#include "audio/cue/CuePointFile.h"
 
-#include "model/cue/WavCueChunks.h"
+#include "audio/cue/WavCueChunks.h"
 #include "platform/RegularFile.h"
 #include "platform/TemporaryFiles.h"
 
