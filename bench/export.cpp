@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "library/export/ExportManager.h"
+#include "model/rules/CollectionRules.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     expected.append("Complete");
 
     // The same target: 48 kHz, 16 bits, two channels, cut at 32 s; same folder and names.
-    const ConversionTarget target = AudioConverter::targetFormat(config.collectionType);
+    const ConversionTarget target = config.collectionType.spec().conversionTarget();
     QString script = "set -e; mkdir -p \"$1/sox\"; cd \"$1/sources\"; for f in *.wav; do sox -V1 \"$f\" -r "
                    + QString::number(target.sampleRate) + " -b " + QString::number(target.bitDepth) + " -c "
                    + QString::number(target.channels) + " \"$1/sox/$f\" trim 0 "

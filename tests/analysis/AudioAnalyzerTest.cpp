@@ -41,11 +41,7 @@ public:
         QString relativePath;
     };
 
-    QString displayName() const override { return QStringLiteral("Recording"); }
-    QString iconName() const override { return {}; }
-    QString colorName() const override { return {}; }
-    QString manufacturer() const override { return {}; }
-    QSet<QString> formats() const override { return {}; }
+    RecordingSpec() : CollectionSpec({.displayName = QStringLiteral("Recording")}) {}
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override
     {

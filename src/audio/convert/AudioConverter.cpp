@@ -5,7 +5,6 @@
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
 #include "audio/io/AudioFormatConverter.h"
-#include "model/rules/CollectionType.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,36 +74,6 @@ PcmBuffer* reusableBuffer(std::unique_ptr<PcmBuffer>& slot, const AudioFormat& f
 QString describe(const ConversionFailure& failure)
 {
     return std::visit([](const auto& e) { return QString(e.description()); }, failure);
-}
-
-ConversionTarget AudioConverter::targetFormat(const CollectionType& type)
-{
-    const auto module = type.builtInModule();
-    if (!module)
-        return {48000, 16, 2, std::nullopt, false};
-    switch (module->value()) {
-    case BuiltInModule::multigrain:
-        return {48000, 16, 2, 32.0, false};
-    case BuiltInModule::morphagene:
-        return {48000, 32, 2, 174.0, true};
-    case BuiltInModule::squidSalmple:
-        return {44100, 16, 1, 11.0, false};
-    case BuiltInModule::ericaSampleDrum:
-        return {48000, 16, 1, std::nullopt, false};
-    case BuiltInModule::radioMusic:
-        return {44100, 16, 1, std::nullopt, false};
-    case BuiltInModule::rample:
-        return {44100, 16, 2, std::nullopt, false};
-    case BuiltInModule::blackbox:
-        return {48000, 24, 2, std::nullopt, false};
-    case BuiltInModule::octatrack:
-        return {44100, 16, 2, std::nullopt, false};
-    case BuiltInModule::digitakt:
-        return {48000, 16, 1, 33.0, false};
-    case BuiltInModule::generic:
-        break;
-    }
-    return {48000, 16, 2, 32.0, false};
 }
 
 std::optional<QString> AudioConverter::convert(const QString& source, const QString& destination,

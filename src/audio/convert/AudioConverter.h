@@ -2,10 +2,10 @@
 
 #include "audio/convert/ConversionError.h"
 #include "audio/convert/ConversionQuality.h"
-#include "audio/convert/ConversionTarget.h"
 #include "audio/io/AudioFileError.h"
 #include "audio/io/AudioFormatConverter.h"
 #include "audio/io/PcmBuffer.h"
+#include "model/rules/ConversionTarget.h"
 
 #include <QString>
 
@@ -14,8 +14,6 @@
 #include <optional>
 #include <variant>
 #include <vector>
-
-class CollectionType;
 
 // A conversion fails with its own error or with the reader's or writer's, unchanged.
 using ConversionFailure = std::variant<ConversionError, AudioFileError>;
@@ -28,9 +26,6 @@ QString describe(const ConversionFailure& failure);
 // channel i feeds channel i and extra output channels are silent.
 class AudioConverter {
 public:
-    // A custom template always gets the same target, whatever its own audio settings say.
-    static ConversionTarget targetFormat(const CollectionType& type);
-
     // Writes destination (its extension names the container) and returns it. The output goes
     // to a temporary file in the destination's folder that replaces the destination only on
     // success: a failure leaves no partial file and any existing file as it was.

@@ -252,7 +252,7 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
     if (const auto limit = fileLimit(config.collectionType, config.destination); limit && existing + adding > *limit)
         co_return ExportError::tooManyFiles(existing, adding, *limit);
 
-    const ConversionTarget target = AudioConverter::targetFormat(config.collectionType);
+    const ConversionTarget target = config.collectionType.spec().conversionTarget();
     const ConversionQuality quality = storedConversionQuality();
     const std::shared_ptr<AudioConverter> converter = converter_;
 

@@ -78,7 +78,7 @@ QCoro::Task<CopyResult> LibraryManager::copySamplesToLibrary(QList<SamplePtr> sa
     const SampleLibraryPtr target = config.targetLibrary;
     const CollectionType collectionType = target->collectionType();
     const CollectionSpec& spec = collectionType.spec();
-    const ConversionTarget targetFormat = AudioConverter::targetFormat(collectionType);
+    const ConversionTarget targetFormat = collectionType.spec().conversionTarget();
     const ConversionQuality quality = storedConversionQuality();
 
     const std::optional<QString> sampleLibraryURL = firstSampleLibraryURL(libraries_);

@@ -11,26 +11,23 @@ const QString presetsFolder = QStringLiteral("Presets");
 const QString samplesFolder = QStringLiteral("Samples");
 }
 
+BlackboxSpec::BlackboxSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Blackbox"),
+          .iconName = QStringLiteral("mfg-1010music"),
+          .colorName = QStringLiteral("orange"),
+          .manufacturer = QStringLiteral("1010music"),
+          .sample = {.formats = {QStringLiteral("wav")}},
+          // Converted copies keep 24 bits.
+          .conversion = {.bitDepth = 24},
+      })
+{
+}
+
 const BlackboxSpec& BlackboxSpec::instance()
 {
     static const BlackboxSpec spec;
     return spec;
-}
-
-QString BlackboxSpec::displayName() const { return QStringLiteral("Blackbox"); }
-QString BlackboxSpec::iconName() const { return QStringLiteral("mfg-1010music"); }
-QString BlackboxSpec::colorName() const { return QStringLiteral("orange"); }
-QString BlackboxSpec::manufacturer() const { return QStringLiteral("1010music"); }
-QSet<QString> BlackboxSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
-}
-
-QList<ValidationIssue> BlackboxSpec::validateSample(int, int, const QString& extension, double,
-                                                    double) const
-{
-    return SampleChecks::formatOnly(formats(), extension);
 }
 
 LibraryValidation BlackboxSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

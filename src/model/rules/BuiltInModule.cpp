@@ -5,7 +5,7 @@
 #include "model/rules/EricaSampleDrumRules.h"
 #include "model/rules/GenericRules.h"
 #include "model/rules/MorphageneRules.h"
-#include "model/rules/MultgrainRules.h"
+#include "model/rules/MultigrainRules.h"
 #include "model/rules/OctatrackRules.h"
 #include "model/rules/RadioMusicRules.h"
 #include "model/rules/RampleRules.h"
@@ -50,7 +50,7 @@ const CollectionSpec& BuiltInModule::spec() const
 {
     // Indexed by the module's position.
     static const std::array<const CollectionSpec*, 10> specs = {
-        &MultgrainSpec::instance(),   &MorphageneSpec::instance(), &SquidSalmpleSpec::instance(),
+        &MultigrainSpec::instance(),   &MorphageneSpec::instance(), &SquidSalmpleSpec::instance(),
         &EricaSampleDrumSpec::instance(), &RadioMusicSpec::instance(), &RampleSpec::instance(),
         &BlackboxSpec::instance(),    &OctatrackSpec::instance(),  &DigitaktSpec::instance(),
         &GenericSpec::instance(),

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/rules/ConversionTarget.h"
 #include "model/validation/LibraryValidation.h"
+#include "model/validation/SampleChecks.h"
 #include "model/validation/ValidationIssue.h"
 
 #include <QList>
@@ -12,31 +14,55 @@
 
 // What one collection type requires of its samples, names and folder layout. Each rules type
 // (XxxSpec, in XxxRules.h) is a stateless subclass with a single instance; callers hold it as
-// `const CollectionSpec&`.
+// `const CollectionSpec&`. A module states its constants once, as data; the questions every
+// module answers alike are answered here from them, and a subclass adds only its own layout
+// and naming rules.
 // The value-only operations may be called from any thread; validateLibrary and matchesFolder
 // read folder-tree items and run on the main thread.
 class CollectionSpec {
 public:
+    // What a sample is converted to where the module's own values leave it open.
+    struct ConversionDefaults {
+        double sampleRate = 48000;
+        int bitDepth = 16;
+        int channels = 2;
+        std::optional<double> maxDuration;
+        bool isFloat = false;
+    };
+
+    struct Constants {
+        QString displayName;
+        // "mfg-…" names one of the application's own images; anything else is a symbol name.
+        QString iconName;
+        QString colorName;
+        QString manufacturer;
+        // Rate, depth, channels and length (absent: anything goes) and the allowed extensions.
+        SampleChecks::Constants sample;
+        // Some modules state values they do not check: their samples are judged by extension.
+        bool checksFormatOnly = false;
+        ConversionDefaults conversion;
+    };
+
     virtual ~CollectionSpec() = default;
 
-    virtual QString displayName() const = 0;
-    // "mfg-…" names one of the application's own images; anything else is a symbol name.
-    virtual QString iconName() const = 0;
-    virtual QString colorName() const = 0;
-    virtual QString manufacturer() const = 0;
-
-    // Absent: anything goes.
-    virtual std::optional<double> sampleRate() const { return std::nullopt; }
-    virtual std::optional<int> bitDepth() const { return std::nullopt; }
-    virtual std::optional<int> channels() const { return std::nullopt; }
-    virtual std::optional<double> maxDuration() const { return std::nullopt; }
+    const Constants& constants() const { return constants_; }
+    QString displayName() const { return constants_.displayName; }
+    QString iconName() const { return constants_.iconName; }
+    QString colorName() const { return constants_.colorName; }
+    QString manufacturer() const { return constants_.manufacturer; }
+    std::optional<double> sampleRate() const { return constants_.sample.sampleRate; }
+    std::optional<int> bitDepth() const { return constants_.sample.bitDepth; }
+    std::optional<int> channels() const { return constants_.sample.channels; }
+    std::optional<double> maxDuration() const { return constants_.sample.maxDuration; }
     // Allowed extensions, lower case, without the dot.
-    virtual QSet<QString> formats() const = 0;
+    QSet<QString> formats() const { return constants_.sample.formats; }
+    // The format copies and exports into this collection are converted to.
+    ConversionTarget conversionTarget() const;
 
-    // The extension arrives as found on disk; implementations lower-case it before comparing.
+    // The extension arrives as found on disk; it is lower-cased before comparing.
     virtual QList<ValidationIssue> validateSample(int bitDepth, int channels,
                                                   const QString& extension, double sampleRate,
-                                                  double duration) const = 0;
+                                                  double duration) const;
     // relativePath: the file's path below the collection's root, without a leading "/".
     virtual QList<ValidationIssue> validateFilename(const QString& filename,
                                                     const QString& relativePath) const;
@@ -54,7 +80,10 @@ public:
     }
 
 protected:
-    CollectionSpec() = default;
+    explicit CollectionSpec(Constants constants) : constants_(std::move(constants)) {}
     CollectionSpec(const CollectionSpec&) = delete;
     CollectionSpec& operator=(const CollectionSpec&) = delete;
+
+private:
+    Constants constants_;
 };

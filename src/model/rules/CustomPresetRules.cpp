@@ -5,23 +5,21 @@
 #include "model/validation/SampleChecks.h"
 #include "model/validation/ValidationIssue.h"
 
+CustomPresetSpec::CustomPresetSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Custom"),
+          .iconName = QStringLiteral("folder.fill"),
+          .colorName = QStringLiteral("blue"),
+          // Templates are not enforced: every custom collection is checked by format only.
+          .sample = {.formats = rules::commonFormats()},
+      })
+{
+}
+
 const CustomPresetSpec& CustomPresetSpec::instance()
 {
     static const CustomPresetSpec spec;
     return spec;
-}
-
-QString CustomPresetSpec::displayName() const { return QStringLiteral("Custom"); }
-QString CustomPresetSpec::iconName() const { return QStringLiteral("folder.fill"); }
-QString CustomPresetSpec::colorName() const { return QStringLiteral("blue"); }
-QString CustomPresetSpec::manufacturer() const { return {}; }
-QSet<QString> CustomPresetSpec::formats() const { return rules::commonFormats(); }
-
-// Templates are not enforced: every custom collection is checked by format only.
-QList<ValidationIssue> CustomPresetSpec::validateSample(int, int, const QString& extension, double,
-                                                        double) const
-{
-    return SampleChecks::formatOnly(formats(), extension);
 }
 
 LibraryValidation CustomPresetSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

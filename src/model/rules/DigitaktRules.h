@@ -2,27 +2,13 @@
 
 #include "model/rules/CollectionRules.h"
 
-#include <optional>
-
 class DigitaktSpec final : public CollectionSpec {
 public:
     static const DigitaktSpec& instance();
 
-    QString displayName() const override;
-    QString iconName() const override;
-    QString colorName() const override;
-    QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
-    std::optional<int> channels() const override;
-    std::optional<double> maxDuration() const override;
-    QSet<QString> formats() const override;
-
-    QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
-                                          double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
 
 private:
-    DigitaktSpec() = default;
+    DigitaktSpec();
 };

@@ -27,23 +27,24 @@ qint64 sampleBytes(const QList<FileSystemItemPtr>& items)
 
 } // namespace
 
+EricaSampleDrumSpec::EricaSampleDrumSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Erica Sample Drum"),
+          .iconName = QStringLiteral("mfg-erica"),
+          .colorName = QStringLiteral("red"),
+          .manufacturer = QStringLiteral("Erica Synths"),
+          .sample = {.sampleRate = 48000.0,
+                     .bitDepth = 16,
+                     .channels = 1,
+                     .formats = {QStringLiteral("wav")}},
+      })
+{
+}
+
 const EricaSampleDrumSpec& EricaSampleDrumSpec::instance()
 {
     static const EricaSampleDrumSpec spec;
     return spec;
-}
-
-QString EricaSampleDrumSpec::displayName() const { return QStringLiteral("Erica Sample Drum"); }
-QString EricaSampleDrumSpec::iconName() const { return QStringLiteral("mfg-erica"); }
-QString EricaSampleDrumSpec::colorName() const { return QStringLiteral("red"); }
-QString EricaSampleDrumSpec::manufacturer() const { return QStringLiteral("Erica Synths"); }
-std::optional<double> EricaSampleDrumSpec::sampleRate() const { return 48000.0; }
-std::optional<int> EricaSampleDrumSpec::bitDepth() const { return 16; }
-std::optional<int> EricaSampleDrumSpec::channels() const { return 1; }
-QSet<QString> EricaSampleDrumSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
 }
 
 QList<ValidationIssue> EricaSampleDrumSpec::validateSample(int bitDepth, int channels,
@@ -51,7 +52,7 @@ QList<ValidationIssue> EricaSampleDrumSpec::validateSample(int bitDepth, int cha
                                                            double sampleRate,
                                                            double duration) const
 {
-    return SampleChecks::erica(bitDepth, channels, extension, sampleRate, duration);
+    return SampleChecks::erica(constants().sample, bitDepth, channels, extension, sampleRate, duration);
 }
 
 LibraryValidation EricaSampleDrumSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

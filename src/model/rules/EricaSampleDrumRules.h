@@ -2,20 +2,9 @@
 
 #include "model/rules/CollectionRules.h"
 
-#include <optional>
-
 class EricaSampleDrumSpec final : public CollectionSpec {
 public:
     static const EricaSampleDrumSpec& instance();
-
-    QString displayName() const override;
-    QString iconName() const override;
-    QString colorName() const override;
-    QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
-    std::optional<int> channels() const override;
-    QSet<QString> formats() const override;
 
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override;
@@ -23,5 +12,5 @@ public:
                                       const QString& folderPath) const override;
 
 private:
-    EricaSampleDrumSpec() = default;
+    EricaSampleDrumSpec();
 };

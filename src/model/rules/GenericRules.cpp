@@ -5,22 +5,22 @@
 #include "model/validation/SampleChecks.h"
 #include "model/validation/ValidationIssue.h"
 
+GenericSpec::GenericSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Generic"),
+          .iconName = QStringLiteral("folder.fill"),
+          .colorName = QStringLiteral("gray"),
+          .sample = {.formats = rules::commonFormats()},
+          // Converted copies are cut at 32 seconds.
+          .conversion = {.maxDuration = 32.0},
+      })
+{
+}
+
 const GenericSpec& GenericSpec::instance()
 {
     static const GenericSpec spec;
     return spec;
-}
-
-QString GenericSpec::displayName() const { return QStringLiteral("Generic"); }
-QString GenericSpec::iconName() const { return QStringLiteral("folder.fill"); }
-QString GenericSpec::colorName() const { return QStringLiteral("gray"); }
-QString GenericSpec::manufacturer() const { return {}; }
-QSet<QString> GenericSpec::formats() const { return rules::commonFormats(); }
-
-QList<ValidationIssue> GenericSpec::validateSample(int, int, const QString& extension, double,
-                                                   double) const
-{
-    return SampleChecks::formatOnly(formats(), extension);
 }
 
 LibraryValidation GenericSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

@@ -18,24 +18,28 @@ QChar reelCharacter(int reel)
 
 } // namespace
 
+MorphageneSpec::MorphageneSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Morphagene"),
+          .iconName = QStringLiteral("mfg-makenoise"),
+          .colorName = QStringLiteral("purple"),
+          .manufacturer = QStringLiteral("Make Noise"),
+          // Only the bit count is compared: 32-bit integer and float files both pass.
+          .sample = {.sampleRate = 48000.0,
+                     .bitDepth = 32,
+                     .channels = 2,
+                     .maxDuration = 174.0,
+                     .maxDurationIsHardLimit = true,
+                     .formats = {QStringLiteral("wav")}},
+          .conversion = {.isFloat = true},
+      })
+{
+}
+
 const MorphageneSpec& MorphageneSpec::instance()
 {
     static const MorphageneSpec spec;
     return spec;
-}
-
-QString MorphageneSpec::displayName() const { return QStringLiteral("Morphagene"); }
-QString MorphageneSpec::iconName() const { return QStringLiteral("mfg-makenoise"); }
-QString MorphageneSpec::colorName() const { return QStringLiteral("purple"); }
-QString MorphageneSpec::manufacturer() const { return QStringLiteral("Make Noise"); }
-std::optional<double> MorphageneSpec::sampleRate() const { return 48000.0; }
-std::optional<int> MorphageneSpec::bitDepth() const { return 32; }
-std::optional<int> MorphageneSpec::channels() const { return 2; }
-std::optional<double> MorphageneSpec::maxDuration() const { return 174.0; }
-QSet<QString> MorphageneSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
 }
 
 bool MorphageneSpec::isReelName(const QString& filename)
@@ -51,15 +55,6 @@ bool MorphageneSpec::isReelName(const QString& filename)
 QString MorphageneSpec::reelFilename(int reel)
 {
     return QStringLiteral("mg") + reelCharacter(reel) + QStringLiteral(".wav");
-}
-
-QList<ValidationIssue> MorphageneSpec::validateSample(int bitDepth, int channels,
-                                                      const QString& extension, double sampleRate,
-                                                      double duration) const
-{
-    // Only the bit count is compared; 32-bit integer and float files both pass.
-    return SampleChecks::standard({48000.0, 32, 2, 174.0, true, formats()}, bitDepth, channels,
-                                extension, sampleRate, duration);
 }
 
 QList<ValidationIssue> MorphageneSpec::validateFilename(const QString& filename,

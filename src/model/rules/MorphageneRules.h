@@ -2,24 +2,10 @@
 
 #include "model/rules/CollectionRules.h"
 
-#include <optional>
-
 class MorphageneSpec final : public CollectionSpec {
 public:
     static const MorphageneSpec& instance();
 
-    QString displayName() const override;
-    QString iconName() const override;
-    QString colorName() const override;
-    QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
-    std::optional<int> channels() const override;
-    std::optional<double> maxDuration() const override;
-    QSet<QString> formats() const override;
-
-    QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
-                                          double sampleRate, double duration) const override;
     QList<ValidationIssue> validateFilename(const QString& filename,
                                             const QString& relativePath) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
@@ -34,5 +20,5 @@ public:
     static QString reelFilename(int reel);
 
 private:
-    MorphageneSpec() = default;
+    MorphageneSpec();
 };

@@ -37,31 +37,23 @@ LibraryValidation checkAudio(const QList<FileSystemItemPtr>& items)
 
 } // namespace
 
+OctatrackSpec::OctatrackSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Octatrack"),
+          .iconName = QStringLiteral("mfg-elektron"),
+          .colorName = QStringLiteral("cyan"),
+          .manufacturer = QStringLiteral("Elektron"),
+          .sample = {.sampleRate = 44100.0,
+                     .bitDepth = 16,
+                     .formats = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff")}},
+      })
+{
+}
+
 const OctatrackSpec& OctatrackSpec::instance()
 {
     static const OctatrackSpec spec;
     return spec;
-}
-
-QString OctatrackSpec::displayName() const { return QStringLiteral("Octatrack"); }
-QString OctatrackSpec::iconName() const { return QStringLiteral("mfg-elektron"); }
-QString OctatrackSpec::colorName() const { return QStringLiteral("cyan"); }
-QString OctatrackSpec::manufacturer() const { return QStringLiteral("Elektron"); }
-std::optional<double> OctatrackSpec::sampleRate() const { return 44100.0; }
-std::optional<int> OctatrackSpec::bitDepth() const { return 16; }
-
-QSet<QString> OctatrackSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff")};
-    return formats;
-}
-
-QList<ValidationIssue> OctatrackSpec::validateSample(int bitDepth, int channels,
-                                                     const QString& extension, double sampleRate,
-                                                     double duration) const
-{
-    return SampleChecks::standard({44100.0, 16, std::nullopt, std::nullopt, false, formats()},
-                                bitDepth, channels, extension, sampleRate, duration);
 }
 
 LibraryValidation OctatrackSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

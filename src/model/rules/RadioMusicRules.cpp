@@ -41,27 +41,24 @@ bool isBankFolder(const FileSystemItemPtr& item)
 
 } // namespace
 
+RadioMusicSpec::RadioMusicSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Radio Music"),
+          .iconName = QStringLiteral("mfg-musicthing"),
+          .colorName = QStringLiteral("green"),
+          .manufacturer = QStringLiteral("Music Thing Modular"),
+          .sample = {.channels = 1, .formats = {QStringLiteral("wav"), QStringLiteral("raw")}},
+          // Only the extension is checked; converted copies are mono at 44.1 kHz.
+          .checksFormatOnly = true,
+          .conversion = {.sampleRate = 44100},
+      })
+{
+}
+
 const RadioMusicSpec& RadioMusicSpec::instance()
 {
     static const RadioMusicSpec spec;
     return spec;
-}
-
-QString RadioMusicSpec::displayName() const { return QStringLiteral("Radio Music"); }
-QString RadioMusicSpec::iconName() const { return QStringLiteral("mfg-musicthing"); }
-QString RadioMusicSpec::colorName() const { return QStringLiteral("green"); }
-QString RadioMusicSpec::manufacturer() const { return QStringLiteral("Music Thing Modular"); }
-std::optional<int> RadioMusicSpec::channels() const { return 1; }
-QSet<QString> RadioMusicSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("raw")};
-    return formats;
-}
-
-QList<ValidationIssue> RadioMusicSpec::validateSample(
-    int, int, const QString& extension, double, double) const
-{
-    return SampleChecks::formatOnly(formats(), extension);
 }
 
 LibraryValidation RadioMusicSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

@@ -72,22 +72,21 @@ LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
 
 } // namespace
 
+RampleSpec::RampleSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Rample"),
+          .iconName = QStringLiteral("mfg-squarp"),
+          .colorName = QStringLiteral("blue"),
+          .manufacturer = QStringLiteral("Squarp Instruments"),
+          .sample = {.sampleRate = 44100.0, .bitDepth = 16, .formats = {QStringLiteral("wav")}},
+      })
+{
+}
+
 const RampleSpec& RampleSpec::instance()
 {
     static const RampleSpec spec;
     return spec;
-}
-
-QString RampleSpec::displayName() const { return QStringLiteral("Rample"); }
-QString RampleSpec::iconName() const { return QStringLiteral("mfg-squarp"); }
-QString RampleSpec::colorName() const { return QStringLiteral("blue"); }
-QString RampleSpec::manufacturer() const { return QStringLiteral("Squarp Instruments"); }
-std::optional<double> RampleSpec::sampleRate() const { return 44100.0; }
-std::optional<int> RampleSpec::bitDepth() const { return 16; }
-QSet<QString> RampleSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
 }
 
 bool RampleSpec::isKitFolderName(const QString& name)
@@ -112,14 +111,6 @@ std::optional<int> RampleSpec::voiceNumber(const QString& filename)
     if (first.size() != 1 || first[0] < u'1' || first[0] > u'4')
         return std::nullopt;
     return first[0].unicode() - u'0';
-}
-
-QList<ValidationIssue> RampleSpec::validateSample(int bitDepth, int channels,
-                                                  const QString& extension, double sampleRate,
-                                                  double duration) const
-{
-    return SampleChecks::standard({44100.0, 16, std::nullopt, std::nullopt, false, formats()},
-                                bitDepth, channels, extension, sampleRate, duration);
 }
 
 QList<ValidationIssue> RampleSpec::validateFilename(const QString& filename,

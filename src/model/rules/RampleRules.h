@@ -8,16 +8,6 @@ class RampleSpec final : public CollectionSpec {
 public:
     static const RampleSpec& instance();
 
-    QString displayName() const override;
-    QString iconName() const override;
-    QString colorName() const override;
-    QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
-    QSet<QString> formats() const override;
-
-    QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
-                                          double sampleRate, double duration) const override;
     QList<ValidationIssue> validateFilename(const QString& filename,
                                             const QString& relativePath) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
@@ -32,5 +22,5 @@ public:
     static std::optional<int> voiceNumber(const QString& filename);
 
 private:
-    RampleSpec() = default;
+    RampleSpec();
 };

@@ -133,24 +133,26 @@ void dropIncompleteTail(QByteArray& bytes)
 
 } // namespace
 
+SquidSalmpleSpec::SquidSalmpleSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Squid Salmple"),
+          .iconName = QStringLiteral("mfg-alm"),
+          .colorName = QStringLiteral("orange"),
+          .manufacturer = QStringLiteral("ALM Busy Circuits"),
+          .sample = {.sampleRate = 44100.0,
+                     .bitDepth = 16,
+                     .channels = 1,
+                     .maxDuration = 11.0,
+                     .maxDurationIsHardLimit = true,
+                     .formats = {QStringLiteral("wav")}},
+      })
+{
+}
+
 const SquidSalmpleSpec& SquidSalmpleSpec::instance()
 {
     static const SquidSalmpleSpec spec;
     return spec;
-}
-
-QString SquidSalmpleSpec::displayName() const { return QStringLiteral("Squid Salmple"); }
-QString SquidSalmpleSpec::iconName() const { return QStringLiteral("mfg-alm"); }
-QString SquidSalmpleSpec::colorName() const { return QStringLiteral("orange"); }
-QString SquidSalmpleSpec::manufacturer() const { return QStringLiteral("ALM Busy Circuits"); }
-std::optional<double> SquidSalmpleSpec::sampleRate() const { return 44100.0; }
-std::optional<int> SquidSalmpleSpec::bitDepth() const { return 16; }
-std::optional<int> SquidSalmpleSpec::channels() const { return 1; }
-std::optional<double> SquidSalmpleSpec::maxDuration() const { return 11.0; }
-QSet<QString> SquidSalmpleSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
 }
 
 std::optional<qint64> SquidSalmpleSpec::bankNumber(const QString& folderName)
@@ -184,14 +186,6 @@ std::optional<QString> SquidSalmpleSpec::readBankName(const QString& folderPath)
     while (end < text.size() && !isLineEnd(text[end].unicode()))
         ++end;
     return rules::leadingCharacters(text.left(end).trimmed(), 8);
-}
-
-QList<ValidationIssue> SquidSalmpleSpec::validateSample(int bitDepth, int channels,
-                                                        const QString& extension,
-                                                        double sampleRate, double duration) const
-{
-    return SampleChecks::standard({44100.0, 16, 1, 11.0, true, formats()}, bitDepth, channels,
-                                extension, sampleRate, duration);
 }
 
 LibraryValidation SquidSalmpleSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,

@@ -8,18 +8,6 @@ class SquidSalmpleSpec final : public CollectionSpec {
 public:
     static const SquidSalmpleSpec& instance();
 
-    QString displayName() const override;
-    QString iconName() const override;
-    QString colorName() const override;
-    QString manufacturer() const override;
-    std::optional<double> sampleRate() const override;
-    std::optional<int> bitDepth() const override;
-    std::optional<int> channels() const override;
-    std::optional<double> maxDuration() const override;
-    QSet<QString> formats() const override;
-
-    QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
-                                          double sampleRate, double duration) const override;
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
     bool matchesFolder(const QString& folderPath,
@@ -32,5 +20,5 @@ public:
     static std::optional<QString> readBankName(const QString& folderPath);
 
 private:
-    SquidSalmpleSpec() = default;
+    SquidSalmpleSpec();
 };

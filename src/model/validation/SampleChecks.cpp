@@ -35,17 +35,18 @@ QList<ValidationIssue> standard(const Constants& constants, int bitDepth, int ch
     return issues;
 }
 
-QList<ValidationIssue> erica(int bitDepth, int channels, const QString& extension,
-                             double sampleRate, double /*duration*/)
+QList<ValidationIssue> erica(const Constants& constants, int bitDepth, int channels,
+                             const QString& extension, double sampleRate, double /*duration*/)
 {
     QList<ValidationIssue> issues;
-    if (!rateMatches(sampleRate, 48000) && !rateMatches(sampleRate, 22050))
-        issues.append(ValidationIssue::wrongSampleRate(sampleRate, 48000));
-    if (bitDepth != 16)
-        issues.append(ValidationIssue::wrongBitDepth(bitDepth, 16));
+    const double rate = constants.sampleRate.value_or(48000);
+    if (!rateMatches(sampleRate, rate) && !rateMatches(sampleRate, 22050))
+        issues.append(ValidationIssue::wrongSampleRate(sampleRate, rate));
+    if (constants.bitDepth && bitDepth != *constants.bitDepth)
+        issues.append(ValidationIssue::wrongBitDepth(bitDepth, *constants.bitDepth));
     if (channels >= 3)
-        issues.append(ValidationIssue::wrongChannelCount(channels, 1));
-    checkFormat(issues, {QStringLiteral("wav")}, extension);
+        issues.append(ValidationIssue::wrongChannelCount(channels, constants.channels.value_or(1)));
+    checkFormat(issues, constants.formats, extension);
     return issues;
 }
 

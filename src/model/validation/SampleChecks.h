@@ -27,9 +27,9 @@ inline constexpr double sampleRateTolerance = 1.0;
 QList<ValidationIssue> standard(const Constants& constants, int bitDepth, int channels,
                                 const QString& extension, double sampleRate, double duration);
 
-// Accepts 48000 or 22050 Hz and one or two channels; issues name 48000 Hz and mono.
-QList<ValidationIssue> erica(int bitDepth, int channels, const QString& extension,
-                             double sampleRate, double duration);
+// The stated rate or 22050 Hz, and one or two channels; issues name the stated rate and channels.
+QList<ValidationIssue> erica(const Constants& constants, int bitDepth, int channels,
+                             const QString& extension, double sampleRate, double duration);
 
 QList<ValidationIssue> formatOnly(const QSet<QString>& formats, const QString& extension);
 

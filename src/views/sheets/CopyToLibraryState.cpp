@@ -209,7 +209,7 @@ QStringList CopyToLibraryState::targetFormatLines() const
         lines << QStringLiteral("Sample rate: ") + cformat("%lld", static_cast<long long>(*rate / 1000))
                      + QStringLiteral("kHz");
     if (const auto bits = spec->bitDepth()) {
-        const bool isFloat = selectedLibrary_->collectionType() == CollectionType(BuiltInModule::morphagene);
+        const bool isFloat = spec->conversionTarget().isFloat;
         lines << QStringLiteral("Bit depth: ") + cformat("%lld", static_cast<long long>(*bits))
                      + QStringLiteral("-bit") + (isFloat ? QStringLiteral(" float") : QString());
     }

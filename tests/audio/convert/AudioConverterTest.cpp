@@ -1,8 +1,7 @@
 #include "audio/convert/AudioConverter.h"
 
 #include "audio/io/AudioFileReader.h"
-#include "model/rules/BuiltInModule.h"
-#include "model/rules/CollectionType.h"
+#include "model/rules/ConversionTarget.h"
 #include "support/AudioFixtures.h"
 
 #include <QDir>
@@ -47,27 +46,6 @@ protected:
 };
 
 } // namespace
-
-TEST(AudioConverterTargets, EveryCollectionType)
-{
-    using M = BuiltInModule;
-    const std::pair<BuiltInModule, ConversionTarget> table[] = {
-        {M::multigrain, {48000, 16, 2, 32.0, false}},
-        {M::morphagene, {48000, 32, 2, 174.0, true}},
-        {M::squidSalmple, {44100, 16, 1, 11.0, false}},
-        {M::ericaSampleDrum, {48000, 16, 1, std::nullopt, false}},
-        {M::radioMusic, {44100, 16, 1, std::nullopt, false}},
-        {M::rample, {44100, 16, 2, std::nullopt, false}},
-        {M::blackbox, {48000, 24, 2, std::nullopt, false}},
-        {M::octatrack, {44100, 16, 2, std::nullopt, false}},
-        {M::digitakt, {48000, 16, 1, 33.0, false}},
-        {M::generic, {48000, 16, 2, 32.0, false}},
-    };
-    for (const auto& [module, target] : table)
-        EXPECT_EQ(AudioConverter::targetFormat(CollectionType(module)), target) << qPrintable(module.rawValue());
-    const ConversionTarget custom{48000, 16, 2, std::nullopt, false};
-    EXPECT_EQ(AudioConverter::targetFormat(CollectionType::custom("any-template")), custom);
-}
 
 TEST_F(AudioConverterTest, ConvertsEveryTargetFromSeveralSources)
 {

@@ -133,6 +133,28 @@ TEST(CollectionType, DisplayPropertiesComeFromTheTemplateOrFallBack)
     EXPECT_EQ(custom.displayName(), preset.id);
 }
 
+TEST(CollectionType, ConversionTargetOfEveryType)
+{
+    using M = BuiltInModule;
+    const std::pair<BuiltInModule, ConversionTarget> table[] = {
+        {M::multigrain, {48000, 16, 2, 32.0, false}},
+        {M::morphagene, {48000, 32, 2, 174.0, true}},
+        {M::squidSalmple, {44100, 16, 1, 11.0, false}},
+        {M::ericaSampleDrum, {48000, 16, 1, std::nullopt, false}},
+        {M::radioMusic, {44100, 16, 1, std::nullopt, false}},
+        {M::rample, {44100, 16, 2, std::nullopt, false}},
+        {M::blackbox, {48000, 24, 2, std::nullopt, false}},
+        {M::octatrack, {44100, 16, 2, std::nullopt, false}},
+        {M::digitakt, {48000, 16, 1, 33.0, false}},
+        {M::generic, {48000, 16, 2, 32.0, false}},
+    };
+    for (const auto& [module, target] : table)
+        EXPECT_EQ(CollectionType(module).spec().conversionTarget(), target) << qPrintable(module.rawValue());
+    // A custom template always gets the same target, whatever its own audio settings say.
+    const ConversionTarget custom{48000, 16, 2, std::nullopt, false};
+    EXPECT_EQ(CollectionType::custom("any-template").spec().conversionTarget(), custom);
+}
+
 TEST(CollectionType, DetectionFollowsTheFixedOrder)
 {
     struct Case {

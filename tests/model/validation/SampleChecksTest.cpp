@@ -51,13 +51,14 @@ TEST(SampleChecks, Standard)
 
 TEST(SampleChecks, Erica)
 {
-    EXPECT_EQ(SampleChecks::erica(16, 2, "wav", 22050.5, 500), Issues{});
-    EXPECT_EQ(SampleChecks::erica(16, 1, "WAV", 47999, 1), Issues{});
-    EXPECT_EQ(SampleChecks::erica(16, 2, "wav", 32000, 1), Issues{ValidationIssue::wrongSampleRate(32000, 48000)});
-    EXPECT_EQ(SampleChecks::erica(16, 2, "wav", 22052, 1), Issues{ValidationIssue::wrongSampleRate(22052, 48000)});
+    const SampleChecks::Constants erica{48000.0, 16, 1, std::nullopt, false, wav};
+    EXPECT_EQ(SampleChecks::erica(erica, 16, 2, "wav", 22050.5, 500), Issues{});
+    EXPECT_EQ(SampleChecks::erica(erica, 16, 1, "WAV", 47999, 1), Issues{});
+    EXPECT_EQ(SampleChecks::erica(erica, 16, 2, "wav", 32000, 1), Issues{ValidationIssue::wrongSampleRate(32000, 48000)});
+    EXPECT_EQ(SampleChecks::erica(erica, 16, 2, "wav", 22052, 1), Issues{ValidationIssue::wrongSampleRate(22052, 48000)});
     const Issues all{ValidationIssue::wrongSampleRate(44100, 48000), ValidationIssue::wrongBitDepth(24, 16),
                      ValidationIssue::wrongChannelCount(4, 1), ValidationIssue::wrongFormat("aif", wav)};
-    EXPECT_EQ(SampleChecks::erica(24, 4, "aif", 44100, 1), all);
+    EXPECT_EQ(SampleChecks::erica(erica, 24, 4, "aif", 44100, 1), all);
     EXPECT_EQ(all[2].message(), "4 channels (needs Mono)");
 }
 

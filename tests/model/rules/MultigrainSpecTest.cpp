@@ -1,6 +1,6 @@
 #include "RulesTestTree.h"
 
-#include "model/rules/MultgrainRules.h"
+#include "model/rules/MultigrainRules.h"
 #include "model/validation/ValidationIssue.h"
 
 using namespace rulestest;
@@ -9,7 +9,7 @@ using ST = LibraryStructureType;
 
 namespace {
 
-const MultgrainSpec& spec = MultgrainSpec::instance();
+const MultigrainSpec& spec = MultigrainSpec::instance();
 
 QStringList projectNames(int count)
 {
@@ -26,16 +26,16 @@ struct LibraryCase {
     Expected expected;
 };
 
-class MultgrainLibrary : public testing::TestWithParam<LibraryCase> {};
+class MultigrainLibrary : public testing::TestWithParam<LibraryCase> {};
 
-TEST_P(MultgrainLibrary, GivesVerdictIssuesAndInformation)
+TEST_P(MultigrainLibrary, GivesVerdictIssuesAndInformation)
 {
     const auto& c = GetParam();
     expectValidation(spec.validateLibrary(build(c.folder, c.tree), c.folder), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Trees, MultgrainLibrary,
+    Trees, MultigrainLibrary,
     testing::Values(
         LibraryCase{"CardCountsPerItemThenProjects",
                     "/cards/MG",
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         LibraryCase{"EmptyFolder", "/cards/Empty", {}, {true, ST::genericFolder(), {}, {"0 samples"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(MultgrainSpec, ProjectFolderNamesAreParsedStrictly)
+TEST(MultigrainSpec, ProjectFolderNamesAreParsedStrictly)
 {
     struct Case {
         const char* folder;
@@ -117,7 +117,7 @@ TEST(MultgrainSpec, ProjectFolderNamesAreParsedStrictly)
     }
 }
 
-TEST(MultgrainSpec, MatchesCardsAndItsOwnFolders)
+TEST(MultigrainSpec, MatchesCardsAndItsOwnFolders)
 {
     struct Case {
         const char* label;
@@ -139,7 +139,7 @@ TEST(MultgrainSpec, MatchesCardsAndItsOwnFolders)
         EXPECT_EQ(spec.matchesFolder(c.folder, build(c.folder, c.tree)), c.matches) << c.label;
 }
 
-TEST(MultgrainSpec, OverLongSampleIsOnlyAWarning)
+TEST(MultigrainSpec, OverLongSampleIsOnlyAWarning)
 {
     const auto issues = spec.validateSample(16, 2, QStringLiteral("WAV"), 48000.0, 40.0);
     ASSERT_EQ(issues.size(), 1);

@@ -1,4 +1,4 @@
-#include "model/rules/MultgrainRules.h"
+#include "model/rules/MultigrainRules.h"
 
 #include "model/library/FileSystemItem.h"
 #include "model/rules/RuleHelpers.h"
@@ -81,36 +81,29 @@ LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
 
 } // namespace
 
-const MultgrainSpec& MultgrainSpec::instance()
+MultigrainSpec::MultigrainSpec()
+    : CollectionSpec({
+          .displayName = QStringLiteral("Multigrain"),
+          .iconName = QStringLiteral("mfg-intellijel"),
+          .colorName = QStringLiteral("blue"),
+          .manufacturer = QStringLiteral("Intellijel"),
+          // Over-long samples still play on the module, so the limit is soft.
+          .sample = {.sampleRate = 48000.0,
+                     .bitDepth = 16,
+                     .channels = 2,
+                     .maxDuration = 32.0,
+                     .formats = {QStringLiteral("wav")}},
+      })
 {
-    static const MultgrainSpec spec;
+}
+
+const MultigrainSpec& MultigrainSpec::instance()
+{
+    static const MultigrainSpec spec;
     return spec;
 }
 
-QString MultgrainSpec::displayName() const { return QStringLiteral("Multigrain"); }
-QString MultgrainSpec::iconName() const { return QStringLiteral("mfg-intellijel"); }
-QString MultgrainSpec::colorName() const { return QStringLiteral("blue"); }
-QString MultgrainSpec::manufacturer() const { return QStringLiteral("Intellijel"); }
-std::optional<double> MultgrainSpec::sampleRate() const { return 48000.0; }
-std::optional<int> MultgrainSpec::bitDepth() const { return 16; }
-std::optional<int> MultgrainSpec::channels() const { return 2; }
-std::optional<double> MultgrainSpec::maxDuration() const { return 32.0; }
-QSet<QString> MultgrainSpec::formats() const
-{
-    static const QSet<QString> formats{QStringLiteral("wav")};
-    return formats;
-}
-
-QList<ValidationIssue> MultgrainSpec::validateSample(int bitDepth, int channels,
-                                                     const QString& extension, double sampleRate,
-                                                     double duration) const
-{
-    // Over-long samples still play on the module, so the limit is soft.
-    return SampleChecks::standard({48000.0, 16, 2, 32.0, false, formats()}, bitDepth, channels,
-                                extension, sampleRate, duration);
-}
-
-LibraryValidation MultgrainSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,
+LibraryValidation MultigrainSpec::validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                                  const QString& folderPath) const
 {
     const QString folderName = rules::lastPathComponent(folderPath);
@@ -135,7 +128,7 @@ LibraryValidation MultgrainSpec::validateLibrary(const QList<FileSystemItemPtr>&
     return rules::genericCount(rootItems, QStringLiteral(" samples"));
 }
 
-bool MultgrainSpec::matchesFolder(const QString& folderPath,
+bool MultigrainSpec::matchesFolder(const QString& folderPath,
                                   const QList<FileSystemItemPtr>& items) const
 {
     const QString folderName = rules::lastPathComponent(folderPath);
