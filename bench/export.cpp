@@ -5,6 +5,7 @@
 
 #include "library/export/ExportManager.h"
 #include "model/rules/CollectionRules.h"
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,7 @@ int main(int argc, char** argv)
     // The export reads its conversion quality from the settings: a settings file of the
     // benchmark's own, so that the machine's choice does not change the figures.
     UserDefaults::setStoragePath(dir + "/settings.ini");
-    UserDefaults::standard().setString(QStringLiteral("conversionQuality"), QStringLiteral("Fast"));
+    Preferences::setValue(Preferences::conversionQuality, QStringLiteral("Fast"));
     std::printf("conversion quality: Fast (sox: its default rate quality)\n");
 
     const int count = 200;

@@ -1,15 +1,10 @@
 #include "platform/Updater.h"
 
+#include "platform/Preferences.h"
 #include "platform/ReferenceDate.h"
 #include "platform/UserDefaults.h"
 
-#include <QLatin1String>
-
 #include <algorithm>
-
-namespace {
-QString key(const char* name) { return QLatin1String(name); }
-} // namespace
 
 Updater::Updater(QObject* parent) : QObject(parent)
 {
@@ -44,7 +39,7 @@ void Updater::beginCheck(bool userInitiated)
     setCanCheck(false);
     // Finishes from the event loop, as a real check would, so the menu sees it running.
     QTimer::singleShot(0, this, [this, userInitiated] {
-        UserDefaults::standard().setNumber(key(kLastCheckDateKey),
+        UserDefaults::standard().setNumber(Preferences::updaterLastCheckDate,
                                            secondsSinceReferenceDate(QDateTime::currentDateTimeUtc()));
         emit lastUpdateCheckDateChanged();
         checking_ = false;
@@ -79,13 +74,13 @@ void Updater::scheduleAutomaticCheck()
 
 bool Updater::automaticallyChecksForUpdates() const
 {
-    return UserDefaults::standard().boolean(key(kAutomaticChecksKey)).value_or(false);
+    return Preferences::value(Preferences::updaterAutomaticallyChecks);
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
 {
     const bool changed = automaticallyChecksForUpdates() != on;
-    UserDefaults::standard().setBoolean(key(kAutomaticChecksKey), on);
+    Preferences::setValue(Preferences::updaterAutomaticallyChecks, on);
     if (!changed)
         return;
     scheduleAutomaticCheck();
@@ -94,20 +89,20 @@ void Updater::setAutomaticallyChecksForUpdates(bool on)
 
 bool Updater::automaticallyDownloadsUpdates() const
 {
-    return UserDefaults::standard().boolean(key(kAutomaticDownloadsKey)).value_or(false);
+    return Preferences::value(Preferences::updaterAutomaticallyDownloads);
 }
 
 void Updater::setAutomaticallyDownloadsUpdates(bool on)
 {
     const bool changed = automaticallyDownloadsUpdates() != on;
-    UserDefaults::standard().setBoolean(key(kAutomaticDownloadsKey), on);
+    Preferences::setValue(Preferences::updaterAutomaticallyDownloads, on);
     if (changed)
         emit automaticallyDownloadsUpdatesChanged();
 }
 
 std::optional<QDateTime> Updater::lastUpdateCheckDate() const
 {
-    const auto seconds = UserDefaults::standard().number(key(kLastCheckDateKey));
+    const auto seconds = UserDefaults::standard().number(Preferences::updaterLastCheckDate);
     if (!seconds)
         return std::nullopt;
     return dateFromReferenceSeconds(*seconds);

@@ -13,9 +13,6 @@
 class Updater : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kAutomaticChecksKey = "UpdaterAutomaticallyChecks";
-    static constexpr const char* kAutomaticDownloadsKey = "UpdaterAutomaticallyDownloads";
-    static constexpr const char* kLastCheckDateKey = "UpdaterLastCheckDate";
     static constexpr std::chrono::hours kAutomaticCheckInterval{24};
 
     explicit Updater(QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 #include "app/InstanceCheck.h"
+#include "platform/Preferences.h"
 
 #include "analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
@@ -77,9 +78,9 @@ TEST(ApplicationQuit, PendingWorkReachesTheDiskAndTheProcessEndsCleanly)
     EXPECT_EXIT(quitAsTheApplicationDoes(), testing::ExitedWithCode(0), "");
 
     UserDefaults stored(settings);
-    const auto metadata = nlohmann::json::parse(stored.data(MetadataStore::cacheKey).value_or("{}").toStdString());
+    const auto metadata = nlohmann::json::parse(stored.data(Preferences::sampleMetadataCache).value_or("{}").toStdString());
     EXPECT_TRUE(metadata.contains("/Lib/7.wav"));
-    const auto pitches = nlohmann::json::parse(stored.data(MetadataStore::pitchIndexKey).value_or("{}").toStdString());
+    const auto pitches = nlohmann::json::parse(stored.data(Preferences::samplePitchIndex).value_or("{}").toStdString());
     EXPECT_EQ(pitches.size(), size_t(count));
     QFile index(support + "/com.cratewright/AnalysisCache/index.json");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));

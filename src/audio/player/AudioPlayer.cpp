@@ -11,6 +11,7 @@
 #include "audio/player/SinkAudioOutput.h"
 #include "platform/FailureReport.h"
 #include "platform/Observable.h"
+#include "platform/Preferences.h"
 #include "platform/RegularFile.h"
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UserDefaults.h"
@@ -47,7 +48,7 @@ AudioPlayer::AudioPlayer(AudioOutputFactory outputFactory, QObject* parent)
                                    : AudioOutputFactory([] { return std::make_unique<SinkAudioOutput>(); }))
     , playerDelegate_(new AudioPlayerDelegate(this))
 {
-    if (const auto stored = UserDefaults::standard().string(QStringLiteral("defaultPlaybackMode")))
+    if (const auto stored = UserDefaults::standard().string(Preferences::defaultPlaybackMode.key))
         if (const auto mode = slicePlaybackModeFromString(*stored))
             setSlicePlaybackMode(*mode);
 }

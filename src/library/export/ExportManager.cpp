@@ -4,7 +4,7 @@
 #include "model/templates/PresetManager.h"
 #include "platform/FileOperations.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
+#include "platform/Preferences.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,8 +130,8 @@ bool looksOutOfSpace(const QString& folder, const QString& detail, std::optional
 
 ConversionQuality storedConversionQuality()
 {
-    const auto text = UserDefaults::standard().string(QStringLiteral("conversionQuality"));
-    return conversionQualityFromString(text.value_or(QStringLiteral("Fast"))).value_or(ConversionQuality::fast);
+    return conversionQualityFromString(Preferences::value(Preferences::conversionQuality))
+        .value_or(ConversionQuality::fast);
 }
 
 } // namespace

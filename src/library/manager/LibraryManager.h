@@ -70,12 +70,6 @@ public:
     const TaskHandlePtr& waveformPrecacheTask() const { return waveformPrecacheTask_; }
     void setWaveformPrecacheTask(const TaskHandlePtr& task);
 
-    static inline const QString bookmarksKey = QStringLiteral("LibraryBookmarks");
-    static inline const QString moduleTypesKey = QStringLiteral("LibraryModuleTypes");
-    static inline const QString masterLibraryKey = QStringLiteral("MasterLibraryPath");
-    static inline const QString sampleLibraryPathsKey = QStringLiteral("SampleLibraryPaths");
-    static inline const QString ignoredSamplesKey = QStringLiteral("IgnoredSamples");
-    static inline const QString customColorsKey = QStringLiteral("LibraryCustomColors");
 
     // Collections' types for the sidebar: built-in modules in declaration order, then custom
     // templates in the store's order; never Generic, never a template that no longer exists.

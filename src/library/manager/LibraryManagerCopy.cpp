@@ -3,8 +3,8 @@
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FileOperations.h"
+#include "platform/Preferences.h"
 #include "platform/SecurityScopedAccess.h"
-#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -20,8 +20,8 @@ namespace {
 
 ConversionQuality storedConversionQuality()
 {
-    const auto text = UserDefaults::standard().string(QStringLiteral("conversionQuality"));
-    return text ? conversionQualityFromString(*text).value_or(ConversionQuality::fast) : ConversionQuality::fast;
+    return conversionQualityFromString(Preferences::value(Preferences::conversionQuality))
+        .value_or(ConversionQuality::fast);
 }
 
 std::optional<QString> firstSampleLibraryURL(const QList<SampleLibraryPtr>& libraries)

@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "platform/FailureReport.h"
+#include "platform/Preferences.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/StoredJson.h"
 #include "platform/UserDefaults.h"
@@ -49,13 +50,13 @@ void LibraryManager::saveBookmark(const QString& url)
     for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it)
         stored.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
     stored.insert(url, QString::fromLatin1(bookmark->toBase64()));
-    storeStringMap(bookmarksKey, stored);
+    storeStringMap(Preferences::libraryBookmarks, stored);
 }
 
 QMap<QString, QByteArray> LibraryManager::loadBookmarks() const
 {
     QMap<QString, QByteArray> bookmarks;
-    const QMap<QString, QString> stored = loadStringMap(bookmarksKey);
+    const QMap<QString, QString> stored = loadStringMap(Preferences::libraryBookmarks);
     for (auto it = stored.begin(); it != stored.end(); ++it) {
         const auto decoded = QByteArray::fromBase64Encoding(it.value().toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
@@ -73,31 +74,31 @@ void LibraryManager::removeBookmark(const QString& url)
     for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it)
         if (it.key() != url)
             stored.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
-    storeStringMap(bookmarksKey, stored);
+    storeStringMap(Preferences::libraryBookmarks, stored);
 
     QMap<QString, QString> types = loadModuleTypes();
     types.remove(url);
-    storeStringMap(moduleTypesKey, types);
+    storeStringMap(Preferences::libraryModuleTypes, types);
 }
 
 void LibraryManager::saveModuleType(const QString& url, const CollectionType& type)
 {
     QMap<QString, QString> types = loadModuleTypes();
     types.insert(url, QString::fromUtf8(type.toJsonText()));
-    storeStringMap(moduleTypesKey, types);
+    storeStringMap(Preferences::libraryModuleTypes, types);
 }
 
 QMap<QString, QString> LibraryManager::loadModuleTypes() const
 {
-    return loadStringMap(moduleTypesKey);
+    return loadStringMap(Preferences::libraryModuleTypes);
 }
 
 QSet<QString> LibraryManager::loadSampleLibraryPaths() const
 {
     UserDefaults& defaults = UserDefaults::standard();
-    if (const std::optional<QStringList> paths = defaults.stringArray(sampleLibraryPathsKey))
+    if (const std::optional<QStringList> paths = defaults.stringArray(Preferences::sampleLibraryPaths))
         return QSet<QString>(paths->begin(), paths->end());
-    if (const std::optional<QString> path = defaults.string(masterLibraryKey))
+    if (const std::optional<QString> path = defaults.string(Preferences::masterLibraryPath))
         return {*path};
     return {};
 }
@@ -106,14 +107,14 @@ void LibraryManager::addSampleLibraryPath(const QString& path)
 {
     QSet<QString> paths = loadSampleLibraryPaths();
     paths.insert(path);
-    UserDefaults::standard().setStringArray(sampleLibraryPathsKey, paths.values());
+    UserDefaults::standard().setStringArray(Preferences::sampleLibraryPaths, paths.values());
 }
 
 void LibraryManager::removeSampleLibraryPath(const QString& path)
 {
     QSet<QString> paths = loadSampleLibraryPaths();
     paths.remove(path);
-    UserDefaults::standard().setStringArray(sampleLibraryPathsKey, paths.values());
+    UserDefaults::standard().setStringArray(Preferences::sampleLibraryPaths, paths.values());
 }
 
 void LibraryManager::toggleIgnored(const SamplePtr& sample)
@@ -141,19 +142,19 @@ void LibraryManager::addIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.insert(url);
-    StoredJson::storeStringSet(ignoredSamplesKey, ignored);
+    StoredJson::storeStringSet(Preferences::ignoredSamples, ignored);
 }
 
 void LibraryManager::removeIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.remove(url);
-    StoredJson::storeStringSet(ignoredSamplesKey, ignored);
+    StoredJson::storeStringSet(Preferences::ignoredSamples, ignored);
 }
 
 QSet<QString> LibraryManager::loadIgnoredPaths() const
 {
-    return StoredJson::stringSet(ignoredSamplesKey).value_or(QSet<QString>());
+    return StoredJson::stringSet(Preferences::ignoredSamples).value_or(QSet<QString>());
 }
 
 void LibraryManager::saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
@@ -165,10 +166,10 @@ void LibraryManager::saveCustomColor(const std::optional<QString>& color, const 
         colors.insert(library->url(), *color);
     else
         colors.remove(library->url());
-    storeStringMap(customColorsKey, colors);
+    storeStringMap(Preferences::libraryCustomColors, colors);
 }
 
 QMap<QString, QString> LibraryManager::loadCustomColors() const
 {
-    return loadStringMap(customColorsKey);
+    return loadStringMap(Preferences::libraryCustomColors);
 }

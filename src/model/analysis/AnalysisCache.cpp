@@ -1,6 +1,7 @@
 #include "model/analysis/AnalysisCache.h"
 
 #include "platform/AppPaths.h"
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -88,7 +89,7 @@ void AnalysisCache::loadIndex(quint64 generation)
 void AnalysisCache::migrateFromUserDefaults(quint64 generation)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    std::optional<QByteArray> stored = defaults.data(QString::fromLatin1(kUserDefaultsKey));
+    std::optional<QByteArray> stored = defaults.data(Preferences::audioAnalysisCache);
     if (!stored)
         return;
     std::optional<AnalysisMap> decoded = decodeAnalysisIndex(*stored);
@@ -103,7 +104,7 @@ void AnalysisCache::migrateFromUserDefaults(quint64 generation)
             memoryCache_.insert(it.key(), it.value());
         scheduleSaveLocked();
     }
-    defaults.remove(QString::fromLatin1(kUserDefaultsKey));
+    defaults.remove(Preferences::audioAnalysisCache);
 }
 
 std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)

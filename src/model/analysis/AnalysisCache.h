@@ -29,7 +29,6 @@ public:
 
     static constexpr std::chrono::milliseconds kSaveDelay{500};
     static constexpr std::chrono::milliseconds kLongestSaveWait{5000};
-    static constexpr const char* kUserDefaultsKey = "AudioAnalysisCache";
 
     AnalysisCache();
     explicit AnalysisCache(Options options);

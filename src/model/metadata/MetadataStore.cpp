@@ -1,5 +1,6 @@
 #include "model/metadata/MetadataStore.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QFileInfo>
@@ -51,7 +52,7 @@ std::optional<nlohmann::json> parseStored(const QString& key)
 QMap<QString, SampleMetadata> loadMetadata()
 {
     QMap<QString, SampleMetadata> map;
-    const auto json = parseStored(MetadataStore::cacheKey);
+    const auto json = parseStored(Preferences::sampleMetadataCache);
     if (!json)
         return map;
     for (const auto& [path, value] : json->items()) {
@@ -125,13 +126,13 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
 
 QHash<QString, QString> loadPitchIndex()
 {
-    const std::optional<QByteArray> stored = UserDefaults::standard().data(MetadataStore::pitchIndexKey);
+    const std::optional<QByteArray> stored = UserDefaults::standard().data(Preferences::samplePitchIndex);
     if (!stored)
         return {};
     if (auto plain = readPlainStringMap(*stored))
         return std::move(*plain);
     QHash<QString, QString> map;
-    const auto json = parseStored(MetadataStore::pitchIndexKey);
+    const auto json = parseStored(Preferences::samplePitchIndex);
     if (!json)
         return map;
     QSet<QString> notes;
@@ -394,7 +395,7 @@ void MetadataStore::saveCacheLocked()
     cachedPitchCounts_.reset();
     // Serialising the whole map at every change would make bulk edits quadratic.
     UserDefaults::standard().setDataDeferred(
-        cacheKey,
+        Preferences::sampleMetadataCache,
         [this] {
             std::lock_guard lock(mutex_);
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
@@ -418,7 +419,7 @@ void MetadataStore::savePitchIndexLocked()
     // Every analysed file sets a note: serialising the whole index each time would make a
     // first scan quadratic.
     UserDefaults::standard().setDataDeferred(
-        pitchIndexKey,
+        Preferences::samplePitchIndex,
         [this] {
             std::lock_guard lock(mutex_);
             // In path order, appended rather than looked up: the map's keys are unique.

@@ -20,9 +20,6 @@
 // begin with the folder's path followed by "/".
 class MetadataStore {
 public:
-    static inline const QString cacheKey = QStringLiteral("SampleMetadataCache");
-    static inline const QString pitchIndexKey = QStringLiteral("SamplePitchIndex");
-
     // Loads both maps from the user defaults; an unreadable value leaves its map empty.
     MetadataStore();
     ~MetadataStore();

@@ -4,7 +4,7 @@
 #include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
-#include "platform/UserDefaults.h"
+#include "platform/Preferences.h"
 #include "views/main/TextEditingState.h"
 #include "views/player/FloatingPlayerModel.h"
 
@@ -28,7 +28,7 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     : QObject(parent), arguments_(std::move(arguments)), scheduler_(timerScheduler(this)),
       desktop_(DesktopServices::system())
 {
-    hideFolders_ = UserDefaults::standard().boolean(hideFoldersKey).value_or(false);
+    hideFolders_ = Preferences::value(Preferences::hideFoldersInFilters);
     reloadStoredPlayerHeight();
     frozenPlayerHeight_ = storedPlayerHeight_;
 
@@ -243,7 +243,7 @@ void SampleBrowserModel::setFilterStatus(FilterStatus status)
 
 void SampleBrowserModel::setHideFolders(bool value)
 {
-    UserDefaults::standard().setBoolean(hideFoldersKey, value);
+    Preferences::setValue(Preferences::hideFoldersInFilters, value);
     if (hideFolders_ == value)
         return;
     hideFolders_ = value;
@@ -292,9 +292,7 @@ void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
 
 void SampleBrowserModel::reloadStoredPlayerHeight()
 {
-    const double stored = UserDefaults::standard()
-                              .number(FloatingPlayerModel::playerHeightKey)
-                              .value_or(FloatingPlayerModel::defaultPlayerHeight);
+    const double stored = Preferences::value(Preferences::expandedPlayerHeight);
     if (stored == storedPlayerHeight_)
         return;
     storedPlayerHeight_ = stored;

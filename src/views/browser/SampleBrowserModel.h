@@ -35,7 +35,6 @@ class Sample;
 class SampleBrowserModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString hideFoldersKey = QStringLiteral("hideFoldersInFilters");
     static constexpr int compactPlayerHeight = 52;
     static constexpr int resizeHandleHeight = 8;
     static constexpr int playerMargin = 16;

@@ -37,8 +37,6 @@ class LibraryManager;
 class ContentViewModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString expandedLibraryPathsKey = QStringLiteral("sidebarExpandedLibraryPaths");
-    static inline const QString expandedFoldersKey = QStringLiteral("sidebarExpandedFolders");
 
     // The player's outputs come from `outputFactory` (by default the machine's sound device).
     explicit ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},

@@ -6,6 +6,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/Observable.h"
+#include "platform/Preferences.h"
 #include "platform/StoredJson.h"
 #include "views/main/TextEditingState.h"
 
@@ -140,19 +141,19 @@ QCoro::Task<> ContentViewModel::loadPitchCounts()
 
 void ContentViewModel::saveExpandedLibraryPaths()
 {
-    StoredJson::storeStringSet(expandedLibraryPathsKey, expandedLibraryPaths_);
+    StoredJson::storeStringSet(Preferences::sidebarExpandedLibraryPaths, expandedLibraryPaths_);
 }
 
 void ContentViewModel::saveExpandedFolders()
 {
-    StoredJson::storeStringSet(expandedFoldersKey, expandedFolders_);
+    StoredJson::storeStringSet(Preferences::sidebarExpandedFolders, expandedFolders_);
 }
 
 void ContentViewModel::loadExpandedState()
 {
-    if (std::optional<QSet<QString>> paths = StoredJson::stringSet(expandedLibraryPathsKey))
+    if (std::optional<QSet<QString>> paths = StoredJson::stringSet(Preferences::sidebarExpandedLibraryPaths))
         setExpandedLibraryPaths(*paths);
-    if (std::optional<QSet<QString>> folders = StoredJson::stringSet(expandedFoldersKey))
+    if (std::optional<QSet<QString>> folders = StoredJson::stringSet(Preferences::sidebarExpandedFolders))
         setExpandedFolders(*folders);
 }
 

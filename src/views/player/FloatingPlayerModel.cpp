@@ -1,5 +1,6 @@
 #include "views/player/FloatingPlayerModel.h"
 
+#include "platform/Preferences.h"
 #include "platform/Printf.h"
 #include "platform/UserDefaults.h"
 #include "views/player/FormatTime.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 
-const QString FloatingPlayerModel::playerHeightKey = QStringLiteral("expandedPlayerHeight");
 
 namespace {
 // Slice bounds match a selection when both ends lie this close, in seconds.
@@ -180,14 +180,14 @@ QString FloatingPlayerModel::expandHelp() const
 
 double FloatingPlayerModel::playerHeight() const
 {
-    return UserDefaults::standard().number(playerHeightKey).value_or(defaultPlayerHeight);
+    return Preferences::value(Preferences::expandedPlayerHeight);
 }
 
 void FloatingPlayerModel::setPlayerHeight(double height)
 {
-    if (UserDefaults::standard().number(playerHeightKey) == height)
+    if (UserDefaults::standard().number(Preferences::expandedPlayerHeight.key) == height)
         return;
-    UserDefaults::standard().setNumber(playerHeightKey, height);
+    Preferences::setValue(Preferences::expandedPlayerHeight, height);
     emit playerHeightChanged(height);
 }
 

@@ -20,10 +20,8 @@ public:
     static constexpr double minPlayerHeight = 200;
     static constexpr double maxPlayerHeight = 600;
     static constexpr double resizeHandleHeight = 8;
-    static constexpr double defaultPlayerHeight = 280;
     // A drag on the handle shorter than this is not a resize.
     static constexpr double resizeMinimumDistance = 10;
-    static const QString playerHeightKey;
 
     FloatingPlayerModel(AudioPlayer* audioPlayer, SamplePtr sample, QProperty<bool>* isExpanded,
                         QProperty<bool>* isResizing, std::function<void()> onResizeStart = {},

@@ -1,6 +1,7 @@
 #include "views/settings/ConversionSettingsView.h"
 
 #include "audio/convert/ConversionQuality.h"
+#include "platform/Preferences.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
 #include "views/settings/SettingsStyle.h"
@@ -11,8 +12,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name) { return QLatin1String(name); }
 
 ConversionQuality shownQuality(const QString& stored)
 {
@@ -40,11 +39,11 @@ ConversionSettingsView::ConversionSettingsView(QWidget* parent) : QWidget(parent
     exportDefaults->addWidget(new SettingsRow(
         QStringLiteral("Convert incompatible files"),
         QStringLiteral("Automatically convert files that don't match the target format"),
-        StoredSetting::toggle(key(kDefaultConvertKey), true)));
+        StoredSetting::toggle(Preferences::defaultConvert)));
     exportDefaults->addWidget(new SettingsRow(
         QStringLiteral("Truncate long samples"),
         QStringLiteral("Trim samples that exceed the target module's duration limit"),
-        StoredSetting::toggle(key(kDefaultTruncateKey), true)));
+        StoredSetting::toggle(Preferences::defaultTruncate)));
 
     auto* quality =
         page->addSection(QStringLiteral("Conversion Quality"), QStringLiteral("slider.horizontal.3"));
@@ -52,14 +51,14 @@ ConversionSettingsView::ConversionSettingsView(QWidget* parent) : QWidget(parent
     column->setSpacing(8);
     column->setContentsMargins(0, 4, 0, 4);
     column->addWidget(new QLabel(QStringLiteral("Sample rate conversion algorithm")));
-    const QString stored = StoredSetting::text(key(kConversionQualityKey), QStringLiteral("Fast"));
+    const QString stored = Preferences::value(Preferences::conversionQuality);
     QList<StoredSetting::Choice> choices;
     for (const ConversionQuality q : allConversionQualities())
         choices.append({toString(q), {}});
     QLabel* caption = SettingsStyle::caption(qualityCaption(stored));
     caption->setObjectName(QStringLiteral("qualityCaption"));
     column->addWidget(StoredSetting::radioGroup(
-        key(kConversionQualityKey), choices, toString(shownQuality(stored)),
+        Preferences::conversionQuality.key, choices, toString(shownQuality(stored)),
         [caption](const QString& value) { caption->setText(qualityCaption(value)); }));
     column->addWidget(caption);
     quality->addLayout(column);

@@ -7,9 +7,6 @@
 class ConversionSettingsView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kDefaultTruncateKey = "defaultTruncate";
-    static constexpr const char* kDefaultConvertKey = "defaultConvert";
-    static constexpr const char* kConversionQualityKey = "conversionQuality";
 
     explicit ConversionSettingsView(QWidget* parent = nullptr);
 

@@ -1,6 +1,7 @@
 #include "views/settings/GeneralSettingsView.h"
 
 #include "audio/player/SlicePlaybackMode.h"
+#include "platform/Preferences.h"
 #include "views/icons/SymbolIcons.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
@@ -15,8 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString key(const char* name) { return QLatin1String(name); }
 
 SlicePlaybackMode shownMode(const QString& stored)
 {
@@ -55,12 +54,12 @@ GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
     page->addSection(QStringLiteral("Display"), QStringLiteral("eye"))
         ->addWidget(new SettingsRow(QStringLiteral("Show hidden files"),
                                     QStringLiteral("Display files starting with a dot in the browser"),
-                                    StoredSetting::toggle(key(kShowHiddenFilesKey), false)));
+                                    StoredSetting::toggle(Preferences::showHiddenFiles)));
 
     page->addSection(QStringLiteral("Analysis"), QStringLiteral("waveform.badge.magnifyingglass"))
         ->addWidget(new SettingsRow(QStringLiteral("Auto-analyze samples"),
                                     QStringLiteral("Automatically analyze new samples when added"),
-                                    StoredSetting::toggle(key(kAutoAnalyzeKey), true)));
+                                    StoredSetting::toggle(Preferences::autoAnalyze)));
 
     {
         auto* section = page->addSection(QStringLiteral("Playback"), QStringLiteral("play.circle"));
@@ -68,14 +67,14 @@ GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
         column->setSpacing(8);
         column->setContentsMargins(0, 4, 0, 4);
         column->addWidget(new QLabel(QStringLiteral("Default playback mode")));
-        const QString stored = StoredSetting::text(key(kDefaultPlaybackModeKey), QStringLiteral("Loop"));
+        const QString stored = Preferences::value(Preferences::defaultPlaybackMode);
         QList<StoredSetting::Choice> choices;
         for (const SlicePlaybackMode mode : allSlicePlaybackModes())
             choices.append({toString(mode), modeSymbol(mode)});
         QLabel* caption = SettingsStyle::caption(playbackCaption(stored));
         caption->setObjectName(QStringLiteral("playbackCaption"));
         column->addWidget(StoredSetting::radioGroup(
-            key(kDefaultPlaybackModeKey), choices, toString(shownMode(stored)),
+            Preferences::defaultPlaybackMode.key, choices, toString(shownMode(stored)),
             [caption](const QString& value) { caption->setText(playbackCaption(value)); }));
         column->addWidget(caption);
         section->addLayout(column);

@@ -14,9 +14,6 @@ class QPushButton;
 class GeneralSettingsView : public QWidget {
     Q_OBJECT
 public:
-    static constexpr const char* kShowHiddenFilesKey = "showHiddenFiles";
-    static constexpr const char* kAutoAnalyzeKey = "autoAnalyze";
-    static constexpr const char* kDefaultPlaybackModeKey = "defaultPlaybackMode";
 
     explicit GeneralSettingsView(QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "views/settings/StoredSetting.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/icons/SymbolIcons.h"
 
@@ -10,23 +11,13 @@
 
 namespace StoredSetting {
 
-bool boolean(const QString& key, bool defaultValue)
-{
-    return UserDefaults::standard().boolean(key).value_or(defaultValue);
-}
-
-QString text(const QString& key, const QString& defaultValue)
-{
-    return UserDefaults::standard().string(key).value_or(defaultValue);
-}
-
-QCheckBox* toggle(const QString& key, bool defaultValue, QWidget* parent)
+QCheckBox* toggle(const Preferences::Setting<bool>& setting, QWidget* parent)
 {
     auto* box = new QCheckBox(parent);
-    box->setObjectName(key);
-    box->setChecked(boolean(key, defaultValue));
+    box->setObjectName(setting.key);
+    box->setChecked(Preferences::value(setting));
     QObject::connect(box, &QCheckBox::toggled, box,
-                     [key](bool on) { UserDefaults::standard().setBoolean(key, on); });
+                     [setting](bool on) { Preferences::setValue(setting, on); });
     return box;
 }
 

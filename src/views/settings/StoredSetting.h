@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Preferences.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -14,11 +16,8 @@ class QWidget;
 // and every change the user makes is written under the key at once.
 namespace StoredSetting {
 
-bool boolean(const QString& key, bool defaultValue);
-QString text(const QString& key, const QString& defaultValue);
-
 // A switch without a visible label; its object name is the key.
-QCheckBox* toggle(const QString& key, bool defaultValue, QWidget* parent = nullptr);
+QCheckBox* toggle(const Preferences::Setting<bool>& setting, QWidget* parent = nullptr);
 
 // A radio group writing the chosen choice's value; choices are (shown text, symbol). The
 // selection is the choice whose value equals the stored text, else fallbackValue; onChange

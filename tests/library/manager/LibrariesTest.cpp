@@ -1,5 +1,6 @@
 #include "library/manager/LibraryManager.h"
 
+#include "platform/Preferences.h"
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
@@ -151,11 +152,11 @@ TEST_F(LibrariesTest, collectionsAreDetectedStoredAndAddedOnce)
                                                               {"collectionAdded", {{"collectionType", "Octatrack"}}}}));
 
     events->clear();
-    const auto storedBookmarks = UserDefaults::standard().data(LibraryManager::bookmarksKey);
+    const auto storedBookmarks = UserDefaults::standard().data(Preferences::libraryBookmarks);
     QCoro::waitFor(manager.addCollection(morphagene));
     EXPECT_EQ(manager.libraries().size(), 3);
     EXPECT_EQ(events->count(), 0);
-    EXPECT_EQ(UserDefaults::standard().data(LibraryManager::bookmarksKey), storedBookmarks);
+    EXPECT_EQ(UserDefaults::standard().data(Preferences::libraryBookmarks), storedBookmarks);
     settle(manager);
 }
 
@@ -284,10 +285,10 @@ TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
         LibraryManager manager;
         for (const QString& folder : {bare, junk, generic, gone, older})
             manager.saveBookmark(folder);
-        UserDefaults::standard().setData(LibraryManager::moduleTypesKey,
+        UserDefaults::standard().setData(Preferences::libraryModuleTypes,
             QStringLiteral(R"({"%1": "multigrain", "%2": "Octatrack", "%3": "{\"type\":\"builtIn\",\"value\":\"generic\"}"})")
                 .arg(bare, junk, generic).toUtf8());
-        UserDefaults::standard().setString(LibraryManager::masterLibraryKey, older);
+        UserDefaults::standard().setString(Preferences::masterLibraryPath, older);
     }
     ASSERT_TRUE(QDir(gone).removeRecursively());
 

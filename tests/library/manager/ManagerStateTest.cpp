@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "model/templates/PresetManager.h"
+#include "platform/Preferences.h"
 #include "support/TestSandbox.h"
 
 #include <QSignalSpy>
@@ -38,12 +39,12 @@ TEST_F(ManagerStateTest, startsEmptyWithTheFixedKeysAndExtensions)
     EXPECT_FALSE(manager.selectedLibrary());
     EXPECT_EQ(manager.supportedExtensions(),
               (QSet<QString>{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"}));
-    EXPECT_EQ(LibraryManager::bookmarksKey, "LibraryBookmarks");
-    EXPECT_EQ(LibraryManager::moduleTypesKey, "LibraryModuleTypes");
-    EXPECT_EQ(LibraryManager::masterLibraryKey, "MasterLibraryPath");
-    EXPECT_EQ(LibraryManager::sampleLibraryPathsKey, "SampleLibraryPaths");
-    EXPECT_EQ(LibraryManager::ignoredSamplesKey, "IgnoredSamples");
-    EXPECT_EQ(LibraryManager::customColorsKey, "LibraryCustomColors");
+    EXPECT_EQ(Preferences::libraryBookmarks, "LibraryBookmarks");
+    EXPECT_EQ(Preferences::libraryModuleTypes, "LibraryModuleTypes");
+    EXPECT_EQ(Preferences::masterLibraryPath, "MasterLibraryPath");
+    EXPECT_EQ(Preferences::sampleLibraryPaths, "SampleLibraryPaths");
+    EXPECT_EQ(Preferences::ignoredSamples, "IgnoredSamples");
+    EXPECT_EQ(Preferences::libraryCustomColors, "LibraryCustomColors");
 }
 
 TEST_F(ManagerStateTest, listsAndSelectionNotifyOnlyWhenTheIdsChange)

@@ -1,5 +1,6 @@
 #include "library/manager/LibraryManager.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -52,7 +53,7 @@ TEST_F(PersistenceTest, bookmarksAreBase64MembersOfOneJsonObject)
     manager.saveBookmark(keys);
     manager.saveBookmark(drums); // replaces
 
-    const json stored = storedJson(LibraryManager::bookmarksKey);
+    const json stored = storedJson(Preferences::libraryBookmarks);
     ASSERT_TRUE(stored.is_object());
     EXPECT_EQ(stored.size(), 2u);
     const auto bytes = QByteArray::fromBase64Encoding(
@@ -82,14 +83,14 @@ TEST_F(PersistenceTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite
         QString key;
         QByteArray bytes;
     } cases[] = {
-        {LibraryManager::bookmarksKey, "not json"},
-        {LibraryManager::bookmarksKey, R"({"/a": 3})"},
-        {LibraryManager::bookmarksKey, R"({"/a": "***"})"},
-        {LibraryManager::bookmarksKey, R"(["/a"])"},
-        {LibraryManager::moduleTypesKey, R"({"/a": {"type": "builtIn"}})"},
-        {LibraryManager::ignoredSamplesKey, R"(["/a.wav", 1])"},
-        {LibraryManager::ignoredSamplesKey, R"({"/a.wav": true})"},
-        {LibraryManager::customColorsKey, "{"},
+        {Preferences::libraryBookmarks, "not json"},
+        {Preferences::libraryBookmarks, R"({"/a": 3})"},
+        {Preferences::libraryBookmarks, R"({"/a": "***"})"},
+        {Preferences::libraryBookmarks, R"(["/a"])"},
+        {Preferences::libraryModuleTypes, R"({"/a": {"type": "builtIn"}})"},
+        {Preferences::ignoredSamples, R"(["/a.wav", 1])"},
+        {Preferences::ignoredSamples, R"({"/a.wav": true})"},
+        {Preferences::libraryCustomColors, "{"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
@@ -101,7 +102,7 @@ TEST_F(PersistenceTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite
         UserDefaults::standard().remove(c.key);
     }
 
-    UserDefaults::standard().setData(LibraryManager::bookmarksKey, "not json");
+    UserDefaults::standard().setData(Preferences::libraryBookmarks, "not json");
     const QString drums = folder("Drums");
     manager.saveBookmark(drums);
     EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{drums});
@@ -116,7 +117,7 @@ TEST_F(PersistenceTest, moduleTypesHoldTheTypesJsonTextAndGoWithTheBookmark)
     manager.saveModuleType(drums, BuiltInModule::octatrack);
     manager.saveModuleType(keys, CollectionType::custom("my-kit"));
 
-    const json stored = storedJson(LibraryManager::moduleTypesKey);
+    const json stored = storedJson(Preferences::libraryModuleTypes);
     const json inner = json::parse(stored.at(drums.toStdString()).get<std::string>());
     EXPECT_EQ(inner, json::parse(R"({"type": "builtIn", "value": "octatrack"})"));
     EXPECT_EQ(CollectionType::fromJsonText(manager.loadModuleTypes().value(keys).toUtf8()),
@@ -132,13 +133,13 @@ TEST_F(PersistenceTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent)
     UserDefaults& defaults = UserDefaults::standard();
     EXPECT_TRUE(manager.loadSampleLibraryPaths().isEmpty());
 
-    defaults.setString(LibraryManager::masterLibraryKey, "/old");
+    defaults.setString(Preferences::masterLibraryPath, "/old");
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{"/old"});
 
     // The first write carries the older path over; it is never written or removed itself.
     manager.addSampleLibraryPath("/new");
     reloadDefaults(sandbox);
-    EXPECT_EQ(UserDefaults::standard().stringArray(LibraryManager::sampleLibraryPathsKey).value_or(QStringList{}).size(), 2);
+    EXPECT_EQ(UserDefaults::standard().stringArray(Preferences::sampleLibraryPaths).value_or(QStringList{}).size(), 2);
     EXPECT_EQ(manager.loadSampleLibraryPaths(), (QSet<QString>{"/old", "/new"}));
 
     // One element and then none must survive the settings file as arrays, and an empty array
@@ -149,10 +150,10 @@ TEST_F(PersistenceTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent)
     manager.removeSampleLibraryPath("/new");
     reloadDefaults(sandbox);
     EXPECT_TRUE(manager.loadSampleLibraryPaths().isEmpty());
-    EXPECT_EQ(UserDefaults::standard().string(LibraryManager::masterLibraryKey), "/old");
+    EXPECT_EQ(UserDefaults::standard().string(Preferences::masterLibraryPath), "/old");
 
     // A value of another kind under the new key is not an array: the older path applies.
-    UserDefaults::standard().setString(LibraryManager::sampleLibraryPathsKey, "/x");
+    UserDefaults::standard().setString(Preferences::sampleLibraryPaths, "/x");
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{"/old"});
 }
 
@@ -163,12 +164,12 @@ TEST_F(PersistenceTest, ignoringTogglesTheFlagAndTheStoredPath)
 
     manager.toggleIgnored(kick);
     EXPECT_TRUE(kick->isIgnored());
-    EXPECT_EQ(storedJson(LibraryManager::ignoredSamplesKey), json::parse(R"(["/lib/kick.wav"])"));
+    EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::parse(R"(["/lib/kick.wav"])"));
 
     manager.toggleIgnored(kick);
     EXPECT_FALSE(kick->isIgnored());
     EXPECT_EQ(flag.count(), 2);
-    EXPECT_EQ(storedJson(LibraryManager::ignoredSamplesKey), json::array());
+    EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::array());
 }
 
 TEST_F(PersistenceTest, applyingIgnoredFlagsSetsButNeverClears)
@@ -189,7 +190,7 @@ TEST_F(PersistenceTest, customColoursAreStoredByLibraryPathAndRemovedByNone)
 {
     const auto library = SampleLibrary::create("/lib/Drums", std::nullopt, BuiltInModule::generic);
     manager.saveCustomColor(QString("mint"), library);
-    EXPECT_EQ(storedJson(LibraryManager::customColorsKey), json::parse(R"({"/lib/Drums": "mint"})"));
+    EXPECT_EQ(storedJson(Preferences::libraryCustomColors), json::parse(R"({"/lib/Drums": "mint"})"));
     EXPECT_FALSE(library->customColorOverride()); // storing only
 
     manager.saveCustomColor(std::nullopt, library);

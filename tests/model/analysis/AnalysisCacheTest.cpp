@@ -1,5 +1,6 @@
 #include "model/analysis/AnalysisCache.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualTaskRunner.h"
 #include "support/TestSandbox.h"
@@ -264,7 +265,7 @@ TEST_F(CacheFixture, CorruptIndexIsIgnoredAndOverwrittenByTheNextSave)
 
 TEST_F(CacheFixture, MigratesOldUserDefaultsOnceAndLetsTheIndexFileWin)
 {
-    const QString key = QString::fromLatin1(AnalysisCache::kUserDefaultsKey);
+    const QString key = Preferences::audioAnalysisCache;
     AnalysisMap old{{QStringLiteral("/Lib/old.wav"), entryFor(QStringLiteral("/Lib/old.wav"))},
                     {QStringLiteral("/Lib/both.wav"), entryFor(QStringLiteral("/Lib/both.wav"))}};
     UserDefaults::standard().setData(key, encodeAnalysisIndex(old));

@@ -1,5 +1,6 @@
 #include "model/metadata/MetadataStore.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -43,7 +44,7 @@ TEST_F(MetadataStoreTest, PersistsAcrossInstancesAndDropsEmptyEntries)
         store.updateMetadata(tagged({"pad"}), "/Lib/pad.wav");
         store.setPitchNote(QStringLiteral("A"), "/Lib/kick.wav");
         store.updateMetadata(SampleMetadata(), "/Lib/pad.wav");
-        EXPECT_FALSE(storedJson(MetadataStore::cacheKey).contains("/Lib/pad.wav"));
+        EXPECT_FALSE(storedJson(Preferences::sampleMetadataCache).contains("/Lib/pad.wav"));
     }
     MetadataStore reloaded;
     const auto kick = reloaded.metadata("/Lib/kick.wav");
@@ -53,12 +54,12 @@ TEST_F(MetadataStoreTest, PersistsAcrossInstancesAndDropsEmptyEntries)
     EXPECT_EQ(kick->rating, 4);
     EXPECT_FALSE(reloaded.metadata("/Lib/pad.wav"));
     EXPECT_EQ(reloaded.pathsWithPitch("A"), (QList<QString>{"/Lib/kick.wav"}));
-    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/Lib/kick.wav", "A"}}));
+    EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/Lib/kick.wav", "A"}}));
 }
 
 TEST_F(MetadataStoreTest, UnreadableStoredValuesStartEmptyOneAtATime)
 {
-    UserDefaults::standard().setData(MetadataStore::pitchIndexKey, "{not json");
+    UserDefaults::standard().setData(Preferences::samplePitchIndex, "{not json");
     {
         MetadataStore store;
         store.updateMetadata(tagged({"x"}), "/a.wav");
@@ -69,7 +70,7 @@ TEST_F(MetadataStoreTest, UnreadableStoredValuesStartEmptyOneAtATime)
 
     // A metadata value that does not decode leaves that map empty, the pitch index loaded.
     store.setPitchNote(QStringLiteral("C"), "/a.wav");
-    UserDefaults::standard().setData(MetadataStore::cacheKey, R"({"/a.wav": {"tags": []}})");
+    UserDefaults::standard().setData(Preferences::sampleMetadataCache, R"({"/a.wav": {"tags": []}})");
     MetadataStore again;
     EXPECT_FALSE(again.metadata("/a.wav"));
     EXPECT_EQ(again.pitchCounts().value("C"), 1);
@@ -121,7 +122,7 @@ TEST_F(MetadataStoreTest, MovingAFileRewritesReferencesToIt)
 {
     MetadataStore store;
     EXPECT_FALSE(store.moveMetadata("/none.wav", "/b.wav"));
-    EXPECT_FALSE(stored(MetadataStore::cacheKey)) << "a move of nothing writes nothing";
+    EXPECT_FALSE(stored(Preferences::sampleMetadataCache)) << "a move of nothing writes nothing";
 
     store.recordDerivation("/src.wav", "/mid.wav");
     store.recordDerivation("/mid.wav", "/x.wav");
@@ -135,7 +136,7 @@ TEST_F(MetadataStoreTest, MovingAFileRewritesReferencesToIt)
     EXPECT_EQ(moved->derivedURLs, (QList<QString>{"/k.wav", "/x.wav"}));
     EXPECT_EQ(store.metadata("/src.wav")->derivedURLs, (QList<QString>{"/z.wav"}));
     EXPECT_EQ(store.metadata("/x.wav")->sourceURL, "/z.wav");
-    EXPECT_TRUE(storedJson(MetadataStore::cacheKey).contains("/z.wav"));
+    EXPECT_TRUE(storedJson(Preferences::sampleMetadataCache).contains("/z.wav"));
 }
 
 TEST_F(MetadataStoreTest, FolderOperationsTakeOnlyPathsInsideTheFolder)
@@ -183,9 +184,9 @@ TEST_F(MetadataStoreTest, PitchNotesAndCounts)
     // Re-setting a path's note moves it between notes; the same note still writes.
     store.setPitchNote(QStringLiteral("G"), "/1.wav");
     EXPECT_TRUE(store.pathsWithPitch("A").isEmpty());
-    UserDefaults::standard().remove(MetadataStore::pitchIndexKey);
+    UserDefaults::standard().remove(Preferences::samplePitchIndex);
     store.setPitchNote(QStringLiteral("G"), "/1.wav");
-    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/1.wav", "G"}}));
+    EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/1.wav", "G"}}));
 
     // Moving onto a path that had another note leaves that path under the moved note only.
     store.setPitchNote(QStringLiteral("E"), "/4.wav");
@@ -210,11 +211,11 @@ TEST_F(MetadataStoreTest, ClearAllEmptiesWithoutWriting)
     EXPECT_TRUE(store.pitchCounts().isEmpty());
     EXPECT_TRUE(store.pathsWithPitch("A").isEmpty());
     EXPECT_FALSE(store.metadata("/a.wav"));
-    EXPECT_FALSE(stored(MetadataStore::cacheKey));
-    EXPECT_FALSE(stored(MetadataStore::pitchIndexKey));
+    EXPECT_FALSE(stored(Preferences::sampleMetadataCache));
+    EXPECT_FALSE(stored(Preferences::samplePitchIndex));
 
     store.setPitchNote(QStringLiteral("B"), "/b.wav");
-    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/b.wav", "B"}}));
+    EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/b.wav", "B"}}));
 }
 
 TEST_F(MetadataStoreTest, ConcurrentCallersKeepTheIndexesInStep)
@@ -250,7 +251,7 @@ TEST_F(MetadataStoreTest, ManyPitchNotesAtOnceEndAsOneByOneWould)
     EXPECT_EQ(store.pitchCounts(), (QHash<QString, int>{{"A", 2}, {"C#", 1}}));
     EXPECT_EQ(store.pathsWithPitch("A"), (QList<QString>{"/a.wav", "/c.wav"}));
     EXPECT_TRUE(store.pathsWithPitch("E").isEmpty());
-    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey),
+    EXPECT_EQ(storedJson(Preferences::samplePitchIndex),
               nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "C#"}, {"/c.wav", "A"}}));
 }
 
@@ -278,7 +279,7 @@ TEST_F(MetadataStoreTest, StoredPitchIndexLoadsAlikeInEveryForm)
         {"invalid UTF-8", "{\"/b\xc3.wav\":\"E\"}", {}},
     };
     for (const auto& c : cases) {
-        UserDefaults::standard().setData(MetadataStore::pitchIndexKey, c.stored);
+        UserDefaults::standard().setData(Preferences::samplePitchIndex, c.stored);
         MetadataStore store;
         Notes loaded;
         for (const QString& note : store.pitchCounts().keys())
@@ -291,10 +292,10 @@ TEST_F(MetadataStoreTest, StoredPitchIndexLoadsAlikeInEveryForm)
 TEST_F(MetadataStoreTest, CachedNotesArrivingUnchangedRewriteNothing)
 {
     const QByteArray spaced = " {\"/a.wav\": \"A\", \"/b.wav\": \"C#\"} ";
-    UserDefaults::standard().setData(MetadataStore::pitchIndexKey, spaced);
+    UserDefaults::standard().setData(Preferences::samplePitchIndex, spaced);
     MetadataStore store;
     store.setPitchNotes({{"A", "/a.wav"}, {"C#", "/b.wav"}});
-    EXPECT_EQ(stored(MetadataStore::pitchIndexKey), spaced);
+    EXPECT_EQ(stored(Preferences::samplePitchIndex), spaced);
     store.setPitchNotes({{"A", "/a.wav"}, {"D", "/b.wav"}});
-    EXPECT_EQ(storedJson(MetadataStore::pitchIndexKey), nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "D"}}));
+    EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "D"}}));
 }

@@ -1,5 +1,6 @@
 #include "BrowserTestSupport.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/player/FloatingPlayerModel.h"
 
@@ -16,7 +17,7 @@ protected:
     void SetUp() override
     {
         BrowserModelTest::SetUp();
-        UserDefaults::standard().remove(FloatingPlayerModel::playerHeightKey);
+        UserDefaults::standard().remove(Preferences::expandedPlayerHeight.key);
         open(lib.library);
     }
 };
@@ -79,7 +80,7 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
     window.searchText.set("");
     EXPECT_EQ(model->content(), Content::tree);
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
-    EXPECT_EQ(UserDefaults::standard().boolean(SampleBrowserModel::hideFoldersKey), true);
+    EXPECT_EQ(UserDefaults::standard().boolean(Preferences::hideFoldersInFilters.key), true);
 }
 
 TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
@@ -112,7 +113,7 @@ TEST_F(ContentStateTest, TheFloatingPlayerKeepsItsRoomAtTheBottom)
     // While the panel is dragged the list keeps the height it had when the drag began.
     *model->isResizingPlayerProperty() = true;
     model->playerResizeStarted();
-    UserDefaults::standard().setNumber(FloatingPlayerModel::playerHeightKey, 500);
+    UserDefaults::standard().setNumber(Preferences::expandedPlayerHeight.key, 500);
     model->reloadStoredPlayerHeight();
     EXPECT_EQ(model->playerInsetHeight(), 356);
     *model->isResizingPlayerProperty() = false;

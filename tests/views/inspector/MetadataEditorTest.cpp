@@ -1,5 +1,6 @@
 #include "InspectorTestSupport.h"
 
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/inspector/controls/CapsuleChip.h"
 #include "views/inspector/controls/CollapsibleSection.h"
@@ -330,7 +331,7 @@ TEST_F(MetadataEditorTest, SectionStateIsSharedByEveryEditorAndKeptAcrossStarts)
     }
     UserDefaults::standard().sync();
     UserDefaults restarted(sandbox.settingsFile());
-    EXPECT_EQ(restarted.boolean(MetadataEditorModel::detailsExpandedKey), false);
+    EXPECT_EQ(restarted.boolean(Preferences::inspectorDetailsExpanded.key), false);
 
     MetadataEditorView second(sample("snare.wav"), store.get());
     EXPECT_FALSE(second.detailsSection()->isExpanded());

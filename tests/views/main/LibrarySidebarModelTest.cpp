@@ -2,6 +2,7 @@
 
 #include "SidebarFixture.h"
 #include "model/templates/PresetManager.h"
+#include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
 
@@ -409,7 +410,7 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
 TEST_F(LibrarySidebarModelTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans)
 {
     const SampleLibraryPtr kit = library("Kit");
-    UserDefaults::standard().remove(LibraryManager::moduleTypesKey);
+    UserDefaults::standard().remove(Preferences::libraryModuleTypes);
     QSignalSpy scans(kit.get(), &SampleLibrary::isScanningChanged);
     QMenu menu;
     populateLibraryMenu(menu, *sidebar, kit);

@@ -2,7 +2,7 @@
 
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
-#include "platform/UserDefaults.h"
+#include "platform/Preferences.h"
 #include "views/inspector/metadata/EditQueue.h"
 #include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
@@ -13,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-bool storedFlag(const QString& key) { return UserDefaults::standard().boolean(key).value_or(true); }
 
 // The fields this editor owns. The derivation links belong to whoever recorded them (copies,
 // new samples from a region) and are taken from the store's record as it is at the save.
@@ -158,25 +156,25 @@ QCoro::Task<> MetadataEditorModel::save(QPointer<MetadataEditorModel> self, Meta
 
 void MetadataEditorModel::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }
 
-bool MetadataEditorModel::tagsExpanded() const { return storedFlag(tagsExpandedKey); }
-bool MetadataEditorModel::detailsExpanded() const { return storedFlag(detailsExpandedKey); }
-bool MetadataEditorModel::notesExpanded() const { return storedFlag(notesExpandedKey); }
+bool MetadataEditorModel::tagsExpanded() const { return Preferences::value(Preferences::inspectorTagsExpanded); }
+bool MetadataEditorModel::detailsExpanded() const { return Preferences::value(Preferences::inspectorDetailsExpanded); }
+bool MetadataEditorModel::notesExpanded() const { return Preferences::value(Preferences::inspectorNotesExpanded); }
 
 void MetadataEditorModel::setTagsExpanded(bool expanded)
 {
-    UserDefaults::standard().setBoolean(tagsExpandedKey, expanded);
+    Preferences::setValue(Preferences::inspectorTagsExpanded, expanded);
     emit changed();
 }
 
 void MetadataEditorModel::setDetailsExpanded(bool expanded)
 {
-    UserDefaults::standard().setBoolean(detailsExpandedKey, expanded);
+    Preferences::setValue(Preferences::inspectorDetailsExpanded, expanded);
     emit changed();
 }
 
 void MetadataEditorModel::setNotesExpanded(bool expanded)
 {
-    UserDefaults::standard().setBoolean(notesExpandedKey, expanded);
+    Preferences::setValue(Preferences::inspectorNotesExpanded, expanded);
     emit changed();
 }
 

@@ -28,9 +28,6 @@ class MetadataStore;
 class MetadataEditorModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString tagsExpandedKey = QStringLiteral("inspector.tagsExpanded");
-    static inline const QString detailsExpandedKey = QStringLiteral("inspector.detailsExpanded");
-    static inline const QString notesExpandedKey = QStringLiteral("inspector.notesExpanded");
     // The key picker's entry for no key.
     static inline const QString noKeyChoice = QStringLiteral("—");
     static const QList<QString>& musicalKeys();

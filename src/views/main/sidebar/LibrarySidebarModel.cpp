@@ -1,10 +1,10 @@
+#include "platform/Preferences.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarDropDelegate.h"
 
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
 #include "platform/StoredJson.h"
-#include "platform/UserDefaults.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -270,34 +270,34 @@ void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
 
 bool LibrarySidebarModel::masterSectionCollapsed() const
 {
-    return UserDefaults::standard().boolean(masterSectionCollapsedKey).value_or(false);
+    return Preferences::value(Preferences::sidebarMasterSectionCollapsed);
 }
 
 void LibrarySidebarModel::setMasterSectionCollapsed(bool collapsed)
 {
-    UserDefaults::standard().setBoolean(masterSectionCollapsedKey, collapsed);
+    Preferences::setValue(Preferences::sidebarMasterSectionCollapsed, collapsed);
     rebuild();
 }
 
 double LibrarySidebarModel::sampleLibraryHeight() const
 {
-    return UserDefaults::standard().number(sampleLibraryHeightKey).value_or(defaultSampleLibraryHeight);
+    return Preferences::value(Preferences::sidebarSampleLibraryHeight);
 }
 
 void LibrarySidebarModel::setSampleLibraryHeight(double height)
 {
-    UserDefaults::standard().setNumber(sampleLibraryHeightKey, height);
+    Preferences::setValue(Preferences::sidebarSampleLibraryHeight, height);
     emit heightRulesChanged();
 }
 
 bool LibrarySidebarModel::dividerUserAdjusted() const
 {
-    return UserDefaults::standard().boolean(dividerUserAdjustedKey).value_or(false);
+    return Preferences::value(Preferences::sidebarDividerUserAdjusted);
 }
 
 void LibrarySidebarModel::setDividerUserAdjusted(bool adjusted)
 {
-    UserDefaults::standard().setBoolean(dividerUserAdjustedKey, adjusted);
+    Preferences::setValue(Preferences::sidebarDividerUserAdjusted, adjusted);
     emit heightRulesChanged();
 }
 
@@ -315,7 +315,7 @@ void LibrarySidebarModel::setSectionCollapsed(const QString& sectionKey, bool co
 
 void LibrarySidebarModel::loadCollapsedSections()
 {
-    std::optional<QSet<QString>> stored = StoredJson::stringSet(collapsedSectionsKey);
+    std::optional<QSet<QString>> stored = StoredJson::stringSet(Preferences::sidebarCollapsedSections);
     if (!stored || *stored == collapsedSections_)
         return;
     collapsedSections_ = std::move(*stored);
@@ -325,7 +325,7 @@ void LibrarySidebarModel::loadCollapsedSections()
 
 void LibrarySidebarModel::storeCollapsedSections()
 {
-    StoredJson::storeStringSet(collapsedSectionsKey, collapsedSections_);
+    StoredJson::storeStringSet(Preferences::sidebarCollapsedSections, collapsedSections_);
 }
 
 double LibrarySidebarModel::sampleListHeight(double available) const

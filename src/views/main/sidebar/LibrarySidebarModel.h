@@ -30,14 +30,9 @@ class LibraryManager;
 class LibrarySidebarModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString masterSectionCollapsedKey = QStringLiteral("sidebarMasterSectionCollapsed");
-    static inline const QString collapsedSectionsKey = QStringLiteral("sidebarCollapsedSections");
-    static inline const QString sampleLibraryHeightKey = QStringLiteral("sidebarSampleLibraryHeight");
-    static inline const QString dividerUserAdjustedKey = QStringLiteral("sidebarDividerUserAdjusted");
     static inline const QString samplesSectionKey = QStringLiteral("samples");
     static constexpr double minSectionHeight = 80;
     static constexpr double collapsedDividerHeight = 68;
-    static constexpr double defaultSampleLibraryHeight = 200;
     // How long an accepted drop keeps its strong highlight.
     static constexpr int dropAcceptedMilliseconds = 300;
 
