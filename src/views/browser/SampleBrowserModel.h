@@ -6,6 +6,7 @@
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/rows/FolderStatusCounts.h"
 #include "views/main/ColumnArguments.h"
+#include "views/main/drops/ItemProvider.h"
 
 #include <QHash>
 #include <QList>
@@ -241,6 +242,33 @@ public:
     // open (an empty one only empties the field). False while it stays open.
     bool createNewFolder();
 
+    // --- drag and drop -------------------------------------------------------------------------------
+    // What a drag over a row (-1: over no row) would reach. A folder's row, a sample's row, the
+    // content of the open folder that holds any other row, and, in the tree, the list itself
+    // for outside files. None where nothing takes what the drag carries.
+    struct DropSpot {
+        enum class Kind { none, folderRow, folderContent, sampleRow, libraryRoot };
+        Kind kind = Kind::none;
+        QString targetID;    // the row that takes the drop, or the folder whose content does
+        QString destination; // empty for the list: the sidebar's folder or the library root
+        bool operator==(const DropSpot&) const = default;
+    };
+    DropSpot dropSpotAt(int row, const QList<ItemProviderPtr>& providers);
+    // Where a drag hovers now; an empty spot when it has left or dropped.
+    void setDropHover(const DropSpot& spot);
+    const DropSpot& dropHover() const { return dropHover_; }
+    bool isLibraryRootDropTargeted() const { return dropHover_.kind == DropSpot::Kind::libraryRoot; }
+    // The folder or sample row under the drag.
+    bool isRowDropTargeted(int row);
+    // A row inside the open folder whose content is under the drag.
+    bool isInDropTargetedContent(int row);
+    // Reads the drop in a task of its own: moves, a folder move or an import through the
+    // window's callbacks. Every drop on a spot is taken, whatever it later does.
+    void performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers);
+    // What a drag from the row carries: the whole selection when the row's sample is in it,
+    // else that sample alone; nothing for other rows.
+    QList<QUuid> sampleIDsToDrag(int row);
+
     // --- the filter bar -------------------------------------------------------------------------------
     struct Chip {
         QString icon;
@@ -304,6 +332,7 @@ signals:
     void newFolderAlertChanged();
     // Bring the row with this id into view.
     void scrollToRowRequested(const QString& id);
+    void dropHoverChanged();
 
 private:
     void watchLibrary();
@@ -338,6 +367,7 @@ private:
     void writeSampleFilters(const SampleFilters& filters);
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
     bool isMultiSelectActive() const;
+    QString sampleRowDestination(int row);
 
     BrowserArguments arguments_;
     Scheduler scheduler_;
@@ -395,4 +425,6 @@ private:
     bool isDeleteAlertPresented_ = false;
     bool isNewFolderSheetPresented_ = false;
     QString newFolderName_;
+
+    DropSpot dropHover_;
 };

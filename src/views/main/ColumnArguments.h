@@ -58,6 +58,8 @@ struct SidebarArguments {
 // The sample browser. Its callbacks act on the library it shows at the moment of the call.
 struct BrowserArguments {
     Observed<SampleLibraryPtr> library;
+    // Every library: a folder dragged onto the browser is moved only from inside one of them.
+    Observed<QList<SampleLibraryPtr>> libraries;
     Binding<QSet<QUuid>> selectedSampleIDs;
     Binding<FileSystemItemPtr> selectedFolderItem;
     Binding<SamplePtr> inspectedSample;

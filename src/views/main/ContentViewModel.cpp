@@ -373,6 +373,8 @@ BrowserArguments ContentViewModel::browserArguments()
     BrowserArguments arguments;
     arguments.library = Observed<SampleLibraryPtr>::of(&libraryManager_, &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
+    arguments.libraries = Observed<QList<SampleLibraryPtr>>::of(&libraryManager_, &LibraryManager::libraries,
+                                                                &LibraryManager::librariesChanged);
     arguments.selectedSampleIDs = Binding<QSet<QUuid>>::of(this, &Self::selectedSampleIDs, &Self::setSelectedSampleIDs,
                                                            &Self::selectedSampleIDsChanged);
     arguments.selectedFolderItem = Binding<FileSystemItemPtr>::of(

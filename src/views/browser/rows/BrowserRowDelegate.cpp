@@ -92,9 +92,14 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         painter->fillRect(option.rect, option.palette.color(QPalette::AlternateBase));
     const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
     const RowLayout layout = layoutFor(row, option.rect, flat);
+    // The content of an open folder under a drag lies beneath its rows' own backgrounds.
+    if (browser_.isInDropTargetedContent(at))
+        painter->fillRect(option.rect, withAlpha(accent(), 0.15));
     // The inspected sample and the selected folder are the accent; more selected samples a
-    // tint of it.
-    if (browser_.isFolderSelected(at) || browser_.isInspected(at))
+    // tint of it. A drag over the row stands in for all of these while it hovers.
+    if (browser_.isRowDropTargeted(at))
+        painter->fillRect(option.rect, withAlpha(accent(), 0.3));
+    else if (browser_.isFolderSelected(at) || browser_.isInspected(at))
         painter->fillRect(option.rect, accent());
     else if (browser_.isSampleSelected(at))
         painter->fillRect(option.rect, withAlpha(accent(), 0.15));

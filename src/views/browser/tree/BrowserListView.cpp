@@ -1,17 +1,27 @@
 #include "views/browser/tree/BrowserListView.h"
 
+#include "model/library/FolderTransferable.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/SampleBrowserModel.h"
+#include "views/browser/drops/BrowserDrops.h"
 #include "views/browser/rows/BrowserRowDelegate.h"
+#include "views/browser/rows/FolderDragPreviewView.h"
 #include "views/browser/rows/RenameEditor.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/icons/SymbolIcons.h"
+#include "views/main/SampleDragState.h"
+#include "views/main/drops/SampleDragPayload.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDrag>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QLineF>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace {
@@ -35,6 +45,8 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
     verticalScrollBar()->setSingleStep(RowLayout::height);
     runMenu_ = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
 
@@ -49,6 +61,7 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
     connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserListView::placeRenameEditor);
     connect(&browser_, &SampleBrowserModel::renameFocusRequested, this, &BrowserListView::focusRenameField);
     connect(&browser_, &SampleBrowserModel::scrollToRowRequested, this, &BrowserListView::scrollToRow);
+    connect(&browser_, &SampleBrowserModel::dropHoverChanged, viewport(), qOverload<>(&QWidget::update));
     followRename();
 }
 
@@ -88,6 +101,7 @@ void BrowserListView::mousePressEvent(QMouseEvent* event)
     }
     pressedRow_ = indexAt(event->position().toPoint()).row();
     pressedPart_ = partAt(pressedRow_, event->position().toPoint());
+    pressPosition_ = event->position();
     event->accept();
 }
 
@@ -135,6 +149,40 @@ void BrowserListView::mouseDoubleClickEvent(QMouseEvent* event)
 void BrowserListView::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept(); // no rubber band, no drag selection
+    // A row is dragged by its body; its buttons and triangle only click.
+    if (pressedRow_ < 0 || pressedPart_ != Part::row || !(event->buttons() & Qt::LeftButton))
+        return;
+    if (QLineF(pressPosition_, event->position()).length() < dragThreshold)
+        return;
+    const int row = pressedRow_;
+    pressedRow_ = -1; // the release ends the drag, not a click
+    dragRow(row);
+}
+
+void BrowserListView::dragRow(int row)
+{
+    // Copied: the drag runs the event loop, and the rows may change under it.
+    const BrowserRow dragged = itemModel_->row(row);
+    if (dragged.sample) {
+        const QList<QUuid> ids = browser_.sampleIDsToDrag(row);
+        SampleDragState::shared().setDraggedSampleIDs(ids);
+        const QPixmap image = SampleDragPayload::dragImage(ids, {dragged.sample->name()});
+        SampleDragPayload::runSampleDrag(this, ids, {dragged.sample->url()}, image,
+                                         QPoint(image.width() / 2, image.height() / 2));
+    } else if (dragged.isFolder()) {
+        // The payload the sidebar and the tree both read; the sample drag state stays as it is.
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setData(folderTransferType(), FolderTransferable{dragged.url(), true}.toJson());
+        drag->setMimeData(data);
+        FolderDragPreviewView preview(dragged.item->name());
+        preview.resize(preview.sizeHint());
+        const QPixmap image = preview.grab();
+        drag->setPixmap(image);
+        drag->setHotSpot(QPoint(preview.width() / 2, preview.height() / 2));
+        SampleDragPayload::run(*drag);
+        drag->deleteLater();
+    }
 }
 
 void BrowserListView::keyPressEvent(QKeyEvent* event)
@@ -268,6 +316,10 @@ bool BrowserListView::showsSpinner(int first, int last) const
 void BrowserListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
+    if (browser_.isLibraryRootDropTargeted()) {
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), BrowserStyle::withAlpha(BrowserStyle::accent(), 0.1));
+    }
     // Samples still being analysed turn their spinners only while they are on screen.
     const int first = indexAt(QPoint(1, 1)).row();
     int last = indexAt(QPoint(1, viewport()->height() - 1)).row();
@@ -290,4 +342,47 @@ void BrowserListView::scrollContentsBy(int dx, int dy)
 {
     QListView::scrollContentsBy(dx, dy);
     placeRenameEditor();
+}
+
+// --- drops -------------------------------------------------------------------------------------------
+
+void BrowserListView::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+    // Refused where it came in, another place in the list may still take it.
+    if (BrowserDrops::acceptsTreeDrop(providersFromMimeData(*event->mimeData())))
+        event->accept();
+}
+
+void BrowserListView::dragMoveEvent(QDragMoveEvent* event)
+{
+    const SampleBrowserModel::DropSpot spot =
+        browser_.dropSpotAt(indexAt(event->position().toPoint()).row(), providersFromMimeData(*event->mimeData()));
+    browser_.setDropHover(spot);
+    if (spot.kind == SampleBrowserModel::DropSpot::Kind::none) {
+        event->ignore();
+        return;
+    }
+    // No proposal of our own: the drag's own operation stands.
+    event->acceptProposedAction();
+}
+
+void BrowserListView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    browser_.setDropHover({});
+    event->accept();
+}
+
+void BrowserListView::dropEvent(QDropEvent* event)
+{
+    // The mime data is gone once this returns: the providers hold a copy.
+    const QList<ItemProviderPtr> providers = providersFromMimeData(*event->mimeData());
+    const SampleBrowserModel::DropSpot spot = browser_.dropSpotAt(indexAt(event->position().toPoint()).row(), providers);
+    browser_.setDropHover({});
+    if (spot.kind == SampleBrowserModel::DropSpot::Kind::none) {
+        event->ignore();
+        return;
+    }
+    browser_.performDrop(spot, providers);
+    event->acceptProposedAction();
 }

@@ -15,10 +15,14 @@ class SampleBrowserModel;
 // The browser's list, tree and flat alike: the rows of BrowserItemModel painted by
 // BrowserRowDelegate. Clicks, double clicks, the rows' buttons and disclosure triangles, the
 // context menus and the five keys go to the browser's model; the view keeps no selection of
-// its own. While a row is renamed, its field lies over it.
+// its own. While a row is renamed, its field lies over it. Sample and folder rows can be
+// dragged; drops go where the browser's model says the pointer is.
 class BrowserListView : public QListView {
     Q_OBJECT
 public:
+    // Points the pointer travels with the button down before a row is dragged.
+    static constexpr double dragThreshold = 4.0;
+
     explicit BrowserListView(SampleBrowserModel& browser, QWidget* parent = nullptr);
     ~BrowserListView() override;
 
@@ -46,6 +50,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     enum class Part { none, disclosure, selectionCircle, playButton, row };
@@ -56,6 +64,7 @@ private:
     void focusRenameField(const QString& id);
     void scrollToRow(const QString& id);
     bool showsSpinner(int first, int last) const;
+    void dragRow(int row);
 
     SampleBrowserModel& browser_;
     BrowserItemModel* itemModel_;
@@ -63,6 +72,7 @@ private:
     QPointer<RenameEditor> renameEditor_;
     int pressedRow_ = -1;
     Part pressedPart_ = Part::none;
+    QPointF pressPosition_;
     QTimer spinnerTimer_;
     int spinnerPhase_ = 0;
     std::function<void(QMenu*, const QPoint&)> runMenu_;

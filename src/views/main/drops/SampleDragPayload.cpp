@@ -1,5 +1,6 @@
 #include "views/main/drops/SampleDragPayload.h"
 
+#include "views/main/SampleDragState.h"
 #include "views/main/drops/ItemProvider.h"
 
 #include <QDrag>
@@ -80,6 +81,18 @@ Qt::DropAction run(QDrag& drag)
 void setRunner(Runner replacement)
 {
     runner() = std::move(replacement);
+}
+
+void runSampleDrag(QObject* source, const QList<QUuid>& ids, const QList<QString>& paths, const QPixmap& image,
+                   const QPoint& hotSpot)
+{
+    auto* drag = new QDrag(source);
+    drag->setMimeData(mimeData(ids, paths).release());
+    drag->setPixmap(image);
+    drag->setHotSpot(hotSpot);
+    run(*drag);
+    drag->deleteLater();
+    SampleDragState::shared().setDraggedSampleIDs({});
 }
 
 } // namespace SampleDragPayload

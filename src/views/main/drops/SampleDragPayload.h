@@ -29,4 +29,9 @@ using Runner = std::function<Qt::DropAction(QDrag& drag, Qt::DropActions offered
 Qt::DropAction run(QDrag& drag);
 void setRunner(Runner runner); // empty: the real one
 
+// Runs a drag of the samples from `source` with the image under the pointer at `hotSpot`.
+// The caller fills the drag state when the drag begins; it is empty when this returns.
+void runSampleDrag(QObject* source, const QList<QUuid>& ids, const QList<QString>& paths, const QPixmap& image,
+                   const QPoint& hotSpot);
+
 } // namespace SampleDragPayload

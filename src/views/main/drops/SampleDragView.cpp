@@ -1,11 +1,8 @@
 #include "views/main/drops/SampleDragView.h"
 
-#include "views/main/SampleDragState.h"
 #include "views/main/drops/SampleDragPayload.h"
 
-#include <QDrag>
 #include <QLineF>
-#include <QMimeData>
 
 SampleDragView::SampleDragView(double dragThreshold, QWidget* parent) : QWidget(parent), dragThreshold_(dragThreshold)
 {
@@ -39,11 +36,5 @@ void SampleDragView::mouseReleaseEvent(QMouseEvent* event)
 
 void SampleDragView::runDrag(const QPixmap& image, const QPoint& hotSpot)
 {
-    auto* drag = new QDrag(this);
-    drag->setMimeData(SampleDragPayload::mimeData(sampleIDs, sampleURLs).release());
-    drag->setPixmap(image);
-    drag->setHotSpot(hotSpot);
-    SampleDragPayload::run(*drag);
-    drag->deleteLater();
-    SampleDragState::shared().setDraggedSampleIDs({});
+    SampleDragPayload::runSampleDrag(this, sampleIDs, sampleURLs, image, hotSpot);
 }
