@@ -107,7 +107,7 @@ inline bool writeFile(const QString& path, double rate, int channels, int bits, 
             return false;
         done += n;
     }
-    return writer->close(&error);
+    return writer->commit(&error);
 }
 
 // A broadband test signal: two tones and a little noise.

@@ -65,24 +65,24 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 // Writes the source's bytes into a new temporary file in `folder`; returns its path, or the
 // reason. Only a regular file is copied (a pipe would block, a device never end).
 std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QString& folder, Sync sync,
-                                             QString* error)
+                                             FileResult* error)
 {
     RegularFile input = RegularFile::open(source);
     if (!input.isOpen()) {
-        *error = input.error();
+        *error = input.failure();
         return std::nullopt;
     }
     const int in = input.release();
     const TemporaryFiles::Created created = TemporaryFiles::create(folder, 0600);
     if (created.fd < 0) {
-        *error = errorText(created.error);
+        *error = FileError(created.error);
         ::close(in);
         return std::nullopt;
     }
     const int out = created.fd;
     const QByteArray temporary = native(created.path);
     auto fail = [&](int code) -> std::optional<QByteArray> {
-        *error = errorText(code);
+        *error = FileError(code);
         ::close(in);
         ::close(out);
         ::unlink(temporary.constData());
@@ -106,13 +106,13 @@ std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QStrin
     ::fchmod(out, ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644);
     ::close(in);
     if (sync == Sync::yes && ::fsync(out) != 0) {
-        *error = errorText(errno);
+        *error = FileError(errno);
         ::close(out);
         ::unlink(temporary.constData());
         return std::nullopt;
     }
     if (::close(out) != 0) {
-        *error = errorText(errno);
+        *error = FileError(errno);
         ::unlink(temporary.constData());
         return std::nullopt;
     }
@@ -120,8 +120,6 @@ std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QStrin
 }
 
 } // namespace
-
-QString errorText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 int writeAll(int fd, const char* data, size_t size)
 {
@@ -143,8 +141,6 @@ bool isSafeName(const QString& name)
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-QString parentOf(const QString& path) { return QFileInfo(QDir::cleanPath(path)).path(); }
-QString nameOf(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
 
 bool isInside(const QString& path, const QString& folder)
 {
@@ -167,7 +163,7 @@ bool exists(const QString& path)
     return ::lstat(native(path).constData(), &info) == 0;
 }
 
-std::optional<QString> moveNoReplace(const QString& from, const QString& to)
+FileResult moveNoReplace(const QString& from, const QString& to)
 {
     const int code = renameNoReplace(native(from), native(to));
     if (code == 0)
@@ -179,16 +175,16 @@ std::optional<QString> moveNoReplace(const QString& from, const QString& to)
         if (::unlink(native(from).constData()) != 0) {
             const int removal = errno;
             ::unlink(native(to).constData());
-            return errorText(removal);
+            return FileError(removal);
         }
         return std::nullopt;
     }
-    return errorText(code);
+    return FileError(code);
 }
 
-std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing, Sync sync)
+FileResult copyFile(const QString& source, const QString& destination, Existing existing, Sync sync)
 {
-    QString failure;
+    FileResult failure;
     const auto temporary = writeTemporaryCopy(source, QFileInfo(destination).absolutePath(), sync, &failure);
     if (!temporary)
         return failure;
@@ -202,27 +198,27 @@ std::optional<QString> copyFile(const QString& source, const QString& destinatio
     }
     if (code != 0) {
         ::unlink(temporary->constData());
-        return errorText(code);
+        return FileError(code);
     }
     return std::nullopt;
 }
 
-std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes)
+FileResult writeFileReplacing(const QString& path, const QByteArray& bytes)
 {
     return TemporaryFiles::replaceContents(path, bytes, true, TemporaryFiles::Link::replace);
 }
 
-std::optional<QString> flushFileSystem(const QString& folder)
+FileResult flushFileSystem(const QString& folder)
 {
     const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errorText(errno);
+        return FileError(errno);
     const int code = ::syncfs(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return code == 0 ? std::nullopt : std::optional<QString>(errorText(code));
+    return code == 0 ? FileResult() : FileError(code);
 }
 
-std::optional<QString> createFolders(const QString& path)
+FileResult createFolders(const QString& path)
 {
     const QByteArray full = native(QDir::cleanPath(path));
     // Walk down from the root, making each missing level; an existing non-folder fails.
@@ -236,7 +232,7 @@ std::optional<QString> createFolders(const QString& path)
         struct stat info {};
         if (code == EEXIST && ::stat(level.constData(), &info) == 0 && S_ISDIR(info.st_mode))
             continue;
-        return errorText(code == EEXIST ? ENOTDIR : code);
+        return FileError(code == EEXIST ? ENOTDIR : code);
     }
     return std::nullopt;
 }

@@ -1,32 +1,29 @@
 #pragma once
 
+#include "platform/FileError.h"
+
 #include <QString>
 
 #include <cstddef>
 #include <optional>
 
 // File-system changes that never replace or lose an existing file by accident. Each returns
-// the system's description of the failure ("File exists", "No space left on device"), or
-// nothing on success.
+// the system's error (EEXIST, ENOSPC), or nothing on success.
 namespace FileOperations {
 
-QString errorText(int code);
 // Writes all `size` bytes, again after an interruption: 0, or the error that stopped it.
 int writeAll(int fd, const char* data, size_t size);
 
 // Whether a name taken from outside may become one path component: not empty, not "." or
 // "..", no "/" and no NUL.
 bool isSafeName(const QString& name);
-// The folder holding the item and the item's own name, of the cleaned path.
-QString parentOf(const QString& path);
-QString nameOf(const QString& path);
 // Whether path is folder itself or lies below it (paths compared as given, after cleaning).
 bool isInside(const QString& path, const QString& folder);
 // Both paths name the same file on disk (same device and inode).
 bool isSameFile(const QString& a, const QString& b);
 
-// Renames a file or folder; fails with "File exists" when anything is at `to`.
-std::optional<QString> moveNoReplace(const QString& from, const QString& to);
+// Renames a file or folder; fails with EEXIST when anything is at `to`.
+FileResult moveNoReplace(const QString& from, const QString& to);
 
 enum class Existing { keep, replace };
 // Whether the copy must reach the disk before it takes the destination's name: yes where it
@@ -34,23 +31,23 @@ enum class Existing { keep, replace };
 enum class Sync { no, yes };
 // Copies the bytes into a temporary file beside the destination and puts it in place only
 // when complete: a failure leaves no partial file and an existing destination untouched. With
-// Existing::keep an item that is already at the destination makes it fail with "File exists".
-std::optional<QString> copyFile(const QString& source, const QString& destination, Existing existing,
+// Existing::keep an item that is already at the destination makes it fail with EEXIST.
+FileResult copyFile(const QString& source, const QString& destination, Existing existing,
                                 Sync sync = Sync::no);
 
 // Puts a file holding exactly `bytes` at the path, whole or not at all: the bytes go to a
 // temporary file in the same folder that is then renamed over the path. What was at the path
 // is replaced, a symbolic link included (the link itself, never the file it points to).
-std::optional<QString> writeFileReplacing(const QString& path, const QByteArray& bytes);
+FileResult writeFileReplacing(const QString& path, const QByteArray& bytes);
 
 // Creates the folder and every missing folder above it; an existing folder is accepted.
-std::optional<QString> createFolders(const QString& path);
+FileResult createFolders(const QString& path);
 
 // Whether something (a file, folder or dangling link) is at the path.
 bool exists(const QString& path);
 
 // Writes everything the system still holds for the file system the folder lies on to its
 // device: after this, pulling the card loses nothing written before.
-std::optional<QString> flushFileSystem(const QString& folder);
+FileResult flushFileSystem(const QString& folder);
 
 } // namespace FileOperations

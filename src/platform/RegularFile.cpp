@@ -4,18 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
-} // namespace
 
 RegularFile RegularFile::open(const QString& path, Links links)
 {
@@ -26,13 +19,13 @@ RegularFile RegularFile::open(const QString& path, Links links)
         flags |= O_NOFOLLOW;
     const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
-        file.error_ = errno == ELOOP && links == Links::refuse ? notRegularText : systemText(errno);
+        file.failure_ = FileError(errno == ELOOP && links == Links::refuse ? FileError::notRegular : errno);
         return file;
     }
     struct stat info {};
     const bool known = ::fstat(fd, &info) == 0;
     if (!known || !S_ISREG(info.st_mode)) {
-        file.error_ = known ? notRegularText : systemText(errno);
+        file.failure_ = FileError(known ? FileError::notRegular : errno);
         ::close(fd);
         return file;
     }
@@ -54,7 +47,7 @@ std::optional<QByteArray> RegularFile::read(const QString& path, QString* error,
 }
 
 RegularFile::RegularFile(RegularFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), error_(std::move(other.error_))
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), failure_(other.failure_)
 {
 }
 
@@ -76,7 +69,7 @@ std::optional<QByteArray> RegularFile::readAll(qint64 limit)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            error_ = systemText(errno);
+            failure_ = FileError::last();
             return std::nullopt;
         }
         if (got == 0)

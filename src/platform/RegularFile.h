@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,9 +14,8 @@
 class RegularFile {
 public:
     enum class Links { follow, refuse };
-    static inline const QString notRegularText = QStringLiteral("Not a regular file");
-
-    // Check isOpen(); error() then says why not (the system's text, or notRegularText).
+    
+    // Check isOpen(); failure() then says why not.
     static RegularFile open(const QString& path, Links links = Links::follow);
     // The whole file (at most `limit` bytes), or nothing with the reason in `error`.
     static std::optional<QByteArray> read(const QString& path, QString* error = nullptr,
@@ -27,7 +28,8 @@ public:
     ~RegularFile();
 
     bool isOpen() const { return fd_ >= 0; }
-    const QString& error() const { return error_; }
+    const FileError& failure() const { return failure_; }
+    QString error() const { return failure_.text(); }
     qint64 size() const { return size_; }
     // Up to size() bytes from the start (fewer when the file was cut short meanwhile), at most
     // `limit`; nothing on a read error, with error() set.
@@ -39,5 +41,5 @@ private:
     RegularFile() = default;
     int fd_ = -1;
     qint64 size_ = 0;
-    QString error_;
+    FileError failure_{0};
 };

@@ -1,13 +1,13 @@
 #include "platform/SingleInstanceLock.h"
 
 #include "platform/AppPaths.h"
+#include "platform/FileError.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -21,7 +21,7 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& l
     const int fd = ::open(QFile::encodeName(lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = FileError::last().text();
         return nullptr;
     }
     // flock belongs to the open file, so a second open in this very process is refused too.
@@ -29,7 +29,7 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& l
         if (errno == EINTR)
             continue;
         if (errno != EWOULDBLOCK && error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+            *error = FileError::last().text();
         ::close(fd);
         return nullptr;
     }

@@ -21,8 +21,6 @@ namespace {
 constexpr qsizetype kPrefixLength = sizeof kPrefix - 1;
 constexpr qsizetype kRandomLength = 8;
 
-QString systemText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
-
 bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 } // namespace
@@ -71,25 +69,25 @@ bool removeIfStale(int folderFd, const char* name)
     return ::unlinkat(folderFd, name, 0) == 0;
 }
 
-std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync, Link link)
+FileResult replaceContents(const QString& path, QByteArrayView bytes, bool sync, Link link)
 {
     const QFileInfo info(path);
     const QString target = link == Link::follow && info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
     if (target.isEmpty())
-        return systemText(ENOENT);
+        return FileError(ENOENT);
     const QByteArray targetName = QFile::encodeName(target);
     struct stat existing {};
     const bool replacing = ::lstat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
 
     Created temporary = create(QFileInfo(target).absolutePath());
     if (temporary.fd < 0)
-        return systemText(temporary.error);
+        return FileError(temporary.error);
     const QByteArray temporaryName = QFile::encodeName(temporary.path);
-    const auto fail = [&](int code) -> std::optional<QString> {
+    const auto fail = [&](int code) -> FileResult {
         if (temporary.fd >= 0)
             ::close(temporary.fd);
         ::unlink(temporaryName.constData());
-        return systemText(code);
+        return FileError(code);
     };
     if (const int code = FileOperations::writeAll(temporary.fd, bytes.data(), size_t(bytes.size())))
         return fail(code);

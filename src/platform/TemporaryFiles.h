@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileError.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -33,10 +35,10 @@ bool removeIfStale(int folderFd, const char* name);
 
 // Replaces the contents of the file at path: the bytes go to a temporary file beside it,
 // which is renamed over it once written (and flushed to the disk when `sync`). A link at path
-// is followed, or itself replaced by the file; a replaced file's permissions are kept. The
-// system's error text on failure, with the original left as it was.
+// is followed, or itself replaced by the file; a replaced file's permissions are kept. On
+// failure the original is left as it was.
 enum class Link { follow, replace };
-std::optional<QString> replaceContents(const QString& path, QByteArrayView bytes, bool sync,
+FileResult replaceContents(const QString& path, QByteArrayView bytes, bool sync,
                                        Link link = Link::follow);
 
 } // namespace TemporaryFiles

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -52,7 +54,7 @@ TEST(FileOperations, MovesNeverReplace)
     QDir().mkpath(dir + "/Empty");
     QDir().mkpath(dir + "/Kick");
 
-    EXPECT_EQ(FileOperations::moveNoReplace(dir + "/a.wav", dir + "/b.wav"), QString("File exists"));
+    EXPECT_EQ(FileOperations::moveNoReplace(dir + "/a.wav", dir + "/b.wav"), FileError(EEXIST));
     // rename(2) would replace an empty folder; this must not.
     EXPECT_TRUE(FileOperations::moveNoReplace(dir + "/Kick", dir + "/Empty").has_value());
     EXPECT_EQ(read(dir + "/a.wav"), "A");
@@ -62,7 +64,7 @@ TEST(FileOperations, MovesNeverReplace)
     EXPECT_EQ(FileOperations::moveNoReplace(dir + "/a.wav", dir + "/Kick/a.wav"), std::nullopt);
     EXPECT_EQ(read(dir + "/Kick/a.wav"), "A");
     EXPECT_EQ(FileOperations::moveNoReplace(dir + "/missing.wav", dir + "/c.wav"),
-              QString("No such file or directory"));
+              FileError(ENOENT));
 }
 
 TEST(FileOperations, CopyKeepsOrReplacesOnlyWhenComplete)
@@ -73,7 +75,7 @@ TEST(FileOperations, CopyKeepsOrReplacesOnlyWhenComplete)
     write(dir + "/out/dst.wav", "old");
 
     EXPECT_EQ(FileOperations::copyFile(dir + "/src.wav", dir + "/out/dst.wav", FileOperations::Existing::keep),
-              QString("File exists"));
+              FileError(EEXIST));
     EXPECT_EQ(read(dir + "/out/dst.wav"), "old");
     EXPECT_EQ(FileOperations::copyFile(dir + "/src.wav", dir + "/out/dst.wav", FileOperations::Existing::replace),
               std::nullopt);
@@ -93,6 +95,6 @@ TEST(FileOperations, CreateFoldersAcceptsExistingAndRefusesAFileInTheWay)
     EXPECT_EQ(FileOperations::createFolders(dir + "/a/b"), std::nullopt);
     EXPECT_TRUE(QFileInfo(dir + "/a/b/c").isDir());
     write(dir + "/file", "x");
-    EXPECT_EQ(FileOperations::createFolders(dir + "/file/sub"), QString("Not a directory"));
-    EXPECT_EQ(FileOperations::createFolders(dir + "/file"), QString("Not a directory"));
+    EXPECT_EQ(FileOperations::createFolders(dir + "/file/sub"), FileError(ENOTDIR));
+    EXPECT_EQ(FileOperations::createFolders(dir + "/file"), FileError(ENOTDIR));
 }

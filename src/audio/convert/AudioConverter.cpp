@@ -6,14 +6,9 @@
 #include "audio/io/AudioFileWriter.h"
 #include "audio/io/AudioFormatConverter.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -26,24 +21,6 @@ void fail(ConversionFailure* out, ConversionFailure failure)
 {
     if (out)
         *out = std::move(failure);
-}
-
-QString temporaryPathBeside(const QString& destination)
-{
-    const QFileInfo info(destination);
-    return info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
-           + QStringLiteral("-") + QUuid::createUuid().toString(QUuid::WithoutBraces)
-           + QStringLiteral(".") + info.suffix();
-}
-
-bool replaceFile(const QString& from, const QString& to, QString* error)
-{
-    std::error_code code;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(),
-                            QFile::encodeName(to).toStdString(), code);
-    if (code && error)
-        *error = QString::fromStdString(code.message());
-    return !code;
 }
 
 // Whether the source's stored samples are already what the writer would store: integer PCM
@@ -114,19 +91,19 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
 
     const AudioFileSettings settings = AudioFileSettings::linearPcm(
         target.sampleRate, target.channels, target.isFloat ? 32 : target.bitDepth, target.isFloat);
-    const QString temporary = temporaryPathBeside(destination);
-    auto writer = AudioFileWriter::create(temporary, settings, &fileError);
+    // A link at the destination is replaced, as a copy replaces it, never written through.
+    auto writer = AudioFileWriter::create(destination, settings, SampleFormat::float32, false, &fileError,
+                                          TemporaryFiles::Link::replace);
     if (!writer) {
         fail(failure, fileError);
         return std::nullopt;
     }
-    // A new file made from a source that stays: closing hands it to the system without
+    // A new file made from a source that stays: the commit hands it to the system without
     // waiting for the disk, as copies do.
-    writer->setSyncOnClose(false);
-    // From here on every failure must drop the half-written temporary file.
+    writer->setSyncOnCommit(false);
+    // Until the commit, dropping the writer drops its half-written file.
     auto abandon = [&](ConversionFailure why) {
         writer.reset();
-        QFile::remove(temporary);
         fail(failure, std::move(why));
         return std::nullopt;
     };
@@ -244,15 +221,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
     }
     if (written == 0)
         return abandon(ConversionError::conversionFailed());
-    if (!writer->close(&fileError))
+    if (!writer->commit(&fileError))
         return abandon(fileError);
-    writer.reset();
-
-    QString renameError;
-    if (!replaceFile(temporary, destination, &renameError)) {
-        QFile::remove(temporary);
-        fail(failure, AudioFileError::writeFailed(destination, renameError));
-        return std::nullopt;
-    }
     return destination;
 }

@@ -26,9 +26,9 @@ QString describe(const ConversionFailure& failure);
 // channel i feeds channel i and extra output channels are silent.
 class AudioConverter {
 public:
-    // Writes destination (its extension names the container) and returns it. The output goes
-    // to a temporary file in the destination's folder that replaces the destination only on
-    // success: a failure leaves no partial file and any existing file as it was.
+    // Writes destination (its extension names the container) and returns it. What was there is
+    // replaced only on success (a link itself, not what it points to): a failure leaves no
+    // partial file and any existing file as it was.
     std::optional<QString> convert(const QString& source, const QString& destination,
                                    const ConversionTarget& target, bool allowTruncation,
                                    ConversionQuality quality,

@@ -41,7 +41,7 @@ std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const
         return CuePointError::verificationFailed();
 
     if (const auto failed = TemporaryFiles::replaceContents(path, image, true))
-        return CuePointError::writeFailed(*failed);
+        return CuePointError::writeFailed(failed->text());
 
     const std::optional<QByteArray> written = RegularFile::read(path, nullptr, WavCueChunks::maxImageSize);
     if (!written || *written != image)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <memory>
 
@@ -119,8 +118,11 @@ bool isAiff(const QString& path)
     return extension == QLatin1String("aif") || extension == QLatin1String("aiff");
 }
 
+// Writes the buffer over destination; cue points, when given, go into the complete file before
+// it takes the name.
 std::optional<FixError> writeAudio(const QString& destination, AudioFileSettings settings,
-                                   const PcmBuffer& buffer, const QString& source)
+                                   const PcmBuffer& buffer, const QString& source,
+                                   const QList<CuePoint>& cues = {})
 {
     // An extraction into the other container takes that container's byte order; some
     // combinations (float AIFF in little-endian order) cannot be stored at all.
@@ -131,19 +133,17 @@ std::optional<FixError> writeAudio(const QString& destination, AudioFileSettings
     if (!writer)
         return FixError::writeError(QStringLiteral("Could not create output file: ")
                                     + error.description());
-    if (!writer->write(buffer, &error) || !writer->close(&error))
-        return FixError::writeError(error.description());
+    std::optional<CuePointError> cueFailure;
+    AudioFileWriter::BeforeCommit addCues;
+    if (!cues.isEmpty()) {
+        addCues = [&](const QString& complete) -> std::optional<QString> {
+            cueFailure = writeCuePoints(cues, complete);
+            return cueFailure ? std::optional<QString>(cueFailure->description()) : std::nullopt;
+        };
+    }
+    if (!writer->write(buffer, &error) || !writer->commit(&error, addCues))
+        return FixError::writeError(cueFailure ? cueFailure->description() : error.description());
     return std::nullopt;
-}
-
-bool replaceFile(const QString& from, const QString& to, QString* error)
-{
-    std::error_code code;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(),
-                            QFile::encodeName(to).toStdString(), code);
-    if (code)
-        *error = QString::fromStdString(code.message());
-    return !code;
 }
 
 // Rewrites path with the buffer; a WAV file's markers are carried over, because an edit that
@@ -153,27 +153,8 @@ std::optional<FixFailure> rewriteKeepingCues(const QString& path, const Loaded& 
     QList<CuePoint> cues;
     if (QFileInfo(path).suffix().toLower() == QLatin1String("wav"))
         cues = readCuePoints(path, loaded.settings.sampleRate, quint32(loaded.length));
-    if (cues.isEmpty()) {
-        if (auto error = writeAudio(path, loaded.settings, *loaded.buffer, path))
-            return FixFailure(*error);
-        return std::nullopt;
-    }
-    const QFileInfo info(path);
-    const QString temporary = info.absolutePath() + QStringLiteral("/.fade_") + newUuid()
-                              + QLatin1Char('.') + info.suffix();
-    if (auto error = writeAudio(temporary, loaded.settings, *loaded.buffer, path)) {
-        removeTemporaryFile(temporary);
+    if (auto error = writeAudio(path, loaded.settings, *loaded.buffer, path, cues))
         return FixFailure(*error);
-    }
-    if (auto error = writeCuePoints(cues, temporary)) {
-        removeTemporaryFile(temporary);
-        return FixFailure(FixError::writeError(error->description()));
-    }
-    QString renameError;
-    if (!replaceFile(temporary, path, &renameError)) {
-        removeTemporaryFile(temporary);
-        return FixFailure(AudioFileError::writeFailed(path, renameError));
-    }
     return std::nullopt;
 }
 

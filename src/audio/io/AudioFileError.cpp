@@ -49,6 +49,20 @@ AudioFileError AudioFileError::writeFailed(const QString& path, const QString& d
     return {Code::writeFailed, withDetail("Could not write audio to " + quotedName(path), detail)};
 }
 
+AudioFileError AudioFileError::createFailed(const QString& path, FileError cause, const QString& detail)
+{
+    AudioFileError error = createFailed(path, detail.isEmpty() ? cause.text() : detail);
+    error.systemError_ = cause;
+    return error;
+}
+
+AudioFileError AudioFileError::writeFailed(const QString& path, FileError cause, const QString& detail)
+{
+    AudioFileError error = writeFailed(path, detail.isEmpty() ? cause.text() : detail);
+    error.systemError_ = cause;
+    return error;
+}
+
 AudioFileError AudioFileError::invalidSettings(const QString& detail)
 {
     return {Code::invalidSettings, "Unsupported audio file settings: " + detail};

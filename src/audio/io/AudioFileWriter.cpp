@@ -1,5 +1,6 @@
 #include "audio/io/AudioFileWriter.h"
 
+#include "platform/FileError.h"
 #include "platform/TemporaryFiles.h"
 
 #include <QDir>
@@ -107,7 +108,7 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, const AudioFileSettings& settings,
                                                          SampleFormat commonFormat, bool interleaved,
-                                                         AudioFileError* error)
+                                                         AudioFileError* error, TemporaryFiles::Link link)
 {
     const QFileInfo info(path);
     const int container = containerOf(info.suffix().toLower());
@@ -150,8 +151,10 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     }
 
     std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter(path, settings, *processing));
-    // A link is followed, so that the file it points to is replaced rather than the link.
-    const QFileInfo target(info.isSymLink() ? info.symLinkTarget() : info.absoluteFilePath());
+    // A link is followed, so that the file it points to is replaced, unless the link itself is
+    // to be replaced.
+    const bool follow = link == TemporaryFiles::Link::follow && info.isSymLink();
+    const QFileInfo target(follow ? info.symLinkTarget() : info.absoluteFilePath());
     writer->targetPath_ = target.absoluteFilePath();
     if (!settings.isFloat)
         writer->settings_.bitDepth = settings.bitDepth;
@@ -160,7 +163,7 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     // Created like any new file (0666 less the umask), not with a temporary file's 0600.
     const TemporaryFiles::Created temporary = TemporaryFiles::create(target.absolutePath());
     if (temporary.fd < 0) {
-        setAudioFileError(error, AudioFileError::createFailed(path, QString::fromLocal8Bit(std::strerror(temporary.error))));
+        setAudioFileError(error, AudioFileError::createFailed(path, FileError(temporary.error)));
         return nullptr;
     }
     const int fd = temporary.fd;
@@ -184,7 +187,7 @@ AudioFileWriter::AudioFileWriter(QString path, const AudioFileSettings& settings
 
 AudioFileWriter::~AudioFileWriter()
 {
-    close(nullptr);
+    discard();
 }
 
 bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
@@ -232,12 +235,21 @@ bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
         }
         if (written != sf_count_t(n)) {
             failed_ = true;
-            setAudioFileError(error, AudioFileError::writeFailed(path_, QString::fromUtf8(sf_strerror(file_))));
+            setAudioFileError(error, writeFailure());
             return false;
         }
         framesWritten_ += n;
     }
     return true;
+}
+
+AudioFileError AudioFileWriter::writeFailure() const
+{
+    // Taken before anything else can change errno: a full disk is told by the number.
+    const FileError cause = FileError::last();
+    const QString detail = QString::fromUtf8(sf_strerror(file_));
+    return sf_error(file_) == SF_ERR_SYSTEM ? AudioFileError::writeFailed(path_, cause, detail)
+                                            : AudioFileError::writeFailed(path_, detail);
 }
 
 int AudioFileWriter::bytesPerFrame() const
@@ -254,43 +266,47 @@ bool AudioFileWriter::writeRaw(const char* frames, uint32_t count, AudioFileErro
     const sf_count_t bytes = sf_count_t(count) * bytesPerFrame();
     if (sf_write_raw(file_, frames, bytes) != bytes) {
         failed_ = true;
-        setAudioFileError(error, AudioFileError::writeFailed(path_, QString::fromUtf8(sf_strerror(file_))));
+        setAudioFileError(error, writeFailure());
         return false;
     }
     framesWritten_ += count;
     return true;
 }
 
-bool AudioFileWriter::close(AudioFileError* error)
+bool AudioFileWriter::commit(AudioFileError* error, const BeforeCommit& beforeCommit)
 {
     if (!file_)
         return !failed_;
     const int closeResult = sf_close(file_);
     file_ = nullptr;
-    int syncResult = syncOnClose_ ? ::fsync(fd_) : 0;
+    std::optional<FileError> systemFailure;
+    if (syncOnCommit_ && ::fsync(fd_) != 0)
+        systemFailure = FileError::last();
     // Without the sync, a late write error (a full or remote file system) shows up here.
-    if (::close(fd_) != 0 && syncResult == 0 && errno != EINTR)
-        syncResult = -1;
+    if (::close(fd_) != 0 && !systemFailure && errno != EINTR)
+        systemFailure = FileError::last();
     fd_ = -1;
-    if (failed_ || closeResult != 0 || syncResult != 0) {
-        const QString detail = failed_ ? QString("an earlier write failed")
-            : closeResult != 0         ? QString::fromUtf8(sf_error_number(closeResult))
-                                       : QString::fromLocal8Bit(std::strerror(errno));
+    const auto fail = [&](AudioFileError why) {
         discard();
         failed_ = true;
-        setAudioFileError(error, AudioFileError::writeFailed(path_, detail));
+        setAudioFileError(error, std::move(why));
         return false;
+    };
+    if (failed_)
+        return fail(AudioFileError::writeFailed(path_, QStringLiteral("an earlier write failed")));
+    if (closeResult != 0)
+        return fail(AudioFileError::writeFailed(path_, QString::fromUtf8(sf_error_number(closeResult))));
+    if (systemFailure)
+        return fail(AudioFileError::writeFailed(path_, *systemFailure));
+    if (beforeCommit) {
+        if (const std::optional<QString> why = beforeCommit(tempPath_))
+            return fail(AudioFileError::writeFailed(path_, *why));
     }
     // Keep the permissions of the file being replaced.
     if (QFileInfo::exists(targetPath_))
         QFile::setPermissions(tempPath_, QFile::permissions(targetPath_));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(targetPath_).constData()) != 0) {
-        const QString detail = QString::fromLocal8Bit(std::strerror(errno));
-        discard();
-        failed_ = true;
-        setAudioFileError(error, AudioFileError::writeFailed(path_, detail));
-        return false;
-    }
+    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(targetPath_).constData()) != 0)
+        return fail(AudioFileError::writeFailed(path_, FileError::last()));
     tempPath_.clear();
     return true;
 }

@@ -4,10 +4,12 @@
 #include "audio/io/AudioFileSettings.h"
 #include "audio/io/AudioFormat.h"
 #include "audio/io/PcmBuffer.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,7 +20,8 @@ struct sf_private_tag;
 // clipped, not wrapped, in integer files.
 //
 // The audio goes to a temporary file beside the destination, which replaces the destination
-// when the writer is closed or destroyed; a failed write leaves an existing file untouched.
+// only on commit(); a writer destroyed without it leaves nothing behind and an existing file
+// untouched, so callers need no temporary file of their own.
 class AudioFileWriter {
 public:
     // Accepts buffers of 32-bit float, one array per channel.
@@ -27,7 +30,8 @@ public:
     // Accepts buffers in the given sample format and layout.
     static std::unique_ptr<AudioFileWriter> create(const QString& path, const AudioFileSettings& settings,
                                                    SampleFormat commonFormat, bool interleaved,
-                                                   AudioFileError* error = nullptr);
+                                                   AudioFileError* error = nullptr,
+                                                   TemporaryFiles::Link link = TemporaryFiles::Link::follow);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -49,16 +53,21 @@ public:
     int bytesPerFrame() const;
 
     // On by default: the file reaches the disk before it replaces anything, as a rewrite of the
-    // user's own audio must. Outputs made from a source that stays may skip that wait; closing
-    // still hands every byte to the system and the rename stays atomic.
-    void setSyncOnClose(bool sync) { syncOnClose_ = sync; }
+    // user's own audio must. Outputs made from a source that stays may skip that wait; the
+    // commit still hands every byte to the system and the rename stays atomic.
+    void setSyncOnCommit(bool sync) { syncOnCommit_ = sync; }
 
-    // Completes the file and puts it in place. Also done, errors ignored, on destruction.
-    bool close(AudioFileError* error = nullptr);
+    // Runs on the complete file before it takes the destination's name (adding chunks the
+    // writer does not write itself); the reason on failure.
+    using BeforeCommit = std::function<std::optional<QString>(const QString& completeFile)>;
+    // Completes the file and puts it in place; once only. On failure nothing is left behind.
+    bool commit(AudioFileError* error = nullptr, const BeforeCommit& beforeCommit = {});
 
 private:
     AudioFileWriter(QString path, const AudioFileSettings& settings, const AudioFormat& processing);
     void discard();
+    // The error of a write libsndfile refused, with the system's error when it was one.
+    AudioFileError writeFailure() const;
 
     QString path_;
     QString targetPath_; // path_, or the file a link at path_ points to
@@ -69,7 +78,7 @@ private:
     int fd_ = -1;
     int64_t framesWritten_ = 0;
     bool failed_ = false;
-    bool syncOnClose_ = true;
+    bool syncOnCommit_ = true;
     std::vector<float> floatScratch_;
     std::vector<int16_t> intScratch_;
 };

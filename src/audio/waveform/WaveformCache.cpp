@@ -1,9 +1,11 @@
 #include "audio/waveform/WaveformCache.h"
 
+#include "platform/FolderListing.h"
+#include "platform/TemporaryFiles.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentMap>
@@ -15,7 +17,6 @@
 #include <cstring>
 
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,14 +34,7 @@ constexpr int kKnownPointCounts[] = {200, 20000};
 
 bool writeAtomically(const QString& filePath, const QByteArray& bytes)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !TemporaryFiles::replaceContents(filePath, bytes, true);
 }
 
 // Plain system calls: the pre-caching pass looks up every sample of a library, mostly for
@@ -272,12 +266,12 @@ std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
 QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
 {
     QSet<QString> onDisk;
-    if (DIR* dir = ::opendir(QFile::encodeName(cacheDirectory_).constData())) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                onDisk.insert(QString::fromLatin1(entry->d_name));
-        ::closedir(dir);
-    }
+    // A folder that cannot be listed holds nothing this run can use.
+    FolderListing::forEach(cacheDirectory_, [&](const FolderEntry& entry) {
+        if (!entry.isHidden())
+            onDisk.insert(QString::fromLatin1(entry.name()));
+        return true;
+    });
     // A file name is a hash of its key, most of the time taken here: only when the folder
     // holds files at all, and for a large library on a few threads.
     QStringList fileNames;

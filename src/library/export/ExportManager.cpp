@@ -1,13 +1,12 @@
 #include "library/export/ExportManager.h"
 
+#include "library/transfer/SampleTransfer.h"
 #include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderListing.h"
 #include "platform/Observable.h"
-#include "platform/Preferences.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStorageInfo>
@@ -16,125 +15,21 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-QString errnoText(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// Every entry directly inside folder, hidden ones included; "." and ".." left out.
-std::optional<QStringList> listEntries(const QString& folder, QString* error = nullptr)
-{
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) {
-        if (error)
-            *error = errnoText(errno);
-        return std::nullopt;
-    }
-    QStringList names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name != QLatin1String(".") && name != QLatin1String(".."))
-            names.append(name);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        if (error)
-            *error = errnoText(readError);
-        return std::nullopt;
-    }
-    return names;
-}
-
 // A dangling link still occupies the name.
-bool itemExists(const QString& path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
+bool itemExists(const QString& path) { return FileOperations::exists(path); }
 
 QString child(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('/') + name;
 }
 
-enum class Plan { copy, convert, notConvertible };
-
-Plan planFor(const Sample& sample, bool convertIfNeeded)
-{
-    const auto& validation = sample.validation();
-    if (!validation)
-        return Plan::notConvertible;
-    const auto errors = validation->errors();
-    if (errors.isEmpty())
-        return Plan::copy;
-    for (const auto& issue : errors) {
-        if (!issue.isFixableByConversion())
-            return Plan::notConvertible;
-    }
-    return convertIfNeeded ? Plan::convert : Plan::notConvertible;
-}
-
-struct WriteFailure {
-    QString detail;
-    bool noSpace = false;
-};
-
-// Copies byte for byte into a temporary file beside destination and renames it over
-// destination only when complete: an existing file is never lost to a failed copy, and a
-// failed copy leaves nothing behind.
-std::optional<WriteFailure> copyReplacing(const QString& source, const QString& destination)
-{
-    const auto detail = FileOperations::copyFile(source, destination, FileOperations::Existing::replace);
-    if (!detail)
-        return std::nullopt;
-    return WriteFailure{*detail, *detail == errnoText(ENOSPC) || *detail == errnoText(EDQUOT)};
-}
-
-// Bytes the converted file will take, when the sample's length is known.
-std::optional<qint64> convertedSize(const Sample& sample, const ConversionTarget& target, bool truncate)
-{
-    if (!sample.duration())
-        return std::nullopt;
-    double seconds = *sample.duration();
-    if (truncate && target.maxDuration)
-        seconds = std::min(seconds, *target.maxDuration);
-    const int bytesPerSample = target.isFloat ? 4 : std::max(1, target.bitDepth / 8);
-    return qint64(seconds * target.sampleRate) * target.channels * bytesPerSample;
-}
-
-// A write that failed because the destination is full, as far as can be told afterwards: the
-// failed file is gone again, so the free space is compared with what it needed.
-bool looksOutOfSpace(const QString& folder, const QString& detail, std::optional<qint64> needed)
-{
-    if (detail.contains(errnoText(ENOSPC)) || detail.contains(errnoText(EDQUOT)))
-        return true;
-    if (!needed)
-        return false;
-    QStorageInfo storage(folder);
-    storage.refresh();
-    return storage.isValid() && storage.bytesAvailable() < *needed;
-}
-
-ConversionQuality storedConversionQuality()
-{
-    return conversionQualityFromString(Preferences::value(Preferences::conversionQuality))
-        .value_or(ConversionQuality::fast);
-}
-
 } // namespace
+
 
 ExportManager::ExportManager(QObject* parent) : QObject(parent) {}
 
@@ -158,13 +53,149 @@ void ExportManager::setCurrentSample(const QString& value)
     setObservable(this, currentSample_, value, &ExportManager::currentSampleChanged);
 }
 
+void ExportManager::reportProgress(int index, int total, const QString& sampleName)
+{
+    setExportProgress(double(index) / double(total));
+    setCurrentSample(sampleName);
+    setExportStatus(QStringLiteral("Exporting %1 of %2").arg(index + 1).arg(total));
+}
+
+// Exporting: the module's names or the sample's own made safe for a card, and a full card fails
+// what is left without trying it.
+class ExportSteps : public TransferSteps {
+public:
+    ExportSteps(ExportManager& manager, const ExportManager::ExportConfig& config, const QString& folder,
+                const ConversionTarget& target, ExportResult& result)
+        : manager_(&manager), config_(config), folder_(folder), target_(target), result_(result)
+    {
+    }
+
+    bool begin(int index, int total, const SamplePtr& sample) override
+    {
+        manager_->reportProgress(index, total, sample->name());
+        if (full_)
+            result_.failed.append({sample, *full_});
+        return !full_;
+    }
+
+    TransferMethod method(const Sample& sample) override
+    {
+        const auto& validation = sample.validation();
+        if (!validation)
+            return TransferMethod::refuse;
+        const auto errors = validation->errors();
+        if (errors.isEmpty())
+            return TransferMethod::copy;
+        for (const auto& issue : errors) {
+            if (!issue.isFixableByConversion())
+                return TransferMethod::refuse;
+        }
+        return config_.convertIfNeeded ? TransferMethod::convert : TransferMethod::refuse;
+    }
+
+    QString destination(int index, const Sample& sample, TransferMethod method) override
+    {
+        QString name;
+        if (config_.useModuleFilenaming) {
+            name = config_.collectionType.spec().exportFilename(index + 1, sample.name());
+        } else {
+            // A file copied unchanged keeps its own extension so its name tells what it holds.
+            const bool ownExtension = method == TransferMethod::copy && !sample.fileExtension().isEmpty();
+            name = ExportManager::safeBaseName(sample.name()) + QLatin1Char('.')
+                 + (ownExtension ? sample.fileExtension() : QStringLiteral("wav"));
+        }
+        return child(folder_, name);
+    }
+
+    void finish(const SamplePtr& sample, const TransferOutcome& outcome) override
+    {
+        using Kind = TransferOutcome::Kind;
+        switch (outcome.kind) {
+        case Kind::written:
+            result_.exported.append({sample, outcome.destination, outcome.converted});
+            return;
+        case Kind::alreadyThere:
+            result_.skipped.append({sample, SkipReason::alreadyExists});
+            return;
+        case Kind::folderInTheWay:
+            result_.failed.append({sample, ExportError::fileOperation(QStringLiteral("Cannot overwrite"),
+                                                                      outcome.destination, FileError(EISDIR).text())});
+            return;
+        case Kind::refused:
+            result_.skipped.append({sample, SkipReason::notConvertible});
+            return;
+        case Kind::failed:
+            break;
+        }
+        if (const auto* copyFailure = std::get_if<FileError>(&*outcome.failure)) {
+            if (copyFailure->isOutOfSpace())
+                return failForSpace(sample);
+            result_.failed.append({sample, ExportError::fileOperation(QStringLiteral("Copy failed for"),
+                                                                      outcome.destination, copyFailure->text())});
+            return;
+        }
+        const ConversionFailure& failure = std::get<ConversionFailure>(*outcome.failure);
+        if (const auto* fileError = std::get_if<AudioFileError>(&failure)) {
+            const bool writing = fileError->code() == AudioFileError::Code::writeFailed
+                              || fileError->code() == AudioFileError::Code::createFailed;
+            if (writing && looksOutOfSpace(*fileError, convertedSize(*sample)))
+                return failForSpace(sample);
+            result_.failed.append({sample, *fileError});
+        } else {
+            result_.failed.append({sample, std::get<ConversionError>(failure)});
+        }
+    }
+
+private:
+    void failForSpace(const SamplePtr& sample)
+    {
+        full_ = ExportError::outOfSpace(folder_);
+        result_.failed.append({sample, *full_});
+    }
+
+    // Bytes the converted file will take, when the sample's length is known.
+    std::optional<qint64> convertedSize(const Sample& sample) const
+    {
+        if (!sample.duration())
+            return std::nullopt;
+        double seconds = *sample.duration();
+        if (config_.truncateLongSamples && target_.maxDuration)
+            seconds = std::min(seconds, *target_.maxDuration);
+        const int bytesPerSample = target_.isFloat ? 4 : std::max(1, target_.bitDepth / 8);
+        return qint64(seconds * target_.sampleRate) * target_.channels * bytesPerSample;
+    }
+
+    // A write that failed because the destination is full, as far as can be told afterwards:
+    // the failed file is gone again, so the free space is compared with what it needed.
+    bool looksOutOfSpace(const AudioFileError& error, std::optional<qint64> needed) const
+    {
+        if (error.systemError() && error.systemError()->isOutOfSpace())
+            return true;
+        if (!needed)
+            return false;
+        QStorageInfo storage(folder_);
+        storage.refresh();
+        return storage.isValid() && storage.bytesAvailable() < *needed;
+    }
+
+    QPointer<ExportManager> manager_;
+    const ExportManager::ExportConfig& config_;
+    QString folder_;
+    ConversionTarget target_;
+    ExportResult& result_;
+    std::optional<ExportError> full_;
+};
+
 std::optional<int> ExportManager::countAudioFiles(const QString& folder, QString* error)
 {
-    const auto names = listEntries(folder, error);
-    if (!names)
+    QStringList names;
+    if (const FileResult failed = FolderListing::names(folder, names)) {
+        if (error)
+            *error = failed->text();
         return std::nullopt;
+    }
     int count = 0;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         if (QFileInfo(name).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0)
             ++count;
     }
@@ -236,135 +267,35 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
     setExportStatus(QStringLiteral("Preparing..."));
 
     const QString folder = config.destination.resolve(root);
-    {
-        std::error_code error;
-        const std::filesystem::path path(QFile::encodeName(folder).toStdString());
-        std::filesystem::create_directories(path, error);
-        if (!error && !std::filesystem::is_directory(path, error) && !error)
-            error = std::make_error_code(std::errc::not_a_directory);
-        if (error)
-            co_return ExportError::fileOperation(QStringLiteral("Cannot create the folder"), folder,
-                                                 QString::fromStdString(error.message()));
-    }
+    if (const FileResult failed = FileOperations::createFolders(folder))
+        co_return ExportError::fileOperation(QStringLiteral("Cannot create the folder"), folder, failed->text());
 
     const int existing = countAudioFiles(folder).value_or(0);
     const int adding = int(samples.size());
     if (const auto limit = fileLimit(config.collectionType, config.destination); limit && existing + adding > *limit)
         co_return ExportError::tooManyFiles(existing, adding, *limit);
 
-    const ConversionTarget target = config.collectionType.spec().conversionTarget();
-    const ConversionQuality quality = storedConversionQuality();
-    const std::shared_ptr<AudioConverter> converter = converter_;
-
+    const TransferSettings settings{config.collectionType.spec().conversionTarget(), SampleTransfer::storedQuality(),
+                                    config.truncateLongSamples, config.overwriteExisting};
     ExportResult result;
     result.destination = folder;
-    std::optional<ExportError> full;
-    const int n = int(samples.size());
-    for (int i = 0; i < n; ++i) {
-        const SamplePtr& sample = samples[i];
-        setExportProgress(double(i) / double(n));
-        setCurrentSample(sample->name());
-        setExportStatus(QStringLiteral("Exporting %1 of %2").arg(i + 1).arg(n));
-
-        if (full) {
-            result.failed.append({sample, *full});
-            continue;
-        }
-
-        const Plan plan = planFor(*sample, config.convertIfNeeded);
-        QString name;
-        if (config.useModuleFilenaming) {
-            name = config.collectionType.spec().exportFilename(i + 1, sample->name());
-        } else {
-            // A file copied unchanged keeps its own extension so its name tells what it holds.
-            const bool ownExtension = plan == Plan::copy && !sample->fileExtension().isEmpty();
-            name = safeBaseName(sample->name()) + QLatin1Char('.')
-                 + (ownExtension ? sample->fileExtension() : QStringLiteral("wav"));
-        }
-        const QString output = child(folder, name);
-
-        if (itemExists(output)) {
-            const QString sourceCanonical = QFileInfo(sample->url()).canonicalFilePath();
-            const bool isSource = !sourceCanonical.isEmpty()
-                               && sourceCanonical == QFileInfo(output).canonicalFilePath();
-            if (!config.overwriteExisting || isSource) {
-                result.skipped.append({sample, SkipReason::alreadyExists});
-                continue;
-            }
-            // A file is replaced only once its successor is complete; a folder in the way has
-            // to go first, and only when empty.
-            const QFileInfo info(output);
-            if (info.isDir() && !info.isSymLink()
-                && ::rmdir(QFile::encodeName(output).constData()) != 0)
-                co_return ExportError::fileOperation(QStringLiteral("Cannot remove"), output, errnoText(errno));
-        }
-
-        if (plan == Plan::notConvertible) {
-            result.skipped.append({sample, SkipReason::notConvertible});
-            continue;
-        }
-
-        if (plan == Plan::copy) {
-            const QString source = sample->url();
-            // Kept out of the co_await expression: GCC 12 mishandles temporaries there.
-            QFuture<std::optional<WriteFailure>> copying =
-                QtConcurrent::run([source, output] { return copyReplacing(source, output); });
-            const std::optional<WriteFailure> failure = co_await copying;
-            if (!self)
-                co_return result;
-            if (!failure) {
-                result.exported.append({sample, output, false});
-            } else if (failure->noSpace) {
-                full = ExportError::outOfSpace(folder);
-                result.failed.append({sample, *full});
-            } else {
-                result.failed.append(
-                    {sample, ExportError::fileOperation(QStringLiteral("Copy failed for"), output, failure->detail)});
-            }
-            continue;
-        }
-
-        const QString source = sample->url();
-        const bool truncate = config.truncateLongSamples;
-        QFuture<std::pair<bool, ConversionFailure>> converting =
-            QtConcurrent::run([converter, source, output, target, truncate, quality] {
-                ConversionFailure failure = ConversionError::conversionFailed();
-                const bool ok = converter->convert(source, output, target, truncate, quality, &failure).has_value();
-                return std::make_pair(ok, failure);
-            });
-        const std::pair<bool, ConversionFailure> converted = co_await converting;
-        if (!self)
-            co_return result;
-        if (converted.first) {
-            result.exported.append({sample, output, true});
-            continue;
-        }
-        const ConversionFailure& failure = converted.second;
-        if (const auto* fileError = std::get_if<AudioFileError>(&failure)) {
-            const bool writing = fileError->code() == AudioFileError::Code::writeFailed
-                              || fileError->code() == AudioFileError::Code::createFailed;
-            if (writing && looksOutOfSpace(folder, fileError->description(), convertedSize(*sample, target, truncate))) {
-                full = ExportError::outOfSpace(folder);
-                result.failed.append({sample, *full});
-                continue;
-            }
-            result.failed.append({sample, *fileError});
-        } else {
-            result.failed.append({sample, std::get<ConversionError>(failure)});
-        }
-    }
+    ExportSteps steps(*this, config, folder, settings.target, result);
+    QCoro::Task<bool> transferring = SampleTransfer::run(samples, settings, converter_, steps, QPointer<QObject>(this));
+    const bool complete = co_await transferring;
+    if (!complete)
+        co_return result;
 
     // Files renamed into place may still sit in memory: "Complete" must mean the card can be
     // pulled. One flush for the whole export, not one per file.
     if (!result.exported.isEmpty()) {
         const FileSystemFlush flush = fileSystemFlush_ ? fileSystemFlush_ : FileOperations::flushFileSystem;
-        QFuture<std::optional<QString>> flushing = QtConcurrent::run([flush, folder] { return flush(folder); });
-        const std::optional<QString> flushFailure = co_await flushing;
+        QFuture<FileResult> flushing = QtConcurrent::run([flush, folder] { return flush(folder); });
+        const FileResult flushFailure = co_await flushing;
         if (!self)
             co_return result;
         if (flushFailure)
             co_return ExportError::fileOperation(QStringLiteral("Cannot finish writing to"), folder,
-                                                 *flushFailure);
+                                                 flushFailure->text());
     }
 
     setExportProgress(1.0);
@@ -424,11 +355,11 @@ void ExportManager::validateMultigrainCard(const QString& root, QStringList& inf
 
 void ExportManager::validateMorphageneCard(const QString& root, QStringList& info) const
 {
-    const auto names = listEntries(root);
-    if (!names)
+    QStringList names;
+    if (FolderListing::names(root, names))
         return;
     int reels = 0;
-    for (const auto& name : *names) {
+    for (const auto& name : names) {
         const QString lower = name.toLower();
         if (lower.startsWith(QLatin1String("mg")) && lower.endsWith(QLatin1String(".wav")))
             ++reels;
@@ -443,10 +374,10 @@ void ExportManager::validateSquidSalmpleCard(const QString& root, QStringList& i
         info.append(QStringLiteral("ALM022 folder not found (will be created)"));
         return;
     }
-    const auto names = listEntries(folder);
-    if (!names)
+    QStringList names;
+    if (FolderListing::names(folder, names))
         return;
-    const auto banks = std::count_if(names->begin(), names->end(),
+    const auto banks = std::count_if(names.begin(), names.end(),
                                      [](const QString& name) { return name.startsWith(QLatin1String("Bank")); });
     info.append(QStringLiteral("Banks found: %1/99").arg(banks));
 }

@@ -7,6 +7,7 @@
 #include "library/export/SDCardValidation.h"
 #include "model/library/Sample.h"
 #include "model/rules/CollectionType.h"
+#include "platform/FileError.h"
 
 #include <QList>
 #include <QObject>
@@ -51,7 +52,7 @@ public:
     // Runs once at the end of an export that wrote files, off the main thread, before it
     // reports completion; the reason on failure. FileOperations::flushFileSystem unless a test
     // puts its own.
-    using FileSystemFlush = std::function<std::optional<QString>(const QString& folder)>;
+    using FileSystemFlush = std::function<FileResult(const QString& folder)>;
     void setFileSystemFlush(FileSystemFlush flush) { fileSystemFlush_ = std::move(flush); }
 
     SDCardValidation validateSDCard(const QString& root, const CollectionType& type) const;
@@ -76,6 +77,8 @@ signals:
     void currentSampleChanged();
 
 private:
+    friend class ExportSteps;
+    void reportProgress(int index, int total, const QString& sampleName);
     void setIsExporting(bool value);
     void setExportProgress(double value);
     void setExportStatus(const QString& value);

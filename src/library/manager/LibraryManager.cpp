@@ -18,7 +18,7 @@ bool sameIds(const QList<std::shared_ptr<T>>& a, const QList<std::shared_ptr<T>>
 } // namespace
 
 LibraryManager::LibraryManager()
-    : undoManager_(std::make_unique<UndoManager>()), converter_(std::make_unique<AudioConverter>())
+    : undoManager_(std::make_unique<UndoManager>()), converter_(std::make_shared<AudioConverter>())
 {
     connect(&PresetManager::shared(), &PresetManager::customPresetsChanged, this,
             &LibraryManager::collectionTypesInUseChanged);

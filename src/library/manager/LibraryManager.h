@@ -287,7 +287,7 @@ private:
     bool canRedo_ = false;
     QString undoActionName_;
     QString redoActionName_;
-    std::unique_ptr<AudioConverter> converter_;
+    std::shared_ptr<AudioConverter> converter_;
     const QSet<QString> supportedExtensions_{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
     TaskHandlePtr backgroundAnalysisTask_;
     QList<SamplePtr> prioritySamples_;

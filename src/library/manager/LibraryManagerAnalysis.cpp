@@ -2,7 +2,7 @@
 
 #include "analysis/AudioAnalyzer.h"
 #include "platform/CancellablePause.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 
 #include <QPointer>
 
@@ -35,7 +35,7 @@ QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, Ta
 
     const QString url = library->url();
     const CollectionType runType = library->collectionType();
-    const bool accessGranted = SecurityScopedAccess::startAccessing(url);
+    const LibraryAccess access(url);
 
     QList<SamplePtr> pending;
     for (const SamplePtr& sample : library->samples())
@@ -73,8 +73,6 @@ QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, Ta
 
     if (self && self->backgroundAnalysisTask_ == handle)
         self->setBackgroundAnalysisTask(nullptr);
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(url);
 }
 
 QCoro::Task<> LibraryManager::analyzeSamples(SamplePtr sample, CollectionType collectionType)
@@ -93,9 +91,7 @@ QCoro::Task<> LibraryManager::analyzeSamples(SamplePtr sample, CollectionType co
         co_return;
 
     const QString location = sample->libraryURL().value_or(sample->url());
-    const bool accessGranted = SecurityScopedAccess::startAccessing(location);
+    const LibraryAccess access(location);
     QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, collectionType);
     co_await analysis;
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(location);
 }

@@ -3,7 +3,7 @@
 #include "analysis/AudioAnalyzer.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FileOperations.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "platform/UsageReports.h"
 
 #include <QDir>
@@ -13,27 +13,21 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
 {
     QPointer<LibraryManager> self(this);
     url = QDir::cleanPath(url);
-    const bool access = SecurityScopedAccess::startAccessing(url);
-    auto stopAccess = [&] {
-        if (access)
-            SecurityScopedAccess::stopAccessing(url);
-    };
+    const LibraryAccess access(url);
 
     // A template that would create folders outside the collection is refused before anything
     // is made.
     QString refusal;
-    if (type.isCustom() && !presetFolderPaths(*type.presetId(), folderCount, &refusal)) {
-        stopAccess();
+    if (type.isCustom() && !presetFolderPaths(*type.presetId(), folderCount, &refusal))
         co_return refusal;
-    }
-    std::optional<QString> failed = FileOperations::createFolders(url);
-    if (!failed)
+    std::optional<QString> failed;
+    if (const FileResult created = FileOperations::createFolders(url))
+        failed = created->text();
+    else
         failed = type.isCustom() ? createPresetFolders(*type.presetId(), url, folderCount)
                                  : createModuleFolders(*type.builtInModule(), url, folderCount);
-    if (failed) {
-        stopAccess();
+    if (failed)
         co_return failed;
-    }
 
     saveBookmark(url);
     saveModuleType(url, type);
@@ -72,6 +66,5 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
     library->setScanProgress(1.0);
     library->setScanPhase(QString());
     library->setIsScanning(false);
-    stopAccess();
     co_return std::nullopt;
 }

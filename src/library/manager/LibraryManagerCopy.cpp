@@ -1,28 +1,19 @@
 #include "library/manager/LibraryManager.h"
 
+#include "library/transfer/SampleTransfer.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FileOperations.h"
-#include "platform/Preferences.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cerrno>
 
 namespace {
-
-ConversionQuality storedConversionQuality()
-{
-    return conversionQualityFromString(Preferences::value(Preferences::conversionQuality))
-        .value_or(ConversionQuality::fast);
-}
 
 std::optional<QString> firstSampleLibraryURL(const QList<SampleLibraryPtr>& libraries)
 {
@@ -43,7 +34,74 @@ void collectFolderURLs(const QList<FileSystemItemPtr>& items, QList<QString>& ur
     }
 }
 
+// Copying into a collection: a sample keeps its name, and the container too when copied as it is.
+class CopySteps : public TransferSteps {
+public:
+    CopySteps(const CopyConfig& config, const CollectionSpec& spec, LibraryManager::CopyProgress progress,
+              CopyResult& result)
+        : config_(config), spec_(spec), progress_(std::move(progress)), result_(result)
+    {
+    }
+
+    bool begin(int index, int total, const SamplePtr&) override
+    {
+        if (progress_)
+            progress_(index, total);
+        return true;
+    }
+
+    TransferMethod method(const Sample& sample) override
+    {
+        if (!LibraryManager::needsConversion(sample, spec_))
+            return TransferMethod::copy;
+        return config_.convertIfNeeded ? TransferMethod::convert : TransferMethod::refuse;
+    }
+
+    QString destination(int, const Sample& sample, TransferMethod method) override
+    {
+        // Converted output is WAV; a byte copy keeps its own container and so its extension.
+        const QString suffix =
+            method == TransferMethod::copy ? PathNames::extension(sample.url()).toString() : QStringLiteral("wav");
+        return QDir(config_.destinationFolder)
+            .filePath(suffix.isEmpty() ? sample.name() : sample.name() + QLatin1Char('.') + suffix);
+    }
+
+    void finish(const SamplePtr& sample, const TransferOutcome& outcome) override
+    {
+        using Kind = TransferOutcome::Kind;
+        switch (outcome.kind) {
+        case Kind::written:
+            result_.copied.append({sample, outcome.destination, outcome.converted});
+            MetadataStore::shared().recordDerivation(sample->url(), outcome.destination);
+            break;
+        case Kind::alreadyThere:
+            result_.skipped.append({sample, CopySkipReason::alreadyExists});
+            break;
+        case Kind::folderInTheWay:
+            result_.failed.append({sample, QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
+            break;
+        case Kind::refused:
+            result_.skipped.append({sample, CopySkipReason::incompatible});
+            break;
+        case Kind::failed:
+            if (const auto* copyFailure = std::get_if<FileError>(&*outcome.failure))
+                result_.failed.append({sample, QStringLiteral("Copy failed: ") + copyFailure->text()});
+            else
+                result_.failed.append({sample, QStringLiteral("Conversion failed: ")
+                                                   + describe(std::get<ConversionFailure>(*outcome.failure))});
+            break;
+        }
+    }
+
+private:
+    const CopyConfig& config_;
+    const CollectionSpec& spec_;
+    LibraryManager::CopyProgress progress_;
+    CopyResult& result_;
+};
+
 } // namespace
+
 
 bool LibraryManager::needsConversion(const Sample& sample, const CollectionSpec& spec)
 {
@@ -74,104 +132,35 @@ QList<QString> LibraryManager::folderURLs(const SampleLibraryPtr& library) const
 QCoro::Task<CopyResult> LibraryManager::copySamplesToLibrary(QList<SamplePtr> samples, CopyConfig config,
                                                              CopyProgress progress)
 {
-    QPointer<LibraryManager> self(this);
     const SampleLibraryPtr target = config.targetLibrary;
     const CollectionType collectionType = target->collectionType();
-    const CollectionSpec& spec = collectionType.spec();
-    const ConversionTarget targetFormat = collectionType.spec().conversionTarget();
-    const ConversionQuality quality = storedConversionQuality();
+    const TransferSettings settings{collectionType.spec().conversionTarget(), SampleTransfer::storedQuality(),
+                                    config.truncateLongSamples, config.overwriteExisting};
 
-    const std::optional<QString> sampleLibraryURL = firstSampleLibraryURL(libraries_);
-    const bool sampleLibraryAccess = sampleLibraryURL && SecurityScopedAccess::startAccessing(*sampleLibraryURL);
-    const QString targetURL = target->url();
-    const bool targetAccess = SecurityScopedAccess::startAccessing(targetURL);
-    auto stopAccess = [&] {
-        if (sampleLibraryAccess)
-            SecurityScopedAccess::stopAccessing(*sampleLibraryURL);
-        if (targetAccess)
-            SecurityScopedAccess::stopAccessing(targetURL);
-    };
+    std::optional<LibraryAccess> sampleLibraryAccess;
+    if (const std::optional<QString> url = firstSampleLibraryURL(libraries_))
+        sampleLibraryAccess.emplace(*url);
+    const LibraryAccess targetAccess(target->url());
 
     CopyResult result;
     result.destination = config.destinationFolder;
     if (!FileOperations::exists(config.destinationFolder)) {
-        if (auto failed = FileOperations::createFolders(config.destinationFolder)) {
+        if (const FileResult failed = FileOperations::createFolders(config.destinationFolder)) {
             for (const auto& sample : samples)
-                result.failed.append({sample, QStringLiteral("Cannot create destination folder: ") + *failed});
-            stopAccess();
+                result.failed.append({sample, QStringLiteral("Cannot create destination folder: ") + failed->text()});
             co_return result;
         }
     }
 
-    const int total = int(samples.size());
-    AudioConverter* converter = converter_.get();
-    for (int i = 0; i < total; ++i) {
-        const SamplePtr sample = samples[i];
-        if (progress)
-            progress(i, total);
-        const std::optional<QString> libraryURL = sample->libraryURL();
-        const bool sampleAccess = libraryURL && SecurityScopedAccess::startAccessing(*libraryURL);
-
-        const QString source = sample->url();
-        const bool convert = needsConversion(*sample, spec);
-        // Converted output is WAV; a byte copy keeps its own container and so its extension.
-        const QString suffix = convert ? QStringLiteral("wav") : QFileInfo(source).suffix();
-        const QString destination =
-            QDir(config.destinationFolder).filePath(suffix.isEmpty() ? sample->name() : sample->name() + QLatin1Char('.') + suffix);
-
-        bool written = false;
-        bool wasConverted = false;
-        if (FileOperations::exists(destination)
-            && (!config.overwriteExisting || FileOperations::isSameFile(source, destination))) {
-            // A source that is its own destination must never be replaced by a copy of itself.
-            result.skipped.append({sample, CopySkipReason::alreadyExists});
-        } else if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink()) {
-            // Only a file is ever replaced; a folder of that name stays.
-            result.failed.append({sample, QStringLiteral("Cannot overwrite existing file: ") + FileOperations::errorText(EISDIR)});
-        } else if (convert && !config.convertIfNeeded) {
-            result.skipped.append({sample, CopySkipReason::incompatible});
-        } else if (convert) {
-            const bool truncate = config.truncateLongSamples;
-            QFuture<std::pair<bool, ConversionFailure>> converting =
-                QtConcurrent::run([converter, source, destination, targetFormat, truncate, quality] {
-                    ConversionFailure failure = ConversionError::conversionFailed();
-                    const bool ok =
-                        converter->convert(source, destination, targetFormat, truncate, quality, &failure).has_value();
-                    return std::make_pair(ok, failure);
-                });
-            const std::pair<bool, ConversionFailure> converted = co_await converting;
-            if (converted.first) {
-                written = wasConverted = true;
-            } else {
-                result.failed.append({sample, QStringLiteral("Conversion failed: ") + describe(converted.second)});
-            }
-        } else {
-            const auto existing = config.overwriteExisting ? FileOperations::Existing::replace
-                                                           : FileOperations::Existing::keep;
-            QFuture<std::optional<QString>> copying = QtConcurrent::run(
-                [source, destination, existing] { return FileOperations::copyFile(source, destination, existing); });
-            const std::optional<QString> failed = co_await copying;
-            if (failed)
-                result.failed.append({sample, QStringLiteral("Copy failed: ") + *failed});
-            else
-                written = true;
-        }
-        if (written) {
-            result.copied.append({sample, destination, wasConverted});
-            MetadataStore::shared().recordDerivation(source, destination);
-        }
-        if (sampleAccess)
-            SecurityScopedAccess::stopAccessing(*libraryURL);
-        if (!self) {
-            stopAccess();
-            co_return result;
-        }
-    }
+    CopySteps steps(config, collectionType.spec(), progress, result);
+    QCoro::Task<bool> transferring = SampleTransfer::run(samples, settings, converter_, steps, QPointer<QObject>(this));
+    const bool complete = co_await transferring;
+    if (!complete)
+        co_return result;
     if (progress)
-        progress(total, total);
+        progress(int(samples.size()), int(samples.size()));
 
     QCoro::Task<> scanning = scanLibrary(target, false);
     co_await scanning;
-    stopAccess();
     co_return result;
 }

@@ -15,8 +15,8 @@ QString join(const QString& url, const QString& relative) { return QDir(url).fil
 std::optional<QString> createAll(const QString& url, const QStringList& relativePaths)
 {
     for (const QString& relative : relativePaths)
-        if (auto failed = FileOperations::createFolders(join(url, relative)))
-            return failed;
+        if (const FileResult failed = FileOperations::createFolders(join(url, relative)))
+            return failed->text();
     return std::nullopt;
 }
 

@@ -1,7 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "platform/FileOperations.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,22 +14,20 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
 {
     const QString libraryURL = library->url();
     const QString target = folderURL.value_or(libraryURL);
-    const bool access = SecurityScopedAccess::startAccessing(libraryURL);
+    const LibraryAccess access(libraryURL);
     auto destinationFor = [&](const QString& source) { return QDir(target).filePath(QFileInfo(source).fileName()); };
 
     ImportResult result;
     std::optional<QString> refusal;
     // A folder named by the caller must not lead the copies out of the library.
     if (!FileOperations::isInside(target, libraryURL))
-        refusal = QStringLiteral("Cannot create destination folder: ") + FileOperations::errorText(EACCES);
+        refusal = QStringLiteral("Cannot create destination folder: ") + FileError(EACCES).text();
     else if (!FileOperations::exists(target))
-        if (auto failed = FileOperations::createFolders(target))
-            refusal = QStringLiteral("Cannot create destination folder: ") + *failed;
+        if (const FileResult failed = FileOperations::createFolders(target))
+            refusal = QStringLiteral("Cannot create destination folder: ") + failed->text();
     if (refusal) {
         for (const QString& source : fileURLs)
             result.failed.append({source, destinationFor(source), false, refusal});
-        if (access)
-            SecurityScopedAccess::stopAccessing(libraryURL);
         co_return result;
     }
 
@@ -43,13 +41,13 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
             }
             if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink()) {
                 result.failed.append({source, destination, false,
-                                      QStringLiteral("Cannot overwrite existing file: ") + FileOperations::errorText(EISDIR)});
+                                      QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
                 continue;
             }
         }
         const auto existing = overwrite ? FileOperations::Existing::replace : FileOperations::Existing::keep;
-        if (auto failed = FileOperations::copyFile(source, destination, existing))
-            result.failed.append({source, destination, false, QStringLiteral("Copy failed: ") + *failed});
+        if (const FileResult failed = FileOperations::copyFile(source, destination, existing))
+            result.failed.append({source, destination, false, QStringLiteral("Copy failed: ") + failed->text()});
         else
             result.imported.append({source, destination, true, std::nullopt});
     }
@@ -61,7 +59,5 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
         QCoro::Task<> adding = addImportedFiles(destinations, library);
         co_await adding;
     }
-    if (access)
-        SecurityScopedAccess::stopAccessing(libraryURL);
     co_return result;
 }

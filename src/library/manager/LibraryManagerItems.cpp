@@ -1,11 +1,13 @@
 #include "library/manager/LibraryManager.h"
 
 #include "analysis/AudioAnalyzer.h"
-#include "library/manager/LibraryAccess.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderListing.h"
+#include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,31 +19,18 @@
 
 #include <cerrno>
 
-#include <dirent.h>
 
 namespace {
 
 QString clean(const QString& path) { return QDir::cleanPath(path); }
-using FileOperations::nameOf;
-using FileOperations::parentOf;
 
 
 // Empty, non-empty, or not listable (treated as non-empty: its contents are unknown).
 bool isEmptyFolder(const QString& path)
 {
-    DIR* dir = ::opendir(QFile::encodeName(path).constData());
-    if (!dir)
-        return false;
     bool empty = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))) {
-            empty = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return empty;
+    const FileResult failed = FolderListing::forEach(path, [&](const FolderEntry&) { return empty = false; });
+    return empty && !failed;
 }
 
 QString invalidName(const QString& name) { return QStringLiteral("Invalid name \"%1\"").arg(name); }
@@ -82,8 +71,8 @@ QCoro::Task<> LibraryManager::createFolderImpl(std::optional<QString> parentURL,
     const QString url = QDir(parent).filePath(name);
     if (FileOperations::exists(url))
         co_return;
-    if (auto failed = FileOperations::createFolders(url)) {
-        reportFailure("Failed to create folder: ", *failed);
+    if (const FileResult failed = FileOperations::createFolders(url)) {
+        reportFailure("Failed to create folder: ", failed->text());
         co_return;
     }
 
@@ -108,7 +97,7 @@ QCoro::Task<> LibraryManager::deleteFolderImpl(QString folderURL, SampleLibraryP
     const QString folder = clean(folderURL);
     // Only a folder strictly inside the library is ever deleted.
     if (folder == libraryURL || !FileOperations::isInside(folder, libraryURL)) {
-        reportFailure("Failed to delete folder: ", FileOperations::errorText(EACCES));
+        reportFailure("Failed to delete folder: ", FileError(EACCES).text());
         co_return;
     }
 
@@ -116,7 +105,7 @@ QCoro::Task<> LibraryManager::deleteFolderImpl(QString folderURL, SampleLibraryP
     if (removedEmpty) {
         // rmdir refuses a folder that gained contents meanwhile.
         if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
-            reportFailure("Failed to delete folder: ", FileOperations::errorText(errno));
+            reportFailure("Failed to delete folder: ", FileError::last().text());
             co_return;
         }
     } else {
@@ -138,7 +127,7 @@ QCoro::Task<> LibraryManager::deleteFolderImpl(QString folderURL, SampleLibraryP
 
     if (removedEmpty && undo) {
         registerInverse(
-            [parent = parentOf(folder), name = nameOf(folder), library](LibraryManager& manager,
+            [parent = PathNames::cleanParent(folder), name = PathNames::cleanName(folder), library](LibraryManager& manager,
                                                                          UndoManager::Origin origin) {
                 return manager.createFolderImpl(parent, name, library, origin);
             },
@@ -157,17 +146,17 @@ QCoro::Task<> LibraryManager::renameItemImpl(QString oldURL, QString newURL, Sam
     if (clean(oldURL) == clean(newURL))
         co_return;
     // A rename stays in its folder: the new name is one safe component beside the old one.
-    const QString folder = parentOf(oldURL);
+    const QString folder = PathNames::cleanParent(oldURL);
     const QString newName = newURL.startsWith(folder + QLatin1Char('/')) ? newURL.mid(folder.size() + 1) : QString();
     if (!FileOperations::isSafeName(newName) || clean(oldURL) == libraryURL
         || !FileOperations::isInside(oldURL, libraryURL)) {
-        reportFailure("Failed to rename item: ", invalidName(newName.isEmpty() ? nameOf(newURL) : newName));
+        reportFailure("Failed to rename item: ", invalidName(newName.isEmpty() ? PathNames::cleanName(newURL) : newName));
         co_return;
     }
     const QString from = clean(oldURL);
     const QString to = clean(newURL);
-    if (auto failed = FileOperations::moveNoReplace(from, to)) {
-        reportFailure("Failed to rename item: ", *failed);
+    if (const FileResult failed = FileOperations::moveNoReplace(from, to)) {
+        reportFailure("Failed to rename item: ", failed->text());
         co_return;
     }
     QCoro::Task<SamplePtr> carrying = handleFileRename(library, from, to);

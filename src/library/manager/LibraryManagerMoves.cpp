@@ -1,8 +1,9 @@
 #include "library/manager/LibraryManager.h"
 
-#include "library/manager/LibraryAccess.h"
+#include "platform/LibraryAccess.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
+#include "platform/PathNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,8 +13,6 @@
 namespace {
 
 QString clean(const QString& path) { return QDir::cleanPath(path); }
-using FileOperations::nameOf;
-using FileOperations::parentOf;
 
 
 } // namespace
@@ -52,13 +51,15 @@ QCoro::Task<> LibraryManager::moveSamplesImpl(QList<SamplePtr> samples, QString 
     QList<Moved> moved;
     for (const SamplePtr& sample : samples) {
         const QString from = sample->url();
-        const QString name = nameOf(from);
+        const QString name = PathNames::cleanName(from);
         const QString to = QDir(destination).filePath(name);
-        if (parentOf(from) == destination || FileOperations::exists(to))
+        if (PathNames::cleanParent(from) == destination || FileOperations::exists(to))
             continue;
-        std::optional<QString> failed = destinationInLibrary
-                                            ? FileOperations::moveNoReplace(from, to)
-                                            : std::optional<QString>(QStringLiteral("The destination is outside the library"));
+        std::optional<QString> failed;
+        if (!destinationInLibrary)
+            failed = QStringLiteral("The destination is outside the library");
+        else if (const FileResult moveFailure = FileOperations::moveNoReplace(from, to))
+            failed = moveFailure->text();
         if (failed) {
             reportLine(QStringLiteral("Failed to move ") + name + QStringLiteral(": ") + *failed);
             continue;
@@ -82,7 +83,7 @@ QCoro::Task<> LibraryManager::moveSamplesImpl(QList<SamplePtr> samples, QString 
         QList<QString> folders;
         QHash<QString, QList<SamplePtr>> groups;
         for (const Moved& entry : moved) {
-            const QString folder = parentOf(entry.from);
+            const QString folder = PathNames::cleanParent(entry.from);
             if (!groups.contains(folder))
                 folders.append(folder);
             groups[folder].append(entry.sample);
@@ -108,21 +109,23 @@ QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinat
     const QString folder = clean(folderURL);
     const QString destination = clean(destinationURL);
     LibraryAccess access(library->url());
-    const QString target = QDir(destination).filePath(nameOf(folder));
+    const QString target = QDir(destination).filePath(PathNames::cleanName(folder));
 
     if (FileOperations::exists(target)) {
         reportLine(QStringLiteral("Folder already exists at destination"));
         co_return;
     }
-    if (parentOf(folder) == destination)
+    if (PathNames::cleanParent(folder) == destination)
         co_return;
     if (FileOperations::isInside(destination, folder)) {
         reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
         co_return;
     }
-    std::optional<QString> failed = FileOperations::isInside(destination, library->url())
-                                        ? FileOperations::moveNoReplace(folder, target)
-                                        : std::optional<QString>(QStringLiteral("The destination is outside the library"));
+    std::optional<QString> failed;
+    if (!FileOperations::isInside(destination, library->url()))
+        failed = QStringLiteral("The destination is outside the library");
+    else if (const FileResult moveFailure = FileOperations::moveNoReplace(folder, target))
+        failed = moveFailure->text();
     if (failed) {
         reportFailure("Failed to move folder: ", *failed);
         co_return;
@@ -141,7 +144,7 @@ QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinat
 
     if (undo) {
         registerInverse(
-            [target, from = parentOf(folder), library](LibraryManager& manager, UndoManager::Origin origin) {
+            [target, from = PathNames::cleanParent(folder), library](LibraryManager& manager, UndoManager::Origin origin) {
                 return manager.moveFolderImpl(target, from, library, origin);
             },
             *undo);

@@ -3,7 +3,7 @@
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/CancellablePause.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 
 #include <QPointer>
 #include <QThread>
@@ -80,7 +80,7 @@ QCoro::Task<> LibraryManager::runWaveformPrecache(QString libraryURL, QList<Samp
     if (!self)
         co_return;
     const std::stop_token token = handle->token();
-    const bool accessGranted = SecurityScopedAccess::startAccessing(libraryURL);
+    LibraryAccess access(libraryURL);
 
     const qsizetype total = samples.size();
     for (qsizetype k = 1; k <= total; ++k) {
@@ -99,8 +99,7 @@ QCoro::Task<> LibraryManager::runWaveformPrecache(QString libraryURL, QList<Samp
         co_await pause;
     }
 
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(libraryURL);
+    access.stop();
     if (self && self->waveformPrecacheTask_ == handle) {
         self->setIsPrecachingWaveforms(false);
         self->setPrecachingLibraryName(QString());

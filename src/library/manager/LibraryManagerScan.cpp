@@ -4,8 +4,11 @@
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "model/rules/SquidSalmpleRules.h"
+#include "platform/FileError.h"
 #include "platform/FinderOrder.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/FolderListing.h"
+#include "platform/PathNames.h"
+#include "platform/LibraryAccess.h"
 #include "platform/TemporaryFiles.h"
 
 #include <QDir>
@@ -18,23 +21,8 @@
 #include <algorithm>
 #include <vector>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-QString lowerExtension(const QString& name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 && dot < name.size() - 1 ? name.mid(dot + 1).toLower() : QString();
-}
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 // What the tree is built from: the folders, audio files and bank-information files of a folder.
 struct DirectoryEntry {
@@ -45,58 +33,43 @@ struct DirectoryEntry {
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
-// One readdir pass: the file type comes with the entry on most file systems, so only audio
-// files are stat'ed (for their size, relative to the open folder), and other entries only when
-// the file system leaves the type out. Symbolic links are neither folders nor files here, so a
-// link loop cannot make the walk run forever. Hidden (dot) entries are left out; among them,
-// temporary files that an interrupted write of ours left behind are removed once a day old.
-// The entries come in file-browser order; bank "info.txt" items only in bank folders.
+// One pass: only audio files are stat'ed (for their size). Symbolic links are neither folders
+// nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries are
+// left out; among them, temporary files that an interrupted write of ours left behind are
+// removed once a day old. The entries come in file-browser order; bank "info.txt" items only
+// in bank folders.
 Listing listFolder(const QString& directory, const QSet<QString>& audioExtensions)
 {
-    const int fd = ::open(QFile::encodeName(directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    const bool isBankFolder = SquidSalmpleSpec::bankNumber(lastComponent(directory)).has_value();
+    const bool isBankFolder = SquidSalmpleSpec::bankNumber(PathNames::fileName(directory).toString()).has_value();
     struct Named {
         QString name;
         DirectoryEntry entry;
     };
     std::vector<Named> found;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            TemporaryFiles::removeIfStale(fd, entry->d_name);
-            continue;
+    const FileResult failed = FolderListing::forEach(directory, [&](const FolderEntry& entry) {
+        if (entry.isHidden()) {
+            TemporaryFiles::removeIfStale(entry.folderFd(), entry.name());
+            return true;
         }
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat info{};
-            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type != DT_DIR && type != DT_REG)
-            continue;
-        Named item{QFile::decodeName(entry->d_name), {}};
-        if (type == DT_DIR) {
+        const FolderEntry::Kind kind = entry.kind();
+        if (kind != FolderEntry::Kind::folder && kind != FolderEntry::Kind::file)
+            return true;
+        Named item{entry.fileName(), {}};
+        if (kind == FolderEntry::Kind::folder) {
             item.entry.kind = DirectoryEntry::Kind::folder;
         } else if (isBankFolder && item.name.toLower() == QLatin1String("info.txt")) {
             item.entry.kind = DirectoryEntry::Kind::bankInfo;
-        } else if (audioExtensions.contains(lowerExtension(item.name))) {
+        } else if (audioExtensions.contains(PathNames::extension(item.name).toString().toLower())) {
             item.entry.kind = DirectoryEntry::Kind::sample;
-            struct stat info{};
-            if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-                item.entry.size = qint64(info.st_size);
+            item.entry.size = entry.fileSize();
         } else {
-            continue;
+            return true;
         }
         found.push_back(std::move(item));
-    }
-    ::closedir(dir);
+        return true;
+    });
+    if (failed && found.empty())
+        return std::nullopt;
 
     // Keys made once per name: collating at every comparison was most of a walk's time.
     std::vector<std::pair<QCollatorSortKey, size_t>> order;
@@ -203,7 +176,7 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
     library->setStructureValidation(std::nullopt);
 
     const QString url = library->url();
-    const bool accessGranted = SecurityScopedAccess::startAccessing(url);
+    const LibraryAccess access(url);
 
     // A sample library's scan takes the cached results and the pitch index right after the walk:
     // both are read from disk on other threads while the folders are walked.
@@ -249,21 +222,17 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
     library->setIsScanning(false);
     if (self)
         self->precacheWaveforms(library);
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(library->url());
 }
 
 QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr library)
 {
     const QString libraryURL = library->url();
-    const bool accessGranted = SecurityScopedAccess::startAccessing(libraryURL);
+    const LibraryAccess access(libraryURL);
 
     const FileSystemItemPtr folder = findFolderItem(folderURL, library->rootItems());
     if (!folder) {
         QCoro::Task<> scan = scanLibrary(library, false);
         co_await scan;
-        if (accessGranted)
-            SecurityScopedAccess::stopAccessing(libraryURL);
         co_return;
     }
 
@@ -293,6 +262,4 @@ QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr l
 
     library->setStructureValidation(
         library->collectionType().spec().validateLibrary(library->rootItems(), library->url()));
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(libraryURL);
 }

@@ -2,19 +2,14 @@
 
 #include "analysis/AudioAnalyzer.h"
 #include "platform/FinderOrder.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 
 #include <QPointer>
 
 #include <algorithm>
 
 namespace {
-
-QString parentPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 // The new path of `path` when it lies in or under the folder oldPrefix, else none.
 std::optional<QString> rebasedPath(const QString& path, const QString& oldPrefix, const QString& newPrefix)
@@ -193,7 +188,7 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
 {
     QPointer<LibraryManager> self(this);
     const QString libraryURL = library->url();
-    const bool granted = SecurityScopedAccess::startAccessing(libraryURL);
+    const LibraryAccess access(libraryURL);
 
     for (const QString& url : urls) {
         if (!self)
@@ -202,7 +197,7 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
         library->setSamples(library->samples() + QList<SamplePtr>{sample});
 
         const FileSystemItemPtr node = FileSystemItem::create(sample);
-        const QString parent = parentPath(url);
+        const QString parent = PathNames::parent(url);
         if (parent == library->url()) {
             QList<FileSystemItemPtr> roots = library->rootItems();
             roots.append(node);
@@ -215,7 +210,4 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
         QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, library->collectionType());
         co_await analysis;
     }
-
-    if (granted)
-        SecurityScopedAccess::stopAccessing(libraryURL);
 }

@@ -2,13 +2,9 @@
 
 #include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
+#include "platform/PathNames.h"
 
 namespace {
-
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
 
 bool sameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b)
 {
@@ -28,7 +24,7 @@ FileSystemItemPtr FileSystemItem::create(const SamplePtr& sample)
 }
 
 FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
-    : url_(url), name_(lastComponent(url)), isFolder_(isFolder)
+    : url_(url), name_(PathNames::fileName(url).toString()), isFolder_(isFolder)
 {
     if (isFolder)
         children_ = QList<FileSystemItemPtr>{};

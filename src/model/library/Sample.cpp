@@ -3,6 +3,7 @@
 #include "model/library/SampleChanges.h"
 
 #include "platform/MainThreadShared.h"
+#include "platform/PathNames.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
 
@@ -14,32 +15,11 @@
 
 namespace {
 
-QStringView lastComponent(const QString& path)
-{
-    return QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
-}
-
-// A leading dot starts a hidden name, not an extension; a trailing dot has no extension after it.
-qsizetype extensionDot(QStringView component)
-{
-    const qsizetype dot = component.lastIndexOf(u'.');
-    return dot > 0 && dot < component.size() - 1 ? dot : -1;
-}
-
-QString baseName(const QString& path)
-{
-    const QStringView component = lastComponent(path);
-    const qsizetype dot = extensionDot(component);
-    return (dot < 0 ? component : component.first(dot)).toString();
-}
-
 QString lowerExtension(const QString& path)
 {
-    const QStringView component = lastComponent(path);
-    const qsizetype dot = extensionDot(component);
-    if (dot < 0)
+    const QStringView extension = PathNames::extension(path);
+    if (extension.isEmpty())
         return QString();
-    const QStringView extension = component.sliced(dot + 1);
     // The extensions a library is made of, one shared string each rather than one per sample.
     static const QString audio[] = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
                                     QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
@@ -80,7 +60,7 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
-    : url_(url), name_(baseName(url)), fileExtension_(lowerExtension(url))
+    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(lowerExtension(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {

@@ -2,6 +2,7 @@
 
 #include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
+#include "platform/PathNames.h"
 #include "platform/Printf.h"
 
 SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<QString>& name,
@@ -17,7 +18,7 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
     if (name) {
         name_ = *name;
     } else {
-        const QString last = url.mid(url.lastIndexOf(u'/') + 1);
+        const QString last = PathNames::fileName(url).toString();
         name_ = last.isEmpty() ? url : last;
     }
     setCollectionType(collectionType);

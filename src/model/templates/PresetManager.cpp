@@ -2,19 +2,17 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FailureReport.h"
+#include "platform/FileOperations.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 QString PresetError::description() const
 {
@@ -144,21 +142,10 @@ std::optional<PresetError> PresetManager::savePreset(const CustomPreset& preset)
         return PresetError::storage(encodeError);
     const QByteArray bytes = QByteArray::fromStdString(encoded->dump(2) + '\n');
 
-    // Written beside the target and renamed over it, so the old file survives any failure
-    // and a link at the target is replaced rather than written through.
-    QTemporaryFile temp(presetsDirectory_ + QStringLiteral("/.preset-XXXXXX.tmp"));
-    if (!temp.open())
-        return PresetError::storage(temp.errorString());
-    if (temp.write(bytes) != bytes.size() || !temp.flush())
-        return PresetError::storage(temp.errorString());
-    temp.close();
-
-    std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(temp.fileName()).toStdString(),
-                            QFile::encodeName(filePath(preset.id)).toStdString(), ec);
-    if (ec)
-        return PresetError::storage(QString::fromStdString(ec.message()));
-    temp.setAutoRemove(false);
+    // The old file survives any failure, and a link at the target is replaced rather than
+    // written through.
+    if (const FileResult failed = FileOperations::writeFileReplacing(filePath(preset.id), bytes))
+        return PresetError::storage(failed->text());
     return std::nullopt;
 }
 

@@ -3,7 +3,8 @@
 #include "views/browser/SampleBrowserModel.h"
 
 #include "platform/FailureReport.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 #include "views/browser/rows/RenameRules.h"
 
 #include <QFile>
@@ -64,13 +65,18 @@ void SampleBrowserModel::confirmDelete()
 
 void SampleBrowserModel::deleteItem(const FileSystemItemPtr& item)
 {
-    const QString root = library_ ? library_->url() : QString();
-    if (!item || !library_ || !SecurityScopedAccess::startAccessing(root)) {
+    if (!item || !library_) {
         reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
         setItemToDelete(nullptr);
         return;
     }
-    const QString parent = RenameRules::parentPath(item->url());
+    const LibraryAccess access(library_->url());
+    if (!access.granted()) {
+        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
+        setItemToDelete(nullptr);
+        return;
+    }
+    const QString parent = PathNames::parent(item->url());
     QFile file(item->url());
     if (!file.moveToTrash()) {
         reportFailure("Failed to delete item: ", file.errorString());
@@ -90,7 +96,6 @@ void SampleBrowserModel::deleteItem(const FileSystemItemPtr& item)
             arguments_.onRescanFolder(parent);
     }
     setItemToDelete(nullptr);
-    SecurityScopedAccess::stopAccessing(root);
 }
 
 // --- new folder --------------------------------------------------------------------------------------

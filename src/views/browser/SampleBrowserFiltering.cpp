@@ -4,6 +4,7 @@
 #include "views/browser/SampleBrowserModel.h"
 
 #include "model/metadata/MetadataStore.h"
+#include "platform/PathNames.h"
 #include "views/browser/filtering/FilterPathQueries.h"
 
 #include <QPointer>
@@ -321,6 +322,6 @@ QSet<QString> SampleBrowserModel::siblingNames(int row)
     QSet<QString> names;
     for (const FileSystemItemPtr& item : level)
         if (item)
-            names.insert(item->url().mid(item->url().lastIndexOf(u'/') + 1));
+            names.insert(PathNames::fileName(item->url()).toString());
     return names;
 }

@@ -3,6 +3,7 @@
 #include "views/browser/SampleBrowserModel.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "platform/PathNames.h"
 #include "views/browser/rows/RenameRules.h"
 #include "views/main/TextEditingState.h"
 
@@ -179,7 +180,7 @@ void SampleBrowserModel::toggleFolderExpansion(const FileSystemItemPtr& folder)
 
 void SampleBrowserModel::selectContainingFolder(const FileSystemItemPtr& item)
 {
-    arguments_.selectedFolderItem.set(FileSystemItem::create(RenameRules::parentPath(item->url()), true));
+    arguments_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
 }
 
 // --- context menus -----------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
 #include "platform/Printf.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"
 
 #include <QFileInfo>
@@ -187,7 +187,7 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
         co_return;
     const AudioEditFiles::Source source{sample_->url(), editedAudioURL_, temporaryFolder_};
     const QString scope = scopeLocation();
-    const bool accessing = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<AudioEditFiles::Outcome> working = QtConcurrent::run([source, request] {
         switch (request.command) {
@@ -205,8 +205,7 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
         return AudioEditFiles::cutToNewSample(source, request.region);
     });
     AudioEditFiles::Outcome outcome = co_await working;
-    if (accessing)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     if (outcome.error)
         reportFailure(failurePrefix(int(request.command)), *outcome.error);
     if (!self) {
@@ -251,7 +250,7 @@ QCoro::Task<> WaveformEditorState::runNewSampleCopy(AudioEditFiles::Region regio
         co_return;
     const QString file = sample_->url();
     const QString scope = scopeLocation();
-    const bool accessing = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<AudioEditFiles::NewSample> copying =
         QtConcurrent::run([file, region] { return AudioEditFiles::copyToNewSample(file, region); });
@@ -260,8 +259,7 @@ QCoro::Task<> WaveformEditorState::runNewSampleCopy(AudioEditFiles::Region regio
         reportFailure("New sample via copy failed: ", *made.error);
     else
         MetadataStore::shared().recordDerivation(file, made.file);
-    if (accessing)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     if (!self)
         co_return;
     setIsProcessing(false);

@@ -4,7 +4,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientDetector.h"
 #include "platform/FailureReport.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"
 
 #include <QPointer>
@@ -169,13 +169,12 @@ QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, E
     QPointer<WaveformEditorState> self(this);
     const SamplePtr sample = sample_;
     const QString scope = scopeLocation();
-    const bool accessing = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<std::optional<CuePointError>> writing =
         QtConcurrent::run([cuePoints, path = sample->url()] { return writeCuePoints(cuePoints, path); });
     const std::optional<CuePointError> failure = co_await writing;
-    if (accessing)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     if (failure) {
         reportFailure("Failed to save cue points: ", failure->description());
     } else {
@@ -210,13 +209,12 @@ QCoro::Task<> WaveformEditorState::runTransientDetection(TransientSensitivity se
     const double sampleRate = sample_->sampleRate().value_or(0.0);
     const double duration = effectiveDuration();
     const QString scope = scopeLocation();
-    const bool accessing = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<QList<DetectedTransient>> detecting =
         QtConcurrent::run([file, sensitivity, existing] { return detectTransients(file, sensitivity, existing); });
     const QList<DetectedTransient> transients = co_await detecting;
-    if (accessing)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     if (!self)
         co_return;
     setIsProcessing(false);

@@ -4,7 +4,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"
 
 #include <QFileInfo>
@@ -47,7 +47,7 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
     // A save the user asked for is carried out on its own sample even when the editor has moved
     // on to another one, or gone, meanwhile; only the editor's state is then left alone.
     const QString scope = sample->libraryURL().value_or(QFileInfo(request.sampleFile).path());
-    const bool accessing = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     if (self)
         setIsProcessing(true);
     QFuture<AudioEditFiles::SaveOutcome> saving =
@@ -57,8 +57,7 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
         MetadataStore::shared().recordDerivation(request.sampleFile, *outcome.secondWritten);
     if (outcome.error)
         reportFailure("Failed to save audio changes: ", *outcome.error);
-    if (accessing)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
 
     if (self) {
         setIsProcessing(false);

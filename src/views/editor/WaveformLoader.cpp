@@ -2,7 +2,7 @@
 
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/FailureReport.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "views/editor/WaveformEditorState.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -88,7 +88,7 @@ QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, Q
         }
     }
 
-    const bool accessGranted = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     using Outcome = std::variant<StereoWaveformData, WaveformFailure>;
     QFuture<Outcome> generation = QtConcurrent::run([generator, url, edited]() -> Outcome {
         // An edited file may sit where an earlier one was cached: nothing cached for it counts.
@@ -100,8 +100,7 @@ QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, Q
         return failure;
     });
     Outcome outcome = co_await generation;
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     if (const auto* failure = std::get_if<WaveformFailure>(&outcome))
         reportFailure("Waveform error: ", describe(*failure));
     // A newer load owns the state now; this one's result stays in the cache for whoever asks.

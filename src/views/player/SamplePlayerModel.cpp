@@ -2,7 +2,7 @@
 
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/FailureReport.h"
-#include "platform/SecurityScopedAccess.h"
+#include "platform/LibraryAccess.h"
 #include "views/player/FormatTime.h"
 
 #include <QFileInfo>
@@ -194,7 +194,7 @@ QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel>
         co_return;
     }
 
-    const bool accessGranted = SecurityScopedAccess::startAccessing(scope);
+    LibraryAccess access(scope);
     using Outcome = std::variant<QList<float>, WaveformFailure>;
     QFuture<Outcome> generation = QtConcurrent::run([generator, url]() -> Outcome {
         WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
@@ -204,8 +204,7 @@ QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel>
     });
     const Outcome outcome = co_await generation;
     // The access is closed whatever became of the view in the meantime.
-    if (accessGranted)
-        SecurityScopedAccess::stopAccessing(scope);
+    access.stop();
     // A replaced run's peaks are in the cache for whoever asks next; they are not shown here.
     if (!self || !self->isRunCurrent(run))
         co_return;

@@ -74,7 +74,8 @@ TEST_P(WriterRoundTrip, ReadsBackExactlyWhatWasWritten)
                               std::vector<float>(expected[1].begin() + 15000, expected[1].end())},
                              48000);
         ASSERT_TRUE(writer->write(*rest, &error));
-        EXPECT_FALSE(QFile::exists(path)) << "the file appears only once complete";
+        EXPECT_FALSE(QFile::exists(path)) << "the file appears only once committed";
+        ASSERT_TRUE(writer->commit(&error)) << error.description().toStdString();
     }
 
     auto reader = AudioFileReader::open(path, &error);
@@ -126,7 +127,7 @@ TEST(AudioFileWriter, StoresTwentyFourBitIntegersAndClipsOvers)
         ASSERT_TRUE(writer);
         auto buffer = bufferOf({{0.5f, -0.5f, 1.5f, -1.5f, 1.0f, -1.0f, 1.0f / 8388608.0f, std::nanf("")}}, 44100);
         ASSERT_TRUE(writer->write(*buffer));
-        ASSERT_TRUE(writer->close());
+        ASSERT_TRUE(writer->commit());
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -160,7 +161,7 @@ TEST(AudioFileWriter, WritesInt16AndInterleavedBuffers)
     AudioFileError error;
     EXPECT_FALSE(writer->write(*wrong, &error));
     EXPECT_EQ(error.code(), AudioFileError::Code::bufferMismatch);
-    ASSERT_TRUE(writer->close());
+    ASSERT_TRUE(writer->commit());
 
     const auto read = readAll(path);
     ASSERT_EQ(read.size(), 2u);
@@ -187,7 +188,14 @@ TEST(AudioFileWriter, ReplacesAnExistingFileOnlyWhenComplete)
         ASSERT_EQ(inProgress.size(), 1);
         EXPECT_TRUE(TemporaryFiles::isTemporaryName(QFile::encodeName(inProgress.first())));
     }
-    // A writer that wrote nothing wrong replaces the file when released.
+    // Released without a commit: the original stays and nothing of the write is left.
+    EXPECT_EQ(AudioFileReader::open(path)->length(), original.frames);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
+    {
+        auto writer = AudioFileWriter::create(path, AudioFileSettings::linearPcm(44100, 1, 16));
+        ASSERT_TRUE(writer);
+        ASSERT_TRUE(writer->commit());
+    }
     EXPECT_EQ(AudioFileReader::open(path)->length(), 0);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary file left";
 }
@@ -205,6 +213,7 @@ TEST(AudioFileWriter, ReplacesTheFileALinkPointsToAndKeepsItsPermissions)
         ASSERT_TRUE(writer);
         auto buffer = bufferOf({{0.25f, 0.5f}}, 44100);
         ASSERT_TRUE(writer->write(*buffer));
+        ASSERT_TRUE(writer->commit());
     }
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(AudioFileReader::open(target)->length(), 2);

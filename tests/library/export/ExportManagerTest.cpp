@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <sys/mount.h>
 
 namespace {
@@ -343,6 +345,31 @@ TEST_F(ExportManagerTest, ExistingFilesAreSkippedOrReplacedButNeverLostEarly)
     EXPECT_EQ(contents(second->url()), own);
 }
 
+TEST_F(ExportManagerTest, FolderInTheWayIsKeptAndOnlyItsSampleFails)
+{
+    // Overwriting replaces files only: a folder of the output's name stays with what it holds,
+    // empty or not, whether the sample would be copied or converted.
+    const QString out = sandbox.path("out");
+    touch(out + "/Kick.wav/keep.txt");
+    QDir().mkpath(out + "/Snare.wav");
+    const auto kick = wavSample(sources + "/Kick.wav");
+    const auto snare = wavSample(sources + "/Snare.wav", 0.05, QList<Issue>{Issue::wrongSampleRate(44100, 48000)});
+    const auto hat = wavSample(sources + "/Hat.wav");
+    auto cfg = config(BuiltInModule::generic, Destination::folder(out));
+    cfg.overwriteExisting = true;
+
+    const auto result = runOk({kick, snare, hat}, cfg);
+    ASSERT_EQ(result.failed.size(), 2);
+    EXPECT_EQ(result.failed[0].sample, kick);
+    EXPECT_EQ(describe(result.failed[0].error), "Cannot overwrite \u201c" + out + "/Kick.wav\u201d: Is a directory");
+    EXPECT_EQ(result.failed[1].sample, snare);
+    ASSERT_EQ(result.exported.size(), 1);
+    EXPECT_EQ(result.exported[0].sample, hat);
+    EXPECT_EQ(contents(out + "/Kick.wav/keep.txt"), "x");
+    EXPECT_TRUE(QFileInfo(out + "/Snare.wav").isDir());
+    EXPECT_EQ(entries(out), (QStringList{"Hat.wav", "Kick.wav", "Snare.wav"}));
+}
+
 TEST_F(ExportManagerTest, StatusAndProgressSequence)
 {
     QList<SamplePtr> samples;
@@ -383,7 +410,7 @@ TEST_F(ExportManagerTest, CompleteOnlyOnceTheCardHoldsEveryFile)
         QStringList filesAtFlush;
     };
     QList<Flush> flushes;
-    std::optional<QString> failure;
+    FileResult failure;
     manager.setFileSystemFlush([&](const QString& folder) {
         // Off the main thread: what the manager published last, and what lies on disk now.
         flushes.append({folder, manager.exportStatus(), entries(folder)});
@@ -404,7 +431,7 @@ TEST_F(ExportManagerTest, CompleteOnlyOnceTheCardHoldsEveryFile)
     EXPECT_TRUE(flushes.isEmpty());
 
     // A card that cannot take the data is not reported complete.
-    failure = QStringLiteral("Input/output error");
+    failure = FileError(EIO);
     auto overwrite = config(BuiltInModule::generic, Destination::folder(out));
     overwrite.overwriteExisting = true;
     const auto outcome = run(samples, overwrite);

@@ -2,7 +2,7 @@
 
 #include "model/library/FolderTransferable.h"
 #include "platform/FailureReport.h"
-#include "platform/FileOperations.h"
+#include "platform/PathNames.h"
 #include "views/main/SampleDragState.h"
 #include "views/main/drops/DroppedItems.h"
 #include "views/main/drops/ItemProviderLoader.h"
@@ -120,7 +120,7 @@ QCoro::Task<> handleDropOnFolder(Target target, Context context, QList<ItemProvi
         if (DroppedItems::isSameOrInside(destination, *source)) {
             if (target == Target::folderRow)
                 reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
-        } else if (FileOperations::parentOf(*source) != destination && context.onMoveFolderToFolder) {
+        } else if (PathNames::cleanParent(*source) != destination && context.onMoveFolderToFolder) {
             QCoro::Task<> moving = context.onMoveFolderToFolder(*source, destinationURL);
             co_await moving;
         }

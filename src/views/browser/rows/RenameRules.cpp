@@ -1,5 +1,7 @@
 #include "views/browser/rows/RenameRules.h"
 
+#include "platform/PathNames.h"
+
 namespace {
 
 // Locale-independent and blind to the way accented letters are composed.
@@ -39,9 +41,9 @@ std::optional<QString> validationError(const QString& typed, const QString& curr
     const QString name = trimmed(typed);
     if (std::optional<QString> error = nameError(name, isFolder))
         return error;
-    const QString candidate = isFolder ? name : withExtension(name, pathExtension(currentURL));
+    const QString candidate = isFolder ? name : withExtension(name, PathNames::extension(currentURL).toString());
     const QString foldedCandidate = folded(candidate);
-    if (foldedCandidate == folded(lastComponent(currentURL)))
+    if (foldedCandidate == folded(PathNames::fileName(currentURL).toString()))
         return std::nullopt;
     for (const QString& sibling : siblingNames)
         if (folded(sibling) == foldedCandidate)
@@ -49,30 +51,10 @@ std::optional<QString> validationError(const QString& typed, const QString& curr
     return std::nullopt;
 }
 
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
-}
-
-QString pathExtension(const QString& path)
-{
-    const QString component = lastComponent(path);
-    const qsizetype dot = component.lastIndexOf(u'.');
-    return dot > 0 && dot < component.size() - 1 ? component.mid(dot + 1) : QString();
-}
-
-QString parentPath(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    if (slash < 0)
-        return QString();
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 QString renamedURL(const QString& currentURL, const QString& newBaseName, bool isFolder)
 {
-    const QString parent = parentPath(currentURL);
-    const QString name = isFolder ? newBaseName : withExtension(newBaseName, pathExtension(currentURL));
+    const QString parent = PathNames::parent(currentURL);
+    const QString name = isFolder ? newBaseName : withExtension(newBaseName, PathNames::extension(currentURL).toString());
     return parent.endsWith(u'/') ? parent + name : parent + u'/' + name;
 }
 

@@ -27,12 +27,6 @@ std::optional<QString> nameError(const QString& trimmedName, bool isFolder);
 std::optional<QString> validationError(const QString& typed, const QString& currentURL, bool isFolder,
                                        const QSet<QString>& siblingNames);
 
-// The last path component and its extension (after the last dot that is neither first nor last).
-QString lastComponent(const QString& path);
-QString pathExtension(const QString& path);
-// The folder that holds the location.
-QString parentPath(const QString& path);
-
 // The new location of a rename to a base name: same folder, and for a file the old extension.
 QString renamedURL(const QString& currentURL, const QString& newBaseName, bool isFolder);
 

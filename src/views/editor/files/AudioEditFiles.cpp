@@ -37,7 +37,7 @@ std::optional<QString> workingCopyFor(const Source& source, QStringList& made, Q
     const QString copy = temporaryFile(source.temporaryFolder, QStringLiteral("audio_edit_"),
                                        extensionOf(source.sampleFile));
     if (auto failure = FileOperations::copyFile(source.sampleFile, copy, FileOperations::Existing::keep)) {
-        *error = *failure;
+        *error = failure->text();
         return std::nullopt;
     }
     made.append(copy);
@@ -199,7 +199,7 @@ SaveOutcome save(const SaveRequest& request)
         const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-part-"), extensionOf(request.sampleFile));
         if (auto failure = FileOperations::copyFile(*request.secondFile, draft, FileOperations::Existing::keep,
                                                     FileOperations::Sync::yes)) {
-            outcome.error = *failure;
+            outcome.error = failure->text();
             return outcome;
         }
         QString error;
@@ -214,7 +214,7 @@ SaveOutcome save(const SaveRequest& request)
     }
     if (auto failure = FileOperations::copyFile(request.workingCopy, request.sampleFile,
                                                 FileOperations::Existing::replace, FileOperations::Sync::yes)) {
-        outcome.error = *failure;
+        outcome.error = failure->text();
         return outcome;
     }
     outcome.replaced = true;

@@ -43,7 +43,7 @@ std::optional<QString> placeUnderFreeName(const QString& file, const QString& sa
             return true;
         *taken = FileOperations::exists(candidate);
         if (!*taken)
-            *error = *failed;
+            *error = failed->text();
         return false;
     };
     bool taken = false;
@@ -60,7 +60,7 @@ std::optional<QString> placeUnderFreeName(const QString& file, const QString& sa
         if (!taken)
             return std::nullopt;
     }
-    *error = FileOperations::errorText(EEXIST);
+    *error = FileError(EEXIST).text();
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 #include "views/inspector/library/SquidBankInfoEditorModel.h"
 
-#include "library/manager/LibraryAccess.h"
+#include "platform/LibraryAccess.h"
 #include "model/rules/RuleHelpers.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "platform/FileOperations.h"
@@ -56,10 +56,10 @@ void SquidBankInfoEditorModel::saveBankName()
         std::optional<LibraryAccess> access;
         if (libraryURL_)
             access.emplace(*libraryURL_);
-        const std::optional<QString> failure =
+        const FileResult failure =
             FileOperations::writeFileReplacing(folderURL_ + QLatin1Char('/') + fileName, fileContent(bankName_));
         if (failure)
-            errorMessage_ = QStringLiteral("Failed to save: ") + *failure;
+            errorMessage_ = QStringLiteral("Failed to save: ") + failure->text();
         else
             originalBankName_ = bankName_;
     }

@@ -2,6 +2,7 @@
 
 #include "model/library/FolderTransferable.h"
 #include "platform/FileOperations.h"
+#include "platform/PathNames.h"
 #include "views/main/drops/ItemProviderLoader.h"
 
 #include <QDir>
@@ -18,7 +19,7 @@ TemporaryCopies::~TemporaryCopies()
 
 void TemporaryCopies::add(const QString& copyPath)
 {
-    folders_ << FileOperations::parentOf(copyPath);
+    folders_ << PathNames::cleanParent(copyPath);
 }
 
 QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies)

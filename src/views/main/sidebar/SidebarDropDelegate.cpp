@@ -2,7 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "model/library/FolderTransferable.h"
-#include "platform/FileOperations.h"
+#include "platform/PathNames.h"
 #include "views/main/SampleDragState.h"
 #include "views/main/drops/DroppedItems.h"
 #include <QDir>
@@ -46,7 +46,7 @@ QCoro::Task<bool> readFolderPayload(const DropTarget& target, const QList<ItemPr
         if (!source)
             continue;
         const bool refused = DroppedItems::isSameOrInside(target.destinationURL, *source)
-                             || FileOperations::parentOf(*source) == QDir::cleanPath(target.destinationURL);
+                             || PathNames::cleanParent(*source) == QDir::cleanPath(target.destinationURL);
         if (!refused && target.onMoveFolderToFolder)
             target.onMoveFolderToFolder(*source, target.destinationURL);
         co_return true;
