@@ -1,7 +1,7 @@
 #include "platform/FileOperations.h"
 
 #include "platform/RegularFile.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/PendingFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,61 +62,23 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
     return S_ISDIR(info.st_mode) ? renameFolderClaimingName(from, to) : linkThenUnlink(from, to);
 }
 
-// Writes the source's bytes into a new temporary file in `folder`; returns its path, or the
-// reason. Only a regular file is copied (a pipe would block, a device never end).
-std::optional<QByteArray> writeTemporaryCopy(const QString& source, const QString& folder, Sync sync,
-                                             FileResult* error)
+// Copies the bytes of an open source into the pending file. Only a regular file is copied (a
+// pipe would block, a device never end).
+FileResult copyBytes(int in, int out)
 {
-    RegularFile input = RegularFile::open(source);
-    if (!input.isOpen()) {
-        *error = input.failure();
-        return std::nullopt;
-    }
-    const int in = input.release();
-    const TemporaryFiles::Created created = TemporaryFiles::create(folder, 0600);
-    if (created.fd < 0) {
-        *error = FileError(created.error);
-        ::close(in);
-        return std::nullopt;
-    }
-    const int out = created.fd;
-    const QByteArray temporary = native(created.path);
-    auto fail = [&](int code) -> std::optional<QByteArray> {
-        *error = FileError(code);
-        ::close(in);
-        ::close(out);
-        ::unlink(temporary.constData());
-        return std::nullopt;
-    };
     std::vector<char> buffer(1 << 20);
     for (;;) {
         const ssize_t got = ::read(in, buffer.data(), buffer.size());
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return fail(errno);
+            return FileError::last();
         }
         if (got == 0)
-            break;
+            return std::nullopt;
         if (const int code = writeAll(out, buffer.data(), size_t(got)))
-            return fail(code);
+            return FileError(code);
     }
-    struct stat info {};
-    // The temporary file is private; the copy gets the source's permission bits.
-    ::fchmod(out, ::fstat(in, &info) == 0 ? (info.st_mode & 07777) : 0644);
-    ::close(in);
-    if (sync == Sync::yes && ::fsync(out) != 0) {
-        *error = FileError(errno);
-        ::close(out);
-        ::unlink(temporary.constData());
-        return std::nullopt;
-    }
-    if (::close(out) != 0) {
-        *error = FileError(errno);
-        ::unlink(temporary.constData());
-        return std::nullopt;
-    }
-    return temporary;
 }
 
 } // namespace
@@ -184,28 +146,27 @@ FileResult moveNoReplace(const QString& from, const QString& to)
 
 FileResult copyFile(const QString& source, const QString& destination, Existing existing, Sync sync)
 {
-    FileResult failure;
-    const auto temporary = writeTemporaryCopy(source, QFileInfo(destination).absolutePath(), sync, &failure);
-    if (!temporary)
-        return failure;
-    int code = 0;
-    const QByteArray target = native(destination);
-    if (existing == Existing::replace) {
-        if (::rename(temporary->constData(), target.constData()) != 0)
-            code = errno;
-    } else {
-        code = renameNoReplace(*temporary, target);
-    }
-    if (code != 0) {
-        ::unlink(temporary->constData());
-        return FileError(code);
-    }
-    return std::nullopt;
+    const RegularFile input = RegularFile::open(source);
+    if (!input.isOpen())
+        return input.failure();
+    // Private until complete; the copy then gets the source's permission bits.
+    PendingFile copy = PendingFile::create(destination, PendingFile::Link::replace, 0600);
+    if (!copy.isOpen())
+        return copy.failure();
+    if (const FileResult failed = copyBytes(input.fd(), copy.fd()))
+        return failed;
+    struct stat info {};
+    ::fchmod(copy.fd(), ::fstat(input.fd(), &info) == 0 ? (info.st_mode & 07777) : 0644);
+    PendingFile::Commit how;
+    how.sync = sync == Sync::yes;
+    how.existing = existing == Existing::keep ? PendingFile::Existing::keep : PendingFile::Existing::replace;
+    how.keepPermissions = false;
+    return copy.commit(how);
 }
 
 FileResult writeFileReplacing(const QString& path, const QByteArray& bytes)
 {
-    return TemporaryFiles::replaceContents(path, bytes, true, TemporaryFiles::Link::replace);
+    return PendingFile::replaceContents(path, bytes, PendingFile::Commit{}, PendingFile::Link::replace);
 }
 
 FileResult flushFileSystem(const QString& folder)

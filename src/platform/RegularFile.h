@@ -28,6 +28,7 @@ public:
     ~RegularFile();
 
     bool isOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     const FileError& failure() const { return failure_; }
     QString error() const { return failure_.text(); }
     qint64 size() const { return size_; }

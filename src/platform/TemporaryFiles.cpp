@@ -1,9 +1,6 @@
 #include "platform/TemporaryFiles.h"
 
-#include "platform/FileOperations.h"
-
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -67,41 +64,6 @@ bool removeIfStale(int folderFd, const char* name)
     if (std::time(nullptr) - info.st_mtime <= kStaleAfterSeconds)
         return false;
     return ::unlinkat(folderFd, name, 0) == 0;
-}
-
-FileResult replaceContents(const QString& path, QByteArrayView bytes, bool sync, Link link)
-{
-    const QFileInfo info(path);
-    const QString target = link == Link::follow && info.isSymLink() ? info.canonicalFilePath() : info.absoluteFilePath();
-    if (target.isEmpty())
-        return FileError(ENOENT);
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat existing {};
-    const bool replacing = ::lstat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode);
-
-    Created temporary = create(QFileInfo(target).absolutePath());
-    if (temporary.fd < 0)
-        return FileError(temporary.error);
-    const QByteArray temporaryName = QFile::encodeName(temporary.path);
-    const auto fail = [&](int code) -> FileResult {
-        if (temporary.fd >= 0)
-            ::close(temporary.fd);
-        ::unlink(temporaryName.constData());
-        return FileError(code);
-    };
-    if (const int code = FileOperations::writeAll(temporary.fd, bytes.data(), size_t(bytes.size())))
-        return fail(code);
-    if (replacing && ::fchmod(temporary.fd, existing.st_mode & 07777) != 0)
-        return fail(errno);
-    if (sync && ::fsync(temporary.fd) != 0)
-        return fail(errno);
-    const int closed = ::close(temporary.fd);
-    temporary.fd = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (::rename(temporaryName.constData(), targetName.constData()) != 0)
-        return fail(errno);
-    return std::nullopt;
 }
 
 } // namespace TemporaryFiles

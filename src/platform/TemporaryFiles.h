@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/FileError.h"
-
 #include <QByteArrayView>
 #include <QString>
 
@@ -32,13 +30,5 @@ inline constexpr long kStaleAfterSeconds = 24 * 60 * 60;
 // Removes the entry `name` of the open folder when it is a temporary file of this program (a
 // regular file with the pattern) last changed more than a day ago. Whether it was removed.
 bool removeIfStale(int folderFd, const char* name);
-
-// Replaces the contents of the file at path: the bytes go to a temporary file beside it,
-// which is renamed over it once written (and flushed to the disk when `sync`). A link at path
-// is followed, or itself replaced by the file; a replaced file's permissions are kept. On
-// failure the original is left as it was.
-enum class Link { follow, replace };
-FileResult replaceContents(const QString& path, QByteArrayView bytes, bool sync,
-                                       Link link = Link::follow);
 
 } // namespace TemporaryFiles

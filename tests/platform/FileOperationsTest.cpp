@@ -1,4 +1,5 @@
 #include "platform/FileOperations.h"
+#include "platform/PendingFile.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -6,6 +7,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -97,4 +100,69 @@ TEST(FileOperations, CreateFoldersAcceptsExistingAndRefusesAFileInTheWay)
     write(dir + "/file", "x");
     EXPECT_EQ(FileOperations::createFolders(dir + "/file/sub"), FileError(ENOTDIR));
     EXPECT_EQ(FileOperations::createFolders(dir + "/file"), FileError(ENOTDIR));
+}
+
+TEST(PendingFile, TheDestinationChangesOnlyOnASuccessfulCommit)
+{
+    TestSandbox sandbox;
+    const QString dir = sandbox.path("pending");
+    QDir().mkpath(dir);
+    const QString target = dir + "/a.wav";
+    write(target, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+
+    {
+        PendingFile dropped = PendingFile::create(target);
+        ASSERT_TRUE(dropped.isOpen());
+        ASSERT_EQ(::write(dropped.fd(), "new", 3), 3);
+    }
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(entries(dir), QStringList{"a.wav"}) << "nothing left of the dropped file";
+
+    PendingFile kept = PendingFile::create(target);
+    ASSERT_EQ(::write(kept.fd(), "new", 3), 3);
+    PendingFile::Commit keep;
+    keep.existing = PendingFile::Existing::keep;
+    EXPECT_EQ(kept.commit(keep), FileError(EEXIST));
+    EXPECT_EQ(read(target), "old");
+
+    PendingFile refused = PendingFile::create(target);
+    ASSERT_EQ(::write(refused.fd(), "new", 3), 3);
+    QByteArray seen;
+    EXPECT_EQ(refused.commit({}, [&](const QString& complete) {
+        seen = read(complete);
+        return false;
+    }),
+              FileError(ECANCELED));
+    EXPECT_EQ(seen, "new") << "the hook sees the complete file";
+    EXPECT_EQ(read(target), "old");
+    EXPECT_EQ(entries(dir), QStringList{"a.wav"});
+
+    EXPECT_EQ(PendingFile::replaceContents(target, "new", {}), std::nullopt);
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(QFile::permissions(target) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(entries(dir), QStringList{"a.wav"});
+}
+
+TEST(PendingFile, ALinkIsFollowedOrItselfReplaced)
+{
+    TestSandbox sandbox;
+    const QString dir = sandbox.path("links");
+    QDir().mkpath(dir + "/elsewhere");
+    const QString real = dir + "/elsewhere/real.wav";
+    write(real, "real");
+    ASSERT_TRUE(QFile::link(real, dir + "/followed.wav"));
+    ASSERT_TRUE(QFile::link(real, dir + "/replaced.wav"));
+
+    EXPECT_EQ(PendingFile::replaceContents(dir + "/followed.wav", "through", {}), std::nullopt);
+    EXPECT_TRUE(QFileInfo(dir + "/followed.wav").isSymLink());
+    EXPECT_EQ(read(real), "through");
+
+    EXPECT_EQ(PendingFile::replaceContents(dir + "/replaced.wav", "own", {}, PendingFile::Link::replace), std::nullopt);
+    EXPECT_FALSE(QFileInfo(dir + "/replaced.wav").isSymLink());
+    EXPECT_EQ(read(dir + "/replaced.wav"), "own");
+    EXPECT_EQ(read(real), "through");
+
+    ASSERT_TRUE(QFile::link(dir + "/nowhere.wav", dir + "/dangling.wav"));
+    EXPECT_EQ(PendingFile::replaceContents(dir + "/dangling.wav", "x", {}), FileError(ENOENT));
 }

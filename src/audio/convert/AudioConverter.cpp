@@ -93,7 +93,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         target.sampleRate, target.channels, target.isFloat ? 32 : target.bitDepth, target.isFloat);
     // A link at the destination is replaced, as a copy replaces it, never written through.
     auto writer = AudioFileWriter::create(destination, settings, SampleFormat::float32, false, &fileError,
-                                          TemporaryFiles::Link::replace);
+                                          PendingFile::Link::replace);
     if (!writer) {
         fail(failure, fileError);
         return std::nullopt;

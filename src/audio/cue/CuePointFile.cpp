@@ -2,7 +2,7 @@
 
 #include "audio/cue/WavCueChunks.h"
 #include "platform/RegularFile.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/PendingFile.h"
 
 #include <QFile>
 
@@ -40,7 +40,7 @@ std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const
     if (!WavCueChunks::holdsExactly(image, points))
         return CuePointError::verificationFailed();
 
-    if (const auto failed = TemporaryFiles::replaceContents(path, image, true))
+    if (const auto failed = PendingFile::replaceContents(path, image, PendingFile::Commit{}))
         return CuePointError::writeFailed(failed->text());
 
     const std::optional<QByteArray> written = RegularFile::read(path, nullptr, WavCueChunks::maxImageSize);

@@ -1,17 +1,14 @@
 #include "audio/io/AudioFileWriter.h"
 
 #include "platform/FileError.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/PendingFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <sndfile.h>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,7 +105,7 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
 
 std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, const AudioFileSettings& settings,
                                                          SampleFormat commonFormat, bool interleaved,
-                                                         AudioFileError* error, TemporaryFiles::Link link)
+                                                         AudioFileError* error, PendingFile::Link link)
 {
     const QFileInfo info(path);
     const int container = containerOf(info.suffix().toLower());
@@ -151,25 +148,17 @@ std::unique_ptr<AudioFileWriter> AudioFileWriter::create(const QString& path, co
     }
 
     std::unique_ptr<AudioFileWriter> writer(new AudioFileWriter(path, settings, *processing));
-    // A link is followed, so that the file it points to is replaced, unless the link itself is
-    // to be replaced.
-    const bool follow = link == TemporaryFiles::Link::follow && info.isSymLink();
-    const QFileInfo target(follow ? info.symLinkTarget() : info.absoluteFilePath());
-    writer->targetPath_ = target.absoluteFilePath();
     if (!settings.isFloat)
         writer->settings_.bitDepth = settings.bitDepth;
     else
         writer->settings_.bitDepth = 32;
     // Created like any new file (0666 less the umask), not with a temporary file's 0600.
-    const TemporaryFiles::Created temporary = TemporaryFiles::create(target.absolutePath());
-    if (temporary.fd < 0) {
-        setAudioFileError(error, AudioFileError::createFailed(path, FileError(temporary.error)));
+    writer->pending_.emplace(PendingFile::create(path, link));
+    if (!writer->pending_->isOpen()) {
+        setAudioFileError(error, AudioFileError::createFailed(path, writer->pending_->failure()));
         return nullptr;
     }
-    const int fd = temporary.fd;
-    writer->tempPath_ = temporary.path;
-    writer->fd_ = fd;
-    writer->file_ = sf_open_fd(fd, SFM_WRITE, &sfinfo, SF_FALSE);
+    writer->file_ = sf_open_fd(writer->pending_->fd(), SFM_WRITE, &sfinfo, SF_FALSE);
     if (!writer->file_) {
         setAudioFileError(error, AudioFileError::createFailed(path, QString::fromUtf8(sf_strerror(nullptr))));
         writer->discard();
@@ -279,13 +268,6 @@ bool AudioFileWriter::commit(AudioFileError* error, const BeforeCommit& beforeCo
         return !failed_;
     const int closeResult = sf_close(file_);
     file_ = nullptr;
-    std::optional<FileError> systemFailure;
-    if (syncOnCommit_ && ::fsync(fd_) != 0)
-        systemFailure = FileError::last();
-    // Without the sync, a late write error (a full or remote file system) shows up here.
-    if (::close(fd_) != 0 && !systemFailure && errno != EINTR)
-        systemFailure = FileError::last();
-    fd_ = -1;
     const auto fail = [&](AudioFileError why) {
         discard();
         failed_ = true;
@@ -296,18 +278,19 @@ bool AudioFileWriter::commit(AudioFileError* error, const BeforeCommit& beforeCo
         return fail(AudioFileError::writeFailed(path_, QStringLiteral("an earlier write failed")));
     if (closeResult != 0)
         return fail(AudioFileError::writeFailed(path_, QString::fromUtf8(sf_error_number(closeResult))));
-    if (systemFailure)
-        return fail(AudioFileError::writeFailed(path_, *systemFailure));
-    if (beforeCommit) {
-        if (const std::optional<QString> why = beforeCommit(tempPath_))
-            return fail(AudioFileError::writeFailed(path_, *why));
-    }
-    // Keep the permissions of the file being replaced.
-    if (QFileInfo::exists(targetPath_))
-        QFile::setPermissions(tempPath_, QFile::permissions(targetPath_));
-    if (std::rename(QFile::encodeName(tempPath_).constData(), QFile::encodeName(targetPath_).constData()) != 0)
-        return fail(AudioFileError::writeFailed(path_, FileError::last()));
-    tempPath_.clear();
+    std::optional<QString> refusal;
+    PendingFile::Commit how;
+    how.sync = syncOnCommit_;
+    const FileResult failed = pending_->commit(how, [&](const QString& complete) {
+        if (beforeCommit)
+            refusal = beforeCommit(complete);
+        return !refusal;
+    });
+    if (refusal)
+        return fail(AudioFileError::writeFailed(path_, *refusal));
+    if (failed)
+        return fail(AudioFileError::writeFailed(path_, *failed));
+    pending_.reset();
     return true;
 }
 
@@ -317,11 +300,5 @@ void AudioFileWriter::discard()
         sf_close(file_);
         file_ = nullptr;
     }
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!tempPath_.isEmpty())
-        QFile::remove(tempPath_);
-    tempPath_.clear();
+    pending_.reset();
 }

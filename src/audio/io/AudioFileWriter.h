@@ -4,13 +4,14 @@
 #include "audio/io/AudioFileSettings.h"
 #include "audio/io/AudioFormat.h"
 #include "audio/io/PcmBuffer.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/PendingFile.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sf_private_tag;
@@ -31,7 +32,7 @@ public:
     static std::unique_ptr<AudioFileWriter> create(const QString& path, const AudioFileSettings& settings,
                                                    SampleFormat commonFormat, bool interleaved,
                                                    AudioFileError* error = nullptr,
-                                                   TemporaryFiles::Link link = TemporaryFiles::Link::follow);
+                                                   PendingFile::Link link = PendingFile::Link::follow);
     ~AudioFileWriter();
     AudioFileWriter(const AudioFileWriter&) = delete;
     AudioFileWriter& operator=(const AudioFileWriter&) = delete;
@@ -70,12 +71,10 @@ private:
     AudioFileError writeFailure() const;
 
     QString path_;
-    QString targetPath_; // path_, or the file a link at path_ points to
-    QString tempPath_;
     AudioFileSettings settings_;
     AudioFormat processingFormat_;
     sf_private_tag* file_ = nullptr;
-    int fd_ = -1;
+    std::optional<PendingFile> pending_;
     int64_t framesWritten_ = 0;
     bool failed_ = false;
     bool syncOnCommit_ = true;

@@ -1,7 +1,7 @@
 #include "audio/waveform/WaveformCache.h"
 
 #include "platform/FolderListing.h"
-#include "platform/TemporaryFiles.h"
+#include "platform/PendingFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,7 +34,7 @@ constexpr int kKnownPointCounts[] = {200, 20000};
 
 bool writeAtomically(const QString& filePath, const QByteArray& bytes)
 {
-    return !TemporaryFiles::replaceContents(filePath, bytes, true);
+    return !PendingFile::replaceContents(filePath, bytes, PendingFile::Commit{});
 }
 
 // Plain system calls: the pre-caching pass looks up every sample of a library, mostly for

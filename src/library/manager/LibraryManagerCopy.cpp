@@ -102,7 +102,6 @@ private:
 
 } // namespace
 
-
 bool LibraryManager::needsConversion(const Sample& sample, const CollectionSpec& spec)
 {
     if (!sample.sampleRate() || !sample.bitDepth() || !sample.channelCount())
