@@ -72,7 +72,8 @@ public:
 
     bool begin(int index, int total, const SamplePtr& sample) override
     {
-        manager_->reportProgress(index, total, sample->name());
+        if (manager_)
+            manager_->reportProgress(index, total, sample->name());
         if (full_)
             result_.failed.append({sample, *full_});
         return !full_;
