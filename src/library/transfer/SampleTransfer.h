@@ -2,8 +2,8 @@
 
 #include "audio/convert/AudioConverter.h"
 #include "audio/convert/ConversionQuality.h"
-#include "model/rules/ConversionTarget.h"
 #include "model/library/Sample.h"
+#include "model/rules/ConversionTarget.h"
 #include "platform/FileError.h"
 
 #include <QList>
