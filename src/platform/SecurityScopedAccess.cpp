@@ -6,10 +6,11 @@
 
 namespace {
 std::mutex mutex;
+// Never destroyed: an access bracket held by work that ends during shutdown may still close.
 QHash<QString, int>& counts()
 {
-    static QHash<QString, int> table;
-    return table;
+    static auto* table = new QHash<QString, int>;
+    return *table;
 }
 }
 
