@@ -35,6 +35,13 @@ function(cw_test_folder name)
     return()
   endif()
   add_library(${name}_objects OBJECT ${sources})
+  # Compiled six files at a time, the tests' shared templates are generated once per batch
+  # instead of once per file: half the time. File-local names must therefore differ between
+  # the files of a folder.
+  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  # A fixture in a file's anonymous namespace is fine in that file; GCC warns once the file is
+  # included into a batch.
+  target_compile_options(${name}_objects PRIVATE -Wno-subobject-linkage)
   if(ARG_WIDGETS)
     set(main cw_test_main_widgets)
     cw_use_pch(${name}_objects tests_widgets)

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace audio_format_converter_test {
+
 namespace {
 
 using Status = AudioFormatConverter::OutputStatus;
@@ -217,3 +219,5 @@ TEST(AudioFormatConverter, ReportsDryInputAndMisfits)
 }
 
 } // namespace
+
+} // namespace audio_format_converter_test

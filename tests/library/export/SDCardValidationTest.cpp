@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sdcard_validation_test {
+
 namespace {
 
 void touch(const QString& path)
@@ -73,3 +75,5 @@ TEST(SDCardValidation, InformationLinesPerModule)
 }
 
 } // namespace
+
+} // namespace sdcard_validation_test

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+namespace copy_test {
+
 namespace {
 
 QByteArray bytes(const QString& path)
@@ -269,3 +271,5 @@ TEST_F(CopyTest, ConversionFollowsTheStoredQualitySetting)
     EXPECT_EQ(unset, fast);
     EXPECT_NE(high, fast);
 }
+
+} // namespace copy_test

@@ -8,7 +8,7 @@ namespace {
 
 using VI = ValidationIssue;
 
-SamplePtr analysedSample(const QString& name, const QList<ValidationIssue>& issues)
+SamplePtr librarySample(const QString& name, const QList<ValidationIssue>& issues)
 {
     SamplePtr sample = Sample::create("/lib/" + name + ".wav", "/lib");
     sample->setValidation(SampleValidation(issues));
@@ -41,22 +41,22 @@ TEST(SampleLibrary, CountsFollowTheSampleStatusRules)
 {
     const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
 
-    SamplePtr ignoredInvalid = analysedSample("ignored", {VI::Unreadable{"bad"}});
+    SamplePtr ignoredInvalid = librarySample("ignored", {VI::Unreadable{"bad"}});
     ignoredInvalid->setIsIgnored(true);
     SamplePtr notAnalysed = Sample::create("/lib/new.wav", "/lib");
     SamplePtr analysedWithoutValidation = Sample::create("/lib/odd.wav", "/lib");
     analysedWithoutValidation->setIsAnalyzed(true);
 
     library->setSamples({
-        analysedSample("valid", {}),
-        analysedSample("warned", {VI::NonZeroStart{0.5f}}),
+        librarySample("valid", {}),
+        librarySample("warned", {VI::NonZeroStart{0.5f}}),
         ignoredInvalid,
-        analysedSample("rate", {VI::WrongSampleRate{44100, 48000}}),
-        analysedSample("unreadable", {VI::Unreadable{"broken"}}),
+        librarySample("rate", {VI::WrongSampleRate{44100, 48000}}),
+        librarySample("unreadable", {VI::Unreadable{"broken"}}),
         notAnalysed,
         analysedWithoutValidation,
-        analysedSample("hard", {VI::WrongFormat{"mp3", {"wav"}}, VI::TooLong{40, 33, true}}),
-        analysedSample("soft", {VI::TooLong{40, 33, false}}),
+        librarySample("hard", {VI::WrongFormat{"mp3", {"wav"}}, VI::TooLong{40, 33, true}}),
+        librarySample("soft", {VI::TooLong{40, 33, false}}),
     });
     EXPECT_EQ(library->validCount(), 3);
     EXPECT_EQ(library->needsConversionCount(), 1);

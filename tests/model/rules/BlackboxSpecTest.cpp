@@ -6,7 +6,7 @@
 using namespace rulestest;
 using ST = LibraryStructureType;
 
-namespace {
+namespace blackbox_spec_test {
 
 const BlackboxSpec& spec = BlackboxSpec::instance();
 
@@ -71,4 +71,4 @@ TEST(BlackboxSpec, ChecksTheFormatOnly)
     EXPECT_TRUE(issues[0] == ValidationIssue::wrongFormat(QStringLiteral("aif"), {"wav"}));
 }
 
-} // namespace
+} // namespace blackbox_spec_test

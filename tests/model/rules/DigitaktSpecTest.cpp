@@ -6,7 +6,7 @@
 using namespace rulestest;
 using ST = LibraryStructureType;
 
-namespace {
+namespace digitakt_spec_test {
 
 const DigitaktSpec& spec = DigitaktSpec::instance();
 
@@ -32,4 +32,4 @@ TEST(DigitaktSpec, SampleLimitIsHardAndExact)
     EXPECT_FALSE(spec.matchesFolder(QStringLiteral("/x"), {}));
 }
 
-} // namespace
+} // namespace digitakt_spec_test

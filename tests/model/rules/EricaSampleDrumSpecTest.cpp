@@ -6,7 +6,7 @@
 using namespace rulestest;
 using ST = LibraryStructureType;
 
-namespace {
+namespace erica_sample_drum_spec_test {
 
 const EricaSampleDrumSpec& spec = EricaSampleDrumSpec::instance();
 constexpr qint64 memory = 33554432;
@@ -51,4 +51,4 @@ TEST(EricaSampleDrumSpec, SampleCheckAcceptsBothRatesAndStereo)
     EXPECT_FALSE(spec.matchesFolder(QStringLiteral("/x"), {}));
 }
 
-} // namespace
+} // namespace erica_sample_drum_spec_test

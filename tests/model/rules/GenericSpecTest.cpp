@@ -7,7 +7,7 @@
 using namespace rulestest;
 using ST = LibraryStructureType;
 
-namespace {
+namespace generic_spec_test {
 
 // Custom collections are judged exactly like Generic ones; only detection differs.
 const CollectionSpec* const specs[] = {&GenericSpec::instance(), &CustomPresetSpec::instance()};
@@ -51,4 +51,4 @@ TEST(GenericSpec, OnlyGenericMatchesEveryFolder)
               QStringLiteral("kick 01.wav"));
 }
 
-} // namespace
+} // namespace generic_spec_test

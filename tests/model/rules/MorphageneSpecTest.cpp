@@ -7,7 +7,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace morphagene_spec_test {
 
 const MorphageneSpec& spec = MorphageneSpec::instance();
 
@@ -150,4 +150,4 @@ TEST(MorphageneSpec, SampleCheckUsesTheHardLimit)
     EXPECT_TRUE(issues[1] == ValidationIssue::tooLong(175.0, 174.0, true));
 }
 
-} // namespace
+} // namespace morphagene_spec_test

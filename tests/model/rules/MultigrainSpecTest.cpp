@@ -7,7 +7,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace multigrain_spec_test {
 
 const MultigrainSpec& spec = MultigrainSpec::instance();
 
@@ -149,4 +149,4 @@ TEST(MultigrainSpec, OverLongSampleIsOnlyAWarning)
     EXPECT_EQ(spec.exportFilename(7, QStringLiteral("kick 01")), QStringLiteral("kick 01.wav"));
 }
 
-} // namespace
+} // namespace multigrain_spec_test

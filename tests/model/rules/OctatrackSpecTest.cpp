@@ -7,7 +7,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace octatrack_spec_test {
 
 const OctatrackSpec& spec = OctatrackSpec::instance();
 
@@ -81,4 +81,4 @@ TEST(OctatrackSpec, SampleCheckIgnoresChannelsAndLength)
     EXPECT_TRUE(spec.validateSample(16, 2, QStringLiteral("AIF"), 44100.8, 1.0).isEmpty());
 }
 
-} // namespace
+} // namespace octatrack_spec_test

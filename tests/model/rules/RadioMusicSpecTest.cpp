@@ -7,7 +7,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace radio_music_spec_test {
 
 const RadioMusicSpec& spec = RadioMusicSpec::instance();
 
@@ -98,4 +98,4 @@ TEST(RadioMusicSpec, SamplesAndExportNames)
     EXPECT_EQ(spec.exportFilename(1, QStringLiteral("a  b\tc")), QStringLiteral("a__b\tc.wav"));
 }
 
-} // namespace
+} // namespace radio_music_spec_test

@@ -7,7 +7,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace rample_spec_test {
 
 const RampleSpec& spec = RampleSpec::instance();
 
@@ -140,4 +140,4 @@ TEST(RampleSpec, SampleCheckHasNoChannelOrLengthStep)
     EXPECT_TRUE(issues[2] == ValidationIssue::wrongFormat(QStringLiteral("AIFF"), {"wav"}));
 }
 
-} // namespace
+} // namespace rample_spec_test

@@ -13,7 +13,7 @@ using namespace rulestest;
 using LI = LibraryIssue;
 using ST = LibraryStructureType;
 
-namespace {
+namespace squid_salmple_spec_test {
 
 const SquidSalmpleSpec& spec = SquidSalmpleSpec::instance();
 
@@ -240,4 +240,4 @@ TEST(SquidSalmpleSpec, SampleCheckOrder)
     EXPECT_TRUE(issues[3] == ValidationIssue::tooLong(12.0, 11.0, true));
 }
 
-} // namespace
+} // namespace squid_salmple_spec_test

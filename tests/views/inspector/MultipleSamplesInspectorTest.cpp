@@ -5,6 +5,8 @@
 #include "views/inspector/sample/MultipleSamplesInspector.h"
 #include "views/inspector/sample/SelectionSummary.h"
 
+namespace multiple_samples_inspector_test {
+
 namespace {
 
 using Issue = ValidationIssue;
@@ -101,3 +103,5 @@ TEST(MultipleSamplesInspectorTest, NamesTheSelectionAndShowsItsCountsAndTotals)
     samples[3]->setIsAnalyzed(true);
     ASSERT_TRUE(waitUntil([&] { return inspector.selectionRows()[3]->value() == "1"; }));
 }
+
+} // namespace multiple_samples_inspector_test

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QSignalSpy>
 
+namespace library_sidebar_model_test {
+
 namespace {
 
 using namespace mainwindowtest;
@@ -477,3 +479,5 @@ TEST_F(LibrarySidebarModelTest, AnAcceptedDropHighlightFallsBackByItself)
     ASSERT_TRUE(changed.wait(2000));
     EXPECT_EQ(sidebar->dropHighlight(key), LibrarySidebarModel::DropHighlight{});
 }
+
+} // namespace library_sidebar_model_test

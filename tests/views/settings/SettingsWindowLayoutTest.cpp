@@ -14,7 +14,7 @@
 
 namespace {
 
-void settle()
+void settleLayout()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
@@ -68,7 +68,7 @@ TEST(SettingsWindowLayoutTest, NoTextIsCutOffOrCoveredInAnyPaneOrInTheEditor)
     view.show();
     for (const SettingsTab tab : allSettingsTabs()) {
         view.setSelectedTab(tab);
-        settle();
+        settleLayout();
         EXPECT_EQ(faults(view), "") << toString(tab).toStdString();
         saveWholeRender(view, "settings-" + toString(tab).toLower());
     }
@@ -82,14 +82,14 @@ TEST(SettingsWindowLayoutTest, NoTextIsCutOffOrCoveredInAnyPaneOrInTheEditor)
     ASSERT_FALSE(PresetManager::shared().addPreset(fullPreset()));
     view.setSelectedTab(SettingsTab::general);
     view.setSelectedTab(SettingsTab::templates);
-    settle();
+    settleLayout();
     EXPECT_EQ(faults(view), "") << "with templates";
     saveWholeRender(view, "settings-templates-with-cards");
 
     for (const std::optional<CustomPreset>& preset : {std::optional<CustomPreset>{}, std::optional(fullPreset())}) {
         PresetEditorSheet sheet(preset, {}, [](const CustomPreset&) { return std::nullopt; }, [] {});
         sheet.show();
-        settle();
+        settleLayout();
         const std::string which = preset ? "edit" : "new";
         EXPECT_EQ(faults(sheet), "") << which;
         saveWholeRender(sheet, QString::fromStdString("template-editor-" + which));
