@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+namespace audio_file_reader_test {
 namespace {
 
 using Spec = AudioFixtures::Spec;
@@ -350,3 +351,5 @@ TEST(AudioFileReader, ReadersOnSeveralThreadsAtOnce)
 }
 
 } // namespace
+
+} // namespace audio_file_reader_test

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+namespace audio_file_writer_test {
 namespace {
 
 // Every sample of the file, one vector per channel, through our reader.
@@ -249,3 +250,5 @@ TEST(AudioFileWriter, RefusesWhatItCannotWrite)
 }
 
 } // namespace
+
+} // namespace audio_file_writer_test

@@ -16,6 +16,7 @@
 
 #include <sys/mount.h>
 
+namespace export_manager_test {
 namespace {
 
 using Destination = ExportDestination;
@@ -501,3 +502,5 @@ TEST(ExportManagerCount, UnlistableFolderHasNoCount)
 }
 
 } // namespace
+
+} // namespace export_manager_test

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+namespace import_test {
 namespace {
 
 QByteArray bytes(const QString& path)
@@ -108,3 +109,5 @@ TEST_F(ImportTest, NothingImportedLeavesTheModelAlone)
     EXPECT_TRUE(library->samples().isEmpty());
     EXPECT_TRUE(library->rootItems().isEmpty());
 }
+
+} // namespace import_test

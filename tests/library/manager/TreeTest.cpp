@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+namespace tree_test {
 namespace {
 
 FileSystemItemPtr folder(const QString& path, const QList<FileSystemItemPtr>& children = {})
@@ -215,3 +216,5 @@ TEST_F(TreeTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
 }
 
 } // namespace
+
+} // namespace tree_test

@@ -20,6 +20,7 @@
 
 using namespace std::chrono_literals;
 
+namespace analysis_cache_test {
 namespace {
 
 CachedAnalysis entryFor(const QString& path, const QDateTime& date = QDateTime::currentDateTimeUtc())
@@ -396,3 +397,5 @@ TEST_F(CacheFixture, ClearDuringALoadKeepsTheLoadFromRefillingTheCache)
     auto restarted = makeCache();
     EXPECT_TRUE(QDir(restarted->cacheDirectory()).exists());
 }
+
+} // namespace analysis_cache_test

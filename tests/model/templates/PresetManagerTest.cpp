@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+namespace preset_manager_test {
 namespace {
 
 CustomPreset makePreset(const QString& id, const QString& name)
@@ -223,3 +224,5 @@ TEST_F(PresetManagerTest, LinksInTheFolderAreNeitherReadNorWrittenThrough)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), presetJson("kit", "Outside"));
 }
+
+} // namespace preset_manager_test

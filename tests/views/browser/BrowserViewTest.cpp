@@ -31,6 +31,7 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace browser_view_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -370,3 +371,5 @@ TEST_F(BrowserViewTest, TheNewFolderAlertNamesItsPlaceAndRefusesDotNames)
 }
 
 } // namespace
+
+} // namespace browser_view_test

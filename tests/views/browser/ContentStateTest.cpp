@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "views/player/FloatingPlayerModel.h"
 
+namespace content_state_test {
 namespace {
 
 using namespace browsertest;
@@ -162,3 +163,5 @@ TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTh
 }
 
 } // namespace
+
+} // namespace content_state_test

@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 
+namespace filtering_test {
 namespace {
 
 using namespace browsertest;
@@ -264,3 +265,5 @@ TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
 }
 
 } // namespace
+
+} // namespace filtering_test

@@ -2,6 +2,7 @@
 
 #include "views/main/TextEditingState.h"
 
+namespace navigation_test {
 namespace {
 
 using namespace browsertest;
@@ -225,3 +226,5 @@ TEST_F(NavigationTest, RevealingASampleOpensEveryFolderAboveIt)
 }
 
 } // namespace
+
+} // namespace navigation_test

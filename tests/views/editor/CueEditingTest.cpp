@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+namespace cue_editing_test {
 namespace {
 
 QStringList names(const QList<CueUndoEntry>& stack)
@@ -244,3 +245,5 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
 }
 
 } // namespace
+
+} // namespace cue_editing_test

@@ -4,6 +4,7 @@
 #include "views/editor/slices/SliceListView.h"
 
 
+namespace editor_render_test {
 namespace {
 
 CuePoint cueAt(double seconds, double fileRate, std::optional<QString> label = std::nullopt)
@@ -48,3 +49,5 @@ TEST_F(EditorViewTest, RendersItsStates)
 }
 
 } // namespace
+
+} // namespace editor_render_test

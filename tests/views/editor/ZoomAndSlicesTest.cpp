@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+namespace zoom_and_slices_test {
 namespace {
 
 CuePoint cueAt(double seconds, std::optional<QString> label = std::nullopt)
@@ -210,3 +211,5 @@ TEST_F(ZoomAndSlicesTest, PlayheadAndSelectionReadings)
 }
 
 } // namespace
+
+} // namespace zoom_and_slices_test

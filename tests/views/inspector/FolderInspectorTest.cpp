@@ -17,6 +17,7 @@
 
 using namespace managertest;
 
+namespace folder_inspector_test {
 namespace {
 
 QByteArray contentOf(const QString& path)
@@ -210,3 +211,5 @@ TEST_F(FolderInspectorTest, AnotherBankFolderLoadsItsOwnNameAndDropsTyping)
     EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
     EXPECT_EQ(contentOf(info), "Drums");
 }
+
+} // namespace folder_inspector_test

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 
+namespace formatting_test {
 namespace {
 
 using Issue = ValidationIssue;
@@ -114,3 +115,5 @@ TEST(InspectorFormatting, SizesLevelsAndChannels)
     EXPECT_EQ(channelText(2), "Stereo");
     EXPECT_EQ(channelText(6), "6");
 }
+
+} // namespace formatting_test

@@ -16,6 +16,7 @@
 
 using namespace managertest;
 
+namespace library_inspector_test {
 namespace {
 
 QStringList values(const QList<StatRow*>& rows)
@@ -175,3 +176,5 @@ TEST_F(LibraryInspectorTest, LongTitlesStopAtTwoLines)
               2 * QFontMetrics(inspector.header()->titleLabel()->font()).lineSpacing());
     saveRender(inspector, "library-inspector-long-title");
 }
+
+} // namespace library_inspector_test

@@ -10,6 +10,7 @@
 
 #include <QLabel>
 
+namespace sample_details_test {
 namespace {
 
 using Issue = ValidationIssue;
@@ -121,3 +122,5 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
     EXPECT_FALSE(tab.audioSection()->isVisibleTo(&tab));
     EXPECT_EQ(tab.metadataEditor()->model()->sample(), snare);
 }
+
+} // namespace sample_details_test

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QThreadPool>
 
+namespace content_view_model_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -458,3 +459,5 @@ TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
     third.setExpandedFolders({"/x"});
     EXPECT_EQ(stored("sidebarExpandedFolders"), QVariantList{"/x"});
 }
+
+} // namespace content_view_model_test

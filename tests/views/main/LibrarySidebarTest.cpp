@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace library_sidebar_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -396,3 +397,5 @@ TEST_F(LibrarySidebarTest, TheWindowsSidebarListsOpensAndChangesLibraries)
     ASSERT_TRUE(window.newLibrarySheet());
     EXPECT_TRUE(window.newLibrarySheet()->isVisible());
 }
+
+} // namespace library_sidebar_test

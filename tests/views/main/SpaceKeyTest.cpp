@@ -6,6 +6,7 @@
 #include "audio/player/FilePlayer.h"
 #include "views/main/TextEditingState.h"
 
+namespace space_key_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -149,3 +150,5 @@ TEST_F(SpaceKeyTest, ASampleWithoutALengthPlaysWholeDespiteASelection)
         EXPECT_NEAR(position(), 0, 0.01);
     }
 }
+
+} // namespace space_key_test

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
+namespace player_views_test {
 namespace {
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButtons buttons)
@@ -196,3 +197,5 @@ TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 }
 
 } // namespace
+
+} // namespace player_views_test

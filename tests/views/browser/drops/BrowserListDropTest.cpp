@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+namespace browser_list_drop_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -465,3 +466,5 @@ TEST_F(BrowserListDropWindowTest, DraggingInTheListMovesAndImportsFiles)
 }
 
 } // namespace
+
+} // namespace browser_list_drop_test

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+namespace sample_drag_test {
 namespace {
 
 void sendMouse(QWidget* widget, QEvent::Type type, QPointF at)
@@ -182,3 +183,5 @@ TEST_F(SampleDragTest, TheSourceViewReportsItsDragAndTheOverlayItsTaps)
 }
 
 } // namespace
+
+} // namespace sample_drag_test

@@ -14,6 +14,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
+namespace sidebar_drop_test {
 namespace {
 
 using namespace mainwindowtest;
@@ -378,3 +379,5 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
 }
 
 } // namespace
+
+} // namespace sidebar_drop_test
