@@ -41,7 +41,13 @@ public:
         QString relativePath;
     };
 
-    RecordingSpec() : CollectionSpec({.displayName = QStringLiteral("Recording")}) {}
+    RecordingSpec() : CollectionSpec(constants()) {}
+    static Constants constants()
+    {
+        Constants c;
+        c.displayName = QStringLiteral("Recording");
+        return c;
+    }
     QList<ValidationIssue> validateSample(int bitDepth, int channels, const QString& extension,
                                           double sampleRate, double duration) const override
     {

@@ -145,6 +145,7 @@ SquidSalmpleSpec::SquidSalmpleSpec()
                      .maxDuration = 11.0,
                      .maxDurationIsHardLimit = true,
                      .formats = {QStringLiteral("wav")}},
+          .conversion = {},
       })
 {
 }
