@@ -101,6 +101,7 @@ void SampleBrowserModel::watchLibrary()
     for (const QMetaObject::Connection& connection : std::as_const(libraryConnections_))
         disconnect(connection);
     libraryConnections_.clear();
+    watchFolders();
     if (!library_)
         return;
     SampleLibrary* library = library_.get();
@@ -120,6 +121,29 @@ void SampleBrowserModel::watchLibrary()
                                scheduleLibraryRefresh();
                            })
                         << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); });
+}
+
+void SampleBrowserModel::watchFolders()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(folderConnections_))
+        disconnect(connection);
+    folderConnections_.clear();
+    if (library_)
+        watchFolders(library_->rootItems());
+}
+
+// A move or a rescan inside a folder replaces that folder's children and tells only the folder,
+// so every folder of the tree is heard, not just the library's top level.
+void SampleBrowserModel::watchFolders(const QList<FileSystemItemPtr>& items)
+{
+    for (const FileSystemItemPtr& item : items) {
+        if (!item || !item->isFolder())
+            continue;
+        folderConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this,
+                                      [this] { scheduleLibraryRefresh(); });
+        if (item->children())
+            watchFolders(*item->children());
+    }
 }
 
 void SampleBrowserModel::libraryDidChange()
@@ -151,6 +175,7 @@ void SampleBrowserModel::scheduleLibraryRefresh()
 void SampleBrowserModel::refreshFromLibrary()
 {
     libraryRefreshPending_ = false;
+    watchFolders(); // the tree may hold new folder nodes
     rederiveCachedSamples();
     invalidateFilter();
     emit contentChanged();

@@ -336,6 +336,8 @@ signals:
 
 private:
     void watchLibrary();
+    void watchFolders();
+    void watchFolders(const QList<FileSystemItemPtr>& items);
     void libraryDidChange();
     // Library signals arrive mid-edit (a folder's samples set before its children): the lists
     // are rebuilt on the next turn of the event loop, once the edit is whole.
@@ -374,6 +376,7 @@ private:
     DesktopServices desktop_;
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> libraryConnections_;
+    QList<QMetaObject::Connection> folderConnections_;
 
     FilterStatus filterStatus_ = FilterStatus::all;
     bool hideFolders_ = false;

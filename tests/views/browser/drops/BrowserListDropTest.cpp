@@ -448,9 +448,20 @@ TEST_F(BrowserListDropWindowTest, DraggingInTheListMovesAndImportsFiles)
         sendMouse(viewport, QEvent::MouseButtonRelease, from + QPoint(20, 0), Qt::NoButton);
     };
 
+    const auto shownNames = [&] {
+        QStringList names;
+        const QAbstractItemModel* rows = browser.list()->itemModel();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            names << rows->index(row, 0).data().toString();
+        return names;
+    };
+    ASSERT_TRUE(shownNames().contains("snare"));
+
     dragOntoEmpty("snare");
     EXPECT_TRUE(managertest::waitUntil([&] { return QFile::exists(samplesRoot + "/Empty/snare.wav"); }));
     EXPECT_FALSE(QFile::exists(samplesRoot + "/Drums/snare.wav"));
+    // The open folder no longer lists it; "Empty" is closed, so no row shows it.
+    EXPECT_TRUE(managertest::waitUntil([&] { return !shownNames().contains("snare"); })) << shownNames().join(", ").toStdString();
     ASSERT_TRUE(managertest::waitUntil([&] { return !samplesLibrary()->isScanning(); }));
     settle();
 
