@@ -398,10 +398,14 @@ void MetadataStore::saveCacheLocked()
         Preferences::sampleMetadataCache,
         [this] {
             std::lock_guard lock(mutex_);
+            // Appended rather than looked up: the ordered map's lookup is a linear scan, and
+            // the map's keys are unique already.
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
+            auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
+            members.reserve(size_t(cache_.size()));
             for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
                 if (!it->isEmpty())
-                    json[it.key().toStdString()] = it->toJson();
+                    members.emplace_back(it.key().toStdString(), it->toJson());
             return encoded(json);
         },
         this);
