@@ -115,7 +115,9 @@ void Sample::setFileSize(std::optional<qint64> fileSize)
 
 void Sample::setValidation(const std::optional<SampleValidation>& validation)
 {
-    setObservableAlways(this, validation_, validation, &Sample::validationChanged);
+    validation_ = validation;
+    status_ = sampleStatus(validation_);
+    emit validationChanged();
     SampleChanges::shared().notify(this);
 }
 

@@ -67,7 +67,8 @@ public:
     qint64 contentVersion() const { return contentVersion_; }
     void setContentVersion(qint64 contentVersion);
 
-    SampleStatus status() const { return sampleStatus(validation_); }
+    // Kept with the validation: filters read it for every sample of a library.
+    SampleStatus status() const { return status_; }
     // Name of the symbol image that shows status().
     QString statusIcon() const;
     // "5.25", "1:15.50"; "--:--" before the duration is known.
@@ -111,6 +112,7 @@ private:
     std::optional<SampleValidation> validation_;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
+    SampleStatus status_ = SampleStatus::notAnalyzed;
     QList<CuePoint> cuePoints_;
     std::optional<float> startAmplitude_;
     std::optional<float> endAmplitude_;

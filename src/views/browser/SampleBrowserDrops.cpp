@@ -16,7 +16,7 @@ DropSpot SampleBrowserModel::dropSpotAt(int row, const QList<ItemProviderPtr>& p
     DropSpot spot;
     if (row >= 0 && row < list.size()) {
         const BrowserRow& at = list[row];
-        if (at.sample) {
+        if (at.sample()) {
             spot = {Kind::sampleRow, at.id(), sampleRowDestination(row)};
         } else if (at.isFolder()) {
             spot = {Kind::folderRow, at.id(), at.url()};
@@ -39,7 +39,7 @@ QString SampleBrowserModel::sampleRowDestination(int row)
 {
     const BrowserRow& at = rows()[row];
     if (!at.item) // a row of the flat list: the folder that holds the file
-        return QFileInfo(at.sample->url()).path();
+        return QFileInfo(at.sample()->url()).path();
     if (at.parent >= 0)
         return rows()[at.parent].url();
     if (const FileSystemItemPtr root = arguments_.sidebarRootFolder.value())
@@ -105,9 +105,9 @@ void SampleBrowserModel::performDrop(const DropSpot& spot, QList<ItemProviderPtr
 QList<QUuid> SampleBrowserModel::sampleIDsToDrag(int row)
 {
     const QList<BrowserRow>& list = rows();
-    if (row < 0 || row >= list.size() || !list[row].sample)
+    if (row < 0 || row >= list.size() || !list[row].sample())
         return {};
-    const QUuid id = list[row].sample->id();
+    const QUuid id = list[row].sample()->id();
     const QSet<QUuid> selected = arguments_.selectedSampleIDs.value();
     if (!selected.contains(id))
         return {id};

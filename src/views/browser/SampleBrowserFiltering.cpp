@@ -54,6 +54,19 @@ const QList<FileSystemItemPtr>& SampleBrowserModel::filteredRootItems()
     return filteredRootItems_;
 }
 
+bool SampleBrowserModel::treeHasItems()
+{
+    if (!filterDirty_)
+        return !filteredRootItems_.isEmpty();
+    if (!treeHasItems_) {
+        const SampleMatcher matching = matcher();
+        treeHasItems_ = library_ && !library_->isScanning()
+                        && (matching.isFiltering() ? anyItemMatches(currentRootItems(), matching)
+                                                   : !currentRootItems().isEmpty());
+    }
+    return *treeHasItems_;
+}
+
 const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
 {
     if (!flatDirty_)
@@ -253,11 +266,17 @@ void SampleBrowserModel::buildRows()
         const QList<SamplePtr>& samples = filteredSamples();
         rows_.reserve(samples.size());
         for (const SamplePtr& sample : samples)
-            rows_.append(BrowserRow{nullptr, sample, 0, -1});
+            rows_.append(BrowserRow::flat(sample));
     } else if (shown == Content::tree) {
         appendRows(filteredRootItems(), 0, -1);
+        // Grown row by row, the list can have nearly as much room again as it uses.
+        if (rows_.capacity() - rows_.size() > rows_.size() / 4)
+            rows_.squeeze();
     }
-    rowIndexBuilt_ = false; // made when first asked for: a keystroke need not hash every path
+    // Made again when first asked for: a keystroke need not hash every path. The stale one
+    // goes now rather than waiting for that.
+    rowIndexBuilt_ = false;
+    rowByID_ = {};
     // A rename whose row went away (filtered out, its folder closed) ends unseen.
     if (editingItemID_ && rowIndex(*editingItemID_) < 0) {
         QPointer<SampleBrowserModel> self(this);
@@ -277,7 +296,7 @@ void SampleBrowserModel::appendRows(const QList<FileSystemItemPtr>& items, int d
         if (!item)
             continue;
         const int index = int(rows_.size());
-        rows_.append(BrowserRow{item, item->isFolder() ? nullptr : item->sample(), depth, parent});
+        rows_.append(BrowserRow::tree(item, depth, parent));
         if (item->isFolder() && item->children() && expandedFolderIDs_.contains(item->id()))
             appendRows(*item->children(), depth + 1, index);
     }
@@ -303,10 +322,10 @@ FileSystemItemPtr SampleBrowserModel::rowItem(int row)
         return nullptr;
     if (all[row].item)
         return all[row].item;
-    // A flat row: the file node made for its sample.
-    FileSystemItemPtr node = FileSystemItem::create(all[row].sample->url(), false);
-    node->setSample(all[row].sample);
-    rows_[row].item = node;
+    // A flat row: a file node made for its sample. Not kept in the row: writing to the rows
+    // would copy every row the list model shares.
+    FileSystemItemPtr node = FileSystemItem::create(all[row].flatSample->url(), false);
+    node->setSample(all[row].flatSample);
     return node;
 }
 

@@ -230,6 +230,7 @@ void SampleBrowserModel::searchTextDidChange()
 void SampleBrowserModel::invalidateFilter()
 {
     filterDirty_ = true;
+    treeHasItems_.reset();
     flatDirty_ = true;
     countsMemo_.clear();
     invalidateRows();
@@ -345,11 +346,11 @@ SampleBrowserModel::Content SampleBrowserModel::content()
         return Content::scanning;
     if (isLoadingBrowseFilter_ || isLoadingMultiSelectFilter_)
         return Content::loading;
-    if (filteredRootItems().isEmpty())
+    const bool flat = hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty());
+    // The flat list replaces the tree, but is shown only when the tree would not be empty.
+    if (flat ? !treeHasItems() : filteredRootItems().isEmpty())
         return Content::empty;
-    if (hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty()))
-        return Content::flatList;
-    return Content::tree;
+    return flat ? Content::flatList : Content::tree;
 }
 
 QString SampleBrowserModel::emptyDescription() const

@@ -357,6 +357,8 @@ private:
     void setLoadingMultiSelectFilter(bool value);
     void rederiveCachedSamples();
     void restartLoads(bool quietly);
+    // Whether the tree would show anything, answered without building it when it is not shown.
+    bool treeHasItems();
     void buildRows();
     void appendRows(const QList<FileSystemItemPtr>& items, int depth, int parent);
     int currentPosition();
@@ -405,6 +407,7 @@ private:
 
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
+    std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;
     bool rowsDirty_ = true;

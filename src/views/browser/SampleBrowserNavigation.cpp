@@ -53,7 +53,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
     const int current = currentPosition();
     // Rows that cannot be selected (a bank's name file) are stepped over: stopping on one
     // would leave the position where it was and the key could never get past it.
-    const auto selectable = [&](int row) { return all[row].isFolder() || all[row].sample; };
+    const auto selectable = [&](int row) { return all[row].isFolder() || all[row].sample(); };
     int target = -1;
     if (current < 0) {
         for (int row = towardsEnd ? 0 : count - 1; row >= 0 && row < count; row += towardsEnd ? 1 : -1)
@@ -82,7 +82,7 @@ void SampleBrowserModel::selectRow(int row)
         arguments_.selectedFolderItem.set(target.item);
         arguments_.selectedSampleIDs.set({});
         arguments_.inspectedSample.set(nullptr);
-    } else if (const SamplePtr sample = target.sample) {
+    } else if (const SamplePtr sample = target.sample()) {
         arguments_.selectedSampleIDs.set({sample->id()});
         arguments_.inspectedSample.set(sample);
         arguments_.selectedFolderItem.set(nullptr);
@@ -159,13 +159,13 @@ void SampleBrowserModel::handleShiftClick(const SamplePtr& sample)
     int clicked = -1;
     QList<QUuid> order;
     for (const BrowserRow& row : rows()) {
-        if (!row.sample)
+        if (!row.sample())
             continue;
-        if (row.sample->id() == *lastClickedSampleID_)
+        if (row.sample()->id() == *lastClickedSampleID_)
             anchor = int(order.size());
-        if (row.sample->id() == sample->id())
+        if (row.sample()->id() == sample->id())
             clicked = int(order.size());
-        order.append(row.sample->id());
+        order.append(row.sample()->id());
     }
     if (anchor < 0 || clicked < 0) {
         selectOnly();
@@ -199,7 +199,7 @@ void SampleBrowserModel::revealSample(const QUuid& sampleID)
         ids.insert(id);
     setExpandedFolderIDs(ids);
     for (const BrowserRow& row : rows())
-        if (row.sample && row.sample->id() == sampleID) {
+        if (row.sample() && row.sample()->id() == sampleID) {
             emit scrollToRowRequested(row.id());
             break;
         }

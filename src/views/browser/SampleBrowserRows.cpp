@@ -29,17 +29,17 @@ bool SampleBrowserModel::isFolderSelected(int row)
 bool SampleBrowserModel::isInspected(int row)
 {
     const QList<BrowserRow>& all = rows();
-    if (row < 0 || row >= all.size() || !all[row].sample)
+    if (row < 0 || row >= all.size() || !all[row].sample())
         return false;
     const SamplePtr inspected = arguments_.inspectedSample.value();
-    return inspected && inspected->id() == all[row].sample->id();
+    return inspected && inspected->id() == all[row].sample()->id();
 }
 
 bool SampleBrowserModel::isSampleSelected(int row)
 {
     const QList<BrowserRow>& all = rows();
-    return row >= 0 && row < all.size() && all[row].sample
-           && arguments_.selectedSampleIDs.value().contains(all[row].sample->id());
+    return row >= 0 && row < all.size() && all[row].sample()
+           && arguments_.selectedSampleIDs.value().contains(all[row].sample()->id());
 }
 
 bool SampleBrowserModel::isExpanded(int row)
@@ -76,9 +76,9 @@ void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
     if (target.isFolder()) {
         if (!isRenaming(row))
             handleFolderClick(target.item);
-    } else if (target.sample) {
+    } else if (target.sample()) {
         if (!isRenaming(row))
-            handleSampleClick(target.sample, modifiers);
+            handleSampleClick(target.sample(), modifiers);
     } else if (target.isMetadataFile()) {
         selectContainingFolder(target.item);
     }
@@ -92,23 +92,23 @@ void SampleBrowserModel::doubleClickRow(int row)
     const BrowserRow target = all[row];
     if (target.isFolder())
         toggleFolderExpansion(target.item);
-    else if (target.sample)
-        playFromStart(target.sample);
+    else if (target.sample())
+        playFromStart(target.sample());
 }
 
 void SampleBrowserModel::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
 {
     const QList<BrowserRow>& all = rows();
-    if (row >= 0 && row < all.size() && all[row].sample)
-        toggleSampleSelection(all[row].sample, modifiers);
+    if (row >= 0 && row < all.size() && all[row].sample())
+        toggleSampleSelection(all[row].sample(), modifiers);
 }
 
 void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
 {
     const QList<BrowserRow>& all = rows();
-    if (row < 0 || row >= all.size() || !all[row].sample)
+    if (row < 0 || row >= all.size() || !all[row].sample())
         return;
-    const SamplePtr sample = all[row].sample;
+    const SamplePtr sample = all[row].sample();
     handleSampleClick(sample, modifiers); // also while renaming
     if (arguments_.audioPlayer)
         arguments_.audioPlayer->togglePlayback(sample);
@@ -214,7 +214,7 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
 
     if (target.isFolder())
         return {renameEntry(), revealEntry(target.url()), separator, deleteEntry()};
-    if (const SamplePtr sample = target.sample) {
+    if (const SamplePtr sample = target.sample()) {
         const bool pause = isPlayingSample(*sample);
         AudioPlayer* player = arguments_.audioPlayer;
         const auto toggleIgnore = arguments_.onToggleIgnore;
@@ -255,7 +255,7 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
 void SampleBrowserModel::beginRename(int row)
 {
     const QList<BrowserRow>& all = rows();
-    if (row < 0 || row >= all.size() || !(all[row].isFolder() || all[row].sample))
+    if (row < 0 || row >= all.size() || !(all[row].isFolder() || all[row].sample()))
         return;
     const QString id = all[row].id();
     if (editingItemID_ == id) {
@@ -270,7 +270,7 @@ void SampleBrowserModel::openRename(int row)
     renameItem_ = rowItem(row);
     renameSiblings_ = siblingNames(row);
     const BrowserRow& target = rows().at(row);
-    editingName_ = target.isFolder() ? renameItem_->name() : target.sample->name();
+    editingName_ = target.isFolder() ? renameItem_->name() : target.sample()->name();
     hasFocused_ = false;
     TextEditingState::shared().setIsEditing(true);
     emit renameChanged();

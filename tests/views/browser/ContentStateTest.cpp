@@ -82,6 +82,15 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
     EXPECT_EQ(model->content(), Content::tree);
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
     EXPECT_EQ(UserDefaults::standard().boolean(Preferences::hideFoldersInFilters.key), true);
+
+    // The flat list covers the whole library, but is shown only while the tree it stands in
+    // for, narrowed to the sidebar's folder, would show something.
+    window.sidebarRootFolder.set(lib.item("Drums"));
+    window.searchText.set("kick");
+    EXPECT_EQ(model->content(), Content::empty);
+    window.searchText.set("snare");
+    EXPECT_EQ(model->content(), Content::flatList);
+    EXPECT_EQ(shownRows(), QStringList{"Drums/snare.wav"});
 }
 
 TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
@@ -159,7 +168,7 @@ TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTh
     lib.library->setIsScanning(false);
     settle();
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
-    EXPECT_EQ(model->rows().at(2).sample, rescanned.sample("Drums/snare.wav"));
+    EXPECT_EQ(model->rows().at(2).sample(), rescanned.sample("Drums/snare.wav"));
 }
 
 } // namespace

@@ -191,11 +191,11 @@ TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
     window.library.set(other.library);
     // The previous library's samples are gone at once, not only once the new load is in.
     for (const BrowserRow& row : model->rows())
-        EXPECT_NE(row.sample, lib.sample("Drums/snare.wav"));
+        EXPECT_NE(row.sample(), lib.sample("Drums/snare.wav"));
     settleLoads();
     EXPECT_EQ(names(model->filteredSamples()), QStringList{"two"});
     ASSERT_EQ(model->rows().size(), 1);
-    EXPECT_EQ(model->rows().first().sample, other.sample("Sub/two.wav"));
+    EXPECT_EQ(model->rows().first().sample(), other.sample("Sub/two.wav"));
 }
 
 TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)

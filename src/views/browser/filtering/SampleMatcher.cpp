@@ -52,6 +52,18 @@ QList<FileSystemItemPtr> filterItems(const QList<FileSystemItemPtr>& items, cons
     return kept;
 }
 
+bool anyItemMatches(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher)
+{
+    for (const FileSystemItemPtr& item : items) {
+        if (!item)
+            continue;
+        if (item->isFolder() ? item->children() && anyItemMatches(*item->children(), matcher)
+                             : item->sample() && matcher.matchesFilters(*item->sample()))
+            return true;
+    }
+    return false;
+}
+
 bool collectMatchingFolderIDs(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher,
                               QSet<QString>& ids)
 {

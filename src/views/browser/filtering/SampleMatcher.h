@@ -41,6 +41,9 @@ private:
 // library's own nodes are never changed.
 QList<FileSystemItemPtr> filterItems(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher);
 
+// Whether filterItems would keep anything; stops at the first match and builds nothing.
+bool anyItemMatches(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher);
+
 // Adds the id of every folder with a matching sample below it; whether anything matched.
 bool collectMatchingFolderIDs(const QList<FileSystemItemPtr>& items, const SampleMatcher& matcher,
                               QSet<QString>& ids);

@@ -63,7 +63,7 @@ RowLayout::Kind BrowserRowDelegate::kindOf(const BrowserRow& row)
 {
     if (row.isFolder())
         return RowLayout::Kind::folder;
-    if (row.sample)
+    if (row.sample())
         return RowLayout::Kind::sample;
     if (row.isMetadataFile())
         return RowLayout::Kind::metadataFile;
@@ -167,7 +167,7 @@ void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewIt
 void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
                                      const RowLayout& layout, int index) const
 {
-    const Sample& sample = *row.sample;
+    const Sample& sample = *row.sample();
     const bool inspected = browser_.isInspected(index);
     const bool selected = browser_.isSampleSelected(index);
     // Everything but the background fades for an ignored sample.

@@ -35,8 +35,8 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        if (row.sample)
-            return row.sample->name();
+        if (row.sample())
+            return row.sample()->name();
         return row.item ? row.item->name() : QString();
     case idRole:
         return row.id();

@@ -163,11 +163,11 @@ void BrowserListView::dragRow(int row)
 {
     // Copied: the drag runs the event loop, and the rows may change under it.
     const BrowserRow dragged = itemModel_->row(row);
-    if (dragged.sample) {
+    if (dragged.sample()) {
         const QList<QUuid> ids = browser_.sampleIDsToDrag(row);
         SampleDragState::shared().setDraggedSampleIDs(ids);
-        const QPixmap image = SampleDragPayload::dragImage(ids, {dragged.sample->name()});
-        SampleDragPayload::runSampleDrag(this, ids, {dragged.sample->url()}, image,
+        const QPixmap image = SampleDragPayload::dragImage(ids, {dragged.sample()->name()});
+        SampleDragPayload::runSampleDrag(this, ids, {dragged.sample()->url()}, image,
                                          QPoint(image.width() / 2, image.height() / 2));
     } else if (dragged.isFolder()) {
         // The payload the sidebar and the tree both read; the sample drag state stays as it is.
@@ -307,7 +307,7 @@ bool BrowserListView::showsSpinner(int first, int last) const
 {
     for (int row = std::max(0, first); row <= last && row < itemModel_->rowCount(); ++row) {
         const BrowserRow& shown = itemModel_->row(row);
-        if (shown.sample && !shown.sample->isIgnored() && !shown.sample->isAnalyzed())
+        if (shown.sample() && !shown.sample()->isIgnored() && !shown.sample()->isAnalyzed())
             return true;
     }
     return false;
