@@ -26,6 +26,8 @@
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
 
+#include "BrowserWindowState.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -47,69 +49,6 @@ namespace {
 
 constexpr int samplesPerFolder = 20;
 constexpr int runs = 7;
-
-// The window's side of the browser: plain values behind bindings.
-template <typename T>
-class Value {
-public:
-    T value{};
-    std::unique_ptr<QObject> notifier = std::make_unique<QObject>();
-    quint64 changes = 0;
-
-    Binding<T> binding()
-    {
-        return Binding<T>([this] { return value; },
-                          [this](const T& next) {
-                              if (value == next)
-                                  return;
-                              value = next;
-                              // A new object name is a change signal the bench needs no class for.
-                              notifier->setObjectName(QString::number(++changes));
-                          },
-                          [this](QObject* context, std::function<void()> onChange) {
-                              return QObject::connect(notifier.get(), &QObject::objectNameChanged, context,
-                                                      std::move(onChange));
-                          });
-    }
-};
-
-struct Window {
-    Value<SampleLibraryPtr> library;
-    Value<QSet<QUuid>> selectedSampleIDs;
-    Value<FileSystemItemPtr> selectedFolderItem;
-    Value<SamplePtr> inspectedSample;
-    Value<QString> searchText;
-    Value<FileSystemItemPtr> sidebarRootFolder;
-    Value<BrowseFilter> browseFilter;
-    Value<std::optional<QUuid>> scrollToSampleID;
-    Value<SampleFilters> sampleFilters;
-    Value<QList<QString>> availableTags;
-    Value<QHash<QString, int>> tagCounts;
-    Value<QList<qint64>> availableRatings;
-    Value<QHash<qint64, int>> ratingCounts;
-    Value<QHash<QString, int>> pitchCounts;
-
-    BrowserArguments arguments(AudioPlayer* player)
-    {
-        BrowserArguments a;
-        a.library = library.binding();
-        a.selectedSampleIDs = selectedSampleIDs.binding();
-        a.selectedFolderItem = selectedFolderItem.binding();
-        a.inspectedSample = inspectedSample.binding();
-        a.audioPlayer = player;
-        a.searchText = searchText.binding();
-        a.sidebarRootFolder = sidebarRootFolder.binding();
-        a.browseFilter = browseFilter.binding();
-        a.scrollToSampleID = scrollToSampleID.binding();
-        a.sampleFilters = sampleFilters.binding();
-        a.availableTags = availableTags.binding();
-        a.tagCounts = tagCounts.binding();
-        a.availableRatings = availableRatings.binding();
-        a.ratingCounts = ratingCounts.binding();
-        a.pitchCounts = pitchCounts.binding();
-        return a;
-    }
-};
 
 // root/Gi/Fj/sampleNN.wav: folders of 20 samples, 50 of them in each top folder.
 SampleLibraryPtr buildLibrary(const QString& root, int sampleCount, QSet<QString>& folderIDs)
@@ -247,7 +186,7 @@ void measure(int sampleCount)
     const SampleLibraryPtr library =
         buildLibrary(QStringLiteral("/bench/Samples%1").arg(sampleCount), sampleCount, folderIDs);
     AudioPlayer player;
-    Window window;
+    browsertest::BrowserWindowState window;
     window.library.value = library;
     drainEvents();
 
@@ -272,7 +211,7 @@ void measure(int sampleCount)
     };
     UserDefaults::standard().sync(); // the store's own pending writes are not the browser's
     long long before = settled();
-    auto counted = std::make_unique<SampleBrowserModel>(window.arguments(&player));
+    auto counted = std::make_unique<SampleBrowserModel>(window.bindings(&player));
     auto countedList = std::make_unique<BrowserItemModel>(*counted);
     counted->setExpandedFolderIDs(folderIDs);
     const long long opened = settled();
@@ -288,7 +227,7 @@ void measure(int sampleCount)
     counted.reset();
     settled();
 
-    auto view = std::make_unique<SampleBrowserView>(window.arguments(&player));
+    auto view = std::make_unique<SampleBrowserView>(window.bindings(&player));
     view->resize(800, 700);
     view->show();
     SampleBrowserModel& model = view->model();
