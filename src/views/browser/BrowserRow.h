@@ -3,39 +3,60 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 
+#include <QList>
 #include <QString>
 #include <QTypeInfo>
 
-// One line of the browser's list. Tree rows hold their node (a folder of a filtered tree is a
-// node made for it, with the library node's path); rows of the flat list hold only a sample.
-// A tree row reads its sample through its node: a second shared pointer per row would be one
-// more count to touch for every row of every rebuild.
+// One line of the browser's list. A tree row points at its node's place in the list it is
+// listed in (a folder of a filtered tree is a node made for it, with the library node's path); a
+// row of the flat list at its sample's place in that list. Plain pointers: a shared count per
+// row, in control blocks scattered over the heap, made every rebuild of a large list wait on
+// memory. The lists pointed into are held by BrowserRows alongside the rows.
+// Not for keeping: a row is valid while a BrowserRows holding it is; take a shared pointer
+// from it before anything that can rebuild the rows.
 struct BrowserRow {
-    FileSystemItemPtr item;
-    SamplePtr flatSample; // set on rows of the flat list only
+    const FileSystemItemPtr* node = nullptr; // tree rows
+    const SamplePtr* flatSample = nullptr;   // rows of the flat list
     int depth = 0;
     int parent = -1; // the row of the folder this row is listed in; -1 at the top
 
-    static BrowserRow tree(FileSystemItemPtr item, int depth, int parent)
+    static BrowserRow tree(const FileSystemItemPtr& item, int depth, int parent)
     {
-        return BrowserRow{std::move(item), nullptr, depth, parent};
+        return BrowserRow{&item, nullptr, depth, parent};
     }
-    static BrowserRow flat(SamplePtr sample) { return BrowserRow{nullptr, std::move(sample), 0, -1}; }
+    static BrowserRow flat(const SamplePtr& sample) { return BrowserRow{nullptr, &sample, 0, -1}; }
 
+    // The node; none for a row of the flat list.
+    const FileSystemItemPtr& item() const
+    {
+        static const FileSystemItemPtr none;
+        return node ? *node : none;
+    }
     // The file's sample; none for folders and metadata files.
     const SamplePtr& sample() const
     {
         static const SamplePtr none;
-        if (!item)
-            return flatSample;
-        return item->isFolder() ? none : item->sample();
+        if (!node)
+            return *flatSample;
+        return (*node)->isFolder() ? none : (*node)->sample();
     }
     // The node's path, the sample's path for a flat row.
-    const QString& id() const { return item ? item->id() : flatSample->url(); }
-    const QString& url() const { return item ? item->url() : flatSample->url(); }
-    bool isFolder() const { return item && item->isFolder(); }
-    bool isMetadataFile() const { return item && !item->isFolder() && !item->sample() && item->metadataType(); }
+    const QString& id() const { return node ? (*node)->id() : (*flatSample)->url(); }
+    const QString& url() const { return node ? (*node)->url() : (*flatSample)->url(); }
+    bool isFolder() const { return node && (*node)->isFolder(); }
+    bool isMetadataFile() const
+    {
+        return node && !(*node)->isFolder() && !(*node)->sample() && (*node)->metadataType();
+    }
 };
 
-// Shared pointers move as bytes: a growing list of rows is reallocated, not moved row by row.
-Q_DECLARE_TYPEINFO(BrowserRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(BrowserRow, Q_PRIMITIVE_TYPE);
+
+// The rows together with every list their pointers lead into. A copy shares the lists (one
+// count each, not one per row), so the rows it holds stay valid however the library's folders
+// or the model's filtered lists are replaced meanwhile.
+struct BrowserRows {
+    QList<BrowserRow> rows;
+    QList<QList<FileSystemItemPtr>> lists; // the tree's levels, as they were when listed
+    QList<SamplePtr> samples;              // the flat list's samples
+};

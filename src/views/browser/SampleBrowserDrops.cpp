@@ -38,7 +38,7 @@ DropSpot SampleBrowserModel::dropSpotAt(int row, const QList<ItemProviderPtr>& p
 QString SampleBrowserModel::sampleRowDestination(int row)
 {
     const BrowserRow& at = rows()[row];
-    if (!at.item) // a row of the flat list: the folder that holds the file
+    if (!at.node) // a row of the flat list: the folder that holds the file
         return QFileInfo(at.sample()->url()).path();
     if (at.parent >= 0)
         return rows()[at.parent].url();

@@ -249,7 +249,7 @@ void SampleBrowserModel::setDebouncedSearchText(const QString& text)
 
 // --- the rows on screen ------------------------------------------------------------------------------
 
-const QList<BrowserRow>& SampleBrowserModel::rows()
+const BrowserRows& SampleBrowserModel::rowSet()
 {
     if (rowsDirty_)
         buildRows();
@@ -259,20 +259,22 @@ const QList<BrowserRow>& SampleBrowserModel::rows()
 void SampleBrowserModel::buildRows()
 {
     rowsDirty_ = false;
-    rows_.clear();
+    // Built apart and then put in place: the rows just replaced may still be held elsewhere.
+    BrowserRows next;
     const Content shown = content();
     rowsAreFlat_ = shown == Content::flatList;
     if (shown == Content::flatList) {
-        const QList<SamplePtr>& samples = filteredSamples();
-        rows_.reserve(samples.size());
-        for (const SamplePtr& sample : samples)
-            rows_.append(BrowserRow::flat(sample));
+        next.samples = filteredSamples();
+        next.rows.reserve(next.samples.size());
+        for (const SamplePtr& sample : std::as_const(next.samples))
+            next.rows.append(BrowserRow::flat(sample));
     } else if (shown == Content::tree) {
-        appendRows(filteredRootItems(), 0, -1);
+        appendRows(next, filteredRootItems(), 0, -1);
         // Grown row by row, the list can have nearly as much room again as it uses.
-        if (rows_.capacity() - rows_.size() > rows_.size() / 4)
-            rows_.squeeze();
+        if (next.rows.capacity() - next.rows.size() > next.rows.size() / 4)
+            next.rows.squeeze();
     }
+    rows_ = std::move(next);
     // Made again when first asked for: a keystroke need not hash every path. The stale one
     // goes now rather than waiting for that.
     rowIndexBuilt_ = false;
@@ -290,15 +292,17 @@ void SampleBrowserModel::buildRows()
     }
 }
 
-void SampleBrowserModel::appendRows(const QList<FileSystemItemPtr>& items, int depth, int parent)
+void SampleBrowserModel::appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent)
 {
+    // The rows point into this very list: the copy kept shares its elements.
+    into.lists.append(items);
     for (const FileSystemItemPtr& item : items) {
         if (!item)
             continue;
-        const int index = int(rows_.size());
-        rows_.append(BrowserRow::tree(item, depth, parent));
+        const int index = int(into.rows.size());
+        into.rows.append(BrowserRow::tree(item, depth, parent));
         if (item->isFolder() && item->children() && expandedFolderIDs_.contains(item->id()))
-            appendRows(*item->children(), depth + 1, index);
+            appendRows(into, *item->children(), depth + 1, index);
     }
 }
 
@@ -308,9 +312,10 @@ int SampleBrowserModel::rowIndex(const QString& id)
     if (!rowIndexBuilt_) {
         rowIndexBuilt_ = true;
         rowByID_.clear();
-        rowByID_.reserve(rows_.size());
-        for (int i = 0; i < rows_.size(); ++i)
-            rowByID_.insert(rows_[i].id(), i); // duplicates: the later one answers
+        const QList<BrowserRow>& all = rows_.rows;
+        rowByID_.reserve(all.size());
+        for (int i = 0; i < all.size(); ++i)
+            rowByID_.insert(all[i].id(), i); // duplicates: the later one answers
     }
     return rowByID_.value(id, -1);
 }
@@ -320,12 +325,13 @@ FileSystemItemPtr SampleBrowserModel::rowItem(int row)
     const QList<BrowserRow>& all = rows();
     if (row < 0 || row >= all.size())
         return nullptr;
-    if (all[row].item)
-        return all[row].item;
+    if (all[row].node)
+        return all[row].item();
     // A flat row: a file node made for its sample. Not kept in the row: writing to the rows
     // would copy every row the list model shares.
-    FileSystemItemPtr node = FileSystemItem::create(all[row].flatSample->url(), false);
-    node->setSample(all[row].flatSample);
+    const SamplePtr& sample = all[row].sample();
+    FileSystemItemPtr node = FileSystemItem::create(sample->url(), false);
+    node->setSample(sample);
     return node;
 }
 
@@ -337,7 +343,7 @@ QSet<QString> SampleBrowserModel::siblingNames(int row)
     const int parent = all[row].parent;
     const QList<FileSystemItemPtr> level = parent < 0
                                                ? filteredRootItems()
-                                               : all[parent].item->children().value_or(QList<FileSystemItemPtr>());
+                                               : all[parent].item()->children().value_or(QList<FileSystemItemPtr>());
     QSet<QString> names;
     for (const FileSystemItemPtr& item : level)
         if (item)

@@ -141,7 +141,9 @@ public:
 
     // --- the rows on screen ------------------------------------------------------------------------
     // The tree flattened through the open folders, or the flat list.
-    const QList<BrowserRow>& rows();
+    const QList<BrowserRow>& rows() { return rowSet().rows; }
+    // The rows with the lists they point into; a copy keeps them valid.
+    const BrowserRows& rowSet();
     // -1 when no row has the id.
     int rowIndex(const QString& id);
     // The row's node; flat rows get a file node made for their sample.
@@ -360,7 +362,7 @@ private:
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
     void buildRows();
-    void appendRows(const QList<FileSystemItemPtr>& items, int depth, int parent);
+    void appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent);
     int currentPosition();
     void selectRow(int row);
     void openRename(int row);
@@ -412,7 +414,7 @@ private:
     QList<SamplePtr> filteredSamples_;
     bool rowsDirty_ = true;
     bool rowsAreFlat_ = false;
-    QList<BrowserRow> rows_;
+    BrowserRows rows_;
     QHash<QString, int> rowByID_;
     bool rowIndexBuilt_ = false;
     QHash<const FileSystemItem*, FolderStatusCounts> countsMemo_;

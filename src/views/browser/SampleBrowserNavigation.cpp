@@ -77,9 +77,12 @@ SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
 
 void SampleBrowserModel::selectRow(int row)
 {
+    // Held apart from the row: each change below can rebuild the rows.
     const BrowserRow& target = rows().at(row);
+    const QString id = target.id();
     if (target.isFolder()) {
-        arguments_.selectedFolderItem.set(target.item);
+        const FileSystemItemPtr folder = target.item();
+        arguments_.selectedFolderItem.set(folder);
         arguments_.selectedSampleIDs.set({});
         arguments_.inspectedSample.set(nullptr);
     } else if (const SamplePtr sample = target.sample()) {
@@ -91,7 +94,7 @@ void SampleBrowserModel::selectRow(int row)
     } else {
         return;
     }
-    emit scrollToRowRequested(target.id());
+    emit scrollToRowRequested(id);
 }
 
 SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool expand)

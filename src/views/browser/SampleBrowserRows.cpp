@@ -72,15 +72,17 @@ void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
     const QList<BrowserRow>& all = rows();
     if (row < 0 || row >= all.size())
         return;
-    const BrowserRow target = all[row];
+    // Shared pointers, not the row: what the click does can rebuild the rows.
+    const BrowserRow& target = all[row];
+    const FileSystemItemPtr item = target.item();
     if (target.isFolder()) {
         if (!isRenaming(row))
-            handleFolderClick(target.item);
-    } else if (target.sample()) {
+            handleFolderClick(item);
+    } else if (const SamplePtr sample = target.sample()) {
         if (!isRenaming(row))
-            handleSampleClick(target.sample(), modifiers);
+            handleSampleClick(sample, modifiers);
     } else if (target.isMetadataFile()) {
-        selectContainingFolder(target.item);
+        selectContainingFolder(item);
     }
 }
 
@@ -89,11 +91,11 @@ void SampleBrowserModel::doubleClickRow(int row)
     const QList<BrowserRow>& all = rows();
     if (row < 0 || row >= all.size())
         return;
-    const BrowserRow target = all[row];
+    const BrowserRow& target = all[row];
     if (target.isFolder())
-        toggleFolderExpansion(target.item);
-    else if (target.sample())
-        playFromStart(target.sample());
+        toggleFolderExpansion(FileSystemItemPtr(target.item()));
+    else if (const SamplePtr sample = target.sample())
+        playFromStart(sample);
 }
 
 void SampleBrowserModel::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
@@ -118,7 +120,7 @@ void SampleBrowserModel::toggleDisclosure(int row)
 {
     const QList<BrowserRow>& all = rows();
     if (row >= 0 && row < all.size() && all[row].isFolder())
-        toggleFolderExpansion(all[row].item);
+        toggleFolderExpansion(FileSystemItemPtr(all[row].item()));
 }
 
 void SampleBrowserModel::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
@@ -190,7 +192,7 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
     const QList<BrowserRow>& all = rows();
     if (row < 0 || row >= all.size())
         return {};
-    const BrowserRow target = all[row];
+    const BrowserRow& target = all[row];
     QPointer<SampleBrowserModel> self(this);
     const MenuEntry separator;
     const auto deleteEntry = [&] {
@@ -271,11 +273,11 @@ void SampleBrowserModel::openRename(int row)
     renameSiblings_ = siblingNames(row);
     const BrowserRow& target = rows().at(row);
     editingName_ = target.isFolder() ? renameItem_->name() : target.sample()->name();
+    const QString id = target.id(); // before anything that can rebuild the rows
     hasFocused_ = false;
     TextEditingState::shared().setIsEditing(true);
     emit renameChanged();
     QPointer<SampleBrowserModel> self(this);
-    const QString id = target.id();
     scheduler_(renameFocusDelayMs, [self, id] {
         // Finds no field once the rename has ended.
         if (self && self->editingItemID_ == id)

@@ -2,6 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "views/browser/tree/BrowserItemModel.h"
 #include "views/player/FloatingPlayerModel.h"
 
 namespace content_state_test {
@@ -169,6 +170,30 @@ TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTh
     settle();
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
     EXPECT_EQ(model->rows().at(2).sample(), rescanned.sample("Drums/snare.wav"));
+}
+
+// Rows point into the tree's lists without owning a node each: the rows a holder keeps, the
+// list model's among them, must keep what they point at while the library lets it go.
+TEST_F(ContentStateTest, HeldRowsOutliveTheNodesTheLibraryReplaces)
+{
+    const FileSystemItemPtr drums = lib.item("Drums");
+    // Owned by the tree alone from here on.
+    drums->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create("/lib/Drums/clap.wav", false),
+                                                FileSystemItem::create("/lib/Drums/rim.wav", false)});
+    BrowserItemModel list(*model);
+    model->setExpandedFolderIDs({drums->id()});
+    const BrowserRows held = model->rowSet();
+    ASSERT_EQ(held.rows.size(), 4);
+
+    drums->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create("/lib/Drums/tom.wav", false)});
+    settle();
+    EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/tom.wav"}));
+    QStringList listed;
+    for (int row = 0; row < list.rowCount(); ++row)
+        listed << list.data(list.index(row), BrowserItemModel::idRole).toString();
+    EXPECT_EQ(listed, (QStringList{"/lib/kick.wav", "/lib/Drums", "/lib/Drums/tom.wav"}));
+    EXPECT_EQ(held.rows[2].id(), "/lib/Drums/clap.wav");
+    EXPECT_EQ(held.rows[3].item()->name(), "rim.wav");
 }
 
 } // namespace

@@ -128,8 +128,8 @@ void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewIt
         return; // the rename field stands in for the name and badges
 
     QRect textArea = layout.text;
-    if (row.item->children()) {
-        const FolderStatusCounts counts = browser_.statusCounts(*row.item);
+    if (row.item()->children()) {
+        const FolderStatusCounts counts = browser_.statusCounts(*row.item());
         const QFont caption = captionFont(option.font);
         const QFontMetrics metrics(caption);
         int width = 0;
@@ -143,7 +143,7 @@ void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewIt
     }
     painter->setFont(option.font);
     painter->setPen(selected ? white : primary());
-    const QString name = QFontMetrics(option.font).elidedText(row.item->name(), Qt::ElideRight, textArea.width());
+    const QString name = QFontMetrics(option.font).elidedText(row.item()->name(), Qt::ElideRight, textArea.width());
     painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
 }
 
@@ -252,7 +252,7 @@ void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOption
     const QColor secondary = secondaryColor();
     drawSymbol(painter, layout.icon, QStringLiteral("doc.text.fill"), 16, secondary);
     QRect textArea = layout.text;
-    if (row.item->metadataType() == MetadataFileType::squidBankInfo) {
+    if (row.item()->metadataType() == MetadataFileType::squidBankInfo) {
         const QFont font = caption2Font(option.font);
         const QString text = QStringLiteral("Bank Name");
         const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
@@ -263,5 +263,5 @@ void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOption
     painter->setFont(option.font);
     painter->setPen(secondary);
     painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(option.font).elidedText(row.item->name(), Qt::ElideRight, textArea.width()));
+                      QFontMetrics(option.font).elidedText(row.item()->name(), Qt::ElideRight, textArea.width()));
 }

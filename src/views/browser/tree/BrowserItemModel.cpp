@@ -16,28 +16,28 @@ BrowserItemModel::BrowserItemModel(SampleBrowserModel& browser, QObject* parent)
 {
     connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserItemModel::sync);
     connect(&browser_, &SampleBrowserModel::rowAppearanceChanged, this, [this] {
-        if (!rows_.isEmpty())
-            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        if (!rows_.rows.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
     });
     sync();
 }
 
 int BrowserItemModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(rows_.rows.size());
 }
 
 QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= rows_.size())
+    if (!index.isValid() || index.row() >= rows_.rows.size())
         return {};
-    const BrowserRow& row = rows_[index.row()];
+    const BrowserRow& row = rows_.rows[index.row()];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         if (row.sample())
             return row.sample()->name();
-        return row.item ? row.item->name() : QString();
+        return row.node ? row.item()->name() : QString();
     case idRole:
         return row.id();
     default:
@@ -47,23 +47,25 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
 
 void BrowserItemModel::sync()
 {
-    const QList<BrowserRow>& next = browser_.rows();
-    const qsizetype oldCount = rows_.size();
-    const qsizetype newCount = next.size();
+    // The rows given up stay valid until the view has heard they are gone.
+    const BrowserRows& next = browser_.rowSet();
+    const QList<BrowserRow>& shown = rows_.rows;
+    const qsizetype oldCount = shown.size();
+    const qsizetype newCount = next.rows.size();
     qsizetype head = 0;
-    while (head < oldCount && head < newCount && sameRow(rows_[head], next[head]))
+    while (head < oldCount && head < newCount && sameRow(shown[head], next.rows[head]))
         ++head;
     qsizetype tail = 0;
     while (tail < oldCount - head && tail < newCount - head
-           && sameRow(rows_[oldCount - 1 - tail], next[newCount - 1 - tail]))
+           && sameRow(shown[oldCount - 1 - tail], next.rows[newCount - 1 - tail]))
         ++tail;
 
     const qsizetype removed = oldCount - head - tail;
     const qsizetype added = newCount - head - tail;
     if (removed == 0 && added == 0) {
         rows_ = next; // same paths, maybe new nodes
-        if (!rows_.isEmpty())
-            emit dataChanged(index(0), index(int(rows_.size()) - 1));
+        if (!rows_.rows.isEmpty())
+            emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
     } else if (removed == 0) {
         beginInsertRows({}, int(head), int(head + added - 1));
         rows_ = next;

@@ -19,7 +19,7 @@ public:
     explicit BrowserItemModel(SampleBrowserModel& browser, QObject* parent = nullptr);
 
     SampleBrowserModel& browser() const { return browser_; }
-    const BrowserRow& row(int index) const { return rows_.at(index); }
+    const BrowserRow& row(int index) const { return rows_.rows.at(index); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -29,5 +29,5 @@ public:
 
 private:
     SampleBrowserModel& browser_;
-    QList<BrowserRow> rows_;
+    BrowserRows rows_;
 };

@@ -161,21 +161,23 @@ void BrowserListView::mouseMoveEvent(QMouseEvent* event)
 
 void BrowserListView::dragRow(int row)
 {
-    // Copied: the drag runs the event loop, and the rows may change under it.
-    const BrowserRow dragged = itemModel_->row(row);
-    if (dragged.sample()) {
+    // Held as shared pointers: the drag runs the event loop, and the rows may change under it.
+    const BrowserRow& dragged = itemModel_->row(row);
+    const SamplePtr sample = dragged.sample();
+    const FileSystemItemPtr item = dragged.item();
+    if (sample) {
         const QList<QUuid> ids = browser_.sampleIDsToDrag(row);
         SampleDragState::shared().setDraggedSampleIDs(ids);
-        const QPixmap image = SampleDragPayload::dragImage(ids, {dragged.sample()->name()});
-        SampleDragPayload::runSampleDrag(this, ids, {dragged.sample()->url()}, image,
+        const QPixmap image = SampleDragPayload::dragImage(ids, {sample->name()});
+        SampleDragPayload::runSampleDrag(this, ids, {sample->url()}, image,
                                          QPoint(image.width() / 2, image.height() / 2));
-    } else if (dragged.isFolder()) {
+    } else if (item && item->isFolder()) {
         // The payload the sidebar and the tree both read; the sample drag state stays as it is.
         auto* drag = new QDrag(this);
         auto* data = new QMimeData;
-        data->setData(folderTransferType(), FolderTransferable{dragged.url(), true}.toJson());
+        data->setData(folderTransferType(), FolderTransferable{item->url(), true}.toJson());
         drag->setMimeData(data);
-        FolderDragPreviewView preview(dragged.item->name());
+        FolderDragPreviewView preview(item->name());
         preview.resize(preview.sizeHint());
         const QPixmap image = preview.grab();
         drag->setPixmap(image);
