@@ -12,6 +12,11 @@ function(cw_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
+    # Compiled eight files at a time, a folder's shared templates are generated once per batch:
+    # half the time. File-local names must therefore differ between the files of a library. GCC
+    # warns once a coroutine frame holds a file-local type and its file is in a batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
       cw_use_pch(${name} widgets)
     else()

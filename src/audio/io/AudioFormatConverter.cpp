@@ -8,7 +8,7 @@
 
 namespace {
 // libsoxr is far faster fed in moderate blocks than in one huge call.
-constexpr uint32_t kBlockFrames = 8192;
+constexpr uint32_t kConvertBlockFrames = 8192;
 
 int16_t toInt16(float x)
 {
@@ -196,7 +196,7 @@ AudioFormatConverter::OutputStatus AudioFormatConverter::convert(PcmBuffer& outp
     if (resampler_) {
         scratch_.resize(size_t(channels));
         for (auto& channel : scratch_)
-            channel.resize(kBlockFrames);
+            channel.resize(kConvertBlockFrames);
         for (int c = 0; c < channels; ++c)
             out[size_t(c)] = scratch_[size_t(c)].data();
     }
@@ -218,8 +218,8 @@ AudioFormatConverter::OutputStatus AudioFormatConverter::convert(PcmBuffer& outp
                 produced += n;
                 continue;
             }
-            const size_t inFrames = std::min(stagedFrames_ - stagedOffset_, kBlockFrames);
-            const size_t outFrames = std::min(capacity - produced, kBlockFrames);
+            const size_t inFrames = std::min(stagedFrames_ - stagedOffset_, kConvertBlockFrames);
+            const size_t outFrames = std::min(capacity - produced, kConvertBlockFrames);
             size_t used = 0;
             size_t made = 0;
             if (soxr_error_t error = soxr_process(resampler_, in.data(), inFrames, &used, out.data(), outFrames, &made))
@@ -236,7 +236,7 @@ AudioFormatConverter::OutputStatus AudioFormatConverter::convert(PcmBuffer& outp
                 output.setFrameLength(produced);
                 return OutputStatus::endOfStream;
             }
-            const size_t outFrames = std::min(capacity - produced, kBlockFrames);
+            const size_t outFrames = std::min(capacity - produced, kConvertBlockFrames);
             size_t made = 0;
             if (soxr_error_t error = soxr_process(resampler_, nullptr, 0, nullptr, out.data(), outFrames, &made))
                 return fail(QString("Sample-rate conversion failed: %1").arg(error));

@@ -23,7 +23,7 @@ namespace {
 // A dangling link still occupies the name.
 bool itemExists(const QString& path) { return FileOperations::exists(path); }
 
-QString child(const QString& folder, const QString& name)
+QString childPath(const QString& folder, const QString& name)
 {
     return folder + QLatin1Char('/') + name;
 }
@@ -105,7 +105,7 @@ public:
             name = ExportManager::safeBaseName(sample.name()) + QLatin1Char('.')
                  + (ownExtension ? sample.fileExtension() : QStringLiteral("wav"));
         }
-        return child(folder_, name);
+        return childPath(folder_, name);
     }
 
     void finish(const SamplePtr& sample, const TransferOutcome& outcome) override
@@ -332,7 +332,7 @@ SDCardValidation ExportManager::validateSDCard(const QString& root, const Collec
 
 void ExportManager::validateMultigrainCard(const QString& root, QStringList& info) const
 {
-    const QString wavs = child(root, QStringLiteral("Wavs"));
+    const QString wavs = childPath(root, QStringLiteral("Wavs"));
     if (itemExists(wavs)) {
         if (const auto count = countAudioFiles(wavs))
             info.append(QStringLiteral("Global Wavs: %1/128").arg(*count));
@@ -342,12 +342,12 @@ void ExportManager::validateMultigrainCard(const QString& root, QStringList& inf
 
     int projects = 0;
     for (int k = 1; k <= 48; ++k) {
-        if (itemExists(child(root, QStringLiteral("Project%1").arg(k, 2, 10, QLatin1Char('0')))))
+        if (itemExists(childPath(root, QStringLiteral("Project%1").arg(k, 2, 10, QLatin1Char('0')))))
             ++projects;
     }
     info.append(QStringLiteral("Projects found: %1").arg(projects));
 
-    const QString recs = child(root, QStringLiteral("Recs"));
+    const QString recs = childPath(root, QStringLiteral("Recs"));
     if (itemExists(recs)) {
         if (const auto count = countAudioFiles(recs))
             info.append(QStringLiteral("Recordings: %1/1024").arg(*count));
@@ -370,7 +370,7 @@ void ExportManager::validateMorphageneCard(const QString& root, QStringList& inf
 
 void ExportManager::validateSquidSalmpleCard(const QString& root, QStringList& info) const
 {
-    const QString folder = child(root, QStringLiteral("ALM022"));
+    const QString folder = childPath(root, QStringLiteral("ALM022"));
     if (!itemExists(folder)) {
         info.append(QStringLiteral("ALM022 folder not found (will be created)"));
         return;

@@ -8,7 +8,7 @@
 
 namespace {
 
-QString twoDigits(int number) { return cformat("%02d", number); }
+QString paddedNumber(int number) { return cformat("%02d", number); }
 
 QString join(const QString& url, const QString& relative) { return QDir(url).filePath(relative); }
 
@@ -29,11 +29,11 @@ QStringList LibraryManager::moduleFolderPaths(BuiltInModule module, int count)
     case BuiltInModule::multigrain:
         paths << QStringLiteral("Wavs") << QStringLiteral("Recs");
         for (int k = 1; k <= count; ++k)
-            paths << QStringLiteral("Project") + twoDigits(k);
+            paths << QStringLiteral("Project") + paddedNumber(k);
         break;
     case BuiltInModule::squidSalmple:
         for (int k = 1; k <= count; ++k) {
-            const QString bank = QStringLiteral("ALM022/Bank") + twoDigits(k);
+            const QString bank = QStringLiteral("ALM022/Bank") + paddedNumber(k);
             paths << bank;
             for (int channel = 1; channel <= 8; ++channel)
                 paths << bank + QLatin1Char('/') + QString::number(channel);
@@ -45,7 +45,7 @@ QStringList LibraryManager::moduleFolderPaths(BuiltInModule module, int count)
         break;
     case BuiltInModule::radioMusic:
         for (int k = 1; k <= count; ++k)
-            paths << twoDigits(k);
+            paths << paddedNumber(k);
         break;
     case BuiltInModule::rample: {
         const int kits = std::min(count, 26 * 100);
@@ -58,7 +58,7 @@ QStringList LibraryManager::moduleFolderPaths(BuiltInModule module, int count)
         break;
     case BuiltInModule::octatrack:
         for (int k = 1; k <= count; ++k)
-            paths << QStringLiteral("AUDIO/Project") + twoDigits(k);
+            paths << QStringLiteral("AUDIO/Project") + paddedNumber(k);
         break;
     case BuiltInModule::digitakt:
         paths << QStringLiteral("Samples");
@@ -97,7 +97,7 @@ std::optional<QStringList> LibraryManager::presetFolderPaths(const QString& pres
         break;
     case Type::numberedFolders:
         for (int k = 1; k <= folders; ++k)
-            paths << twoDigits(k);
+            paths << paddedNumber(k);
         break;
     case Type::namedFolders: {
         QString base;
@@ -108,7 +108,7 @@ std::optional<QStringList> LibraryManager::presetFolderPaths(const QString& pres
         }
         const QString prefix = structure.folderPrefix.value_or(QString());
         for (int k = 1; k <= folders; ++k) {
-            const QString name = prefix + twoDigits(k);
+            const QString name = prefix + paddedNumber(k);
             if (!FileOperations::isSafeName(name))
                 return refuse(name);
             paths << base + name;

@@ -12,7 +12,7 @@
 
 namespace {
 
-QString clean(const QString& path) { return QDir::cleanPath(path); }
+QString cleaned(const QString& path) { return QDir::cleanPath(path); }
 
 
 } // namespace
@@ -38,7 +38,7 @@ QCoro::Task<> LibraryManager::moveSamplesImpl(QList<SamplePtr> samples, QString 
 {
     QPointer<LibraryManager> self(this);
     const QString libraryURL = library->url();
-    const QString destination = clean(destinationURL);
+    const QString destination = cleaned(destinationURL);
     LibraryAccess access(libraryURL);
     // Nothing is ever moved out of the library the caller named.
     const bool destinationInLibrary = FileOperations::isInside(destination, libraryURL);
@@ -106,8 +106,8 @@ QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinat
                                              Registration undo)
 {
     QPointer<LibraryManager> self(this);
-    const QString folder = clean(folderURL);
-    const QString destination = clean(destinationURL);
+    const QString folder = cleaned(folderURL);
+    const QString destination = cleaned(destinationURL);
     LibraryAccess access(library->url());
     const QString target = QDir(destination).filePath(PathNames::cleanName(folder));
 
@@ -156,10 +156,10 @@ QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinat
 void LibraryManager::rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL,
                                        const QString& newFolderURL)
 {
-    const QString prefix = clean(oldFolderURL) + QLatin1Char('/');
+    const QString prefix = cleaned(oldFolderURL) + QLatin1Char('/');
     for (const SamplePtr& sample : samples) {
         const QString path = sample->url();
         if (path.startsWith(prefix))
-            sample->setUrl(clean(newFolderURL) + QLatin1Char('/') + path.mid(prefix.size()));
+            sample->setUrl(cleaned(newFolderURL) + QLatin1Char('/') + path.mid(prefix.size()));
     }
 }

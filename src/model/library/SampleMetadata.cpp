@@ -82,7 +82,7 @@ std::optional<std::optional<double>> optionalNumber(const Json& json, const char
 }
 
 template <typename Json>
-std::optional<SampleMetadata> decode(const Json& json)
+std::optional<SampleMetadata> decodeMetadata(const Json& json)
 {
     if (!json.is_object())
         return std::nullopt;
@@ -205,10 +205,10 @@ nlohmann::ordered_json SampleMetadata::toJson() const
 
 std::optional<SampleMetadata> SampleMetadata::fromJson(const nlohmann::json& json)
 {
-    return decode(json);
+    return decodeMetadata(json);
 }
 
 std::optional<SampleMetadata> SampleMetadata::fromJson(const nlohmann::ordered_json& json)
 {
-    return decode(json);
+    return decodeMetadata(json);
 }

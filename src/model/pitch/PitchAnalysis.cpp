@@ -7,7 +7,7 @@
 namespace {
 
 template <typename Json>
-std::optional<PitchAnalysis> decode(const Json& json)
+std::optional<PitchAnalysis> decodePitch(const Json& json)
 {
     if (!json.is_object())
         return std::nullopt;
@@ -96,10 +96,10 @@ nlohmann::ordered_json PitchAnalysis::toJson() const
 
 std::optional<PitchAnalysis> PitchAnalysis::fromJson(const nlohmann::json& json)
 {
-    return decode(json);
+    return decodePitch(json);
 }
 
 std::optional<PitchAnalysis> PitchAnalysis::fromJson(const nlohmann::ordered_json& json)
 {
-    return decode(json);
+    return decodePitch(json);
 }

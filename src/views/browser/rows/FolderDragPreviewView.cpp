@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int padX = 12;
-constexpr int padY = 8;
-constexpr int gap = 8;
-constexpr int iconSide = 16;
+constexpr int dragPadX = 12;
+constexpr int dragPadY = 8;
+constexpr int dragGap = 8;
+constexpr int dragIconSide = 16;
 constexpr int shadowBlur = 4;
 constexpr int shadowDown = 2;
 
@@ -49,8 +49,8 @@ QString FolderDragPreviewView::displayName(const QString& folderName)
 QSize FolderDragPreviewView::sizeHint() const
 {
     const QFontMetrics metrics(mediumFont(font()));
-    const int width = padX + iconSide + gap + metrics.horizontalAdvance(name_) + padX;
-    const int height = std::max(iconSide, metrics.height()) + 2 * padY;
+    const int width = dragPadX + dragIconSide + dragGap + metrics.horizontalAdvance(name_) + dragPadX;
+    const int height = std::max(dragIconSide, metrics.height()) + 2 * dragPadY;
     return QSize(width + 2 * shadowBlur, height + 2 * shadowBlur + shadowDown);
 }
 
@@ -69,10 +69,10 @@ void FolderDragPreviewView::paintEvent(QPaintEvent*)
     box.addRoundedRect(body, 8, 8);
     painter.fillPath(box, BrowserStyle::named("blue"));
     const int mid = int(body.center().y());
-    const QRect icon(int(body.left()) + padX, mid - iconSide / 2, iconSide, iconSide);
-    painter.drawPixmap(icon, BrowserStyle::symbol(QStringLiteral("folder.fill"), iconSide, Qt::white, devicePixelRatioF()));
+    const QRect icon(int(body.left()) + dragPadX, mid - dragIconSide / 2, dragIconSide, dragIconSide);
+    painter.drawPixmap(icon, BrowserStyle::symbol(QStringLiteral("folder.fill"), dragIconSide, Qt::white, devicePixelRatioF()));
     painter.setFont(mediumFont(font()));
     painter.setPen(Qt::white);
-    painter.drawText(QRectF(icon.right() + 1 + gap, body.top(), body.right() - icon.right() - gap, body.height()),
+    painter.drawText(QRectF(icon.right() + 1 + dragGap, body.top(), body.right() - icon.right() - dragGap, body.height()),
                      Qt::AlignVCenter | Qt::AlignLeft, name_);
 }
