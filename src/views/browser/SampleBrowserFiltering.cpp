@@ -188,6 +188,8 @@ void SampleBrowserModel::setLoadingBrowseFilter(bool value)
     if (isLoadingBrowseFilter_ == value)
         return;
     isLoadingBrowseFilter_ = value;
+    // Rows read while loading are empty; the ones behind it must be built afresh.
+    invalidateRows();
     emit loadingChanged();
     emit contentChanged();
 }
@@ -197,6 +199,8 @@ void SampleBrowserModel::setLoadingMultiSelectFilter(bool value)
     if (isLoadingMultiSelectFilter_ == value)
         return;
     isLoadingMultiSelectFilter_ = value;
+    // Rows read while loading are empty; the ones behind it must be built afresh.
+    invalidateRows();
     emit loadingChanged();
     emit contentChanged();
 }

@@ -129,6 +129,32 @@ TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAl
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/kick one.wav"}));
 }
 
+// The list reads its rows whenever the content changes, also while a filter loads (none then):
+// the rows must follow when the paths arrive.
+TEST_F(FilteringTest, RowsReadWhileAFilterLoadsFollowWhenItsPathsArrive)
+{
+    tag(lib.sample("Drums/snare.wav"), {"dark"});
+    tag(lib.sample("Keys/cafe.wav"), {"dark"});
+    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(), [this] { model->rows(); });
+    model->setHideFolders(true);
+    for (const bool fromSidebar : {false, true}) {
+        PoolHold hold;
+        window.sampleFilters.set({});
+        if (fromSidebar)
+            window.browseFilter.set(BrowseFilter::tag("dark"));
+        else
+            window.sampleFilters.set({{"dark"}, {}, {}});
+        EXPECT_TRUE(model->rows().isEmpty());
+        hold.release();
+        settleLoads();
+        QStringList shown;
+        for (const BrowserRow& row : model->rows())
+            shown << row.sample()->name();
+        shown.sort();
+        EXPECT_EQ(shown, (QStringList{"cafe", "snare"})) << (fromSidebar ? "sidebar tag" : "bar tag");
+    }
+}
+
 TEST_F(FilteringTest, PitchesComeFromTheStoredNotes)
 {
     MetadataStore::shared().setPitchNote(QStringLiteral("C#"), lib.sample("Drums/snare.wav")->url());
