@@ -1,0 +1,406 @@
+#include "JourneyFixture.h"
+
+#include "audio/cue/CuePointFile.h"
+#include "library/manager/LibraryManager.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/AppPaths.h"
+#include "platform/UserDefaults.h"
+#include "support/AudioFixtures.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/BrowserHeader.h"
+#include "views/browser/header/FilterBar.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
+#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/main/ContentView.h"
+#include "views/main/ContentViewModel.h"
+#include "views/main/sidebar/LibrarySidebar.h"
+#include "views/main/sidebar/SidebarListModel.h"
+#include "views/main/sidebar/SidebarListView.h"
+#include "views/main/sidebar/SidebarRowGeometry.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+
+namespace journeys {
+
+void writeTone(const QString& path, double frequency, double seconds)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(seconds);
+    spec.frequency = frequency;
+    QString error;
+    EXPECT_TRUE(AudioFixtures::write(path, spec, &error)) << error.toStdString();
+}
+
+void writeMorphageneCard(const QString& root)
+{
+    writeTone(root + "/mg1.wav", 220);
+    writeTone(root + "/mg2.wav", 330);
+}
+
+QStringList writeDemoLibrary(const QString& root, const QList<DemoFolder>& folders, const QStringList& broken)
+{
+    QStringList written;
+    for (const DemoFolder& folder : folders) {
+        const QString dir = QDir::cleanPath(root + "/" + folder.path);
+        for (int i = 1; i <= folder.count; ++i) {
+            const QString path = dir + QStringLiteral("/%1 %2.wav").arg(folder.stem).arg(i, 2, 10, QLatin1Char('0'));
+            writeTone(path, folder.frequency);
+            written << path;
+        }
+    }
+    for (const QString& relative : broken) {
+        const QString path = QDir::cleanPath(root + "/" + relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(AudioFixtures::writeBytes(path, "this is not audio"));
+        written << path;
+    }
+    return written;
+}
+
+void writeSlicedSample(const QString& path)
+{
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0, 44100, 2);
+    spec.signal = AudioFixtures::Signal::click;
+    spec.clickLength = 4000;
+    spec.amplitude = 0.8f;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QString error;
+    ASSERT_TRUE(AudioFixtures::write(path, spec, &error)) << error.toStdString();
+    QList<CuePoint> cues;
+    const QStringList labels{"Kick", "Snare", "Ghost", "Crash"};
+    for (int i = 0; i < labels.size(); ++i) {
+        CuePoint cue;
+        cue.id = quint32(i + 1);
+        cue.sampleOffset = quint32(i * 22050);
+        cue.label = labels[i];
+        cues << cue;
+    }
+    ASSERT_FALSE(writeCuePoints(cues, path));
+}
+
+QList<DemoFolder> smallDemoFolders()
+{
+    return {{"Drums/Kicks", "Kick", 3, 55},      {"Drums/Snares", "Snare", 2, 196},
+            {"Loops", "Break", 2, 110},          {"Textures/Field/Rain", "Rain", 2, 880},
+            {"", "Lead", 1, 440}};
+}
+
+void JourneyTest::SetUp()
+{
+    const QString base = home();
+    QDir().mkpath(base + "/data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(base + "/data"));
+    UserDefaults::setStoragePath(base + "/settings.ini");
+    AppPaths::setApplicationSupportOverride(base + "/appsupport");
+    // The store lives as long as the process; a first start begins with nothing in it. A
+    // handed-down home is a later run's, in a process of its own: its store loads what is there.
+    if (qEnvironmentVariableIsEmpty("CW_JOURNEY_HOME"))
+        MetadataStore::shared().clearAll();
+}
+
+void JourneyTest::TearDown()
+{
+    stop();
+    MetadataStore::shared().clearAll();
+}
+
+QString JourneyTest::home() const
+{
+    const QString handedDown = qEnvironmentVariable("CW_JOURNEY_HOME");
+    return handedDown.isEmpty() ? sandbox.root() : handedDown;
+}
+
+QString JourneyTest::homeFolder(const QString& relative) const
+{
+    const QString full = QDir::cleanPath(home() + "/" + relative);
+    QDir().mkpath(full);
+    return full;
+}
+
+void JourneyTest::start()
+{
+    app = std::make_unique<CratewrightApp>();
+    window = app->openMainWindow();
+    content()->model().setFolderChooser([this](const QString&, const QString&) { return chooseFolder; });
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle();
+}
+
+void JourneyTest::stop()
+{
+    if (!app)
+        return;
+    LibraryManager& manager = app->libraryManager();
+    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+        task->cancel();
+    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
+        task->cancel();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }, 30000));
+    manager.finishForQuit();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    app.reset();
+    settle();
+}
+
+void JourneyTest::quitFromMenu()
+{
+    QAction* quit = nullptr;
+    for (QAction* action : window->findChild<QMenu*>("applicationMenu")->actions())
+        if (action->text() == "Quit Cratewright")
+            quit = action;
+    ASSERT_NE(quit, nullptr);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(30000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the application did not quit";
+}
+
+ContentView* JourneyTest::content() const { return window->contentView(); }
+
+LibrarySidebar* JourneyTest::sidebar() const { return qobject_cast<LibrarySidebar*>(content()->sidebar()); }
+
+SampleBrowserView* JourneyTest::browser() const { return qobject_cast<SampleBrowserView*>(content()->browser()); }
+
+BrowserListView* JourneyTest::list() const { return browser()->list(); }
+
+FilterBar* JourneyTest::filterBar() const { return browser()->header()->filterBar(); }
+
+MetadataEditorView* JourneyTest::metadataEditor() const
+{
+    for (MetadataEditorView* editor : content()->inspector()->findChildren<MetadataEditorView*>())
+        if (editor->isVisible() && editor->model()->isLoaded())
+            return editor;
+    return nullptr;
+}
+
+SampleLibraryPtr JourneyTest::library(const QString& name) const
+{
+    for (const SampleLibraryPtr& each : app->libraryManager().libraries())
+        if (each->name() == name)
+            return each;
+    return nullptr;
+}
+
+void JourneyTest::waitUntilSettled(int timeoutMs)
+{
+    LibraryManager& manager = app->libraryManager();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            for (const SampleLibraryPtr& each : manager.libraries())
+                if (each->isScanning())
+                    return false;
+            return !manager.backgroundAnalysisTask() && !manager.isPrecachingWaveforms();
+        },
+        timeoutMs);
+    ASSERT_TRUE(settled) << "the libraries did not settle";
+    settle();
+}
+
+bool JourneyTest::waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+void JourneyTest::settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+QString JourneyTest::rowKey(const SampleLibraryPtr& library)
+{
+    return "library:" + library->id().toString(QUuid::WithoutBraces);
+}
+
+QString JourneyTest::rowKey(const SampleLibraryPtr& library, const QString& relativeFolder)
+{
+    return "folder:" + library->id().toString(QUuid::WithoutBraces) + ":" + library->url() + "/" + relativeFolder;
+}
+
+SidebarListView* JourneyTest::sidebarListOf(const SampleLibraryPtr& library) const
+{
+    for (SidebarListView* each : {sidebar()->sampleList(), sidebar()->collectionList()})
+        if (each->listModel()->rowOfKey(rowKey(library)) >= 0)
+            return each;
+    ADD_FAILURE() << "the sidebar does not list " << library->name().toStdString();
+    return sidebar()->collectionList();
+}
+
+bool JourneyTest::sidebarShows(const QString& key) const
+{
+    for (SidebarListView* each : {sidebar()->sampleList(), sidebar()->collectionList()})
+        if (each->isVisible() && each->listModel()->rowOfKey(key) >= 0)
+            return true;
+    return false;
+}
+
+FolderStats JourneyTest::sidebarCounts(const SampleLibraryPtr& library, const QString& key) const
+{
+    SidebarListView* list = sidebarListOf(library);
+    const int row = list->listModel()->rowOfKey(key);
+    if (row < 0)
+        return {};
+    const SidebarRow& shown = list->listModel()->row(row);
+    return shown.kind == SidebarRow::Kind::folder ? shown.folder.stats : shown.counts;
+}
+
+namespace {
+
+SidebarRowGeometry sidebarRowGeometry(SidebarListView* list, const QString& key)
+{
+    const int row = list->listModel()->rowOfKey(key);
+    EXPECT_GE(row, 0) << "no sidebar row " << key.toStdString() << " among "
+                      << [list] {
+                             QStringList keys;
+                             for (int i = 0; i < list->listModel()->rowCount(); ++i)
+                                 keys << list->listModel()->row(i).key;
+                             return keys.join(", ").toStdString();
+                         }();
+    if (row < 0)
+        return {};
+    return rowGeometry(list->rowRect(row), list->font(), list->listModel()->row(row));
+}
+
+} // namespace
+
+void JourneyTest::clickSidebarRow(const SampleLibraryPtr& library, const QString& key)
+{
+    SidebarListView* list = sidebarListOf(library);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, sidebarRowGeometry(list, key).content.center());
+    settle();
+}
+
+void JourneyTest::clickSidebarChevron(const SampleLibraryPtr& library, const QString& key)
+{
+    SidebarListView* list = sidebarListOf(library);
+    const SidebarRowGeometry geometry = sidebarRowGeometry(list, key);
+    ASSERT_TRUE(geometry.hasDisclosure) << key.toStdString();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, geometry.disclosure.center());
+    settle();
+}
+
+QStringList JourneyTest::listed() const
+{
+    QStringList names;
+    if (!list()->isVisible())
+        return names;
+    for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
+        names << list()->itemModel()->index(row).data().toString();
+    return names;
+}
+
+QStringList JourneyTest::listedSamples() const
+{
+    QStringList names;
+    if (!list()->isVisible())
+        return names;
+    for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
+        if (list()->itemModel()->row(row).sample())
+            names << list()->itemModel()->index(row).data().toString();
+    return names;
+}
+
+void JourneyTest::clickRow(const QString& name, Qt::KeyboardModifiers modifiers)
+{
+    for (int row = 0; row < list()->itemModel()->rowCount(); ++row) {
+        if (list()->itemModel()->index(row).data().toString() == name) {
+            list()->scrollTo(list()->itemModel()->index(row));
+            settle();
+            QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, list()->rowRect(row).center());
+            settle();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no row " << name.toStdString() << " in " << listed().join(", ").toStdString();
+}
+
+void JourneyTest::search(const QString& text)
+{
+    QLineEdit* field = filterBar()->searchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    // The list follows the typing after a short pause.
+    QTest::qWait(200);
+    settle();
+    const bool followed = QTest::qWaitFor(
+        [&] {
+            for (const QString& name : listedSamples())
+                if (!name.contains(text, Qt::CaseInsensitive))
+                    return false;
+            return true;
+        },
+        5000);
+    EXPECT_TRUE(followed) << "the list did not follow the search for " << text.toStdString();
+}
+
+void JourneyTest::chooseFromMenu(QToolButton* button, const QString& item,
+                                 const std::function<void(QMenu*)>& whileOpen)
+{
+    bool chosen = false;
+    // The menu runs its own loop once open: find it and click the item from inside that loop.
+    QPointer<QTimer> poll = new QTimer(button);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll = poll.data(), item, &chosen, &whileOpen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible())
+            return;
+        poll->stop();
+        if (whileOpen)
+            whileOpen(menu);
+        for (QAction* action : menu->actions()) {
+            // A count may follow the text after a tab.
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == item && action->isEnabled()) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                chosen = true;
+                break;
+            }
+        }
+        if (!chosen)
+            menu->close();
+        poll->deleteLater();
+    });
+    poll->start(20);
+    QTest::mouseClick(button, Qt::LeftButton);
+    if (!chosen && poll)
+        (void)QTest::qWaitFor([&] { return chosen || !poll; }, 5000);
+    EXPECT_TRUE(chosen) << "no item " << item.toStdString() << " in the menu of " << button->objectName().toStdString();
+    settle();
+}
+
+MetadataEditorView* JourneyTest::inspectSample(const QString& name)
+{
+    search(name);
+    if (!browser()->model().hideFolders()) {
+        QTest::mouseClick(filterBar()->hideFoldersToggle(), Qt::LeftButton);
+        settle();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listedSamples() == QStringList{name}; }, 5000))
+        << "searching " << name.toStdString() << " lists " << listed().join(", ").toStdString();
+    clickRow(name);
+    MetadataEditorView* editor = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (editor = metadataEditor()) != nullptr; }, 10000))
+        << "no metadata editor for " << name.toStdString();
+    return editor;
+}
+
+} // namespace journeys

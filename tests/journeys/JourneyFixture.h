@@ -1,0 +1,132 @@
+#pragma once
+
+#include "app/CratewrightApp.h"
+#include "model/library/SampleLibrary.h"
+#include "support/TestSandbox.h"
+#include "views/main/sidebar/FlattenedFolder.h"
+
+#include <QList>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+class BrowserListView;
+class ContentView;
+class FilterBar;
+class LibrarySidebar;
+class MetadataEditorView;
+class QMenu;
+class QToolButton;
+class SampleBrowserView;
+class SidebarListView;
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace journeys {
+
+// One folder of a generated library: `count` short sines named "<stem> NN.wav".
+struct DemoFolder {
+    QString path; // relative to the library's root
+    QString stem;
+    int count = 1;
+    double frequency = 440;
+};
+
+// A short mono sine at `path` (folders made as needed).
+void writeTone(const QString& path, double frequency = 440, double seconds = 0.05);
+
+// A folder the Morphagene rules recognise: reels "mg1.wav" and "mg2.wav" at its root.
+void writeMorphageneCard(const QString& root);
+
+// Writes real audio files (and, for each name in `broken`, a ".wav" that holds no audio) under
+// `root`. Returns the paths written, audio first.
+QStringList writeDemoLibrary(const QString& root, const QList<DemoFolder>& folders, const QStringList& broken = {});
+
+// A two-second stereo loop with four labelled cue points, for slices.
+void writeSlicedSample(const QString& path);
+
+// The folders of a small library with something of each kind: nested folders, tones at several
+// pitches, two broken files.
+QList<DemoFolder> smallDemoFolders();
+
+// The whole application as a user meets it: the real application object and its main window,
+// offscreen, over settings, support files and Trash in a folder of its own (empty at first),
+// driven through the window with QTest input. Folder choosers are the one thing answered by the
+// test: `chooseFolder` names what the user would pick.
+class JourneyTest : public testing::Test {
+protected:
+    TestSandbox sandbox;
+    std::unique_ptr<CratewrightApp> app;
+    QPointer<MainWindow> window;
+    // What the next folder chooser returns; none cancels it.
+    std::optional<QString> chooseFolder;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Where settings, support files and Trash live: the sandbox, or the folder a parent test
+    // process handed down for a restart (CW_JOURNEY_HOME).
+    QString home() const;
+    // A folder under home(), made if missing.
+    QString homeFolder(const QString& relative) const;
+
+    // Starts the application and opens its window at the default size.
+    void start();
+    // Ends background work the way quitting does and closes the application (not the process).
+    void stop();
+    // Quits through the application menu as the user does: the event loop runs and ends.
+    void quitFromMenu();
+
+    ContentView* content() const;
+    LibrarySidebar* sidebar() const;
+    SampleBrowserView* browser() const;
+    BrowserListView* list() const;
+    FilterBar* filterBar() const;
+    // The inspector's editor of one sample's metadata, once it has loaded; null when none shows.
+    MetadataEditorView* metadataEditor() const;
+    SampleLibraryPtr library(const QString& name) const;
+
+    // Waits until no library scans, analyses or makes waveforms.
+    void waitUntilSettled(int timeoutMs = 60000);
+    // Runs the event loop until the condition holds; false at the time-out.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Lets posted events and queued tasks run.
+    static void settle();
+
+    // --- the sidebar -----------------------------------------------------------------------------
+    static QString rowKey(const SampleLibraryPtr& library);
+    static QString rowKey(const SampleLibraryPtr& library, const QString& relativeFolder);
+    SidebarListView* sidebarListOf(const SampleLibraryPtr& library) const;
+    // Whether the row shows now.
+    bool sidebarShows(const QString& key) const;
+    // The badges' counts of a library or folder row as the sidebar shows them.
+    FolderStats sidebarCounts(const SampleLibraryPtr& library, const QString& key) const;
+    void clickSidebarRow(const SampleLibraryPtr& library, const QString& key);
+    void clickSidebarChevron(const SampleLibraryPtr& library, const QString& key);
+
+    // --- the browser -----------------------------------------------------------------------------
+    // The names in the list from the top; empty while the list is hidden.
+    QStringList listed() const;
+    // Only the sample rows' names.
+    QStringList listedSamples() const;
+    void clickRow(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Replaces the search text by typing, and waits for the list to follow it.
+    void search(const QString& text);
+    // Opens the menu behind the button (a filter chip, the add menu) and clicks its item.
+    // `whileOpen` sees the open menu first.
+    static void chooseFromMenu(QToolButton* button, const QString& item,
+                               const std::function<void(QMenu*)>& whileOpen = {});
+    // Shows the sample alone in a flat list (search by its name with folders hidden), selects it
+    // and waits for its metadata editor.
+    MetadataEditorView* inspectSample(const QString& name);
+};
+
+} // namespace journeys

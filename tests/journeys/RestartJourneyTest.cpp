@@ -1,0 +1,147 @@
+#include "JourneyFixture.h"
+
+#include "library/manager/LibraryManager.h"
+#include "views/browser/ContentPlaceholderView.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/FilterChipButton.h"
+#include "views/browser/header/FilterBar.h"
+#include "views/inspector/controls/CapsuleChip.h"
+#include "views/inspector/controls/RatingView.h"
+#include "views/inspector/controls/TagCloudView.h"
+#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/ContentView.h"
+#include "views/main/sidebar/LibrarySidebar.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest-spi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace restart_journey_test {
+namespace {
+
+using namespace journeys;
+
+struct Kept {
+    QString sample;
+    QStringList tags;
+    int rating;
+};
+
+const QList<Kept> kept{{"Kick 02", {"boomy"}, 4}, {"Snare 01", {"crisp"}, 2}, {"Rain 02", {"boomy", "wet"}, 5}};
+
+// Each run of the application is a process of its own, as a restart is: the second one finds
+// only what the first left in the settings and support files under the shared home folder.
+class RestartJourneyTest : public JourneyTest {
+public:
+    // Runs one run of the application and ends the process with its verdict. A death test's
+    // process reports no failures itself: they go to standard error, which the parent shows.
+    [[noreturn]] void inOwnProcess(void (RestartJourneyTest::*run)())
+    {
+        testing::TestPartResultArray results;
+        {
+            testing::ScopedFakeTestPartResultReporter reporter(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+            (this->*run)();
+        }
+        int failures = 0;
+        for (int i = 0; i < results.size(); ++i) {
+            const testing::TestPartResult& result = results.GetTestPartResult(i);
+            if (result.failed() && ++failures)
+                std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                             result.line_number(), result.message());
+        }
+        std::exit(failures ? 1 : 0);
+    }
+
+    void firstRun()
+    {
+        start();
+        chooseFolder = home() + "/Sounds";
+        QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library("Sounds") != nullptr; }, 10000));
+        waitUntilSettled();
+        chooseFolder = home() + "/Card";
+        chooseFromMenu(sidebar()->addButton(), "Add Collection...");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return library("Card") != nullptr; }, 10000));
+        waitUntilSettled();
+
+        for (const Kept& each : kept) {
+            MetadataEditorView* editor = inspectSample(each.sample);
+            ASSERT_TRUE(editor);
+            for (const QString& tag : each.tags) {
+                QTest::keyClicks(editor->tagField(), tag);
+                QTest::keyClick(editor->tagField(), Qt::Key_Return);
+            }
+            QTest::mouseClick(editor->ratingView(), Qt::LeftButton, {},
+                              editor->ratingView()->starRect(each.rating).center());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return editor->model()->isIdle(); }, 5000));
+        }
+
+        // Open the sample library and one of its folders in the sidebar, then leave with the
+        // collection selected.
+        const SampleLibraryPtr sounds = library("Sounds");
+        clickSidebarChevron(sounds, rowKey(sounds));
+        clickSidebarChevron(sounds, rowKey(sounds, "Drums"));
+        EXPECT_TRUE(sidebarShows(rowKey(sounds, "Drums/Kicks")));
+        clickSidebarRow(library("Card"), rowKey(library("Card")));
+        EXPECT_EQ(content()->toolbar()->titleLabel()->text(), "Card");
+        quitFromMenu();
+    }
+
+    void secondRun()
+    {
+        start();
+        waitUntilSettled();
+        const SampleLibraryPtr sounds = library("Sounds");
+        ASSERT_TRUE(sounds && library("Card"));
+        EXPECT_TRUE(sounds->isMasterLibrary());
+        EXPECT_EQ(content()->toolbar()->titleLabel()->text(), "Sounds") << "the first library is selected at start";
+        EXPECT_TRUE(sidebarShows(rowKey(sounds, "Drums")));
+        EXPECT_TRUE(sidebarShows(rowKey(sounds, "Drums/Kicks")));
+        EXPECT_FALSE(sidebarShows(rowKey(sounds, "Loops/Pads"))) << "only what was open opens again";
+        for (const Kept& each : kept) {
+            MetadataEditorView* editor = inspectSample(each.sample);
+            ASSERT_TRUE(editor);
+            QStringList tags;
+            for (const TagChip* chip : editor->tagCloud()->chips())
+                tags << chip->tag();
+            tags.sort();
+            EXPECT_EQ(tags, each.tags) << each.sample.toStdString();
+            EXPECT_EQ(editor->ratingView()->rating(), each.rating) << each.sample.toStdString();
+        }
+        QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+        settle();
+        chooseFromMenu(filterBar()->tagsChip(), "boomy");
+        EXPECT_TRUE(waitFor([&] { return listedSamples() == QStringList{"Kick 02", "Rain 02"}; }))
+            << listed().join(", ").toStdString();
+        quitFromMenu();
+    }
+};
+
+TEST_F(RestartJourneyTest, TagsRatingsAndTheOpenSidebarComeBackAfterARestart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static QTemporaryDir shared; // this process's; the runs below find it through the environment
+    const bool isParent = qEnvironmentVariableIsEmpty("CW_JOURNEY_HOME");
+    if (isParent) {
+        qputenv("CW_JOURNEY_HOME", QFile::encodeName(shared.path()));
+        writeDemoLibrary(homeFolder("Sounds"), smallDemoFolders());
+        writeMorphageneCard(homeFolder("Card"));
+    }
+    EXPECT_EXIT(inOwnProcess(&RestartJourneyTest::firstRun), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(inOwnProcess(&RestartJourneyTest::secondRun), testing::ExitedWithCode(0), "");
+    if (isParent)
+        qunsetenv("CW_JOURNEY_HOME");
+}
+
+} // namespace
+} // namespace restart_journey_test
