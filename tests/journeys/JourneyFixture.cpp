@@ -16,6 +16,7 @@
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewModel.h"
+#include "views/main/drops/SampleDragPayload.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
@@ -24,6 +25,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -384,6 +388,53 @@ void JourneyTest::chooseFromMenu(QToolButton* button, const QString& item,
     if (!chosen && poll)
         (void)QTest::qWaitFor([&] { return chosen || !poll; }, 5000);
     EXPECT_TRUE(chosen) << "no item " << item.toStdString() << " in the menu of " << button->objectName().toStdString();
+    settle();
+}
+
+namespace {
+
+void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& local, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, QPointF(local), widget->mapTo(widget->window(), QPointF(local)),
+                      widget->mapToGlobal(QPointF(local)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+void JourneyTest::dragRowToSidebar(const QString& name, const SampleLibraryPtr& library, const QString& key)
+{
+    int row = -1;
+    for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
+        if (list()->itemModel()->index(i).data().toString() == name)
+            row = i;
+    ASSERT_GE(row, 0) << "no row " << name.toStdString();
+    SidebarListView* target = sidebarListOf(library);
+    const int targetRow = target->listModel()->rowOfKey(key);
+    ASSERT_GE(targetRow, 0) << key.toStdString();
+    const QPoint at = target->rowRect(targetRow).center();
+
+    // The offscreen platform ends a drag at once; here the drag's own payload travels to the row.
+    bool dropped = false;
+    SampleDragPayload::setRunner([&](QDrag& drag, Qt::DropActions offered) {
+        QDragEnterEvent enter(at, offered, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &enter);
+        QDragMoveEvent move(at, offered, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &move);
+        if (!move.isAccepted())
+            return Qt::IgnoreAction;
+        QDropEvent drop(at, offered, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target->viewport(), &drop);
+        dropped = drop.isAccepted();
+        return dropped ? drop.dropAction() : Qt::IgnoreAction;
+    });
+    const QPoint start = list()->rowRect(row).center();
+    sendMouse(list()->viewport(), QEvent::MouseButtonPress, start, Qt::LeftButton);
+    sendMouse(list()->viewport(), QEvent::MouseMove, start + QPoint(20, 0), Qt::LeftButton);
+    sendMouse(list()->viewport(), QEvent::MouseButtonRelease, start + QPoint(20, 0), Qt::NoButton);
+    SampleDragPayload::setRunner({});
+    EXPECT_TRUE(dropped) << "the sidebar row did not take the drop";
     settle();
 }
 

@@ -124,6 +124,10 @@ protected:
     // `whileOpen` sees the open menu first.
     static void chooseFromMenu(QToolButton* button, const QString& item,
                                const std::function<void(QMenu*)>& whileOpen = {});
+    // Drags the row (with the selection it belongs to) from the list and drops it on the
+    // sidebar's row `key`, as the pointer would: the drag starts from a press and a move on the
+    // row, and the drop lands where the row is drawn.
+    void dragRowToSidebar(const QString& name, const SampleLibraryPtr& library, const QString& key);
     // Shows the sample alone in a flat list (search by its name with folders hidden), selects it
     // and waits for its metadata editor.
     MetadataEditorView* inspectSample(const QString& name);

@@ -78,7 +78,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
                      [&] {
                          ExportSheetArguments a = model->exportSheetArguments();
                          return new ExportSheet(a.samples, a.collectionType, *a.exportManager, presented(a.isPresented),
-                                                this);
+                                                this, sheetDialogs_);
                      },
                      [model] { model->setShowingExportSheet(false); });
     });
@@ -86,7 +86,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
         presentSheet(newLibrarySheet_, model->showingNewLibrarySheet(),
                      [&] {
                          NewLibrarySheetArguments a = model->newLibrarySheetArguments();
-                         return new NewLibrarySheet(*a.libraryManager, presented(a.isPresented), this);
+                         return new NewLibrarySheet(*a.libraryManager, presented(a.isPresented), this, sheetDialogs_);
                      },
                      [model] { model->setShowingNewLibrarySheet(false); });
     });
@@ -95,7 +95,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
                      [&] {
                          CopyToLibrarySheetArguments a = model->copyToLibrarySheetArguments();
                          return new CopyToLibrarySheet(a.samples, *a.libraryManager, presented(a.isPresented),
-                                                       a.preselectedLibrary, a.preselectedFolderURL, this);
+                                                       a.preselectedLibrary, a.preselectedFolderURL, this, sheetDialogs_);
                      },
                      [model] { model->setShowingCopyToLibrarySheet(false); });
     });

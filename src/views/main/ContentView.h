@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/player/AudioOutput.h"
+#include "views/sheets/SheetDialogs.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ContentToolbar;
 class ContentViewModel;
@@ -47,6 +49,8 @@ public:
     QDialog* exportSheet() const { return exportSheet_; }
     QDialog* newLibrarySheet() const { return newLibrarySheet_; }
     QDialog* copyToLibrarySheet() const { return copyToLibrarySheet_; }
+    // The choosers and alerts of the sheets opened from now on; none: the system's own.
+    void setSheetDialogs(std::optional<SheetDialogs> dialogs) { sheetDialogs_ = std::move(dialogs); }
 
     static constexpr int sidebarMinimumWidth = 200;
     static constexpr int sidebarIdealWidth = 250;
@@ -77,4 +81,5 @@ private:
     QPointer<QDialog> exportSheet_;
     QPointer<QDialog> newLibrarySheet_;
     QPointer<QDialog> copyToLibrarySheet_;
+    std::optional<SheetDialogs> sheetDialogs_;
 };

@@ -1,0 +1,121 @@
+#include "JourneyFixture.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "library/manager/LibraryManager.h"
+#include "model/rules/BuiltInModule.h"
+#include "model/rules/CollectionType.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/FilterBar.h"
+#include "views/main/ContentView.h"
+#include "views/main/sidebar/LibrarySidebar.h"
+#include "views/sheets/SheetDialogs.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+namespace collection_journey_test {
+namespace {
+
+using namespace journeys;
+
+class CollectionJourneyTest : public JourneyTest {
+protected:
+    QStringList alerts;
+
+    // The sheets' choosers answer as the user would: a new collection goes to `newCollection`.
+    void answerSheets(const QString& newCollection)
+    {
+        SheetDialogs dialogs;
+        dialogs.chooseFolder = [](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; };
+        dialogs.chooseSaveLocation = [newCollection](const SheetDialogs::SaveRequest&) -> std::optional<QString> {
+            return newCollection;
+        };
+        dialogs.warn = [this](const QString& message, const QString& details) { alerts << message + ": " + details; };
+        dialogs.revealFolder = [](const QString&) {};
+        content()->setSheetDialogs(dialogs);
+    }
+
+    // The visible button with the text, or none.
+    static QPushButton* shownButton(QWidget* sheet, const QString& text)
+    {
+        for (QPushButton* each : sheet->findChildren<QPushButton*>())
+            if (each->text() == text && each->isVisible())
+                return each;
+        return nullptr;
+    }
+
+    static QPushButton* button(QWidget* sheet, const QString& text)
+    {
+        QPushButton* found = shownButton(sheet, text);
+        EXPECT_TRUE(found) << "no button " << text.toStdString();
+        return found;
+    }
+};
+
+TEST_F(CollectionJourneyTest, ANewModuleCollectionTakesDraggedSamplesConverted)
+{
+    const QString sounds = homeFolder("Sounds");
+    writeDemoLibrary(sounds, {{"Drums/Kicks", "Kick", 3, 55}, {"Loops", "Break", 2, 110}});
+    start();
+    chooseFolder = sounds;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+
+    // A new Morphagene collection, from the sidebar's add menu.
+    const QString reelsFolder = home() + "/Reels";
+    answerSheets(reelsFolder);
+    chooseFromMenu(sidebar()->addButton(), "New Collection...");
+    ASSERT_TRUE(waitFor([&] { return content()->newLibrarySheet() && content()->newLibrarySheet()->isVisible(); }));
+    QDialog* sheet = content()->newLibrarySheet();
+    auto* picker = sheet->findChild<QComboBox*>("modulePicker");
+    ASSERT_TRUE(picker);
+    picker->setFocus();
+    QTest::keyClicks(picker, "Morphagene");
+    ASSERT_EQ(picker->currentText(), "Morphagene");
+    QTest::mouseClick(button(sheet, "Create..."), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
+    waitUntilSettled();
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    const SampleLibraryPtr reels = library("Reels");
+    EXPECT_EQ(reels->collectionType(), CollectionType(BuiltInModule::morphagene));
+    EXPECT_TRUE(sidebarShows(rowKey(reels)));
+
+    // Back in the sample library, select the kicks and drag them onto the collection: its copy
+    // sheet opens for it.
+    clickSidebarRow(library("Sounds"), rowKey(library("Sounds")));
+    search("Kick");
+    QTest::mouseClick(filterBar()->hideFoldersToggle(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listedSamples() == QStringList{"Kick 01", "Kick 02", "Kick 03"}; }))
+        << listed().join(", ").toStdString();
+    clickRow("Kick 01");
+    clickRow("Kick 03", Qt::ShiftModifier);
+    dragRowToSidebar("Kick 02", reels, rowKey(reels));
+    ASSERT_TRUE(waitFor([&] { return content()->copyToLibrarySheet() && content()->copyToLibrarySheet()->isVisible(); }));
+    QDialog* copy = content()->copyToLibrarySheet();
+    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000));
+    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !content()->copyToLibrarySheet(); }));
+
+    // On disk: the module's format, in the collection's root.
+    const QStringList copied = QDir(reelsFolder).entryList({"*.wav"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(copied, (QStringList{"Kick 01.wav", "Kick 02.wav", "Kick 03.wav"}));
+    for (const QString& name : copied) {
+        const auto reader = AudioFileReader::open(reelsFolder + "/" + name);
+        ASSERT_TRUE(reader) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().sampleRate, 48000) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().channels, 2) << name.toStdString();
+        EXPECT_TRUE(reader->fileSettings().isFloat) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().bitDepth, 32) << name.toStdString();
+    }
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+}
+
+} // namespace
+} // namespace collection_journey_test
