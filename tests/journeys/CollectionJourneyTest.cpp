@@ -9,7 +9,6 @@
 #include "views/browser/header/FilterBar.h"
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
-#include "views/sheets/SheetDialogs.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -23,39 +22,7 @@ namespace {
 
 using namespace journeys;
 
-class CollectionJourneyTest : public JourneyTest {
-protected:
-    QStringList alerts;
-
-    // The sheets' choosers answer as the user would: a new collection goes to `newCollection`.
-    void answerSheets(const QString& newCollection)
-    {
-        SheetDialogs dialogs;
-        dialogs.chooseFolder = [](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; };
-        dialogs.chooseSaveLocation = [newCollection](const SheetDialogs::SaveRequest&) -> std::optional<QString> {
-            return newCollection;
-        };
-        dialogs.warn = [this](const QString& message, const QString& details) { alerts << message + ": " + details; };
-        dialogs.revealFolder = [](const QString&) {};
-        content()->setSheetDialogs(dialogs);
-    }
-
-    // The visible button with the text, or none.
-    static QPushButton* shownButton(QWidget* sheet, const QString& text)
-    {
-        for (QPushButton* each : sheet->findChildren<QPushButton*>())
-            if (each->text() == text && each->isVisible())
-                return each;
-        return nullptr;
-    }
-
-    static QPushButton* button(QWidget* sheet, const QString& text)
-    {
-        QPushButton* found = shownButton(sheet, text);
-        EXPECT_TRUE(found) << "no button " << text.toStdString();
-        return found;
-    }
-};
+class CollectionJourneyTest : public JourneyTest {};
 
 TEST_F(CollectionJourneyTest, ANewModuleCollectionTakesDraggedSamplesConverted)
 {
@@ -69,7 +36,7 @@ TEST_F(CollectionJourneyTest, ANewModuleCollectionTakesDraggedSamplesConverted)
 
     // A new Morphagene collection, from the sidebar's add menu.
     const QString reelsFolder = home() + "/Reels";
-    answerSheets(reelsFolder);
+    answerSheets([](const QString&, const QString&) -> std::optional<QString> { return std::nullopt; }, reelsFolder);
     chooseFromMenu(sidebar()->addButton(), "New Collection...");
     ASSERT_TRUE(waitFor([&] { return content()->newLibrarySheet() && content()->newLibrarySheet()->isVisible(); }));
     QDialog* sheet = content()->newLibrarySheet();

@@ -18,6 +18,7 @@
 #include "views/main/ContentViewModel.h"
 #include "views/main/drops/SampleDragPayload.h"
 #include "views/main/sidebar/LibrarySidebar.h"
+#include "views/sheets/SheetDialogs.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
@@ -28,6 +29,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -228,6 +230,32 @@ void JourneyTest::settle()
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+void JourneyTest::answerSheets(std::function<std::optional<QString>(const QString&, const QString&)> chooseCard,
+                               const std::optional<QString>& saveAt)
+{
+    SheetDialogs dialogs;
+    dialogs.chooseFolder = std::move(chooseCard);
+    dialogs.chooseSaveLocation = [saveAt](const SheetDialogs::SaveRequest&) { return saveAt; };
+    dialogs.warn = [this](const QString& message, const QString& details) { alerts << message + ": " + details; };
+    dialogs.revealFolder = [](const QString&) {};
+    content()->setSheetDialogs(dialogs);
+}
+
+QPushButton* JourneyTest::shownButton(QWidget* sheet, const QString& text)
+{
+    for (QPushButton* each : sheet->findChildren<QPushButton*>())
+        if (each->text() == text && each->isVisible())
+            return each;
+    return nullptr;
+}
+
+QPushButton* JourneyTest::button(QWidget* sheet, const QString& text)
+{
+    QPushButton* found = shownButton(sheet, text);
+    EXPECT_TRUE(found) << "no button " << text.toStdString();
+    return found;
 }
 
 QString JourneyTest::rowKey(const SampleLibraryPtr& library)

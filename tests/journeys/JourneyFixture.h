@@ -24,6 +24,7 @@ class FilterBar;
 class LibrarySidebar;
 class MetadataEditorView;
 class QMenu;
+class QPushButton;
 class QToolButton;
 class SampleBrowserView;
 class SidebarListView;
@@ -68,6 +69,8 @@ protected:
     QPointer<MainWindow> window;
     // What the next folder chooser returns; none cancels it.
     std::optional<QString> chooseFolder;
+    // The sheets' alerts, "message: details".
+    QStringList alerts;
 
     void SetUp() override;
     void TearDown() override;
@@ -100,6 +103,16 @@ protected:
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
     // Lets posted events and queued tasks run.
     static void settle();
+
+    // --- sheets ----------------------------------------------------------------------------------
+    // The sheets' folder chooser answers with `chooseCard`, their save panel with `saveAt`; alerts
+    // are collected.
+    void answerSheets(std::function<std::optional<QString>(const QString&, const QString&)> chooseCard,
+                      const std::optional<QString>& saveAt = std::nullopt);
+    // The visible button with the text, or none.
+    static QPushButton* shownButton(QWidget* sheet, const QString& text);
+    // The same, failing the test when there is none.
+    static QPushButton* button(QWidget* sheet, const QString& text);
 
     // --- the sidebar -----------------------------------------------------------------------------
     static QString rowKey(const SampleLibraryPtr& library);

@@ -1,0 +1,120 @@
+#include "JourneyFixture.h"
+
+#include "audio/io/AudioFileReader.h"
+#include "library/manager/LibraryManager.h"
+#include "support/LimitedSpace.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/main/ContentToolbar.h"
+#include "views/main/ContentView.h"
+#include "views/main/sidebar/LibrarySidebar.h"
+#include "views/sheets/ExportSheet.h"
+#include "views/sheets/ExportSheetState.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace export_journey_test {
+namespace {
+
+using namespace journeys;
+
+class ExportJourneyTest : public JourneyTest {
+protected:
+    // Exports the selection to `card` through the toolbar's Export and the sheet; returns the
+    // sheet once the export has finished.
+    ExportSheet* exportTo(const QString& card)
+    {
+        answerSheets([card](const QString&, const QString&) { return std::optional<QString>(card); });
+        QWidget* exportButton = content()->toolbar()->widgetForAction(content()->toolbar()->exportAction());
+        EXPECT_TRUE(exportButton && exportButton->isVisible());
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        auto* sheet = qobject_cast<ExportSheet*>(content()->exportSheet());
+        EXPECT_TRUE(waitFor([&] { return (sheet = qobject_cast<ExportSheet*>(content()->exportSheet())) && sheet->isVisible(); }));
+        if (!sheet)
+            return nullptr;
+        QTest::mouseClick(sheet->findChild<QPushButton*>("selectCardButton"), Qt::LeftButton);
+        settle();
+        QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return (sheet->state().exportResult() || sheet->state().exportError()) && !sheet->state().isExporting();
+            },
+            30000));
+        settle();
+        return sheet;
+    }
+
+    // The texts the sheet shows, top to bottom.
+    static QStringList shownTexts(QWidget* sheet)
+    {
+        QStringList texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    }
+
+    static QStringList files(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+};
+
+TEST_F(ExportJourneyTest, ACollectionGoesToACardInItsLayoutAndAFullCardKeepsNoPartialFile)
+{
+    writeDemoLibrary(homeFolder("Sounds"), {{"", "Kick", 1, 55}});
+    const QString reels = homeFolder("Reels");
+    writeMorphageneCard(reels);
+    writeTone(reels + "/mg3.wav", 110, 1.0); // about 380 kB once converted
+    start();
+    chooseFolder = home() + "/Sounds";
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    chooseFolder = reels;
+    chooseFromMenu(sidebar()->addButton(), "Add Collection...");
+    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
+    waitUntilSettled();
+
+    // The collection's three reels, selected in its browser.
+    clickSidebarRow(library("Reels"), rowKey(library("Reels")));
+    ASSERT_EQ(listedSamples(), (QStringList{"mg1", "mg2", "mg3"}));
+    clickRow("mg1");
+    clickRow("mg3", Qt::ShiftModifier);
+
+    const QString card = homeFolder("CARD");
+    ExportSheet* sheet = exportTo(card);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(sheet->state().exportResult()) << "no result";
+    EXPECT_TRUE(sheet->state().exportResult()->failed.isEmpty());
+    EXPECT_EQ(files(card), (QStringList{"mg1.wav", "mg2.wav", "mg3.wav"}));
+    for (const QString& name : files(card)) {
+        const auto reader = AudioFileReader::open(card + "/" + name);
+        ASSERT_TRUE(reader) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().sampleRate, 48000) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().channels, 2) << name.toStdString();
+        EXPECT_TRUE(reader->fileSettings().isFloat) << name.toStdString();
+    }
+    QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !content()->exportSheet(); }));
+
+    // A card with room for the two short reels only.
+    const QString small = homeFolder("SMALL");
+    LimitedSpace space(small, 150 * 1024);
+    if (!space.active())
+        GTEST_SKIP() << space.reason().toStdString();
+    sheet = exportTo(small);
+    ASSERT_TRUE(sheet && sheet->state().exportResult());
+    ASSERT_EQ(sheet->state().exportResult()->failed.size(), 1);
+    EXPECT_EQ(sheet->state().exportResult()->failed.first().sample->name(), "mg3");
+    EXPECT_TRUE(shownTexts(sheet).contains("Failed")) << shownTexts(sheet).join(", ").toStdString();
+    EXPECT_EQ(files(small), (QStringList{"mg1.wav", "mg2.wav"})) << "nothing partial, no temporary file";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+}
+
+} // namespace
+} // namespace export_journey_test
