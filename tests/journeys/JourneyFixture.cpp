@@ -389,9 +389,16 @@ void JourneyTest::search(const QString& text)
 void JourneyTest::chooseFromMenu(QToolButton* button, const QString& item,
                                  const std::function<void(QMenu*)>& whileOpen)
 {
+    SCOPED_TRACE("the menu of " + button->objectName().toStdString());
+    chooseFromPopup([button] { QTest::mouseClick(button, Qt::LeftButton); }, item, whileOpen);
+}
+
+void JourneyTest::chooseFromPopup(const std::function<void()>& open, const QString& item,
+                                  const std::function<void(QMenu*)>& whileOpen)
+{
     bool chosen = false;
-    // The menu runs its own loop once open: find it and click the item from inside that loop.
-    QPointer<QTimer> poll = new QTimer(button);
+    // The menu may run its own loop once open: find it and click the item from inside that loop.
+    QPointer<QTimer> poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll = poll.data(), item, &chosen, &whileOpen] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || !menu->isVisible())
@@ -412,10 +419,11 @@ void JourneyTest::chooseFromMenu(QToolButton* button, const QString& item,
         poll->deleteLater();
     });
     poll->start(20);
-    QTest::mouseClick(button, Qt::LeftButton);
+    open();
     if (!chosen && poll)
         (void)QTest::qWaitFor([&] { return chosen || !poll; }, 5000);
-    EXPECT_TRUE(chosen) << "no item " << item.toStdString() << " in the menu of " << button->objectName().toStdString();
+    delete poll.data();
+    EXPECT_TRUE(chosen) << "no item " << item.toStdString() << " in the menu";
     settle();
 }
 

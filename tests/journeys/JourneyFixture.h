@@ -141,6 +141,9 @@ protected:
     // sidebar's row `key`, as the pointer would: the drag starts from a press and a move on the
     // row, and the drop lands where the row is drawn.
     void dragRowToSidebar(const QString& name, const SampleLibraryPtr& library, const QString& key);
+    // Runs `open`, which brings up a menu, and clicks the menu's item.
+    static void chooseFromPopup(const std::function<void()>& open, const QString& item,
+                                const std::function<void(QMenu*)>& whileOpen = {});
     // Shows the sample alone in a flat list (search by its name with folders hidden), selects it
     // and waits for its metadata editor.
     MetadataEditorView* inspectSample(const QString& name);

@@ -1,0 +1,115 @@
+#include "JourneyFixture.h"
+
+#include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/FilterBar.h"
+#include "views/browser/rows/RenameEditor.h"
+#include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
+#include "views/main/ContentView.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace file_operations_journey_test {
+namespace {
+
+using namespace journeys;
+
+class FileOperationsJourneyTest : public JourneyTest {
+protected:
+    // Chooses the Edit menu's first item (Undo or Redo, titled with the step).
+    void chooseFromEditMenu(const QString& item)
+    {
+        QAction* found = nullptr;
+        for (QAction* action : window->findChild<QMenu*>("editMenu")->actions())
+            if (action->text() == item)
+                found = action;
+        ASSERT_TRUE(found && found->isEnabled()) << "no enabled " << item.toStdString() << " in the Edit menu";
+        found->trigger();
+        settle();
+    }
+
+    void rowMenu(const QString& name, const QString& item)
+    {
+        int row = -1;
+        for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
+            if (list()->itemModel()->index(i).data().toString() == name)
+                row = i;
+        ASSERT_GE(row, 0) << name.toStdString();
+        const QPoint at = list()->rowRect(row).center();
+        chooseFromPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list()->viewport(), &event);
+            },
+            item);
+    }
+};
+
+TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMenu)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"Drums/Kicks", "Kick", 2, 55}, {"Loops", "Break", 2, 110}});
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+    const SampleLibraryPtr sounds = library("Sounds");
+
+    // Rename in place: Return on the selected row, a new name, Return.
+    inspectSample("Kick 01");
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return list()->renameEditor() && list()->renameEditor()->field()->hasFocus(); }));
+    QLineEdit* field = list()->renameEditor()->field();
+    field->selectAll();
+    QTest::keyClicks(field, "Boom");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Kicks/Boom.wav"); }));
+    EXPECT_FALSE(QFile::exists(root + "/Drums/Kicks/Kick 01.wav"));
+
+    // Move by drag: a sample onto a folder of the sample library in the sidebar.
+    clickSidebarChevron(sounds, rowKey(sounds));
+    inspectSample("Break 01");
+    dragRowToSidebar("Break 01", sounds, rowKey(sounds, "Drums"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Break 01.wav"); }));
+    EXPECT_FALSE(QFile::exists(root + "/Loops/Break 01.wav"));
+
+    // Undo both from the Edit menu, newest first.
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QMenu*>("editMenu")->actions().first()->isEnabled(); }));
+    const QString undoMove = window->findChild<QMenu*>("editMenu")->actions().first()->text();
+    EXPECT_TRUE(undoMove.startsWith("Undo ")) << undoMove.toStdString();
+    chooseFromEditMenu(undoMove);
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Loops/Break 01.wav"); }));
+    EXPECT_FALSE(QFile::exists(root + "/Drums/Break 01.wav"));
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QMenu*>("editMenu")->actions().first()->text() != undoMove; }));
+    chooseFromEditMenu(window->findChild<QMenu*>("editMenu")->actions().first()->text());
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Kicks/Kick 01.wav"); }));
+    EXPECT_FALSE(QFile::exists(root + "/Drums/Kicks/Boom.wav"));
+
+    // Delete from the row's menu, confirmed in the alert: the file goes to the Trash.
+    inspectSample("Break 02");
+    rowMenu("Break 02", "Delete");
+    QMessageBox* alert = browser()->deleteAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    for (QAbstractButton* each : alert->buttons())
+        if (each->text() == "Delete")
+            QTest::mouseClick(each, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Loops/Break 02.wav"); }));
+    EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Break 02.wav"));
+    EXPECT_TRUE(waitFor([&] { return listedSamples().isEmpty(); })) << listed().join(", ").toStdString();
+}
+
+} // namespace
+} // namespace file_operations_journey_test
