@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 namespace file_operations_journey_test {
 namespace {
@@ -98,6 +99,26 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Kicks/Kick 01.wav"); }));
     EXPECT_FALSE(QFile::exists(root + "/Drums/Kicks/Boom.wav"));
 
+    // Folders: rename one in the tree, drag it onto another folder in the sidebar, undo the move.
+    QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Loops"); })) << listed().join(", ").toStdString();
+    clickRow("Loops");
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return list()->renameEditor() && list()->renameEditor()->field()->hasFocus(); }));
+    field = list()->renameEditor()->field();
+    field->selectAll();
+    QTest::keyClicks(field, "Grooves");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Grooves/Break 01.wav"); }));
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Grooves") && !listed().contains("Loops"); }))
+        << listed().join(", ").toStdString();
+    dragRowToSidebar("Grooves", sounds, rowKey(sounds, "Drums"));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Grooves/Break 01.wav"); }));
+    const QString undoFolderMove = window->findChild<QMenu*>("editMenu")->actions().first()->text();
+    chooseFromEditMenu(undoFolderMove);
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Grooves/Break 02.wav"); }));
+    EXPECT_FALSE(QFile::exists(root + "/Drums/Grooves"));
+
     // Delete from the row's menu, confirmed in the alert: the file goes to the Trash.
     inspectSample("Break 02");
     rowMenu("Break 02", "Delete");
@@ -106,7 +127,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     for (QAbstractButton* each : alert->buttons())
         if (each->text() == "Delete")
             QTest::mouseClick(each, Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Loops/Break 02.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Break 02.wav"));
     EXPECT_TRUE(waitFor([&] { return listedSamples().isEmpty(); })) << listed().join(", ").toStdString();
 }
