@@ -29,7 +29,17 @@ using namespace journeys;
 
 class FileOperationsJourneyTest : public JourneyTest {
 protected:
-    // Chooses the Edit menu's first item (Undo or Redo, titled with the step).
+    // The Edit menu's Undo item as it reads now.
+    QString undoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().first()->text(); }
+
+    // Waits until Undo names the step (it is registered once the step's work has ended), then
+    // chooses it.
+    void undo(const QString& step)
+    {
+        ASSERT_TRUE(waitFor([&] { return undoTitle() == "Undo " + step; })) << undoTitle().toStdString();
+        chooseFromEditMenu("Undo " + step);
+    }
+
     void chooseFromEditMenu(const QString& item)
     {
         QAction* found = nullptr;
@@ -72,7 +82,10 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     // Rename in place: Return on the selected row, a new name, Return.
     inspectSample("Kick 01");
     QTest::keyClick(list(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return list()->renameEditor() && list()->renameEditor()->field()->hasFocus(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return list()->renameEditor() && list()->renameEditor()->field()->hasFocus()
+            && list()->renameEditor()->field()->text() == "Kick 01";
+    }));
     QLineEdit* field = list()->renameEditor()->field();
     field->selectAll();
     QTest::keyClicks(field, "Boom");
@@ -88,23 +101,23 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     EXPECT_FALSE(QFile::exists(root + "/Loops/Break 01.wav"));
 
     // Undo both from the Edit menu, newest first.
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QMenu*>("editMenu")->actions().first()->isEnabled(); }));
-    const QString undoMove = window->findChild<QMenu*>("editMenu")->actions().first()->text();
-    EXPECT_TRUE(undoMove.startsWith("Undo ")) << undoMove.toStdString();
-    chooseFromEditMenu(undoMove);
+    undo("Move File");
     EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Loops/Break 01.wav"); }));
     EXPECT_FALSE(QFile::exists(root + "/Drums/Break 01.wav"));
-    ASSERT_TRUE(waitFor([&] { return window->findChild<QMenu*>("editMenu")->actions().first()->text() != undoMove; }));
-    chooseFromEditMenu(window->findChild<QMenu*>("editMenu")->actions().first()->text());
+    undo("Rename");
     EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Kicks/Kick 01.wav"); }));
     EXPECT_FALSE(QFile::exists(root + "/Drums/Kicks/Boom.wav"));
 
     // Folders: rename one in the tree, drag it onto another folder in the sidebar, undo the move.
+    waitUntilSettled();
     QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return listed().contains("Loops"); })) << listed().join(", ").toStdString();
     clickRow("Loops");
     QTest::keyClick(list(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return list()->renameEditor() && list()->renameEditor()->field()->hasFocus(); }));
+    ASSERT_TRUE(waitFor([&] {
+        return list()->renameEditor() && list()->renameEditor()->field()->hasFocus()
+            && list()->renameEditor()->field()->text() == "Loops";
+    }));
     field = list()->renameEditor()->field();
     field->selectAll();
     QTest::keyClicks(field, "Grooves");
@@ -114,8 +127,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
         << listed().join(", ").toStdString();
     dragRowToSidebar("Grooves", sounds, rowKey(sounds, "Drums"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Grooves/Break 01.wav"); }));
-    const QString undoFolderMove = window->findChild<QMenu*>("editMenu")->actions().first()->text();
-    chooseFromEditMenu(undoFolderMove);
+    undo("Move Folder");
     EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_FALSE(QFile::exists(root + "/Drums/Grooves"));
 
