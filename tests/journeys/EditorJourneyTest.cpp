@@ -1,0 +1,144 @@
+#include "JourneyFixture.h"
+
+#include "audio/cue/CuePointFile.h"
+#include "audio/io/AudioFileReader.h"
+#include "audio/io/PcmBuffer.h"
+#include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/editor/controls/EditorControlRow.h"
+#include "views/editor/controls/UnsavedChangesBarView.h"
+#include "views/main/ContentView.h"
+#include "views/player/FloatingPlayerView.h"
+#include "views/player/TransportBar.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace editor_journey_test {
+namespace {
+
+using namespace journeys;
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class EditorJourneyTest : public JourneyTest {
+protected:
+    WaveformEditorView* editor = nullptr;
+
+    // The canvas point of a time, at zoom 1.
+    QPoint at(double seconds) const
+    {
+        const double x = seconds / editor->state()->canvasDuration() * editor->canvas()->contentWidth()
+                       - editor->state()->scrollOffset();
+        return {int(std::lround(x)), editor->canvas()->height() / 2};
+    }
+
+    void drag(const QPoint& from, const QPoint& to)
+    {
+        QWidget* canvas = editor->canvas();
+        const auto send = [canvas](QEvent::Type type, const QPoint& point, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, QPointF(point), canvas->mapTo(canvas->window(), QPointF(point)),
+                              canvas->mapToGlobal(QPointF(point)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        settle();
+    }
+
+    UnsavedChangesBarView* bar() const { return editor->canvas()->unsavedChangesBar(); }
+};
+
+TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLeaveItAlone)
+{
+    const QString root = homeFolder("Sounds");
+    const QString path = root + "/Chopped Break.wav";
+    writeSlicedSample(path);
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+
+    // The sample in the player panel, expanded into the editor.
+    ASSERT_TRUE(inspectSample("Chopped Break"));
+    FloatingPlayerView* player = browser()->player();
+    ASSERT_TRUE(player && player->isVisible());
+    QTest::mouseClick(player->transportBar()->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+    editor = player->editor();
+    ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+    settle();
+    ASSERT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 4);
+    const QByteArray original = contents(path);
+
+    // A cue point added and taken back with the bar's Undo; then one added and discarded.
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
+    EXPECT_EQ(bar()->messageLabel()->text(), "Cues modified");
+    QTest::mouseClick(bar()->undoButton(), Qt::LeftButton);
+    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 4);
+    QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !bar()->isVisible(); }));
+    EXPECT_EQ(contents(path), original) << "discarding leaves the file as it was";
+
+    // A cue point, saved; then a fade over a selected region from the Edit menu, saved.
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar()->isVisible(); }, 20000));
+    EXPECT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 5);
+    const QByteArray withCue = contents(path);
+    // (Clear of the markers at 0 s and 0.5 s, which a press would take hold of.)
+    drag(at(0.2), at(0.45));
+    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000))
+        << bar()->messageLabel()->text().toStdString();
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar()->isVisible(); }, 20000));
+    ASSERT_TRUE(waitFor([&] { return contents(path) != withCue; }));
+
+    const QList<CuePoint> cues = readCuePoints(path, std::nullopt, std::nullopt);
+    EXPECT_EQ(cues.size(), 5);
+    QStringList labels;
+    for (const CuePoint& cue : cues)
+        labels << cue.label.value_or(QString());
+    EXPECT_TRUE(labels.contains("Kick") && labels.contains("Crash")) << labels.join(", ").toStdString();
+    const auto reader = AudioFileReader::open(path);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->length(), 88200) << "a fade keeps the length";
+    EXPECT_EQ(reader->fileSettings().channels, 2);
+    // The region fades in from silence: the click at 0.25 s sounds softer than the one at 0.75 s.
+    const auto peakAt = [&](double seconds) {
+        reader->setFramePosition(int64_t(seconds * 44100));
+        const auto buffer = PcmBuffer::create(reader->processingFormat(), 200);
+        EXPECT_TRUE(buffer && reader->read(*buffer, 200));
+        float peak = 0;
+        for (uint32_t i = 0; buffer && i < buffer->frameLength(); ++i)
+            peak = std::max(peak, std::abs(buffer->floatChannelData(0)[i]));
+        return peak;
+    };
+    EXPECT_LT(peakAt(0.25), 0.5f * peakAt(0.75));
+    EXPECT_GT(peakAt(0.75), 0.7f);
+}
+
+} // namespace
+} // namespace editor_journey_test
