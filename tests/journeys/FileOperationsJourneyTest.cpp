@@ -117,7 +117,8 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     ASSERT_TRUE(waitFor([&] {
         return list()->renameEditor() && list()->renameEditor()->field()->hasFocus()
             && list()->renameEditor()->field()->text() == "Loops";
-    }));
+    })) << (list()->renameEditor() ? list()->renameEditor()->field()->text().toStdString() : "no editor") << " | "
+        << listed().join(", ").toStdString();
     field = list()->renameEditor()->field();
     field->selectAll();
     QTest::keyClicks(field, "Grooves");

@@ -108,9 +108,17 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
     // The status filter: only the broken files are invalid.
     chooseFromMenu(filterBar()->statusChip(), "Invalid");
     const QStringList glitches{"Glitch 1", "Glitch 2", "Glitch 3", "Glitch 4"};
-    // Folders stay in the tree while no other filter is on: only the one with broken files.
-    EXPECT_TRUE(waitFor([&] { return listed() == QStringList{"Textures", "Glitch"}; })) << listed().join(", ").toStdString();
-    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->rowRect(1).center());
+    // Folders stay in the tree while no other filter is on: only those leading to broken files.
+    const auto open = [&](const QString& folder) {
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list()->rowRect(listed().indexOf(folder)).center());
+        settle();
+    };
+    ASSERT_TRUE(waitFor([&] { return listed().value(0) == "Textures"; })) << listed().join(", ").toStdString();
+    if (!listed().contains("Glitch"))
+        open("Textures");
+    EXPECT_EQ(listed(), (QStringList{"Textures", "Glitch"}));
+    open("Glitch");
     EXPECT_TRUE(waitFor([&] { return listedSamples() == glitches; })) << listed().join(", ").toStdString();
     chooseFromMenu(filterBar()->statusChip(), "All");
 

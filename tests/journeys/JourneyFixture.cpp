@@ -353,16 +353,18 @@ QStringList JourneyTest::listedSamples() const
 
 void JourneyTest::clickRow(const QString& name, Qt::KeyboardModifiers modifiers)
 {
-    for (int row = 0; row < list()->itemModel()->rowCount(); ++row) {
-        if (list()->itemModel()->index(row).data().toString() == name) {
-            list()->scrollTo(list()->itemModel()->index(row));
-            settle();
-            QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, list()->rowRect(row).center());
-            settle();
-            return;
-        }
+    // Rows may still come and go (folders opening after a search): find the row only once the
+    // list has taken its place, and again after scrolling to it.
+    settle();
+    const auto rowOf = [&] { return int(listed().indexOf(name)); };
+    if (rowOf() < 0) {
+        ADD_FAILURE() << "no row " << name.toStdString() << " in " << listed().join(", ").toStdString();
+        return;
     }
-    ADD_FAILURE() << "no row " << name.toStdString() << " in " << listed().join(", ").toStdString();
+    list()->scrollTo(list()->itemModel()->index(rowOf()));
+    settle();
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, list()->rowRect(rowOf()).center());
+    settle();
 }
 
 void JourneyTest::search(const QString& text)
@@ -372,9 +374,7 @@ void JourneyTest::search(const QString& text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, text);
-    // The list follows the typing after a short pause.
-    QTest::qWait(200);
-    settle();
+    // The list is filtered as the text changes (the pause after typing only opens folders).
     const bool followed = QTest::qWaitFor(
         [&] {
             for (const QString& name : listedSamples())
