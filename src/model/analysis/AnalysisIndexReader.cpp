@@ -2,7 +2,9 @@
 
 #include "platform/ReferenceDate.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -65,7 +67,57 @@ bool firstSighting(unsigned& seen, int field)
     return true;
 }
 
+// The high bit of each of the eight bytes that is a quote, a backslash, a control character or
+// not ASCII: the bytes a string scan must look at one by one. Above the first such byte a bit
+// may be set wrongly (a borrow), never below it.
+std::uint64_t specialBytes(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const auto zeroByte = [](std::uint64_t v) { return (v - ones) & ~v; };
+    return (zeroByte(word ^ (ones * '"')) | zeroByte(word ^ (ones * '\\')) | ((word - ones * 0x20) & ~word) | word)
+        & highs;
+}
+
+bool isPlainByte(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 } // namespace
+
+inline void AnalysisIndexReader::skipWhitespace()
+{
+    // The program writes the index without any.
+    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        ++p_;
+}
+
+inline bool AnalysisIndexReader::consume(char c)
+{
+    if (p_ == end_ || *p_ != c)
+        return false;
+    ++p_;
+    return true;
+}
+
+void AnalysisIndexReader::skipPlainBytes()
+{
+    while (end_ - p_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p_, sizeof word);
+        const std::uint64_t special = specialBytes(word);
+        if (special == 0) {
+            p_ += 8;
+            continue;
+        }
+        if constexpr (std::endian::native == std::endian::little)
+            p_ += std::countr_zero(special) / 8;
+        break;
+    }
+    while (p_ != end_ && isPlainByte(static_cast<unsigned char>(*p_)))
+        ++p_;
+}
 
 double AnalysisIndexReader::Number::toDouble() const
 {
@@ -91,21 +143,8 @@ std::optional<qint64> AnalysisIndexReader::Number::integerIn(qint64 minimum, qin
     return std::nullopt;
 }
 
-void AnalysisIndexReader::skipWhitespace()
-{
-    while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
-        ++p_;
-}
 
-bool AnalysisIndexReader::consume(char c)
-{
-    if (p_ == end_ || *p_ != c)
-        return false;
-    ++p_;
-    return true;
-}
-
-bool AnalysisIndexReader::peekNull()
+inline bool AnalysisIndexReader::peekNull()
 {
     return p_ != end_ && *p_ == 'n' && scanLiteral("null");
 }
@@ -128,6 +167,10 @@ bool AnalysisIndexReader::scanString(StringToken& token)
     const char* start = p_;
     token.escaped = false;
     while (p_ != end_) {
+        // Paths and keys are nearly all plain ASCII: skipped a word at a time.
+        skipPlainBytes();
+        if (p_ == end_)
+            break;
         const auto c = static_cast<unsigned char>(*p_);
         if (c == '"') {
             token.raw = std::string_view(start, static_cast<std::size_t>(p_ - start));
@@ -457,13 +500,29 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
         switch (field) {
         case Frequency:
             return readDouble(pitch.frequency);
-        case Note:
-            // A few dozen notes among thousands of entries: one string for each.
-            if (!readOptionalString(pitch.note))
+        case Note: {
+            // A few dozen notes among thousands of entries: one string for each, found by its
+            // bytes without converting them again.
+            if (peekNull())
+                return true;
+            StringToken token;
+            if (!scanString(token))
                 return false;
-            if (pitch.note)
-                pitch.note = *notes_.insert(*pitch.note);
+            if (!token.escaped) {
+                const auto known = notes_.find(std::string(token.raw));
+                if (known != notes_.end()) {
+                    pitch.note = known->second;
+                    return true;
+                }
+            }
+            QString text;
+            if (!toQString(token, text))
+                return false;
+            if (!token.escaped)
+                notes_.emplace(std::string(token.raw), text);
+            pitch.note = std::move(text);
             return true;
+        }
         case Cents: {
             if (peekNull())
                 return true;
@@ -571,7 +630,8 @@ void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysi
 {
     if (entry) {
         entries_.insert(key, std::move(*entry));
-        failed_.remove(key);
+        if (!failed_.isEmpty())
+            failed_.remove(key);
     } else {
         entries_.remove(key);
         failed_.insert(key);
@@ -584,6 +644,8 @@ bool AnalysisIndexReader::read(const QByteArray& bytes)
     end_ = p_ + bytes.size();
     entries_.clear();
     failed_.clear();
+    // Entries the program writes take some 400 bytes or more: one growth at most.
+    entries_.reserve(bytes.size() / 400);
     skipWhitespace();
     const bool read = readObject([&](std::string_view keyBytes) {
         const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));

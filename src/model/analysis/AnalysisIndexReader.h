@@ -6,6 +6,8 @@
 #include <QSet>
 
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <string_view>
 
 // Reads the index in the form the program writes it, filling entries straight from the text
@@ -37,6 +39,7 @@ private:
     };
 
     void skipWhitespace();
+    void skipPlainBytes();
     bool consume(char c);
     bool scanString(StringToken& token);
     bool scanNumber(Number& number);
@@ -64,5 +67,6 @@ private:
     const char* end_ = nullptr;
     AnalysisMap entries_;
     QSet<QString> failed_;
-    QSet<QString> notes_;
+    // By their bytes as written, with no escapes.
+    std::unordered_map<std::string, QString> notes_;
 };

@@ -149,6 +149,10 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":1.0}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"440","note":null}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":5}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A4"}},)"
+        R"("/b":{"filePath":"/b","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A4"}},)"
+        R"("/c":{"filePath":"/c","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"\u0041\u0034"}},)"
+        R"("/d":{"filePath":"/d","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A"}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":[]}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":{}}})",
