@@ -2,17 +2,18 @@
 
 #include "platform/FolderListing.h"
 #include "platform/PendingFile.h"
+#include "platform/Sha256.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -106,45 +107,61 @@ WaveformCache::WaveformCache(const QString& cacheDirectory)
 
 WaveformCache::~WaveformCache() = default;
 
+namespace {
+
+// Pre-caching forms a key for every sample of a library, and QUrl costs more than the rest of
+// the lookup: absolute paths of plain characters and spaces, the usual case, are written here
+// as QUrl writes them (false, nothing written, for anything else).
+bool appendPlainUrlText(QString& out, QStringView path)
+{
+    if (path.size() < 2 || path[0] != u'/' || path[1] == u'/')
+        return false;
+    qsizetype spaces = 0;
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
+            || u == u'.' || u == u'_' || u == u'~' || u == u'/')
+            continue;
+        if (u != u' ')
+            return false;
+        ++spaces;
+    }
+    static constexpr char16_t scheme[] = u"file://";
+    static constexpr char16_t space[] = u"%20";
+    const qsizetype start = out.size();
+    out.resize(start + 7 + path.size() + 2 * spaces);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
+    to = std::copy_n(scheme, 7, to);
+    for (const QChar c : path)
+        to = c == u' ' ? std::copy_n(space, 3, to) : (*to = c.unicode(), to + 1);
+    return true;
+}
+
+void appendUrlText(QString& out, const QString& path)
+{
+    if (!appendPlainUrlText(out, path))
+        out += QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+} // namespace
+
 QString WaveformCache::urlText(const QString& path)
 {
-    // Pre-caching forms a key for every sample of a library, and QUrl costs more than the rest
-    // of the lookup: absolute paths of plain characters and spaces, the usual case, are written
-    // here as QUrl writes them; anything else is left to QUrl.
-    if (path.size() > 1 && path.at(0) == u'/' && path.at(1) != u'/') {
-        bool plain = true;
-        qsizetype spaces = 0;
-        for (const QChar c : path) {
-            const char16_t u = c.unicode();
-            if ((u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'-'
-                || u == u'.' || u == u'_' || u == u'~' || u == u'/')
-                continue;
-            if (u != u' ') {
-                plain = false;
-                break;
-            }
-            ++spaces;
-        }
-        if (plain) {
-            QString text;
-            text.reserve(7 + path.size() + 2 * spaces);
-            text += QLatin1String("file://");
-            qsizetype from = 0;
-            for (qsizetype space = path.indexOf(u' '); space >= 0; space = path.indexOf(u' ', from)) {
-                text += QStringView(path).sliced(from, space - from);
-                text += QLatin1String("%20");
-                from = space + 1;
-            }
-            text += QStringView(path).sliced(from);
-            return text;
-        }
-    }
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    QString text;
+    appendUrlText(text, path);
+    return text;
 }
 
 QString WaveformCache::monoKey(const QString& path, int count)
 {
-    return urlText(path) + QLatin1Char('_') + QString::number(count);
+    QString key;
+    key.reserve(path.size() + 24);
+    appendUrlText(key, path);
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, count);
+    key += u'_';
+    key += QLatin1StringView(digits, written.ptr - digits);
+    return key;
 }
 
 QString WaveformCache::stereoKey(const QString& path, int count)
@@ -154,8 +171,7 @@ QString WaveformCache::stereoKey(const QString& path, int count)
 
 QString WaveformCache::cacheFileName(const QString& key)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return Sha256::hex(Sha256::digest(key.toUtf8()));
 }
 
 QString WaveformCache::monoFilePath(const QString& key) const
@@ -265,34 +281,29 @@ std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
 
 QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
 {
-    QSet<QString> onDisk;
+    // The files by the digests their names spell out: a key's file is then found without
+    // writing its name, and none is looked for when the folder holds nothing.
+    std::vector<Sha256::Digest> onDisk;
     // A folder that cannot be listed holds nothing this run can use.
     FolderListing::forEach(cacheDirectory_, [&](const FolderEntry& entry) {
-        if (!entry.isHidden())
-            onDisk.insert(QString::fromLatin1(entry.name()));
+        Sha256::Digest digest;
+        if (Sha256::fromHex(entry.name(), digest))
+            onDisk.push_back(digest);
         return true;
     });
-    // A file name is a hash of its key, most of the time taken here: only when the folder
-    // holds files at all, and for a large library on a few threads.
-    QStringList fileNames;
-    if (!onDisk.isEmpty() && keys.size() >= 4096) {
-        fileNames = QtConcurrent::blockingMapped<QStringList>(keys, &WaveformCache::cacheFileName);
-    } else if (!onDisk.isEmpty()) {
-        fileNames.reserve(keys.size());
-        for (const QString& key : keys)
-            fileNames.append(cacheFileName(key));
-    }
+    std::sort(onDisk.begin(), onDisk.end());
     QList<bool> found;
     found.reserve(keys.size());
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        const QString& key = keys.at(i);
+    for (const QString& key : keys) {
         bool inMemory;
         {
             std::lock_guard guard(lock_);
             inMemory = memoryCache_.contains(key);
         }
         // A file written after the listing is simply made again by the caller.
-        found.append(inMemory || (!fileNames.isEmpty() && onDisk.contains(fileNames.at(i)) && loadWaveform(key).has_value()));
+        found.append(inMemory
+                     || (!onDisk.empty() && std::binary_search(onDisk.begin(), onDisk.end(), Sha256::digest(key.toUtf8()))
+                         && loadWaveform(key).has_value()));
     }
     return found;
 }
