@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString FolderEntry::fileName() const { return QFile::decodeName(name_); }
+// What QFile::decodeName gives here (file names are UTF-8 to Qt on this system), without its
+// detour through the locale's decoder: a walk converts every name it keeps.
+QString FolderEntry::fileName() const { return QString::fromUtf8(name_); }
 
 FolderEntry::Kind FolderEntry::kind() const
 {

@@ -33,12 +33,33 @@ struct DirectoryEntry {
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
+// The known extensions are lower-case ASCII: compared in place, since lower-casing a copy of
+// every file's extension cost more than the test.
+bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
+{
+    for (const QString& known : audioExtensions) {
+        if (known.size() != extension.size())
+            continue;
+        qsizetype i = 0;
+        for (; i < known.size(); ++i) {
+            char16_t c = extension[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+            if (c != known[i].unicode())
+                break;
+        }
+        if (i == known.size())
+            return true;
+    }
+    return false;
+}
+
 // One pass: only audio files are stat'ed (for their size). Symbolic links are neither folders
 // nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries are
 // left out; among them, temporary files that an interrupted write of ours left behind are
 // removed once a day old. The entries come in file-browser order; bank "info.txt" items only
 // in bank folders.
-Listing listFolder(const QString& directory, const QSet<QString>& audioExtensions)
+Listing listFolder(const QString& directory, const QStringList& audioExtensions)
 {
     const bool isBankFolder = SquidSalmpleSpec::bankNumber(PathNames::fileName(directory).toString()).has_value();
     struct Named {
@@ -57,9 +78,9 @@ Listing listFolder(const QString& directory, const QSet<QString>& audioExtension
         Named item{entry.fileName(), {}};
         if (kind == FolderEntry::Kind::folder) {
             item.entry.kind = DirectoryEntry::Kind::folder;
-        } else if (isBankFolder && item.name.toLower() == QLatin1String("info.txt")) {
+        } else if (isBankFolder && item.name.compare(QLatin1String("info.txt"), Qt::CaseInsensitive) == 0) {
             item.entry.kind = DirectoryEntry::Kind::bankInfo;
-        } else if (audioExtensions.contains(PathNames::extension(item.name).toString().toLower())) {
+        } else if (isAudioExtension(PathNames::extension(item.name), audioExtensions)) {
             item.entry.kind = DirectoryEntry::Kind::sample;
             item.entry.size = entry.fileSize();
         } else {
@@ -91,8 +112,9 @@ Listing listFolder(const QString& directory, const QSet<QString>& audioExtension
 
 // Every folder at and below root, listed a level at a time with the folders of a level side by
 // side: listing waits on the disk and sorting names is costly, building the tree is neither.
-QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& audioExtensions)
+QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& extensions)
 {
+    const QStringList audioExtensions(extensions.begin(), extensions.end());
     QHash<QString, Listing> listings;
     QStringList level{root};
     while (!level.isEmpty()) {
