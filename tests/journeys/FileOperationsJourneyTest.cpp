@@ -2,6 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "views/browser/SampleBrowserModel.h"
+#include "views/browser/NewFolderAlert.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/FilterBar.h"
 #include "views/browser/rows/RenameEditor.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,7 +32,8 @@ using namespace journeys;
 class FileOperationsJourneyTest : public JourneyTest {
 protected:
     // The Edit menu's Undo item as it reads now.
-    QString undoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().first()->text(); }
+    QString undoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().at(0)->text(); }
+    QString redoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().at(1)->text(); }
 
     // Waits until Undo names the step (it is registered once the step's work has ended), then
     // chooses it.
@@ -143,6 +146,40 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Break 02.wav"));
     EXPECT_TRUE(waitFor([&] { return listedSamples().isEmpty(); })) << listed().join(", ").toStdString();
+
+    // A folder with contents goes to the Trash whole, past undoing: Undo still names the step
+    // before it.
+    const QString undoBefore = undoTitle();
+    QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Grooves"); })) << listed().join(", ").toStdString();
+    rowMenu("Grooves", "Delete");
+    alert = browser()->deleteAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->text(), "Delete Folder?");
+    for (QAbstractButton* each : alert->buttons())
+        if (each->text() == "Delete")
+            QTest::mouseClick(each, Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Grooves"); }));
+    EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Grooves/Break 01.wav"));
+    EXPECT_TRUE(waitFor([&] { return !listed().contains("Grooves"); })) << listed().join(", ").toStdString();
+    EXPECT_EQ(undoTitle(), undoBefore);
+
+    // An empty folder made with New Folder: undoing its creation deletes it.
+    QTest::keyClick(list(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    NewFolderAlert* newFolder = browser()->newFolderAlert();
+    ASSERT_TRUE(newFolder && newFolder->isVisible());
+    QTest::keyClicks(newFolder->nameField(), "Fresh");
+    QTest::mouseClick(newFolder->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(root + "/Fresh").isDir() && listed().contains("Fresh"); }))
+        << listed().join(", ").toStdString();
+    undo("Create Folder");
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Fresh") && !listed().contains("Fresh"); }))
+        << listed().join(", ").toStdString();
+    // Redo takes back that deletion, under the name the deletion registered.
+    ASSERT_TRUE(waitFor([&] { return redoTitle() == "Redo Delete Folder"; })) << redoTitle().toStdString();
+    chooseFromEditMenu("Redo Delete Folder");
+    EXPECT_TRUE(waitFor([&] { return QFileInfo(root + "/Fresh").isDir() && listed().contains("Fresh"); }))
+        << listed().join(", ").toStdString();
 }
 
 } // namespace
