@@ -4,6 +4,7 @@
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/PcmBuffer.h"
 #include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
@@ -12,7 +13,6 @@
 #include "views/editor/controls/UnsavedChangesBarView.h"
 #include "views/main/ContentView.h"
 #include "views/player/FloatingPlayerView.h"
-#include "views/player/TransportBar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -78,40 +78,51 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
     ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
     waitUntilSettled();
 
-    // The sample in the player panel, expanded into the editor.
+    // The sample in the player panel.
     ASSERT_TRUE(inspectSample("Chopped Break"));
     FloatingPlayerView* player = browser()->player();
     ASSERT_TRUE(player && player->isVisible());
-    QTest::mouseClick(player->transportBar()->expandButton(), Qt::LeftButton);
+    // A sample with cue points opens with the editor shown.
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+    EXPECT_TRUE(browser()->model().isPlayerExpanded());
     editor = player->editor();
     ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
     settle();
     ASSERT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 4);
     const QByteArray original = contents(path);
 
-    // A cue point added and taken back with the bar's Undo; then one added and discarded.
+    // (Clear of the markers at 0 s and 0.5 s, which a press would take hold of.)
+    const auto fadeIn = [&] {
+        drag(at(0.2), at(0.45));
+        chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+        ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; },
+                            20000))
+            << bar()->messageLabel()->text().toStdString();
+    };
+
+    // A cue point added and taken back with the bar's Undo.
     QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
     ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
     EXPECT_EQ(bar()->messageLabel()->text(), "Cues modified");
+    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 5);
     QTest::mouseClick(bar()->undoButton(), Qt::LeftButton);
     EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 4);
+
+    // A fade, discarded: the file stays as it was.
+    fadeIn();
     QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !bar()->isVisible(); }));
+    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 4);
     EXPECT_EQ(contents(path), original) << "discarding leaves the file as it was";
 
-    // A cue point, saved; then a fade over a selected region from the Edit menu, saved.
+    // A cue point, saved; then a fade, saved.
     QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
     ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
     QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !bar()->isVisible(); }, 20000));
     EXPECT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 5);
     const QByteArray withCue = contents(path);
-    // (Clear of the markers at 0 s and 0.5 s, which a press would take hold of.)
-    drag(at(0.2), at(0.45));
-    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
-    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000))
-        << bar()->messageLabel()->text().toStdString();
+    fadeIn();
     QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !bar()->isVisible(); }, 20000));
     ASSERT_TRUE(waitFor([&] { return contents(path) != withCue; }));

@@ -31,7 +31,7 @@ using namespace journeys;
 
 class FileOperationsJourneyTest : public JourneyTest {
 protected:
-    // The Edit menu's Undo item as it reads now.
+    // The Edit menu's Undo and Redo items as they read now.
     QString undoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().at(0)->text(); }
     QString redoTitle() const { return window->findChild<QMenu*>("editMenu")->actions().at(1)->text(); }
 

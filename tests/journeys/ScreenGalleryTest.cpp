@@ -15,7 +15,6 @@
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/player/FloatingPlayerView.h"
-#include "views/player/TransportBar.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
 #include "views/settings/SettingsView.h"
@@ -136,8 +135,8 @@ TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
     inspectSample("Chopped Break");
     FloatingPlayerView* player = browser()->player();
     ASSERT_TRUE(player && player->isVisible());
-    QTest::mouseClick(player->transportBar()->expandButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+    ASSERT_TRUE(browser()->model().isPlayerExpanded());
     ASSERT_TRUE(waitFor([&] { return !player->editor()->state()->isLoadingWaveform(); }));
     settle();
     shot(*window, "editor-expanded");
