@@ -26,21 +26,22 @@ public:
         double sampleRate = 48000;
         int bitDepth = 16;
         int channels = 2;
-        std::optional<double> maxDuration;
+        std::optional<double> maxDuration = {};
         bool isFloat = false;
     };
 
+    // Every member has its own default, so a module names only the values it has.
     struct Constants {
-        QString displayName;
+        QString displayName = {};
         // "mfg-…" names one of the application's own images; anything else is a symbol name.
-        QString iconName;
-        QString colorName;
-        QString manufacturer;
+        QString iconName = {};
+        QString colorName = {};
+        QString manufacturer = {};
         // Rate, depth, channels and length (absent: anything goes) and the allowed extensions.
-        SampleChecks::Constants sample;
+        SampleChecks::Constants sample = {};
         // Some modules state values they do not check: their samples are judged by extension.
         bool checksFormatOnly = false;
-        ConversionDefaults conversion;
+        ConversionDefaults conversion = {};
     };
 
     virtual ~CollectionSpec() = default;

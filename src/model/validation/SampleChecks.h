@@ -12,13 +12,14 @@
 // its constants. Issues come in a fixed order: rate, bit depth, channels, duration, format.
 namespace SampleChecks {
 
+// Every member has its own default, so a module names only the values it has.
 struct Constants {
-    std::optional<double> sampleRate;
-    std::optional<int> bitDepth;
-    std::optional<int> channels;
-    std::optional<double> maxDuration;
+    std::optional<double> sampleRate = {};
+    std::optional<int> bitDepth = {};
+    std::optional<int> channels = {};
+    std::optional<double> maxDuration = {};
     bool maxDurationIsHardLimit = false;
-    QSet<QString> formats; // lower-case extensions
+    QSet<QString> formats = {}; // lower-case extensions
 };
 
 // A rate this close to the expected one (in hertz, bounds included) passes.
