@@ -117,11 +117,12 @@ TEST_F(CratewrightAppTest, UndoAndRedoFollowTheLibraryManagersHistory)
     // registered yet.
     EXPECT_EQ(commands->undo()->text(), "Undo Create Folder");
     EXPECT_FALSE(commands->redo()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(commands->redo()->isEnabled(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands->redo()->isEnabled(); }));
     EXPECT_EQ(commands->redo()->text(), "Redo Rename");
 
     commands->redo()->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(commands->undo()->text(), QString("Undo Rename"), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return commands->undo()->text() == "Undo Rename"; }))
+        << commands->undo()->text().toStdString();
     EXPECT_FALSE(commands->redo()->isEnabled());
 
     // A step without a name still reads plainly.
@@ -168,9 +169,8 @@ TEST_F(CratewrightAppTest, CheckForUpdatesFollowsTheUpdaterAndTellsWhatItDid)
                 return qobject_cast<QMessageBox*>(widget);
         return static_cast<QMessageBox*>(nullptr);
     };
-    QTRY_VERIFY_WITH_TIMEOUT(resultBox() != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultBox() != nullptr; }));
     QMessageBox* result = resultBox();
-    ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->text(), Updater::checkResultMessage());
     result->close();
 }

@@ -38,12 +38,13 @@ TEST(MainWindowTest, HostsTheContentAndItsFileCommandOpensTheWindowsChooser)
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager.libraries().size() == 1; }, 10000));
     EXPECT_TRUE(manager.libraries().first()->isMasterLibrary()) << "the first folder becomes the sample library";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager.libraries().first()->isScanning(); }, 10000));
-    QTRY_VERIFY(content->browser()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return content->browser()->isVisible(); }));
 
     // The scan's background runs end before the application goes.
     if (const TaskHandlePtr task = manager.waveformPrecacheTask())
         task->cancel();
     if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
         task->cancel();
-    QTRY_VERIFY_WITH_TIMEOUT(!manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(), 30000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }, 30000));
 }

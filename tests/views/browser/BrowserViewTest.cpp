@@ -183,7 +183,7 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->field()->text(), "Empty");
-    QTRY_VERIFY(editor->field()->hasFocus()); // 0.1 s after the rename began
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); })); // 0.1 s after the rename began
     editor->field()->selectAll();
     QTest::keyClicks(editor->field(), "Dr/ums");
     EXPECT_EQ(editor->messageLabel()->text(), "Name cannot contain / or :");
@@ -203,7 +203,7 @@ TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)
     QTest::keyClick(list(), Qt::Key_Return);
     RenameEditor* editor = list()->renameEditor();
     ASSERT_TRUE(editor);
-    QTRY_VERIFY(editor->field()->hasFocus());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->field()->hasFocus(); }));
     QTest::keyClicks(editor->field(), "abandoned");
     QTest::keyClick(editor->field(), Qt::Key_Escape);
     // The field then loses its focus: that must not commit the abandoned text.
@@ -247,9 +247,10 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
     EXPECT_EQ(placeholder->descriptionLabel()->text(), "Loading samples...");
     EXPECT_TRUE(placeholder->isVisible());
     hold.release();
-    QTRY_COMPARE(placeholder->descriptionLabel()->text(), "No samples match this filter");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placeholder->descriptionLabel()->text() == "No samples match this filter"; }))
+        << placeholder->descriptionLabel()->text().toStdString();
     model().arguments().sampleFilters.set({});
-    QTRY_VERIFY(list()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->isVisible(); }));
     library->setScanPhase("Analyzing samples...");
     library->setIsScanning(true);
     settle();
@@ -290,7 +291,8 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     EXPECT_FALSE(browser().deleteAlert());
     EXPECT_FALSE(QFile::exists(top));
     // The window rescans the folder; the row goes.
-    QTRY_COMPARE(listed(), (QStringList{"Drums", "Empty"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Drums", "Empty"}; }))
+        << listed().join(", ").toStdString();
 }
 
 TEST_F(BrowserViewTest, ACollectionsStructureIssuesShowInTheBanner)

@@ -133,12 +133,12 @@ TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
 
     sheet->reject(); // Escape or the window's close button
     EXPECT_FALSE(model().showingExportSheet());
-    QTRY_VERIFY(!view->exportSheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportSheet(); }));
 
     model().openNewLibrarySheet();
     ASSERT_TRUE(view->newLibrarySheet());
     model().setShowingNewLibrarySheet(false);
-    QTRY_VERIFY(!view->newLibrarySheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->newLibrarySheet(); }));
 }
 
 TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
@@ -159,21 +159,21 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
     EXPECT_EQ(copying->state().selectedLibrary(), cardLibrary());
     cancel(copying, "leadingButton");
     EXPECT_FALSE(model().showingCopyToLibrarySheet());
-    QTRY_VERIFY(!view->copyToLibrarySheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->copyToLibrarySheet(); }));
 
     view->toolbar()->exportAction()->trigger();
     auto* exporting = qobject_cast<ExportSheet*>(view->exportSheet());
     ASSERT_TRUE(exporting);
     EXPECT_EQ(exporting->state().samples(), QList<SamplePtr>{top});
     cancel(exporting, "cancelButton");
-    QTRY_VERIFY(!view->exportSheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportSheet(); }));
 
     model().sidebarArguments().onNewLibrary(); // the add menu's "New Collection..."
     auto* creating = qobject_cast<NewLibrarySheet*>(view->newLibrarySheet());
     ASSERT_TRUE(creating);
     cancel(creating, "closeButton");
     EXPECT_FALSE(model().showingNewLibrarySheet());
-    QTRY_VERIFY(!view->newLibrarySheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->newLibrarySheet(); }));
 }
 
 TEST_F(ContentViewTest, SpacePlaysFromTheListButTypesIntoATextField)

@@ -118,7 +118,7 @@ TEST_F(GeneralSettingsViewTest, ResetRemovesDefaultsAndCacheFoldersThenClearsThe
     EXPECT_FALSE(QDir(bundle + "/WaveformCache").exists());
     EXPECT_TRUE(QDir(AppPaths::appSupport() + "/presets").exists()) << "templates are not touched";
 
-    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (QStringList{"metadata", "analysis", "waveforms"}));
     // The file itself holds nothing either.
     QSettings file(sandbox.settingsFile(), QSettings::IniFormat);
@@ -133,5 +133,5 @@ TEST_F(GeneralSettingsViewTest, ResetWithoutCacheFoldersStillCompletes)
     view.resetButton()->click();
     answer(view, "Reset");
     EXPECT_TRUE(view.resetComplete());
-    QTRY_COMPARE_WITH_TIMEOUT(clears, 3, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clears == 3; })) << clears;
 }
