@@ -125,25 +125,10 @@ void SampleBrowserModel::watchLibrary()
 
 void SampleBrowserModel::watchFolders()
 {
-    for (const QMetaObject::Connection& connection : std::as_const(folderConnections_))
-        disconnect(connection);
-    folderConnections_.clear();
     if (library_)
-        watchFolders(library_->rootItems());
-}
-
-// A move or a rescan inside a folder replaces that folder's children and tells only the folder,
-// so every folder of the tree is heard, not just the library's top level.
-void SampleBrowserModel::watchFolders(const QList<FileSystemItemPtr>& items)
-{
-    for (const FileSystemItemPtr& item : items) {
-        if (!item || !item->isFolder())
-            continue;
-        folderConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this,
-                                      [this] { scheduleLibraryRefresh(); });
-        if (item->children())
-            watchFolders(*item->children());
-    }
+        folderWatch_.watch(library_->rootItems(), this, [this] { scheduleLibraryRefresh(); });
+    else
+        folderWatch_.clear();
 }
 
 void SampleBrowserModel::libraryDidChange()

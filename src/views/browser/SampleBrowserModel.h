@@ -6,6 +6,7 @@
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/rows/FolderStatusCounts.h"
 #include "views/main/ColumnArguments.h"
+#include "views/main/FolderTreeWatch.h"
 #include "views/main/drops/ItemProvider.h"
 
 #include <QHash>
@@ -339,7 +340,6 @@ signals:
 private:
     void watchLibrary();
     void watchFolders();
-    void watchFolders(const QList<FileSystemItemPtr>& items);
     void libraryDidChange();
     // Library signals arrive mid-edit (a folder's samples set before its children): the lists
     // are rebuilt on the next turn of the event loop, once the edit is whole.
@@ -380,7 +380,7 @@ private:
     DesktopServices desktop_;
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> libraryConnections_;
-    QList<QMetaObject::Connection> folderConnections_;
+    FolderTreeWatch folderWatch_;
 
     FilterStatus filterStatus_ = FilterStatus::all;
     bool hideFolders_ = false;

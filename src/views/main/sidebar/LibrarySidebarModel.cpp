@@ -5,6 +5,7 @@
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
 #include "platform/StoredJson.h"
+#include "views/main/FolderTreeWatch.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -80,9 +81,10 @@ public:
     {
         if (expanded == watchingTree_ && !treeStale_)
             return;
-        dropAll(treeConnections_);
         if (expanded)
-            watchFolders(library_->rootItems());
+            folderWatch_.watch(library_->rootItems(), this, [this] { treeChanged(); });
+        else
+            folderWatch_.clear();
         watchingTree_ = expanded;
         treeStale_ = false;
     }
@@ -107,17 +109,6 @@ private:
         }
     }
 
-    void watchFolders(const QList<FileSystemItemPtr>& items)
-    {
-        for (const FileSystemItemPtr& item : items) {
-            if (!item->isFolder())
-                continue;
-            treeConnections_ << connect(item.get(), &FileSystemItem::childrenChanged, this, [this] { treeChanged(); });
-            if (item->children())
-                watchFolders(*item->children());
-        }
-    }
-
     static void dropAll(QList<QMetaObject::Connection>& connections)
     {
         // Disconnecting is safe while one of them is being delivered; deleting its receiver is not.
@@ -129,7 +120,7 @@ private:
     LibrarySidebarModel* model_;
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> sampleConnections_;
-    QList<QMetaObject::Connection> treeConnections_;
+    FolderTreeWatch folderWatch_;
     bool watchingTree_ = false;
     bool treeStale_ = true;
 };
