@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "model/templates/PresetManager.h"
+#include "support/PresetScope.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -28,19 +29,6 @@ QStringList tree(const QString& root)
     paths.sort();
     return paths;
 }
-
-// Installs templates in the shared store for one test, without files.
-class PresetScope {
-public:
-    explicit PresetScope(const QList<CustomPreset>& presets) : saved_(PresetManager::shared().customPresets())
-    {
-        PresetManager::shared().setCustomPresets(presets);
-    }
-    ~PresetScope() { PresetManager::shared().setCustomPresets(saved_); }
-
-private:
-    QList<CustomPreset> saved_;
-};
 
 CustomPreset presetWith(const QString& id, CustomPreset::FolderStructure structure)
 {

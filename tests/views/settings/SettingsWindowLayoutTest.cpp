@@ -4,6 +4,7 @@
 #include "../ViewRender.h"
 #include "model/templates/PresetManager.h"
 #include "platform/Updater.h"
+#include "support/PresetScope.h"
 #include "support/TestSandbox.h"
 #include "views/templates/PresetEditorSheet.h"
 
@@ -63,6 +64,9 @@ void saveWholeRender(QWidget& root, const QString& name)
 TEST(SettingsWindowLayoutTest, NoTextIsCutOffOrCoveredInAnyPaneOrInTheEditor)
 {
     TestSandbox sandbox;
+    // The store is shared by the whole process: the panes start without templates whatever an
+    // earlier test left there, and it gets its templates back afterwards.
+    const PresetScope noTemplates({});
     Updater updater;
     SettingsView view(updater);
     view.show();
@@ -78,8 +82,7 @@ TEST(SettingsWindowLayoutTest, NoTextIsCutOffOrCoveredInAnyPaneOrInTheEditor)
     small.name = "Kit";
     small.icon = "drum";
     small.color = "blue";
-    ASSERT_FALSE(PresetManager::shared().addPreset(small));
-    ASSERT_FALSE(PresetManager::shared().addPreset(fullPreset()));
+    const PresetScope templates({fullPreset(), small});
     view.setSelectedTab(SettingsTab::general);
     view.setSelectedTab(SettingsTab::templates);
     settleLayout();
