@@ -8,6 +8,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -99,10 +102,15 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
         return true;
     };
 
+    // One entry per comma, near enough; memchr finds them far faster than a general count.
+    qsizetype commas = 0;
+    for (const char* comma = p; (comma = static_cast<const char*>(std::memchr(comma, ',', size_t(end - comma))));
+         ++comma)
+        ++commas;
     QHash<QString, QString> map;
-    map.reserve(text.count(',') + 1);
-    // A dozen notes among thousands of files: one string for each.
-    QSet<QString> notes;
+    map.reserve(commas + 1);
+    // A dozen notes among thousands of files: one string for each, found by its bytes.
+    std::unordered_map<std::string, QString> notes;
     if (!consume('{'))
         return std::nullopt;
     if (!consume('}')) {
@@ -113,7 +121,10 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
             const auto note = readString();
             if (!note)
                 return std::nullopt;
-            map.insert(QString::fromUtf8(*path), *notes.insert(QString::fromUtf8(*note)));
+            auto known = notes.find(std::string(note->data(), size_t(note->size())));
+            if (known == notes.end())
+                known = notes.emplace(std::string(note->data(), size_t(note->size())), QString::fromUtf8(*note)).first;
+            map.insert(QString::fromUtf8(*path), known->second);
             if (consume(','))
                 continue;
             if (consume('}'))
