@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 using nlohmann::json;
 
@@ -34,6 +35,11 @@ enum class EntryField {
     PitchAnalysis,
     Unknown,
 };
+
+// In the order the program writes them.
+constexpr std::string_view kEntryNames[] = {"bitDepth",     "channelCount",     "cuePoints",     "duration",
+                                            "endAmplitude", "filePath",         "modificationDate",
+                                            "pitchAnalysis", "sampleRate",      "startAmplitude"};
 
 EntryField entryField(std::string_view key)
 {
@@ -312,7 +318,7 @@ bool AnalysisIndexReader::toQString(const StringToken& token, QString& out) cons
 }
 
 template <typename ReadField>
-bool AnalysisIndexReader::readObject(ReadField readField)
+bool AnalysisIndexReader::readObject(ReadField readField, std::span<const std::string_view> names)
 {
     if (!consume('{'))
         return false;
@@ -320,9 +326,12 @@ bool AnalysisIndexReader::readObject(ReadField readField)
     if (consume('}'))
         return true;
     std::string scratch;
+    std::size_t next = 0;
     for (;;) {
         std::string_view key;
-        if (!readKey(scratch, key) || !readField(key))
+        if (!matchKey(names, next, key) && !readKey(scratch, key))
+            return false;
+        if (!readField(key))
             return false;
         skipWhitespace();
         if (!consume(','))
@@ -374,6 +383,28 @@ bool AnalysisIndexReader::skipValue(int depth)
         return scanNumber(number);
     }
     }
+}
+
+// A key of the form the program writes, `"name":` with nothing around the colon, is one of a
+// few known names, nearly always the one after the last (the writer sorts them): compared in
+// place instead of scanned. Plain ASCII either way, so the outcome is that of readKey().
+bool AnalysisIndexReader::matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key)
+{
+    const auto available = static_cast<std::size_t>(end_ - p_);
+    for (std::size_t tried = 0, index = next; tried < names.size(); ++tried, ++index) {
+        if (index >= names.size())
+            index = 0;
+        const std::string_view name = names[index];
+        if (available < name.size() + 3 || p_[0] != '"' || p_[name.size() + 1] != '"' || p_[name.size() + 2] != ':'
+            || std::memcmp(p_ + 1, name.data(), name.size()) != 0)
+            continue;
+        p_ += name.size() + 3;
+        skipWhitespace();
+        key = name;
+        next = index + 1;
+        return true;
+    }
+    return false;
 }
 
 bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
@@ -437,6 +468,7 @@ bool AnalysisIndexReader::readOptionalString(std::optional<QString>& out)
 bool AnalysisIndexReader::readCuePoint(CachedAnalysis::CachedCuePoint& cue)
 {
     enum { Id, SampleOffset, NormalizedPosition, TimePosition, Label, Other };
+    static constexpr std::string_view names[] = {"id", "label", "normalizedPosition", "sampleOffset", "timePosition"};
     unsigned seen = 0;
     const bool read = readObject([&](std::string_view key) {
         const int field = key == "id"     ? Id
@@ -468,7 +500,7 @@ bool AnalysisIndexReader::readCuePoint(CachedAnalysis::CachedCuePoint& cue)
         default:
             return skipValue(1);
         }
-    });
+    }, names);
     const unsigned required = (1u << Id) | (1u << SampleOffset);
     return read && (seen & required) == required;
 }
@@ -487,6 +519,7 @@ bool AnalysisIndexReader::readCuePoints(QList<CachedAnalysis::CachedCuePoint>& c
 bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
 {
     enum { Frequency, Note, Cents, PeakDB, PeakLinear, Other };
+    static constexpr std::string_view names[] = {"cents", "frequency", "note", "peakLoudnessDB", "peakLoudnessLinear"};
     unsigned seen = 0;
     const bool read = readObject([&](std::string_view key) {
         const int field = key == "frequency"  ? Frequency
@@ -547,7 +580,7 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
         default:
             return skipValue(1);
         }
-    });
+    }, names);
     const unsigned required = (1u << PeakDB) | (1u << PeakLinear);
     return read && (seen & required) == required;
 }
@@ -614,7 +647,7 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
             break;
         }
         return skipValue(1);
-    });
+    }, kEntryNames);
     const unsigned required = (1u << static_cast<int>(EntryField::FilePath))
         | (1u << static_cast<int>(EntryField::ModificationDate));
     if (!read || (seen & required) != required)

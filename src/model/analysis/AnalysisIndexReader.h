@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <string_view>
@@ -48,7 +49,7 @@ private:
     bool decode(const StringToken& token, std::string& out) const;
     bool toQString(const StringToken& token, QString& out) const;
     template <typename ReadField>
-    bool readObject(ReadField readField);
+    bool readObject(ReadField readField, std::span<const std::string_view> names = {});
     template <typename ReadItem>
     bool readArray(ReadItem readItem);
     bool skipValue(int depth);
@@ -57,6 +58,7 @@ private:
     bool readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues);
     bool readCuePoint(CachedAnalysis::CachedCuePoint& cue);
     bool readPitch(PitchAnalysis& pitch);
+    bool matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key);
     bool readKey(std::string& scratch, std::string_view& key);
     bool readDouble(std::optional<double>& out);
     bool readInt(std::optional<int>& out);
