@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QProcess>
 #include <QString>
@@ -54,6 +56,19 @@ private:
     double longest_ = 0;
 };
 
+
+// Runs the event loop until the condition holds; false at the time-out.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 600000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
 
 // CPU seconds (user and system) of this process or of its finished children: on a shared,
 // busy machine wall-clock time would measure the other load as much as the work.
@@ -121,6 +136,24 @@ inline float musicLike(int64_t frame, int channel, double rate)
     const double noise = (double(x & 0xffff) / 65535.0 - 0.5) * 0.05;
     return float(0.4 * std::sin(2 * std::numbers::pi * 440 * t)
                  + 0.3 * std::sin(2 * std::numbers::pi * (1234.5 + 10 * channel) * t) + noise);
+}
+
+// count short files, 50 to a folder, in Pack/Kit folders two levels down.
+inline bool generateTree(const QString& root, int count)
+{
+    QDir().mkpath(root);
+    const QString source = root + QStringLiteral("/../source.wav");
+    if (!writeFile(source, 44100, 1, 16, 0.05, [](int64_t frame, int channel) { return musicLike(frame, channel, 44100); }))
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const int folder = i / 50;
+        const QString dir = root + QString::asprintf("/Pack %02d/Kit %d", folder / 20, folder % 20);
+        if (i % 50 == 0 && !QDir().mkpath(dir))
+            return false;
+        if (!QFile::copy(source, dir + QString::asprintf("/Hit %d.wav", i % 50)))
+            return false;
+    }
+    return QFile::remove(source);
 }
 
 // CPU seconds of one run of a command, process start included; negative when it failed.

@@ -50,17 +50,6 @@ double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs = 600000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
-}
 
 
 double percentile(QList<double> values, double p)
@@ -81,7 +70,7 @@ void switching(int count, const QString& work)
     }
     LibraryManager manager;
     QCoro::waitFor(manager.addCollection(root));
-    if (!waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }))
+    if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }))
         std::fprintf(stderr, "the library did not settle\n");
     const SampleLibraryPtr library = manager.libraries().first();
     const QList<SamplePtr> samples = library->samples();
@@ -98,7 +87,7 @@ void switching(int count, const QString& work)
     column.resize(InspectorView::idealColumnWidth, 900);
     column.show();
     model.setInspectedSample(samples.first());
-    waitFor([&] { return column.sampleInspector() != nullptr; });
+    bench::waitFor([&] { return column.sampleInspector() != nullptr; });
 
     auto settled = [&](const SamplePtr& sample) {
         SampleInspector* inspector = column.sampleInspector();

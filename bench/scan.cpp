@@ -78,25 +78,6 @@ void stopPrecaching(LibraryManager& manager)
     waitUntil([&] { return !manager.isPrecachingWaveforms(); });
 }
 
-// count files, 50 to a folder, in Pack/Kit folders two levels down.
-bool generateTree(const QString& root, int count)
-{
-    QDir().mkpath(root);
-    const QString source = root + QStringLiteral("/../source.wav");
-    if (!bench::writeFile(source, 44100, 1, 16, 0.05,
-                          [](int64_t frame, int channel) { return bench::musicLike(frame, channel, 44100); }))
-        return false;
-    for (int i = 0; i < count; ++i) {
-        const int folder = i / 50;
-        const QString dir = root + QString::asprintf("/Pack %02d/Kit %d", folder / 20, folder % 20);
-        if (i % 50 == 0 && !QDir().mkpath(dir))
-            return false;
-        if (!QFile::copy(source, dir + QString::asprintf("/Hit %d.wav", i % 50)))
-            return false;
-    }
-    return QFile::remove(source);
-}
-
 int analysedCount(const SampleLibraryPtr& library)
 {
     int n = 0;
@@ -163,7 +144,7 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
     const QString root = work + QStringLiteral("/Library");
     const QString settings = work + QStringLiteral("/settings.ini");
     UserDefaults::setStoragePath(settings);
-    if (!generateTree(root, count))
+    if (!bench::generateTree(root, count))
         return false;
 
     // First scan as a collection: detection, structure check, 4 analyses in flight, cold cache.
