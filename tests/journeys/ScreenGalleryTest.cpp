@@ -138,7 +138,15 @@ TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
     ASSERT_TRUE(browser()->model().isPlayerExpanded());
     ASSERT_TRUE(waitFor([&] { return !player->editor()->state()->isLoadingWaveform(); }));
+    // The library around it, the sample still selected.
+    QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Loops"); }));
+    if (!listed().contains("Chopped Break"))
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list()->rowRect(listed().indexOf("Loops")).center());
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Chopped Break"); })) << listed().join(", ").toStdString();
     settle();
+    ASSERT_TRUE(player->isVisible() && player->editor()->isVisible());
     shot(*window, "editor-expanded");
 
     // The settings window, pane by pane.
