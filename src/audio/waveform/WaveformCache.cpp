@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <cstring>
 
 #include <cerrno>
@@ -111,8 +112,10 @@ namespace {
 
 // Pre-caching forms a key for every sample of a library, and QUrl costs more than the rest of
 // the lookup: absolute paths of plain characters and spaces, the usual case, are written here
-// as QUrl writes them (false, nothing written, for anything else).
-bool appendPlainUrlText(QString& out, QStringView path)
+// as QUrl writes them (false, nothing written, for anything else). Into a QString, or into a
+// QByteArray as the key's UTF-8 (plain text is ASCII).
+template <typename Text>
+bool appendPlainUrlText(Text& out, QStringView path)
 {
     if (path.size() < 2 || path[0] != u'/' || path[1] == u'/')
         return false;
@@ -126,15 +129,25 @@ bool appendPlainUrlText(QString& out, QStringView path)
             return false;
         ++spaces;
     }
-    static constexpr char16_t scheme[] = u"file://";
-    static constexpr char16_t space[] = u"%20";
+    using Char = std::conditional_t<std::is_same_v<Text, QString>, char16_t, char>;
+    static constexpr Char scheme[] = {'f', 'i', 'l', 'e', ':', '/', '/'};
+    static constexpr Char space[] = {'%', '2', '0'};
     const qsizetype start = out.size();
     out.resize(start + 7 + path.size() + 2 * spaces);
-    char16_t* to = reinterpret_cast<char16_t*>(out.data()) + start;
+    Char* to = reinterpret_cast<Char*>(out.data()) + start;
     to = std::copy_n(scheme, 7, to);
     for (const QChar c : path)
-        to = c == u' ' ? std::copy_n(space, 3, to) : (*to = c.unicode(), to + 1);
+        to = c == u' ' ? std::copy_n(space, 3, to) : (*to = Char(c.unicode()), to + 1);
     return true;
+}
+
+template <typename Text>
+void appendPointCount(Text& out, int count)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, count);
+    out += '_';
+    out += QLatin1StringView(digits, written.ptr - digits);
 }
 
 void appendUrlText(QString& out, const QString& path)
@@ -157,10 +170,7 @@ QString WaveformCache::monoKey(const QString& path, int count)
     QString key;
     key.reserve(path.size() + 24);
     appendUrlText(key, path);
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, count);
-    key += u'_';
-    key += QLatin1StringView(digits, written.ptr - digits);
+    appendPointCount(key, count);
     return key;
 }
 
@@ -279,12 +289,12 @@ std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
     return values;
 }
 
-QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
+// The files by the digests their names spell out: a key's file is then found without writing
+// its name, and none is looked for when the folder holds nothing. A folder that cannot be
+// listed holds nothing this run can use.
+std::vector<Sha256::Digest> WaveformCache::digestsOnDisk() const
 {
-    // The files by the digests their names spell out: a key's file is then found without
-    // writing its name, and none is looked for when the folder holds nothing.
     std::vector<Sha256::Digest> onDisk;
-    // A folder that cannot be listed holds nothing this run can use.
     FolderListing::forEach(cacheDirectory_, [&](const FolderEntry& entry) {
         Sha256::Digest digest;
         if (Sha256::fromHex(entry.name(), digest))
@@ -292,6 +302,46 @@ QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
         return true;
     });
     std::sort(onDisk.begin(), onDisk.end());
+    return onDisk;
+}
+
+QList<bool> WaveformCache::loadMonoWaveforms(const QStringList& paths, int count)
+{
+    const std::vector<Sha256::Digest> onDisk = digestsOnDisk();
+    bool memoryEmpty;
+    {
+        std::lock_guard guard(lock_);
+        memoryEmpty = memoryCache_.isEmpty();
+    }
+    QList<bool> found;
+    found.reserve(paths.size());
+    QByteArray keyBytes;
+    for (const QString& path : paths) {
+        // At a start the memory holds nothing and most files have no waveform on disk: the key
+        // is formed as text only for a file whose digest is there.
+        if (memoryEmpty) {
+            keyBytes.clear();
+            if (appendPlainUrlText(keyBytes, path))
+                appendPointCount(keyBytes, count);
+            else
+                keyBytes = monoKey(path, count).toUtf8();
+            if (onDisk.empty() || !std::binary_search(onDisk.begin(), onDisk.end(), Sha256::digest(keyBytes))) {
+                found.append(false);
+                continue;
+            }
+        }
+        found.append(loadWaveforms({monoKey(path, count)}, onDisk).first());
+    }
+    return found;
+}
+
+QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
+{
+    return loadWaveforms(keys, digestsOnDisk());
+}
+
+QList<bool> WaveformCache::loadWaveforms(const QStringList& keys, const std::vector<Sha256::Digest>& onDisk)
+{
     QList<bool> found;
     found.reserve(keys.size());
     for (const QString& key : keys) {

@@ -2,6 +2,7 @@
 
 #include "audio/waveform/SerialWorkQueue.h"
 #include "audio/waveform/StereoWaveformData.h"
+#include "platform/Sha256.h"
 
 #include <QHash>
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 // Computed waveforms in memory and in one file per key, so a waveform is computed once per
 // audio file and point count and survives restarts. The memory maps are guarded by a mutex so
@@ -36,6 +38,8 @@ public:
     // the ones found on disk into memory), with the folder listed once instead of a system call
     // for every key that has no file.
     QList<bool> loadWaveforms(const QStringList& keys);
+    // The same for the mono keys of these files at `count` points.
+    QList<bool> loadMonoWaveforms(const QStringList& paths, int count);
     void storeWaveform(const QString& key, const QList<float>& values);
     std::optional<StereoWaveformData> loadStereoWaveform(const QString& key);
     void storeStereoWaveform(const QString& key, const StereoWaveformData& value);
@@ -57,6 +61,8 @@ public:
     static std::optional<StereoWaveformData> decodeStereo(const QByteArray& bytes);
 
 private:
+    std::vector<Sha256::Digest> digestsOnDisk() const;
+    QList<bool> loadWaveforms(const QStringList& keys, const std::vector<Sha256::Digest>& onDisk);
     QString monoFilePath(const QString& key) const;
     QString stereoFilePath(const QString& key) const;
     bool diskReadBlocked(const QString& filePath) const;

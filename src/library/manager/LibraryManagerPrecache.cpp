@@ -53,11 +53,11 @@ void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
     // The lookup also pulls waveforms cached on disk into memory for the rows about to be drawn.
     WaveformCache& cache = WaveformGenerator::shared().waveformCache();
     const QList<SamplePtr> samples = library->samples();
-    QStringList keys;
-    keys.reserve(samples.size());
+    QStringList paths;
+    paths.reserve(samples.size());
     for (const SamplePtr& sample : samples)
-        keys.append(WaveformCache::monoKey(sample->url(), precacheWaveformPoints));
-    const QList<bool> cached = cache.loadWaveforms(keys);
+        paths.append(sample->url());
+    const QList<bool> cached = cache.loadMonoWaveforms(paths, precacheWaveformPoints);
     QList<SamplePtr> missing;
     for (qsizetype i = 0; i < samples.size(); ++i)
         if (!cached.at(i))

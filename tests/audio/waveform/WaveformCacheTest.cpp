@@ -104,22 +104,32 @@ TEST_F(WaveformCacheTest, ManyKeysAnsweredAsOneByOne)
     EXPECT_EQ(cache.loadWaveforms({onDisk, missing, inMemory, deleted, WaveformCache::monoKey("/s/disk.wav", 37)}),
               (QList<bool>{true, false, true, false, false}));
     EXPECT_EQ(cache.memoryWaveform(onDisk), ramp(200)); // pulled into memory like loadWaveform
+    EXPECT_EQ(cache.loadMonoWaveforms({"/s/disk.wav", "/s/none.wav", "/s/memory.wav", "/s/deleted.wav"}, 200),
+              (QList<bool>{true, false, true, false}));
     EXPECT_TRUE(WaveformCache(temp.path() + "/absent").loadWaveforms({onDisk}) == QList<bool>{false});
 }
 
 TEST_F(WaveformCacheTest, AWholeLibraryOfKeysIsAnsweredAsOneByOne)
 {
-    // Enough keys that their file names are worked out on several threads.
+    // Plain paths and paths that only QUrl writes, by key and by path (where a key is formed
+    // only for a file on disk while the memory is empty).
+    QStringList paths;
     QStringList keys;
-    for (int i = 0; i < 5000; ++i)
-        keys << WaveformCache::monoKey(QString("/lib/Kit %1/hit.wav").arg(i), 200);
-    WaveformCache cache(folder());
+    for (int i = 0; i < 5000; ++i) {
+        paths << QString(i % 3 == 0 ? "/lib/Kit %1/hit é.wav" : i % 3 == 1 ? "/lib/Kit %1/hit#.wav" : "/lib/Kit %1/hit.wav").arg(i);
+        keys << WaveformCache::monoKey(paths.last(), 200);
+    }
+    QDir().mkpath(folder());
     for (int i = 0; i < 5000; i += 97)
         writeBytes(file(WaveformCache::cacheFileName(keys.at(i))), WaveformCache::encodeMono(ramp(200)));
-    const QList<bool> found = cache.loadWaveforms(keys);
-    ASSERT_EQ(found.size(), keys.size());
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(found.at(i), i % 97 == 0) << i;
+    const QList<bool> byPath = WaveformCache(folder()).loadMonoWaveforms(paths, 200);
+    const QList<bool> byKey = WaveformCache(folder()).loadWaveforms(keys);
+    ASSERT_EQ(byPath.size(), keys.size());
+    ASSERT_EQ(byKey.size(), keys.size());
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(byKey.at(i), i % 97 == 0) << i;
+        ASSERT_EQ(byPath.at(i), i % 97 == 0) << i;
+    }
 }
 
 TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
