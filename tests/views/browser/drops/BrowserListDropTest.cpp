@@ -471,7 +471,9 @@ TEST_F(BrowserListDropWindowTest, DraggingInTheListMovesAndImportsFiles)
     settle();
 
     const auto files = filesMime({outside + "/loop.wav"});
-    drops.drop(drops.at("(below)"), *files, browser.model());
+    const auto below = drops.drop(drops.at("(below)"), *files, browser.model());
+    EXPECT_TRUE(below.accepted);
+    EXPECT_EQ(below.hovered, Kind::libraryRoot) << below.hoveredID.toStdString();
     EXPECT_TRUE(managertest::waitUntil([&] { return QFile::exists(samplesRoot + "/loop.wav"); }));
     EXPECT_TRUE(QFile::exists(outside + "/loop.wav")) << "copied, not moved";
 }
