@@ -219,7 +219,9 @@ QString UserDefaults::storagePath()
 
 UserDefaults& UserDefaults::standard()
 {
-    const QString path = storagePath();
+    // As the settings name their file: a relative path must not read as another file at every
+    // call, which would replace the instance under callers on other threads.
+    const QString path = QFileInfo(storagePath()).absoluteFilePath();
     std::shared_ptr<UserDefaults> replaced; // closed after the lock is released
     std::lock_guard lock(standardMutex());
     auto& instance = standardInstance();

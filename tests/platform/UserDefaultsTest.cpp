@@ -1,6 +1,8 @@
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -187,4 +189,17 @@ TEST(UserDefaults, PointingStandardElsewhereRunsTheOldFilesProducersWithoutHoldi
     EXPECT_TRUE(seen);
     UserDefaults reader(sandbox.settingsFile());
     EXPECT_EQ(reader.data("index"), QByteArray("v1"));
+}
+
+TEST(UserDefaults, ARelativeStoragePathKeepsOneStandardInstance)
+{
+    TestSandbox sandbox;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(sandbox.root()));
+    UserDefaults::setStoragePath("relative.ini");
+    UserDefaults& first = UserDefaults::standard();
+    first.setString("key", "kept");
+    EXPECT_EQ(&UserDefaults::standard(), &first);
+    EXPECT_EQ(UserDefaults::standard().string("key"), QString("kept"));
+    QDir::setCurrent(previous);
 }
