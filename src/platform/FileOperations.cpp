@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,6 +80,43 @@ FileResult copyBytes(int in, int out)
         if (const int code = writeAll(out, buffer.data(), size_t(got)))
             return FileError(code);
     }
+}
+
+// Fills the new folder `to` with the entries of `from`, depth first.
+FileResult copyFolderContents(const QString& from, const QString& to)
+{
+    DIR* listing = ::opendir(native(from).constData());
+    if (!listing)
+        return FileError::last();
+    FileResult failed;
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString source = from + QLatin1Char('/') + QFile::decodeName(name);
+        const QString target = to + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat info {};
+        if (::lstat(native(source).constData(), &info) != 0) {
+            failed = FileError::last();
+            break;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            if (::mkdir(native(target).constData(), 0755) != 0)
+                failed = FileError::last();
+            else
+                failed = copyFolderContents(source, target);
+        } else if (S_ISREG(info.st_mode)) {
+            failed = copyFile(source, target, Existing::keep);
+        }
+        if (failed)
+            break;
+        errno = 0;
+    }
+    if (!failed && errno != 0)
+        failed = FileError::last();
+    ::closedir(listing);
+    return failed;
 }
 
 } // namespace
@@ -162,6 +200,27 @@ FileResult copyFile(const QString& source, const QString& destination, Existing 
     how.existing = existing == Existing::keep ? PendingFile::Existing::keep : PendingFile::Existing::replace;
     how.keepPermissions = false;
     return copy.commit(how);
+}
+
+FileResult copyFolder(const QString& source, const QString& destination)
+{
+    // A copy into the folder itself would walk into what it is making.
+    const QString canonicalSource = QFileInfo(source).canonicalFilePath();
+    const QString canonicalParent = QFileInfo(QFileInfo(destination).absolutePath()).canonicalFilePath();
+    if (!canonicalSource.isEmpty() && !canonicalParent.isEmpty() && isInside(canonicalParent, canonicalSource))
+        return FileError(EINVAL);
+    struct stat info {};
+    if (::stat(native(source).constData(), &info) != 0)
+        return FileError::last();
+    if (!S_ISDIR(info.st_mode))
+        return FileError(ENOTDIR);
+    // mkdir refuses an existing name: what was there is never touched.
+    if (::mkdir(native(destination).constData(), 0755) != 0)
+        return FileError::last();
+    const FileResult failed = copyFolderContents(QDir::cleanPath(source), QDir::cleanPath(destination));
+    if (failed)
+        QDir(destination).removeRecursively();
+    return failed;
 }
 
 FileResult writeFileReplacing(const QString& path, const QByteArray& bytes)

@@ -35,6 +35,12 @@ enum class Sync { no, yes };
 FileResult copyFile(const QString& source, const QString& destination, Existing existing,
                                 Sync sync = Sync::no);
 
+// Copies a folder with everything below it, keeping its layout: its regular files (each as
+// copyFile does) and its folders, hidden ones included; links and special files are left out.
+// Fails with EEXIST when anything is at `destination` and with EINVAL when the destination
+// would lie inside the folder; a failure removes what the copy had made.
+FileResult copyFolder(const QString& source, const QString& destination);
+
 // Puts a file holding exactly `bytes` at the path, whole or not at all: the bytes go to a
 // temporary file in the same folder that is then renamed over the path. What was at the path
 // is replaced, a symbolic link included (the link itself, never the file it points to).

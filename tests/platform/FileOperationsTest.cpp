@@ -1,5 +1,6 @@
 #include "platform/FileOperations.h"
 #include "platform/PendingFile.h"
+#include "support/LimitedSpace.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -100,6 +101,41 @@ TEST(FileOperations, CreateFoldersAcceptsExistingAndRefusesAFileInTheWay)
     write(dir + "/file", "x");
     EXPECT_EQ(FileOperations::createFolders(dir + "/file/sub"), FileError(ENOTDIR));
     EXPECT_EQ(FileOperations::createFolders(dir + "/file"), FileError(ENOTDIR));
+}
+
+TEST(FileOperations, FolderCopiesAreWholeNeverReplaceAndNeverGoIntoThemselves)
+{
+    TestSandbox sandbox;
+    const QString dir = sandbox.path("tree");
+    write(dir + "/Kit/a.wav", "A");
+    write(dir + "/Kit/.hidden", "H");
+    write(dir + "/Kit/Sub/b.wav", "B");
+    QDir().mkpath(dir + "/Kit/Empty");
+    write(dir + "/elsewhere.wav", "E");
+    ASSERT_TRUE(QFile::link(dir + "/elsewhere.wav", dir + "/Kit/link.wav"));
+
+    EXPECT_EQ(FileOperations::copyFolder(dir + "/Kit", dir + "/Copy"), std::nullopt);
+    EXPECT_EQ(entries(dir + "/Copy"), (QStringList{".hidden", "Empty", "Sub", "a.wav"})) << "no link is copied";
+    EXPECT_EQ(read(dir + "/Copy/a.wav"), "A");
+    EXPECT_EQ(read(dir + "/Copy/Sub/b.wav"), "B");
+
+    EXPECT_EQ(FileOperations::copyFolder(dir + "/Kit", dir + "/Copy"), FileError(EEXIST));
+    EXPECT_EQ(entries(dir + "/Copy/Sub"), QStringList{"b.wav"});
+    EXPECT_EQ(FileOperations::copyFolder(dir + "/Kit", dir + "/Kit/Sub/Kit"), FileError(EINVAL));
+    EXPECT_EQ(FileOperations::copyFolder(dir + "/Kit", dir + "/Kit/Kit"), FileError(EINVAL));
+    EXPECT_EQ(entries(dir + "/Kit/Sub"), QStringList{"b.wav"});
+    EXPECT_EQ(FileOperations::copyFolder(dir + "/Kit/a.wav", dir + "/NotAFolder"), FileError(ENOTDIR));
+    EXPECT_FALSE(FileOperations::exists(dir + "/NotAFolder"));
+
+    // A copy that runs out of space leaves nothing of itself.
+    write(dir + "/Big/small.wav", "s");
+    write(dir + "/Big/large.wav", QByteArray(512 * 1024, 'x'));
+    QDir().mkpath(dir + "/Full");
+    LimitedSpace space(dir + "/Full", 256 * 1024);
+    if (!space.active())
+        GTEST_SKIP() << space.reason().toStdString();
+    EXPECT_TRUE(FileOperations::copyFolder(dir + "/Big", dir + "/Full/Big").has_value());
+    EXPECT_TRUE(entries(dir + "/Full").isEmpty());
 }
 
 TEST(PendingFile, TheDestinationChangesOnlyOnASuccessfulCommit)

@@ -210,6 +210,10 @@ public:
                                            QList<SamplePtr>& samples) const;
     // Re-reads one folder in place; a folder that has no node falls back to a full scan.
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library);
+    // Judges the library's structure again from its tree as it stands. Edits made in place
+    // (moves, imports, new, deleted and renamed items) call it: the verdict's counts and
+    // issues would otherwise hold until the next scan.
+    void revalidateStructure(const SampleLibraryPtr& library);
 
     // --- analysis scheduling -------------------------------------------------------------------
     // Replaces any running background analysis with one over the library's unanalysed samples.
@@ -267,6 +271,8 @@ private:
     static QCoro::Task<> moveStoredEntriesUnderFolder(QString from, QString to);
     // Under the folder node at parentURL, or at the top level for the library's own folder.
     void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
+    // The library other than `library` that holds the folder, when `library` does not.
+    SampleLibraryPtr libraryHolding(const QString& folder, const SampleLibraryPtr& library) const;
     SamplePtr makeReplacement(const SamplePtr& old, const QString& newURL, const SampleLibraryPtr& library) const;
 
     void watchLibrary(const SampleLibraryPtr& library);

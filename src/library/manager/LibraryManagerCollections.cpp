@@ -58,7 +58,7 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
     library->setSamples(samples);
     library->setRootItems(items);
     applyIgnoredFlags(samples);
-    library->setStructureValidation(library->collectionType().spec().validateLibrary(items, url));
+    revalidateStructure(library);
 
     library->setScanPhase(QStringLiteral("Analyzing samples..."));
     QCoro::Task<> analysing = AudioAnalyzer::shared().analyzeBatch(samples, library->collectionType(), 4);

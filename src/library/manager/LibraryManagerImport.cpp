@@ -46,7 +46,11 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
             }
         }
         const auto existing = overwrite ? FileOperations::Existing::replace : FileOperations::Existing::keep;
-        if (const FileResult failed = FileOperations::copyFile(source, destination, existing))
+        // A dropped folder comes with everything in it, as the file browser would copy it.
+        const QFileInfo dropped(source);
+        const bool isFolder = dropped.isDir() && !dropped.isSymLink();
+        if (const FileResult failed = isFolder ? FileOperations::copyFolder(source, destination)
+                                               : FileOperations::copyFile(source, destination, existing))
             result.failed.append({source, destination, false, QStringLiteral("Copy failed: ") + failed->text()});
         else
             result.imported.append({source, destination, true, std::nullopt});

@@ -78,6 +78,7 @@ QCoro::Task<> LibraryManager::createFolderImpl(std::optional<QString> parentURL,
 
     const FileSystemItemPtr node = FileSystemItem::create(url, true);
     placeTreeItem(library, node, parent);
+    revalidateStructure(library);
 
     if (undo) {
         registerInverse(
@@ -123,6 +124,7 @@ QCoro::Task<> LibraryManager::deleteFolderImpl(QString folderURL, SampleLibraryP
         if (!sample->url().startsWith(prefix))
             kept.append(sample);
     library->setSamples(kept);
+    revalidateStructure(library);
     QTimer::singleShot(0, [folder] { MetadataStore::shared().removePitchesUnderFolder(folder); });
 
     if (removedEmpty && undo) {
@@ -200,6 +202,7 @@ QCoro::Task<SamplePtr> LibraryManager::handleFileRename(SampleLibraryPtr library
     library->setSamples(samples);
 
     replaceTreeItem(library, oldURL, FileSystemItem::create(replacement));
+    revalidateStructure(library);
     co_return replacement;
 }
 
@@ -223,6 +226,7 @@ QCoro::Task<> LibraryManager::handleFolderRename(SampleLibraryPtr library, QStri
     }
     library->setSamples(samples);
     rebaseTreeItems(library, oldURL, newURL, samplesByPath);
+    revalidateStructure(library);
 }
 
 QCoro::Task<> LibraryManager::moveStoredEntries(QString from, QString to)

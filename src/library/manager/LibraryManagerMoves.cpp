@@ -77,6 +77,8 @@ QCoro::Task<> LibraryManager::moveSamplesImpl(QList<SamplePtr> samples, QString 
         const FileSystemItemPtr node = FileSystemItem::create(entry.sample);
         placeTreeItem(library, node, destination);
     }
+    if (!moved.isEmpty())
+        revalidateStructure(library);
 
     if (undo && !moved.isEmpty()) {
         // One registration per folder the files came out of, all in one step.
@@ -141,16 +143,40 @@ QCoro::Task<> LibraryManager::moveFolderImpl(QString folderURL, QString destinat
     co_await scanning;
     if (!self)
         co_return;
+    // A folder dropped from another library has left that one too: it would still list it.
+    const SampleLibraryPtr source = libraryHolding(folder, library);
+    if (source) {
+        QCoro::Task<> rescanning = rescanFolder(PathNames::cleanParent(folder), source);
+        co_await rescanning;
+        if (!self)
+            co_return;
+    }
 
     if (undo) {
+        // Undone, the folder goes back into the library it came from.
         registerInverse(
-            [target, from = PathNames::cleanParent(folder), library](LibraryManager& manager, UndoManager::Origin origin) {
-                return manager.moveFolderImpl(target, from, library, origin);
+            [target, from = PathNames::cleanParent(folder), home = source ? source : library](
+                LibraryManager& manager, UndoManager::Origin origin) {
+                return manager.moveFolderImpl(target, from, home, origin);
             },
             *undo);
         undoManager_->setActionName(QStringLiteral("Move Folder"));
         updateUndoState();
     }
+}
+
+SampleLibraryPtr LibraryManager::libraryHolding(const QString& folder, const SampleLibraryPtr& library) const
+{
+    if (FileOperations::isInside(folder, library->url()))
+        return nullptr;
+    // The innermost one, should a library lie inside another.
+    SampleLibraryPtr holder;
+    for (const SampleLibraryPtr& candidate : libraries_) {
+        if (FileOperations::isInside(folder, candidate->url())
+            && (!holder || candidate->url().size() > holder->url().size()))
+            holder = candidate;
+    }
+    return holder;
 }
 
 void LibraryManager::rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL,

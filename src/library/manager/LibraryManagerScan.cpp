@@ -219,7 +219,7 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
         library->setCollectionType(detected);
         saveModuleType(url, detected);
     }
-    library->setStructureValidation(library->collectionType().spec().validateLibrary(rootItems, url));
+    revalidateStructure(library);
 
     if (library->isMasterLibrary()) {
         library->setScanPhase(QStringLiteral("Loading cached analysis..."));
@@ -282,6 +282,11 @@ QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr l
         co_await analysing;
     }
 
+    revalidateStructure(library);
+}
+
+void LibraryManager::revalidateStructure(const SampleLibraryPtr& library)
+{
     library->setStructureValidation(
         library->collectionType().spec().validateLibrary(library->rootItems(), library->url()));
 }

@@ -5,6 +5,7 @@
 #include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -193,21 +194,26 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     for (const QString& url : urls) {
         if (!self)
             break;
-        const SamplePtr sample = Sample::create(url, library->url());
-        library->setSamples(library->samples() + QList<SamplePtr>{sample});
-
-        const FileSystemItemPtr node = FileSystemItem::create(sample);
-        const QString parent = PathNames::parent(url);
-        if (parent == library->url()) {
-            QList<FileSystemItemPtr> roots = library->rootItems();
-            roots.append(node);
-            sortTreeItems(roots);
-            library->setRootItems(roots);
+        QList<SamplePtr> added;
+        FileSystemItemPtr node;
+        // An imported folder enters the tree with its contents, listed as a scan lists them.
+        if (QFileInfo(url).isDir()) {
+            node = FileSystemItem::create(url, true);
+            node->setChildren(scanDirectory(url, libraryURL, added));
         } else {
-            insertTreeItem(library, node, parent);
+            added.append(Sample::create(url, libraryURL));
+            node = FileSystemItem::create(added.first());
         }
+        library->setSamples(library->samples() + added);
+        placeTreeItem(library, node, PathNames::parent(url));
 
-        QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, library->collectionType());
-        co_await analysis;
+        for (const SamplePtr& sample : std::as_const(added)) {
+            QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, library->collectionType());
+            co_await analysis;
+            if (!self)
+                co_return;
+        }
     }
+    if (self)
+        revalidateStructure(library);
 }

@@ -1,4 +1,4 @@
-#include "ManagerTestSupport.h"
+#include "FileOpsTestSupport.h"
 
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
@@ -108,6 +108,41 @@ TEST_F(ImportTest, NothingImportedLeavesTheModelAlone)
     EXPECT_FALSE(QFileInfo::exists(sandbox.root() + "/escape"));
     EXPECT_TRUE(library->samples().isEmpty());
     EXPECT_TRUE(library->rootItems().isEmpty());
+}
+
+TEST_F(ImportTest, AFolderComesWithEverythingInItAndEntersTheTreeAsAScanListsIt)
+{
+    managertest::writeAudio(outside + "/Loops/one.wav");
+    managertest::writeAudio(outside + "/Loops/Deep/two.wav");
+    write(outside + "/Loops/readme.txt", "not audio");
+    managertest::writeAudio(root + "/Drums/kick.wav");
+    library = managertest::libraryOf(manager, root, BuiltInModule::generic);
+
+    auto result = import({outside + "/Loops"}, root + "/Drums");
+    EXPECT_EQ(names(result.imported), "Loops -> Drums ok");
+    EXPECT_TRUE(result.failed.isEmpty()) << names(result.failed);
+    EXPECT_EQ(bytes(root + "/Drums/Loops/Deep/two.wav"), bytes(outside + "/Loops/Deep/two.wav"));
+    EXPECT_EQ(bytes(root + "/Drums/Loops/readme.txt"), "not audio");
+    EXPECT_EQ(managertest::childNames(library, root + "/Drums"), (QStringList{"kick.wav", "Loops/"}));
+    EXPECT_EQ(managertest::childNames(library, root + "/Drums/Loops"), (QStringList{"Deep/", "one.wav"}));
+    QStringList samples;
+    for (const SamplePtr& sample : library->samples()) {
+        samples << QDir(root).relativeFilePath(sample->url());
+        EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+    }
+    EXPECT_EQ(samples, (QStringList{"Drums/kick.wav", "Drums/Loops/Deep/two.wav", "Drums/Loops/one.wav"}));
+    ASSERT_TRUE(library->structureValidation());
+    EXPECT_EQ(library->structureValidation()->info, QStringList{"3 samples"}) << "judged again after the import";
+
+    // Dropped again, onto its own folder or into itself, it changes nothing.
+    result = import({outside + "/Loops"}, root + "/Drums");
+    EXPECT_EQ(names(result.skipped), "Loops -> Drums File already exists");
+    result = import({root + "/Drums"}, std::nullopt);
+    EXPECT_EQ(names(result.skipped), "Drums -> library File already exists");
+    result = import({root + "/Drums"}, root + "/Drums/Loops");
+    EXPECT_EQ(names(result.failed), "Drums -> Loops Copy failed: Invalid argument");
+    EXPECT_FALSE(QFileInfo::exists(root + "/Drums/Loops/Drums"));
+    EXPECT_EQ(library->samples().size(), 3);
 }
 
 } // namespace import_test

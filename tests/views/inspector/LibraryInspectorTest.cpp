@@ -120,6 +120,30 @@ TEST_F(LibraryInspectorTest, StructureSectionFollowsTheVerdict)
     EXPECT_EQ(inspector.structureSection(), nullptr);
 }
 
+// Imports and moves edit the tree in place, without a scan: the verdict shown follows them.
+TEST_F(LibraryInspectorTest, TheStructureFollowsImportsAndMovesWithoutARescan)
+{
+    const QString root = sandbox.path("Card");
+    for (int i = 1; i <= 8; ++i)
+        writeAudio(root + QStringLiteral("/ALM022/Bank01/s%1.wav").arg(i));
+    writeAudio(root + "/ALM022/Bank02/t.wav");
+    writeAudio(sandbox.path("Desktop/new.wav"));
+    TestManager manager;
+    auto library = collection(root, BuiltInModule::squidSalmple);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    LibraryInspector inspector(library);
+    const QStringList valid{"checkmark.circle.fill Valid Structure", "2/99 banks"};
+    EXPECT_EQ(structureRows(inspector), valid);
+
+    QCoro::waitFor(manager.importFiles({sandbox.path("Desktop/new.wav")}, library, root + "/ALM022/Bank01", false));
+    EXPECT_EQ(structureRows(inspector),
+              QStringList({"exclamationmark.triangle.fill Issues Found",
+                           "xmark.circle.fill Bank01 has too many files: 9/8", "2/99 banks"}));
+
+    QCoro::waitFor(manager.moveSamples({library->samples().first()}, root + "/ALM022/Bank02", library, false));
+    EXPECT_EQ(structureRows(inspector), valid);
+}
+
 // The running tally must agree with the library's own counts through any sequence of changes,
 // and a burst of changes tells the view once.
 TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBurst)

@@ -265,6 +265,57 @@ TEST_F(SidebarDropTest, KicksMovesIntoKicks2OnDisk)
     }));
 }
 
+TEST_F(SidebarDropTest, AFolderMovedIntoAnotherLibraryLeavesTheOneItCameFrom)
+{
+    makeView(false);
+    const SampleLibraryPtr kit = library("Kit");
+    const QString kicks = samplesRoot + "/Drums/Kicks";
+    const auto listsKicks = [&] {
+        const bool inTree = manager->findFolderItem(kicks, samplesLibrary()->rootItems()) != nullptr;
+        const QList<SamplePtr> samples = samplesLibrary()->samples();
+        return inTree || std::any_of(samples.cbegin(), samples.cend(), [&](const SamplePtr& sample) {
+                   return sample->url().startsWith(kicks + "/");
+               });
+    };
+    ASSERT_TRUE(listsKicks());
+    ASSERT_GE(view->sampleList()->listModel()->rowOfKey(keyOf(samplesLibrary(), "Drums/Kicks")), 0);
+
+    dropOn(keyOf(kit), *mimeOf({}, folderPayload(kicks)));
+    ASSERT_TRUE(managertest::waitUntil(
+        [&] { return manager->findFolderItem(kit->url() + "/Kicks", kit->rootItems()) != nullptr; }));
+    EXPECT_TRUE(managertest::waitUntil([&] { return !listsKicks(); })) << "the sample library still lists it";
+    // The step is recorded once the move has ended.
+    ASSERT_TRUE(managertest::waitUntil([&] { return manager->canUndo(); }));
+    EXPECT_EQ(manager->undoActionName(), "Move Folder");
+    settle();
+    EXPECT_LT(view->sampleList()->listModel()->rowOfKey(keyOf(samplesLibrary(), "Drums/Kicks")), 0);
+
+    // Undone, the folder goes back to the library it came from, and that one lists it again.
+    manager->undoManager()->undo();
+    manager->updateUndoState();
+    EXPECT_TRUE(managertest::waitUntil([&] { return QFileInfo(kicks + "/Deep/kick.wav").isFile() && listsKicks(); }));
+    EXPECT_TRUE(managertest::waitUntil(
+        [&] { return manager->findFolderItem(kit->url() + "/Kicks", kit->rootItems()) == nullptr; }));
+}
+
+TEST_F(SidebarDropTest, AFolderFromOutsideIsImportedWithEverythingInIt)
+{
+    makeView(false);
+    const SampleLibraryPtr kit = library("Kit");
+    const QString copied = kit->url() + "/Sub/Outside";
+    dropOn(keyOf(kit, "Sub"), *mimeOf({outside}));
+    ASSERT_TRUE(managertest::waitUntil([&] {
+        const QList<SamplePtr> samples = kit->samples();
+        return std::count_if(samples.cbegin(), samples.cend(), [&](const SamplePtr& sample) {
+                   return sample->url().startsWith(copied + "/") && sample->isAnalyzed();
+               }) == 2;
+    }));
+    EXPECT_TRUE(QFileInfo(copied + "/a.wav").isFile());
+    EXPECT_TRUE(QFileInfo(copied + "/c.wav").isFile());
+    EXPECT_TRUE(QFileInfo(outside + "/a.wav").isFile()) << "a copy: the dropped folder stays";
+    EXPECT_TRUE(manager->findFolderItem(copied, kit->rootItems()));
+}
+
 TEST_F(SidebarDropTest, TextNamingASampleOfTheRowsLibraryMovesIt)
 {
     makeView(true);
