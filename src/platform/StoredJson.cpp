@@ -8,7 +8,12 @@ namespace StoredJson {
 
 std::optional<json> load(const QString& key)
 {
-    const std::optional<QByteArray> bytes = UserDefaults::standard().data(key);
+    return load(UserDefaults::standard(), key);
+}
+
+std::optional<json> load(UserDefaults& defaults, const QString& key)
+{
+    const std::optional<QByteArray> bytes = defaults.data(key);
     if (!bytes)
         return std::nullopt;
     json value = json::parse(bytes->begin(), bytes->end(), nullptr, false);
@@ -19,18 +24,28 @@ std::optional<json> load(const QString& key)
 
 void store(const QString& key, const json& value)
 {
+    store(UserDefaults::standard(), key, value);
+}
+
+void store(UserDefaults& defaults, const QString& key, const json& value)
+{
     std::string text;
     try {
         text = value.dump();
     } catch (const json::exception&) {
         return;
     }
-    UserDefaults::standard().setData(key, QByteArray::fromStdString(text));
+    defaults.setData(key, QByteArray::fromStdString(text));
 }
 
 std::optional<QSet<QString>> stringSet(const QString& key)
 {
-    const std::optional<json> value = load(key);
+    return stringSet(UserDefaults::standard(), key);
+}
+
+std::optional<QSet<QString>> stringSet(UserDefaults& defaults, const QString& key)
+{
+    const std::optional<json> value = load(defaults, key);
     if (!value || !value->is_array())
         return std::nullopt;
     QSet<QString> set;
@@ -44,10 +59,15 @@ std::optional<QSet<QString>> stringSet(const QString& key)
 
 void storeStringSet(const QString& key, const QSet<QString>& set)
 {
+    storeStringSet(UserDefaults::standard(), key, set);
+}
+
+void storeStringSet(UserDefaults& defaults, const QString& key, const QSet<QString>& set)
+{
     json array = json::array();
     for (const QString& element : set)
         array.push_back(element.toStdString());
-    store(key, array);
+    store(defaults, key, array);
 }
 
 } // namespace StoredJson

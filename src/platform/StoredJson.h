@@ -7,17 +7,24 @@
 
 #include <optional>
 
-// JSON values kept as data in the user defaults (UTF-8 text of the value).
+class UserDefaults;
+
+// JSON values kept as data in the user defaults (UTF-8 text of the value): the process's own,
+// or the given ones.
 namespace StoredJson {
 
 // Absent when the key is missing or its bytes are not JSON.
 std::optional<nlohmann::json> load(const QString& key);
+std::optional<nlohmann::json> load(UserDefaults& defaults, const QString& key);
 // A value that cannot be encoded (invalid UTF-8) writes nothing.
 void store(const QString& key, const nlohmann::json& value);
+void store(UserDefaults& defaults, const QString& key, const nlohmann::json& value);
 
 // A stored array of strings; absent when missing, not JSON, or any element is not a string.
 std::optional<QSet<QString>> stringSet(const QString& key);
+std::optional<QSet<QString>> stringSet(UserDefaults& defaults, const QString& key);
 // Each element once, in no defined order.
 void storeStringSet(const QString& key, const QSet<QString>& set);
+void storeStringSet(UserDefaults& defaults, const QString& key, const QSet<QString>& set);
 
 } // namespace StoredJson

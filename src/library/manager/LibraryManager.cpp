@@ -1,7 +1,14 @@
 #include "library/manager/LibraryManager.h"
 
+#include "analysis/AudioAnalyzer.h"
+#include "audio/waveform/WaveformGenerator.h"
+#include "model/metadata/MetadataStore.h"
 #include "model/templates/PresetManager.h"
+#include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
+#include "platform/UserDefaults.h"
+
+#include <QPointer>
 
 #include <algorithm>
 
@@ -17,9 +24,26 @@ bool sameIds(const QList<std::shared_ptr<T>>& a, const QList<std::shared_ptr<T>>
 
 } // namespace
 
-LibraryManager::LibraryManager()
-    : undoManager_(std::make_unique<UndoManager>()), converter_(std::make_shared<AudioConverter>())
+LibraryManager::Collaborators LibraryManager::sharedCollaborators()
 {
+    return {AudioAnalyzer::shared(), [] () -> MetadataStore& { return MetadataStore::shared(); },
+            WaveformGenerator::shared(), [] () -> UserDefaults& { return UserDefaults::standard(); }};
+}
+
+LibraryManager::LibraryManager() : LibraryManager(sharedCollaborators()) {}
+
+LibraryManager::LibraryManager(Collaborators collaborators)
+    : undoManager_(std::make_unique<UndoManager>()),
+      converter_(std::make_shared<AudioConverter>()),
+      collaborators_(std::move(collaborators)),
+      store_(std::make_unique<LibraryStore>(collaborators_.settings))
+{
+    QPointer<LibraryManager> self(this);
+    scanner_ = std::make_unique<LibraryScanner>(
+        collaborators_.analyzer, collaborators_.metadataStore, *store_, [self](const SampleLibraryPtr& library) {
+            if (self)
+                self->startBackgroundAnalysis(library);
+        });
     connect(&PresetManager::shared(), &PresetManager::customPresetsChanged, this,
             &LibraryManager::collectionTypesInUseChanged);
     connect(this, &LibraryManager::librariesChanged, this, &LibraryManager::collectionTypesInUseChanged);
@@ -140,4 +164,25 @@ void LibraryManager::updateUndoState()
     setCanRedo(undoManager_->canRedo());
     setUndoActionName(undoManager_->undoActionName());
     setRedoActionName(undoManager_->redoActionName());
+}
+
+QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectType)
+{
+    QPointer<LibraryManager> self(this);
+    QCoro::Task<> scanning = scanner_->scanLibrary(library, detectType);
+    co_await scanning;
+    if (self)
+        self->precacheWaveforms(library);
+}
+
+QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr library)
+{
+    const LibraryAccess access(library->url());
+    if (const FileSystemItemPtr folder = findFolderItem(folderURL, library->rootItems())) {
+        QCoro::Task<> rescanning = scanner_->rescanFolder(folder, library);
+        co_await rescanning;
+    } else {
+        QCoro::Task<> scanning = scanLibrary(library, false);
+        co_await scanning;
+    }
 }

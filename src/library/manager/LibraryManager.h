@@ -1,6 +1,9 @@
 #pragma once
 
 #include "audio/convert/AudioConverter.h"
+#include "library/services/LibraryScanner.h"
+#include "library/services/LibraryStore.h"
+#include "library/services/LibraryTree.h"
 #include "model/library/CopyConfig.h"
 #include "model/library/CopyResult.h"
 #include "model/library/Sample.h"
@@ -25,16 +28,33 @@
 #include <memory>
 #include <optional>
 
-// The one main-thread controller of the application's libraries: the list, the selection,
-// scanning, background analysis, waveform pre-caching and the file operations with undo.
-// Observable properties notify only on a real change (libraries and samples by id).
+class AudioAnalyzer;
 class CollectionSpec;
+class MetadataStore;
+class WaveformGenerator;
 
+// The one main-thread controller of the application's libraries, the object the views watch:
+// the list, the selection, scanning, background analysis, waveform pre-caching and the file
+// operations with undo. The work is done by services it owns (store, scanner, tree functions);
+// this class holds the observable state and ties them together. Observable properties notify
+// only on a real change (libraries and samples by id).
 class LibraryManager : public QObject {
     Q_OBJECT
 
 public:
+    // What the services work with. The metadata store and the settings are asked for when
+    // needed: the store opens off the main thread, the settings can be pointed elsewhere.
+    struct Collaborators {
+        AudioAnalyzer& analyzer;
+        std::function<MetadataStore&()> metadataStore;
+        WaveformGenerator& waveforms;
+        LibraryStore::Defaults settings;
+    };
+    // The process's shared analyser, metadata store, waveform generator and user defaults.
+    static Collaborators sharedCollaborators();
+
     LibraryManager();
+    explicit LibraryManager(Collaborators collaborators);
     ~LibraryManager() override;
 
     // --- state -------------------------------------------------------------------------------
@@ -61,7 +81,9 @@ public:
     void setRedoActionName(const QString& value);
 
     AudioConverter& converter() const { return *converter_; }
-    const QSet<QString>& supportedExtensions() const { return supportedExtensions_; }
+    const QSet<QString>& supportedExtensions() const { return LibraryScanner::audioExtensions(); }
+    LibraryStore& store() const { return *store_; }
+    LibraryScanner& scanner() const { return *scanner_; }
 
     const TaskHandlePtr& backgroundAnalysisTask() const { return backgroundAnalysisTask_; }
     void setBackgroundAnalysisTask(const TaskHandlePtr& task);
@@ -133,29 +155,25 @@ public:
     static std::optional<QStringList> presetFolderPaths(const QString& presetId, int count,
                                                         QString* error = nullptr);
 
-    // --- persistence -------------------------------------------------------------------------
-    // The library list's stored values, keyed by paths. Each change loads the value, edits it
-    // and writes it back whole; an absent or undecodable value reads as empty.
-    void saveBookmark(const QString& url);
-    QMap<QString, QByteArray> loadBookmarks() const;
-    // Also forgets the stored collection type of the same path.
-    void removeBookmark(const QString& url);
-    void saveModuleType(const QString& url, const CollectionType& type);
-    // Path to the stored text: a CollectionType's JSON, or (older values) a module's raw value.
-    QMap<QString, QString> loadModuleTypes() const;
-    // "SampleLibraryPaths" once it exists, even empty; before that the older single path.
-    QSet<QString> loadSampleLibraryPaths() const;
-    void addSampleLibraryPath(const QString& path);
-    void removeSampleLibraryPath(const QString& path);
-    void toggleIgnored(const SamplePtr& sample);
-    // Sets the flag of the samples whose paths are stored as ignored; never clears one.
-    void applyIgnoredFlags(const QList<SamplePtr>& samples);
-    void addIgnoredPath(const QString& url);
-    void removeIgnoredPath(const QString& url);
-    QSet<QString> loadIgnoredPaths() const;
-    // Only stores; setting the library's customColorOverride is the caller's job.
-    void saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library);
-    QMap<QString, QString> loadCustomColors() const;
+    // --- persistence (the store's) ----------------------------------------------------------------
+    void saveBookmark(const QString& url) { store_->saveBookmark(url); }
+    QMap<QString, QByteArray> loadBookmarks() const { return store_->loadBookmarks(); }
+    void removeBookmark(const QString& url) { store_->removeBookmark(url); }
+    void saveModuleType(const QString& url, const CollectionType& type) { store_->saveModuleType(url, type); }
+    QMap<QString, QString> loadModuleTypes() const { return store_->loadModuleTypes(); }
+    QSet<QString> loadSampleLibraryPaths() const { return store_->loadSampleLibraryPaths(); }
+    void addSampleLibraryPath(const QString& path) { store_->addSampleLibraryPath(path); }
+    void removeSampleLibraryPath(const QString& path) { store_->removeSampleLibraryPath(path); }
+    void toggleIgnored(const SamplePtr& sample) { store_->toggleIgnored(sample); }
+    void applyIgnoredFlags(const QList<SamplePtr>& samples) { store_->applyIgnoredFlags(samples); }
+    void addIgnoredPath(const QString& url) { store_->addIgnoredPath(url); }
+    void removeIgnoredPath(const QString& url) { store_->removeIgnoredPath(url); }
+    QSet<QString> loadIgnoredPaths() const { return store_->loadIgnoredPaths(); }
+    void saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
+    {
+        store_->saveCustomColor(color, library);
+    }
+    QMap<QString, QString> loadCustomColors() const { return store_->loadCustomColors(); }
 
     // --- libraries ---------------------------------------------------------------------------
     // Completes when the new library's scan has; at once when nothing was added. The first
@@ -171,49 +189,68 @@ public:
     // per library and selects the first sample library (else the first library).
     void restoreLibraries();
 
-    // --- tree --------------------------------------------------------------------------------
-    // Edits of a library's folder tree in place. A list edited below the top is set back on
-    // its folder node (whose observers hear of it); the caller sets an edited top level back on
-    // the library, or uses the overloads taking the library.
-    FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const;
-    // Depth first, each node's own sample before its children's.
-    QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items) const;
-    // Adds under the folder node at parentURL, anywhere in the tree, keeping its children in
-    // file-browser order; never adds to the top level of `items`.
-    void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL);
-    void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
-    void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url);
-    void removeTreeItem(const SampleLibraryPtr& library, const QString& url);
-    void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item);
-    void replaceTreeItem(const SampleLibraryPtr& library, const QString& url, const FileSystemItemPtr& item);
-    bool containsFolder(const FileSystemItemPtr& item, const QString& url) const;
-    // After a folder moved from oldPrefix to newPrefix on disk: nodes below it are rebuilt at
-    // their new locations, file nodes around the replacement samples of samplesByPath.
+    // --- tree (LibraryTree's) ----------------------------------------------------------------------
+    FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const
+    {
+        return LibraryTree::findFolderItem(url, items);
+    }
+    QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items) const
+    {
+        return LibraryTree::collectSamples(items);
+    }
+    void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL)
+    {
+        LibraryTree::insertTreeItem(items, item, parentURL);
+    }
+    void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL)
+    {
+        LibraryTree::insertTreeItem(library, item, parentURL);
+    }
+    void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url) { LibraryTree::removeTreeItem(items, url); }
+    void removeTreeItem(const SampleLibraryPtr& library, const QString& url)
+    {
+        LibraryTree::removeTreeItem(library, url);
+    }
+    void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item)
+    {
+        LibraryTree::replaceTreeItem(items, url, item);
+    }
+    void replaceTreeItem(const SampleLibraryPtr& library, const QString& url, const FileSystemItemPtr& item)
+    {
+        LibraryTree::replaceTreeItem(library, url, item);
+    }
+    bool containsFolder(const FileSystemItemPtr& item, const QString& url) const
+    {
+        return LibraryTree::containsFolder(item, url);
+    }
     void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix, const QString& newPrefix,
-                         const QHash<QString, SamplePtr>& samplesByPath);
+                         const QHash<QString, SamplePtr>& samplesByPath)
+    {
+        LibraryTree::rebaseTreeItems(items, oldPrefix, newPrefix, samplesByPath);
+    }
     void rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix, const QString& newPrefix,
-                         const QHash<QString, SamplePtr>& samplesByPath);
-    // Stable, by name in file-browser order: the order a scan lists each folder in.
-    static void sortTreeItems(QList<FileSystemItemPtr>& items);
+                         const QHash<QString, SamplePtr>& samplesByPath)
+    {
+        LibraryTree::rebaseTreeItems(library, oldPrefix, newPrefix, samplesByPath);
+    }
+    static void sortTreeItems(QList<FileSystemItemPtr>& items) { LibraryTree::sortTreeItems(items); }
+
     // Adds files now on disk to the library (and to its tree when their folder has a node) and
     // analyses them one at a time, in order.
     QCoro::Task<> addImportedFiles(QList<QString> urls, SampleLibraryPtr library);
 
-    // --- scan ----------------------------------------------------------------------------------
-    // Rebuilds the library's tree and samples from disk, judges its structure, optionally detects
-    // and stores its type, then analyses (collection) or loads cached results and hands the rest
-    // to the background analysis (sample library). Ends by starting waveform pre-caching.
+    // --- scan (the scanner's, then the analysis and pre-caching it leads to) ---------------------
+    // Ends by starting waveform pre-caching; a sample library's unanalysed samples go to the
+    // background analysis.
     QCoro::Task<> scanLibrary(SampleLibraryPtr library, bool detectType);
-    // The walk: hidden entries and symbolic links skipped, each level in file-browser order,
-    // depth first. New samples are appended to `samples`. A folder that cannot be listed gives {}.
     QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,
-                                           QList<SamplePtr>& samples) const;
+                                           QList<SamplePtr>& samples) const
+    {
+        return scanner_->scanDirectory(directoryURL, libraryURL, samples);
+    }
     // Re-reads one folder in place; a folder that has no node falls back to a full scan.
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library);
-    // Judges the library's structure again from its tree as it stands. Edits made in place
-    // (moves, imports, new, deleted and renamed items) call it: the verdict's counts and
-    // issues would otherwise hold until the next scan.
-    void revalidateStructure(const SampleLibraryPtr& library);
+    void revalidateStructure(const SampleLibraryPtr& library) { LibraryScanner::revalidateStructure(library); }
 
     // --- analysis scheduling -------------------------------------------------------------------
     // Replaces any running background analysis with one over the library's unanalysed samples.
@@ -294,7 +331,9 @@ private:
     QString undoActionName_;
     QString redoActionName_;
     std::shared_ptr<AudioConverter> converter_;
-    const QSet<QString> supportedExtensions_{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
+    Collaborators collaborators_;
+    std::unique_ptr<LibraryStore> store_;
+    std::unique_ptr<LibraryScanner> scanner_;
     TaskHandlePtr backgroundAnalysisTask_;
     QList<SamplePtr> prioritySamples_;
     TaskHandlePtr waveformPrecacheTask_;

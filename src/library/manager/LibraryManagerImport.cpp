@@ -1,7 +1,9 @@
 #include "library/manager/LibraryManager.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,4 +66,37 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
         co_await adding;
     }
     co_return result;
+}
+
+QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibraryPtr library)
+{
+    QPointer<LibraryManager> self(this);
+    const QString libraryURL = library->url();
+    const LibraryAccess access(libraryURL);
+
+    for (const QString& url : urls) {
+        if (!self)
+            break;
+        QList<SamplePtr> added;
+        FileSystemItemPtr node;
+        // An imported folder enters the tree with its contents, listed as a scan lists them.
+        if (QFileInfo(url).isDir()) {
+            node = FileSystemItem::create(url, true);
+            node->setChildren(scanDirectory(url, libraryURL, added));
+        } else {
+            added.append(Sample::create(url, libraryURL));
+            node = FileSystemItem::create(added.first());
+        }
+        library->setSamples(library->samples() + added);
+        placeTreeItem(library, node, PathNames::parent(url));
+
+        for (const SamplePtr& sample : std::as_const(added)) {
+            QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());
+            co_await analysis;
+            if (!self)
+                co_return;
+        }
+    }
+    if (self)
+        revalidateStructure(library);
 }

@@ -1,5 +1,6 @@
 #include "FileOpsTestSupport.h"
 
+#include "platform/SecurityScopedAccess.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 
@@ -143,6 +144,36 @@ TEST_F(ImportTest, AFolderComesWithEverythingInItAndEntersTheTreeAsAScanListsIt)
     EXPECT_EQ(names(result.failed), "Drums -> Loops Copy failed: Invalid argument");
     EXPECT_FALSE(QFileInfo::exists(root + "/Drums/Loops/Drums"));
     EXPECT_EQ(library->samples().size(), 3);
+}
+
+TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
+{
+    const QString lib = sandbox.path("Lib");
+    QDir().mkpath(lib + "/Kit");
+    const QStringList files{lib + "/b.wav", lib + "/Kit/x.wav", lib + "/Gone/y.wav", lib + "/A.wav"};
+    QDir().mkpath(lib + "/Gone");
+    for (const QString& path : files)
+        ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(0.05)));
+
+    auto target = SampleLibrary::create(lib, std::nullopt, BuiltInModule::generic);
+    auto kit = FileSystemItem::create(lib + "/Kit", true);
+    kit->setChildren(QList<FileSystemItemPtr>{});
+    target->setRootItems({kit});
+    const SamplePtr existing = Sample::create(lib + "/Kit/old.wav", lib);
+    target->setSamples({existing});
+
+    QCoro::waitFor(manager.addImportedFiles(files, target));
+
+    ASSERT_EQ(target->samples().size(), 5);
+    EXPECT_EQ(target->samples().first(), existing);
+    EXPECT_EQ(managertest::sampleURLs(target->samples().mid(1)), files);
+    for (const auto& sample : target->samples().mid(1)) {
+        EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+        EXPECT_EQ(sample->libraryURL(), lib);
+    }
+    EXPECT_EQ(managertest::itemNames(target->rootItems()), (QStringList{"A", "b", "Kit"}));
+    EXPECT_EQ(managertest::itemNames(kit->children()), QStringList{"x"});
+    EXPECT_EQ(SecurityScopedAccess::openCount(lib), 0);
 }
 
 } // namespace import_test

@@ -87,4 +87,36 @@ inline QStringList relativePaths(const QList<SamplePtr>& samples, const QString&
     return paths;
 }
 
+// "name" for a file, "name*" for a bank-information item, "name/(children)" for a folder.
+inline QString dump(const QList<FileSystemItemPtr>& items)
+{
+    QStringList parts;
+    for (const FileSystemItemPtr& item : items) {
+        const QString name = lastComponent(item->url());
+        if (item->isFolder())
+            parts << name + "/(" + dump(item->children().value_or(QList<FileSystemItemPtr>{})) + ")";
+        else if (item->metadataType() == MetadataFileType::squidBankInfo)
+            parts << name + "*";
+        else
+            parts << name;
+    }
+    return parts.join(' ');
+}
+
+inline QStringList itemNames(const std::optional<QList<FileSystemItemPtr>>& items)
+{
+    QStringList out;
+    for (const auto& item : items.value_or(QList<FileSystemItemPtr>{}))
+        out << item->name();
+    return out;
+}
+
+inline QStringList sampleURLs(const QList<SamplePtr>& samples)
+{
+    QStringList out;
+    for (const auto& sample : samples)
+        out << sample->url();
+    return out;
+}
+
 } // namespace managertest

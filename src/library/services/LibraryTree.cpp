@@ -1,12 +1,6 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/LibraryTree.h"
 
-#include "analysis/AudioAnalyzer.h"
 #include "platform/FinderOrder.h"
-#include "platform/LibraryAccess.h"
-#include "platform/PathNames.h"
-
-#include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -24,14 +18,16 @@ std::optional<QString> rebasedPath(const QString& path, const QString& oldPrefix
 
 } // namespace
 
-void LibraryManager::sortTreeItems(QList<FileSystemItemPtr>& items)
+namespace LibraryTree {
+
+void sortTreeItems(QList<FileSystemItemPtr>& items)
 {
     std::stable_sort(items.begin(), items.end(), [](const FileSystemItemPtr& a, const FileSystemItemPtr& b) {
         return finderLess(a->name(), b->name());
     });
 }
 
-FileSystemItemPtr LibraryManager::findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const
+FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items)
 {
     for (const FileSystemItemPtr& item : items) {
         if (item->isFolder() && item->url() == url)
@@ -43,7 +39,7 @@ FileSystemItemPtr LibraryManager::findFolderItem(const QString& url, const QList
     return nullptr;
 }
 
-QList<SamplePtr> LibraryManager::collectSamples(const QList<FileSystemItemPtr>& items) const
+QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items)
 {
     QList<SamplePtr> samples;
     for (const FileSystemItemPtr& item : items) {
@@ -55,7 +51,7 @@ QList<SamplePtr> LibraryManager::collectSamples(const QList<FileSystemItemPtr>& 
     return samples;
 }
 
-void LibraryManager::insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
+void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
                                     const QString& parentURL)
 {
     for (const FileSystemItemPtr& node : items) {
@@ -76,7 +72,7 @@ void LibraryManager::insertTreeItem(QList<FileSystemItemPtr>& items, const FileS
     }
 }
 
-void LibraryManager::insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,
+void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,
                                     const QString& parentURL)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
@@ -84,7 +80,7 @@ void LibraryManager::insertTreeItem(const SampleLibraryPtr& library, const FileS
     library->setRootItems(roots);
 }
 
-void LibraryManager::removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url)
+void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url)
 {
     const auto match = std::find_if(items.begin(), items.end(),
                                     [&](const FileSystemItemPtr& node) { return node->url() == url; });
@@ -101,14 +97,14 @@ void LibraryManager::removeTreeItem(QList<FileSystemItemPtr>& items, const QStri
     }
 }
 
-void LibraryManager::removeTreeItem(const SampleLibraryPtr& library, const QString& url)
+void removeTreeItem(const SampleLibraryPtr& library, const QString& url)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
     removeTreeItem(roots, url);
     library->setRootItems(roots);
 }
 
-void LibraryManager::replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url,
+void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url,
                                      const FileSystemItemPtr& item)
 {
     for (FileSystemItemPtr& node : items) {
@@ -124,7 +120,7 @@ void LibraryManager::replaceTreeItem(QList<FileSystemItemPtr>& items, const QStr
     }
 }
 
-void LibraryManager::replaceTreeItem(const SampleLibraryPtr& library, const QString& url,
+void replaceTreeItem(const SampleLibraryPtr& library, const QString& url,
                                      const FileSystemItemPtr& item)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
@@ -132,7 +128,7 @@ void LibraryManager::replaceTreeItem(const SampleLibraryPtr& library, const QStr
     library->setRootItems(roots);
 }
 
-bool LibraryManager::containsFolder(const FileSystemItemPtr& item, const QString& url) const
+bool containsFolder(const FileSystemItemPtr& item, const QString& url)
 {
     if (!item)
         return false;
@@ -145,7 +141,7 @@ bool LibraryManager::containsFolder(const FileSystemItemPtr& item, const QString
     return false;
 }
 
-void LibraryManager::rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix,
+void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix,
                                      const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
 {
     for (FileSystemItemPtr& node : items) {
@@ -177,7 +173,7 @@ void LibraryManager::rebaseTreeItems(QList<FileSystemItemPtr>& items, const QStr
     }
 }
 
-void LibraryManager::rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix,
+void rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix,
                                      const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
@@ -185,35 +181,4 @@ void LibraryManager::rebaseTreeItems(const SampleLibraryPtr& library, const QStr
     library->setRootItems(roots);
 }
 
-QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibraryPtr library)
-{
-    QPointer<LibraryManager> self(this);
-    const QString libraryURL = library->url();
-    const LibraryAccess access(libraryURL);
-
-    for (const QString& url : urls) {
-        if (!self)
-            break;
-        QList<SamplePtr> added;
-        FileSystemItemPtr node;
-        // An imported folder enters the tree with its contents, listed as a scan lists them.
-        if (QFileInfo(url).isDir()) {
-            node = FileSystemItem::create(url, true);
-            node->setChildren(scanDirectory(url, libraryURL, added));
-        } else {
-            added.append(Sample::create(url, libraryURL));
-            node = FileSystemItem::create(added.first());
-        }
-        library->setSamples(library->samples() + added);
-        placeTreeItem(library, node, PathNames::parent(url));
-
-        for (const SamplePtr& sample : std::as_const(added)) {
-            QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, library->collectionType());
-            co_await analysis;
-            if (!self)
-                co_return;
-        }
-    }
-    if (self)
-        revalidateStructure(library);
-}
+} // namespace LibraryTree

@@ -1,4 +1,4 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/LibraryStore.h"
 
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+namespace library_store_test {
 namespace {
 
 using json = nlohmann::json;
@@ -32,7 +33,7 @@ void reloadDefaults(const TestSandbox& sandbox)
     UserDefaults::setStoragePath(sandbox.settingsFile());
 }
 
-class PersistenceTest : public ::testing::Test {
+class LibraryStoreTest : public ::testing::Test {
 protected:
     QString folder(const QString& name)
     {
@@ -42,16 +43,16 @@ protected:
     }
 
     TestSandbox sandbox;
-    LibraryManager manager;
+    LibraryStore store{[]() -> UserDefaults& { return UserDefaults::standard(); }};
 };
 
-TEST_F(PersistenceTest, bookmarksAreBase64MembersOfOneJsonObject)
+TEST_F(LibraryStoreTest, bookmarksAreBase64MembersOfOneJsonObject)
 {
     const QString drums = folder("Drums");
     const QString keys = folder("Keys");
-    manager.saveBookmark(drums);
-    manager.saveBookmark(keys);
-    manager.saveBookmark(drums); // replaces
+    store.saveBookmark(drums);
+    store.saveBookmark(keys);
+    store.saveBookmark(drums); // replaces
 
     const json stored = storedJson(Preferences::libraryBookmarks);
     ASSERT_TRUE(stored.is_object());
@@ -60,24 +61,24 @@ TEST_F(PersistenceTest, bookmarksAreBase64MembersOfOneJsonObject)
         QByteArray::fromStdString(stored.at(drums.toStdString()).get<std::string>()),
         QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(bytes);
-    EXPECT_EQ(manager.loadBookmarks().value(drums), *bytes);
-    EXPECT_EQ(manager.loadBookmarks().keys(), (QList<QString>{drums, keys}));
+    EXPECT_EQ(store.loadBookmarks().value(drums), *bytes);
+    EXPECT_EQ(store.loadBookmarks().keys(), (QList<QString>{drums, keys}));
 }
 
-TEST_F(PersistenceTest, aBookmarkThatCannotBeMadeIsReportedAndStoresNothing)
+TEST_F(LibraryStoreTest, aBookmarkThatCannotBeMadeIsReportedAndStoresNothing)
 {
     const QString drums = folder("Drums");
-    manager.saveBookmark(drums);
+    store.saveBookmark(drums);
 
     testing::internal::CaptureStdout();
-    manager.saveBookmark(sandbox.root() + "/missing");
+    store.saveBookmark(sandbox.root() + "/missing");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Failed to save bookmark: ", 0), 0u) << out;
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
-    EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{drums});
+    EXPECT_EQ(store.loadBookmarks().keys(), QList<QString>{drums});
 }
 
-TEST_F(PersistenceTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite)
+TEST_F(LibraryStoreTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite)
 {
     const struct {
         QString key;
@@ -95,106 +96,123 @@ TEST_F(PersistenceTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
         UserDefaults::standard().setData(c.key, c.bytes);
-        EXPECT_TRUE(manager.loadBookmarks().isEmpty());
-        EXPECT_TRUE(manager.loadModuleTypes().isEmpty());
-        EXPECT_TRUE(manager.loadIgnoredPaths().isEmpty());
-        EXPECT_TRUE(manager.loadCustomColors().isEmpty());
+        EXPECT_TRUE(store.loadBookmarks().isEmpty());
+        EXPECT_TRUE(store.loadModuleTypes().isEmpty());
+        EXPECT_TRUE(store.loadIgnoredPaths().isEmpty());
+        EXPECT_TRUE(store.loadCustomColors().isEmpty());
         UserDefaults::standard().remove(c.key);
     }
 
     UserDefaults::standard().setData(Preferences::libraryBookmarks, "not json");
     const QString drums = folder("Drums");
-    manager.saveBookmark(drums);
-    EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{drums});
+    store.saveBookmark(drums);
+    EXPECT_EQ(store.loadBookmarks().keys(), QList<QString>{drums});
 }
 
-TEST_F(PersistenceTest, moduleTypesHoldTheTypesJsonTextAndGoWithTheBookmark)
+TEST_F(LibraryStoreTest, moduleTypesHoldTheTypesJsonTextAndGoWithTheBookmark)
 {
     const QString drums = folder("Drums");
     const QString keys = folder("Keys");
-    manager.saveBookmark(drums);
-    manager.saveBookmark(keys);
-    manager.saveModuleType(drums, BuiltInModule::octatrack);
-    manager.saveModuleType(keys, CollectionType::custom("my-kit"));
+    store.saveBookmark(drums);
+    store.saveBookmark(keys);
+    store.saveModuleType(drums, BuiltInModule::octatrack);
+    store.saveModuleType(keys, CollectionType::custom("my-kit"));
 
     const json stored = storedJson(Preferences::libraryModuleTypes);
     const json inner = json::parse(stored.at(drums.toStdString()).get<std::string>());
     EXPECT_EQ(inner, json::parse(R"({"type": "builtIn", "value": "octatrack"})"));
-    EXPECT_EQ(CollectionType::fromJsonText(manager.loadModuleTypes().value(keys).toUtf8()),
+    EXPECT_EQ(CollectionType::fromJsonText(store.loadModuleTypes().value(keys).toUtf8()),
               CollectionType::custom("my-kit"));
 
-    manager.removeBookmark(drums);
-    EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{keys});
-    EXPECT_EQ(manager.loadModuleTypes().keys(), QList<QString>{keys});
+    store.removeBookmark(drums);
+    EXPECT_EQ(store.loadBookmarks().keys(), QList<QString>{keys});
+    EXPECT_EQ(store.loadModuleTypes().keys(), QList<QString>{keys});
 }
 
-TEST_F(PersistenceTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent)
+TEST_F(LibraryStoreTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    EXPECT_TRUE(manager.loadSampleLibraryPaths().isEmpty());
+    EXPECT_TRUE(store.loadSampleLibraryPaths().isEmpty());
 
     defaults.setString(Preferences::masterLibraryPath, "/old");
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{"/old"});
+    EXPECT_EQ(store.loadSampleLibraryPaths(), QSet<QString>{"/old"});
 
     // The first write carries the older path over; it is never written or removed itself.
-    manager.addSampleLibraryPath("/new");
+    store.addSampleLibraryPath("/new");
     reloadDefaults(sandbox);
     EXPECT_EQ(UserDefaults::standard().stringArray(Preferences::sampleLibraryPaths).value_or(QStringList{}).size(), 2);
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), (QSet<QString>{"/old", "/new"}));
+    EXPECT_EQ(store.loadSampleLibraryPaths(), (QSet<QString>{"/old", "/new"}));
 
     // One element and then none must survive the settings file as arrays, and an empty array
     // still hides the older path.
-    manager.removeSampleLibraryPath("/old");
+    store.removeSampleLibraryPath("/old");
     reloadDefaults(sandbox);
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{"/new"});
-    manager.removeSampleLibraryPath("/new");
+    EXPECT_EQ(store.loadSampleLibraryPaths(), QSet<QString>{"/new"});
+    store.removeSampleLibraryPath("/new");
     reloadDefaults(sandbox);
-    EXPECT_TRUE(manager.loadSampleLibraryPaths().isEmpty());
+    EXPECT_TRUE(store.loadSampleLibraryPaths().isEmpty());
     EXPECT_EQ(UserDefaults::standard().string(Preferences::masterLibraryPath), "/old");
 
     // A value of another kind under the new key is not an array: the older path applies.
     UserDefaults::standard().setString(Preferences::sampleLibraryPaths, "/x");
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{"/old"});
+    EXPECT_EQ(store.loadSampleLibraryPaths(), QSet<QString>{"/old"});
 }
 
-TEST_F(PersistenceTest, ignoringTogglesTheFlagAndTheStoredPath)
+TEST_F(LibraryStoreTest, ignoringTogglesTheFlagAndTheStoredPath)
 {
     const SamplePtr kick = Sample::create("/lib/kick.wav", "/lib");
     QSignalSpy flag(kick.get(), &Sample::isIgnoredChanged);
 
-    manager.toggleIgnored(kick);
+    store.toggleIgnored(kick);
     EXPECT_TRUE(kick->isIgnored());
     EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::parse(R"(["/lib/kick.wav"])"));
 
-    manager.toggleIgnored(kick);
+    store.toggleIgnored(kick);
     EXPECT_FALSE(kick->isIgnored());
     EXPECT_EQ(flag.count(), 2);
     EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::array());
 }
 
-TEST_F(PersistenceTest, applyingIgnoredFlagsSetsButNeverClears)
+TEST_F(LibraryStoreTest, applyingIgnoredFlagsSetsButNeverClears)
 {
-    manager.addIgnoredPath("/lib/kick.wav");
+    store.addIgnoredPath("/lib/kick.wav");
     const SamplePtr kick = Sample::create("/lib/kick.wav", "/lib");
     const SamplePtr snare = Sample::create("/lib/snare.wav", "/lib");
     snare->setIsIgnored(true);
     const SamplePtr hat = Sample::create("/lib/hat.wav", "/lib");
 
-    manager.applyIgnoredFlags({kick, snare, hat});
+    store.applyIgnoredFlags({kick, snare, hat});
     EXPECT_TRUE(kick->isIgnored());
     EXPECT_TRUE(snare->isIgnored());
     EXPECT_FALSE(hat->isIgnored());
 }
 
-TEST_F(PersistenceTest, customColoursAreStoredByLibraryPathAndRemovedByNone)
+TEST_F(LibraryStoreTest, customColoursAreStoredByLibraryPathAndRemovedByNone)
 {
     const auto library = SampleLibrary::create("/lib/Drums", std::nullopt, BuiltInModule::generic);
-    manager.saveCustomColor(QString("mint"), library);
+    store.saveCustomColor(QString("mint"), library);
     EXPECT_EQ(storedJson(Preferences::libraryCustomColors), json::parse(R"({"/lib/Drums": "mint"})"));
     EXPECT_FALSE(library->customColorOverride()); // storing only
 
-    manager.saveCustomColor(std::nullopt, library);
-    EXPECT_TRUE(manager.loadCustomColors().isEmpty());
+    store.saveCustomColor(std::nullopt, library);
+    EXPECT_TRUE(store.loadCustomColors().isEmpty());
+}
+
+// The store works on the defaults it is given, not on the process's.
+TEST_F(LibraryStoreTest, readsAndWritesOnlyTheDefaultsItIsGiven)
+{
+    UserDefaults own(sandbox.root() + "/own.ini");
+    LibraryStore ownStore{[&own]() -> UserDefaults& { return own; }};
+    ownStore.addIgnoredPath("/lib/kick.wav");
+    ownStore.saveCustomColor(QString("mint"), SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic));
+
+    EXPECT_EQ(ownStore.loadIgnoredPaths(), QSet<QString>{"/lib/kick.wav"});
+    EXPECT_TRUE(own.contains(Preferences::ignoredSamples));
+    EXPECT_TRUE(store.loadIgnoredPaths().isEmpty());
+    EXPECT_TRUE(store.loadCustomColors().isEmpty());
+    EXPECT_FALSE(UserDefaults::standard().contains(Preferences::libraryCustomColors));
 }
 
 } // namespace
+
+} // namespace library_store_test

@@ -1,4 +1,4 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/LibraryStore.h"
 
 #include "platform/FailureReport.h"
 #include "platform/Preferences.h"
@@ -8,14 +8,14 @@
 
 #include <optional>
 
-namespace {
-
 using json = nlohmann::json;
 
+LibraryStore::LibraryStore(Defaults defaults) : defaults_(std::move(defaults)) {}
+
 // A stored object of strings; one member of another kind spoils the whole value.
-QMap<QString, QString> loadStringMap(const QString& key)
+QMap<QString, QString> LibraryStore::loadStringMap(const QString& key) const
 {
-    const std::optional<json> value = StoredJson::load(key);
+    const std::optional<json> value = StoredJson::load(defaults_(), key);
     if (!value || !value->is_object())
         return {};
     QMap<QString, QString> map;
@@ -27,17 +27,15 @@ QMap<QString, QString> loadStringMap(const QString& key)
     return map;
 }
 
-void storeStringMap(const QString& key, const QMap<QString, QString>& map)
+void LibraryStore::storeStringMap(const QString& key, const QMap<QString, QString>& map)
 {
     json object = json::object();
     for (auto it = map.begin(); it != map.end(); ++it)
         object[it.key().toStdString()] = it.value().toStdString();
-    StoredJson::store(key, object);
+    StoredJson::store(defaults_(), key, object);
 }
 
-} // namespace
-
-void LibraryManager::saveBookmark(const QString& url)
+void LibraryStore::saveBookmark(const QString& url)
 {
     QString error;
     const std::optional<QByteArray> bookmark = SecurityScopedBookmark::create(url, &error);
@@ -53,7 +51,7 @@ void LibraryManager::saveBookmark(const QString& url)
     storeStringMap(Preferences::libraryBookmarks, stored);
 }
 
-QMap<QString, QByteArray> LibraryManager::loadBookmarks() const
+QMap<QString, QByteArray> LibraryStore::loadBookmarks() const
 {
     QMap<QString, QByteArray> bookmarks;
     const QMap<QString, QString> stored = loadStringMap(Preferences::libraryBookmarks);
@@ -67,7 +65,7 @@ QMap<QString, QByteArray> LibraryManager::loadBookmarks() const
     return bookmarks;
 }
 
-void LibraryManager::removeBookmark(const QString& url)
+void LibraryStore::removeBookmark(const QString& url)
 {
     QMap<QString, QString> stored;
     const QMap<QString, QByteArray> bookmarks = loadBookmarks();
@@ -81,21 +79,21 @@ void LibraryManager::removeBookmark(const QString& url)
     storeStringMap(Preferences::libraryModuleTypes, types);
 }
 
-void LibraryManager::saveModuleType(const QString& url, const CollectionType& type)
+void LibraryStore::saveModuleType(const QString& url, const CollectionType& type)
 {
     QMap<QString, QString> types = loadModuleTypes();
     types.insert(url, QString::fromUtf8(type.toJsonText()));
     storeStringMap(Preferences::libraryModuleTypes, types);
 }
 
-QMap<QString, QString> LibraryManager::loadModuleTypes() const
+QMap<QString, QString> LibraryStore::loadModuleTypes() const
 {
     return loadStringMap(Preferences::libraryModuleTypes);
 }
 
-QSet<QString> LibraryManager::loadSampleLibraryPaths() const
+QSet<QString> LibraryStore::loadSampleLibraryPaths() const
 {
-    UserDefaults& defaults = UserDefaults::standard();
+    UserDefaults& defaults = defaults_();
     if (const std::optional<QStringList> paths = defaults.stringArray(Preferences::sampleLibraryPaths))
         return QSet<QString>(paths->begin(), paths->end());
     if (const std::optional<QString> path = defaults.string(Preferences::masterLibraryPath))
@@ -103,21 +101,21 @@ QSet<QString> LibraryManager::loadSampleLibraryPaths() const
     return {};
 }
 
-void LibraryManager::addSampleLibraryPath(const QString& path)
+void LibraryStore::addSampleLibraryPath(const QString& path)
 {
     QSet<QString> paths = loadSampleLibraryPaths();
     paths.insert(path);
-    UserDefaults::standard().setStringArray(Preferences::sampleLibraryPaths, paths.values());
+    defaults_().setStringArray(Preferences::sampleLibraryPaths, paths.values());
 }
 
-void LibraryManager::removeSampleLibraryPath(const QString& path)
+void LibraryStore::removeSampleLibraryPath(const QString& path)
 {
     QSet<QString> paths = loadSampleLibraryPaths();
     paths.remove(path);
-    UserDefaults::standard().setStringArray(Preferences::sampleLibraryPaths, paths.values());
+    defaults_().setStringArray(Preferences::sampleLibraryPaths, paths.values());
 }
 
-void LibraryManager::toggleIgnored(const SamplePtr& sample)
+void LibraryStore::toggleIgnored(const SamplePtr& sample)
 {
     if (!sample)
         return;
@@ -128,7 +126,7 @@ void LibraryManager::toggleIgnored(const SamplePtr& sample)
         removeIgnoredPath(sample->url());
 }
 
-void LibraryManager::applyIgnoredFlags(const QList<SamplePtr>& samples)
+void LibraryStore::applyIgnoredFlags(const QList<SamplePtr>& samples) const
 {
     const QSet<QString> ignored = loadIgnoredPaths();
     if (ignored.isEmpty())
@@ -138,26 +136,26 @@ void LibraryManager::applyIgnoredFlags(const QList<SamplePtr>& samples)
             sample->setIsIgnored(true);
 }
 
-void LibraryManager::addIgnoredPath(const QString& url)
+void LibraryStore::addIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.insert(url);
-    StoredJson::storeStringSet(Preferences::ignoredSamples, ignored);
+    StoredJson::storeStringSet(defaults_(), Preferences::ignoredSamples, ignored);
 }
 
-void LibraryManager::removeIgnoredPath(const QString& url)
+void LibraryStore::removeIgnoredPath(const QString& url)
 {
     QSet<QString> ignored = loadIgnoredPaths();
     ignored.remove(url);
-    StoredJson::storeStringSet(Preferences::ignoredSamples, ignored);
+    StoredJson::storeStringSet(defaults_(), Preferences::ignoredSamples, ignored);
 }
 
-QSet<QString> LibraryManager::loadIgnoredPaths() const
+QSet<QString> LibraryStore::loadIgnoredPaths() const
 {
-    return StoredJson::stringSet(Preferences::ignoredSamples).value_or(QSet<QString>());
+    return StoredJson::stringSet(defaults_(), Preferences::ignoredSamples).value_or(QSet<QString>());
 }
 
-void LibraryManager::saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
+void LibraryStore::saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
 {
     if (!library)
         return;
@@ -169,7 +167,7 @@ void LibraryManager::saveCustomColor(const std::optional<QString>& color, const 
     storeStringMap(Preferences::libraryCustomColors, colors);
 }
 
-QMap<QString, QString> LibraryManager::loadCustomColors() const
+QMap<QString, QString> LibraryStore::loadCustomColors() const
 {
     return loadStringMap(Preferences::libraryCustomColors);
 }

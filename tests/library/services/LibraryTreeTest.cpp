@@ -1,17 +1,15 @@
-#include "library/manager/LibraryManager.h"
+#include "../manager/ManagerTestSupport.h"
 
-#include "platform/SecurityScopedAccess.h"
-#include "support/AudioFixtures.h"
-#include "support/TestSandbox.h"
+#include "library/services/LibraryTree.h"
 
-#include <QDir>
 #include <QSignalSpy>
-
-#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
-namespace tree_test {
+namespace library_tree_test {
+
+using namespace managertest;
+
 namespace {
 
 FileSystemItemPtr folder(const QString& path, const QList<FileSystemItemPtr>& children = {})
@@ -33,29 +31,7 @@ FileSystemItemPtr bankInfo(const QString& path)
     return node;
 }
 
-QStringList names(const std::optional<QList<FileSystemItemPtr>>& items)
-{
-    QStringList out;
-    for (const auto& item : items.value_or(QList<FileSystemItemPtr>{}))
-        out << item->name();
-    return out;
-}
-
-QStringList urls(const QList<SamplePtr>& samples)
-{
-    QStringList out;
-    for (const auto& sample : samples)
-        out << sample->url();
-    return out;
-}
-
-class TreeTest : public ::testing::Test {
-protected:
-    TestSandbox sandbox;
-    LibraryManager manager;
-};
-
-TEST_F(TreeTest, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
+TEST(LibraryTree, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
 {
     const struct {
         QStringList existing;
@@ -76,73 +52,73 @@ TEST_F(TreeTest, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
         QList<FileSystemItemPtr> roots{file("/lib/a.wav"), folder("/lib/Kit", {deep}), folder("/lib/Other")};
         QSignalSpy spy(deep.get(), &FileSystemItem::childrenChanged);
 
-        manager.insertTreeItem(roots, FileSystemItem::create("/lib/Kit/Deep/" + c.inserted, false), "/lib/Kit/Deep");
-        EXPECT_EQ(names(deep->children()), c.expected);
+        LibraryTree::insertTreeItem(roots, FileSystemItem::create("/lib/Kit/Deep/" + c.inserted, false), "/lib/Kit/Deep");
+        EXPECT_EQ(itemNames(deep->children()), c.expected);
         EXPECT_EQ(spy.count(), 1);
         EXPECT_EQ(roots.size(), 3);
     }
 }
 
-TEST_F(TreeTest, insertingUnderAnUnknownParentOrTheLibraryRootChangesNothing)
+TEST(LibraryTree, insertingUnderAnUnknownParentOrTheLibraryRootChangesNothing)
 {
     auto kit = folder("/lib/Kit", {file("/lib/Kit/x.wav")});
     QList<FileSystemItemPtr> roots{kit};
     for (const QString parent : {"/lib/Missing", "/lib", "/lib/Kit/x.wav"}) {
-        manager.insertTreeItem(roots, file("/lib/new.wav"), parent);
+        LibraryTree::insertTreeItem(roots, file("/lib/new.wav"), parent);
         EXPECT_EQ(roots.size(), 1);
-        EXPECT_EQ(names(kit->children()), QStringList{"x"});
+        EXPECT_EQ(itemNames(kit->children()), QStringList{"x"});
     }
 }
 
-TEST_F(TreeTest, removingTakesTheWholeSubtreeAndIgnoresUnknownLocations)
+TEST(LibraryTree, removingTakesTheWholeSubtreeAndIgnoresUnknownLocations)
 {
     auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
     auto kit = folder("/lib/Kit", {folder("/lib/Kit/Sub", {file("/lib/Kit/Sub/x.wav")}), file("/lib/Kit/y.wav")});
     library->setRootItems({file("/lib/a.wav"), kit});
     QSignalSpy rootSpy(library.get(), &SampleLibrary::rootItemsChanged);
 
-    manager.removeTreeItem(library, "/lib/Nowhere");
+    LibraryTree::removeTreeItem(library, "/lib/Nowhere");
     EXPECT_EQ(rootSpy.count(), 0);
 
-    manager.removeTreeItem(library, "/lib/Kit/Sub");
-    EXPECT_EQ(names(kit->children()), QStringList{"y"});
+    LibraryTree::removeTreeItem(library, "/lib/Kit/Sub");
+    EXPECT_EQ(itemNames(kit->children()), QStringList{"y"});
     EXPECT_EQ(rootSpy.count(), 0);
 
-    manager.removeTreeItem(library, "/lib/Kit");
-    EXPECT_EQ(names(library->rootItems()), QStringList{"a"});
+    LibraryTree::removeTreeItem(library, "/lib/Kit");
+    EXPECT_EQ(itemNames(library->rootItems()), QStringList{"a"});
     EXPECT_EQ(rootSpy.count(), 1);
 }
 
-TEST_F(TreeTest, lookupsFindFoldersOnlyAndCollectSamplesInTreeOrder)
+TEST(LibraryTree, lookupsFindFoldersOnlyAndCollectSamplesInTreeOrder)
 {
     auto bank = folder("/lib/Bank01", {bankInfo("/lib/Bank01/info.txt"), file("/lib/Bank01/b.wav"),
                                       folder("/lib/Bank01/Sub", {file("/lib/Bank01/Sub/c.wav")}),
                                       file("/lib/Bank01/d.wav")});
     const QList<FileSystemItemPtr> roots{file("/lib/a.wav"), bank};
 
-    EXPECT_EQ(manager.findFolderItem("/lib/Bank01/Sub", roots)->url(), "/lib/Bank01/Sub");
-    EXPECT_EQ(manager.findFolderItem("/lib/a.wav", roots), nullptr);
-    EXPECT_EQ(manager.findFolderItem("/lib", roots), nullptr);
-    EXPECT_TRUE(manager.containsFolder(bank, "/lib/Bank01/Sub"));
-    EXPECT_FALSE(manager.containsFolder(bank, "/lib/Bank01/b.wav"));
-    EXPECT_FALSE(manager.containsFolder(roots.first(), "/lib/a.wav"));
+    EXPECT_EQ(LibraryTree::findFolderItem("/lib/Bank01/Sub", roots)->url(), "/lib/Bank01/Sub");
+    EXPECT_EQ(LibraryTree::findFolderItem("/lib/a.wav", roots), nullptr);
+    EXPECT_EQ(LibraryTree::findFolderItem("/lib", roots), nullptr);
+    EXPECT_TRUE(LibraryTree::containsFolder(bank, "/lib/Bank01/Sub"));
+    EXPECT_FALSE(LibraryTree::containsFolder(bank, "/lib/Bank01/b.wav"));
+    EXPECT_FALSE(LibraryTree::containsFolder(roots.first(), "/lib/a.wav"));
 
-    EXPECT_EQ(urls(manager.collectSamples({bank})),
+    EXPECT_EQ(sampleURLs(LibraryTree::collectSamples({bank})),
               (QStringList{"/lib/Bank01/b.wav", "/lib/Bank01/Sub/c.wav", "/lib/Bank01/d.wav"}));
-    EXPECT_EQ(urls(manager.collectSamples(roots)).size(), 4);
+    EXPECT_EQ(sampleURLs(LibraryTree::collectSamples(roots)).size(), 4);
 }
 
-TEST_F(TreeTest, replacingSwapsTheFirstMatchInPlace)
+TEST(LibraryTree, replacingSwapsTheFirstMatchInPlace)
 {
     auto kit = folder("/lib/Kit", {file("/lib/Kit/a.wav"), file("/lib/Kit/b.wav")});
     QList<FileSystemItemPtr> roots{kit, file("/lib/z.wav")};
     auto renamed = file("/lib/Kit/zz.wav");
-    manager.replaceTreeItem(roots, "/lib/Kit/a.wav", renamed);
+    LibraryTree::replaceTreeItem(roots, "/lib/Kit/a.wav", renamed);
     EXPECT_EQ(kit->children()->first(), renamed);
-    EXPECT_EQ(names(kit->children()), (QStringList{"zz", "b"})); // the position is kept, not re-sorted
+    EXPECT_EQ(itemNames(kit->children()), (QStringList{"zz", "b"})); // the position is kept, not re-sorted
 }
 
-TEST_F(TreeTest, rebasingRebuildsTheRenamedFolderAndLeavesItsNamesakeAlone)
+TEST(LibraryTree, rebasingRebuildsTheRenamedFolderAndLeavesItsNamesakeAlone)
 {
     auto kickSample = Sample::create("/lib/Kick/k.wav", QString("/lib"));
     auto kick = folder("/lib/Kick", {FileSystemItem::create(kickSample),
@@ -156,7 +132,7 @@ TEST_F(TreeTest, rebasingRebuildsTheRenamedFolderAndLeavesItsNamesakeAlone)
     const auto drumsSample = Sample::create("/lib/Drums/k.wav", QString("/lib"));
     const auto bankSample = Sample::create("/lib/Drums/Bank1/s.wav", QString("/lib"));
     QSignalSpy rootSpy(library.get(), &SampleLibrary::rootItemsChanged);
-    manager.rebaseTreeItems(library, "/lib/Kick", "/lib/Drums",
+    LibraryTree::rebaseTreeItems(library, "/lib/Kick", "/lib/Drums",
                             {{drumsSample->url(), drumsSample}, {bankSample->url(), bankSample}});
 
     EXPECT_EQ(rootSpy.count(), 1);
@@ -177,44 +153,15 @@ TEST_F(TreeTest, rebasingRebuildsTheRenamedFolderAndLeavesItsNamesakeAlone)
     EXPECT_EQ(kicks->children()->first(), kicksChild);
 }
 
-TEST_F(TreeTest, rebasingWithoutReplacementSamplesRebuildsOnlyFolders)
+TEST(LibraryTree, rebasingWithoutReplacementSamplesRebuildsOnlyFolders)
 {
     auto oldFile = file("/lib/Kick/k.wav");
     QList<FileSystemItemPtr> roots{folder("/lib/Kick", {oldFile})};
-    manager.rebaseTreeItems(roots, "/lib/Kick", "/lib/Drums", {});
+    LibraryTree::rebaseTreeItems(roots, "/lib/Kick", "/lib/Drums", {});
     EXPECT_EQ(roots.first()->url(), "/lib/Drums");
     EXPECT_EQ(roots.first()->children()->first(), oldFile);
 }
 
-TEST_F(TreeTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
-{
-    const QString lib = sandbox.root() + "/Lib";
-    QDir().mkpath(lib + "/Kit");
-    const QStringList files{lib + "/b.wav", lib + "/Kit/x.wav", lib + "/Gone/y.wav", lib + "/A.wav"};
-    QDir().mkpath(lib + "/Gone");
-    for (const QString& path : files)
-        ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(0.05)));
-
-    auto library = SampleLibrary::create(lib, std::nullopt, BuiltInModule::generic);
-    auto kit = folder(lib + "/Kit");
-    library->setRootItems({kit});
-    const SamplePtr existing = Sample::create(lib + "/Kit/old.wav", lib);
-    library->setSamples({existing});
-
-    QCoro::waitFor(manager.addImportedFiles(files, library));
-
-    ASSERT_EQ(library->samples().size(), 5);
-    EXPECT_EQ(library->samples().first(), existing);
-    EXPECT_EQ(urls(library->samples().mid(1)), files);
-    for (const auto& sample : library->samples().mid(1)) {
-        EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
-        EXPECT_EQ(sample->libraryURL(), lib);
-    }
-    EXPECT_EQ(names(library->rootItems()), (QStringList{"A", "b", "Kit"}));
-    EXPECT_EQ(names(kit->children()), QStringList{"x"});
-    EXPECT_EQ(SecurityScopedAccess::openCount(lib), 0);
-}
-
 } // namespace
 
-} // namespace tree_test
+} // namespace library_tree_test

@@ -1,6 +1,8 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/LibraryScanner.h"
 
 #include "analysis/AudioAnalyzer.h"
+#include "library/services/LibraryStore.h"
+#include "library/services/LibraryTree.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "model/rules/SquidSalmpleRules.h"
@@ -13,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPointer>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -178,18 +179,31 @@ struct Walk {
 
 } // namespace
 
-QList<FileSystemItemPtr> LibraryManager::scanDirectory(const QString& directoryURL,
-                                                       const QString& libraryURL,
+LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataStore&()> metadataStore,
+                               LibraryStore& store, HandOver handOver)
+    : analyzer_(analyzer), metadataStore_(std::move(metadataStore)), store_(store), handOver_(std::move(handOver))
+{
+}
+
+const QSet<QString>& LibraryScanner::audioExtensions()
+{
+    static const QSet<QString> extensions{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
+    return extensions;
+}
+
+QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryURL, const QString& libraryURL,
                                                        QList<SamplePtr>& samples) const
 {
     const QString root = QDir::cleanPath(directoryURL);
-    Walk walk{libraryURL, listTree(root, supportedExtensions_), samples};
+    Walk walk{libraryURL, listTree(root, audioExtensions()), samples};
     return walk.folder(root);
 }
 
-QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectType)
+QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)
 {
-    QPointer<LibraryManager> self(this);
+    // Members are read only before the first suspension: the owner may be gone after it.
+    AudioAnalyzer& analyzer = analyzer_;
+    const HandOver handOver = handOver_;
     // Everything up to the analysis runs without yielding, so observers see the new tree, the
     // new samples and the verdict together.
     library->setIsScanning(true);
@@ -203,30 +217,30 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
     // A sample library's scan takes the cached results and the pitch index right after the walk:
     // both are read from disk on other threads while the folders are walked.
     if (library->isMasterLibrary()) {
-        AnalysisCache& cache = AudioAnalyzer::shared().cache();
+        AnalysisCache& cache = analyzer.cache();
         std::ignore = QtConcurrent::run([&cache] { cache.ensureLoaded(); });
-        std::ignore = QtConcurrent::run([] { MetadataStore::shared(); });
+        std::ignore = QtConcurrent::run([metadataStore = metadataStore_] { metadataStore(); });
     }
 
     QList<SamplePtr> samples;
     const QList<FileSystemItemPtr> rootItems = scanDirectory(url, url, samples);
     library->setSamples(samples);
     library->setRootItems(rootItems);
-    applyIgnoredFlags(samples);
+    store_.applyIgnoredFlags(samples);
 
     if (detectType) {
         const CollectionType detected = CollectionType::detect(url, rootItems);
         library->setCollectionType(detected);
-        saveModuleType(url, detected);
+        store_.saveModuleType(url, detected);
     }
     revalidateStructure(library);
 
     if (library->isMasterLibrary()) {
         library->setScanPhase(QStringLiteral("Loading cached analysis..."));
-        QCoro::Task<> loading = AudioAnalyzer::shared().applyCachedAnalyses(samples, library->collectionType());
+        QCoro::Task<> loading = analyzer.applyCachedAnalyses(samples, library->collectionType());
         co_await loading;
-        if (self)
-            self->startBackgroundAnalysis(library);
+        if (handOver)
+            handOver(library);
     } else {
         library->setScanPhase(QStringLiteral("Analyzing samples..."));
         const std::weak_ptr<SampleLibrary> weakLibrary = library;
@@ -234,35 +248,27 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
             if (const SampleLibraryPtr target = weakLibrary.lock())
                 target->setScanProgress(total < 1 ? 1.0 : double(finished) / double(total));
         };
-        QCoro::Task<> analysing =
-            AudioAnalyzer::shared().analyzeBatch(samples, library->collectionType(), 4, progress);
+        QCoro::Task<> analysing = analyzer.analyzeBatch(samples, library->collectionType(), 4, progress);
         co_await analysing;
     }
 
     library->setScanProgress(1.0);
     library->setScanPhase(QString());
     library->setIsScanning(false);
-    if (self)
-        self->precacheWaveforms(library);
 }
 
-QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr library)
+QCoro::Task<> LibraryScanner::rescanFolder(FileSystemItemPtr folder, SampleLibraryPtr library)
 {
+    AudioAnalyzer& analyzer = analyzer_;
+    const QString folderURL = folder->url();
     const QString libraryURL = library->url();
     const LibraryAccess access(libraryURL);
-
-    const FileSystemItemPtr folder = findFolderItem(folderURL, library->rootItems());
-    if (!folder) {
-        QCoro::Task<> scan = scanLibrary(library, false);
-        co_await scan;
-        co_return;
-    }
 
     QList<SamplePtr> newSamples;
     const QList<FileSystemItemPtr> children = scanDirectory(folderURL, libraryURL, newSamples);
 
     QSet<QString> oldLocations;
-    for (const SamplePtr& sample : collectSamples({folder}))
+    for (const SamplePtr& sample : LibraryTree::collectSamples({folder}))
         oldLocations.insert(sample->url());
     QList<SamplePtr> samples;
     samples.reserve(library->samples().size() + newSamples.size());
@@ -272,20 +278,20 @@ QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr l
     samples.append(newSamples);
     library->setSamples(samples);
     folder->setChildren(children);
-    applyIgnoredFlags(newSamples);
+    store_.applyIgnoredFlags(newSamples);
 
     if (library->isMasterLibrary()) {
-        QCoro::Task<> loading = AudioAnalyzer::shared().applyCachedAnalyses(newSamples, library->collectionType());
+        QCoro::Task<> loading = analyzer.applyCachedAnalyses(newSamples, library->collectionType());
         co_await loading;
     } else {
-        QCoro::Task<> analysing = AudioAnalyzer::shared().analyzeBatch(newSamples, library->collectionType(), 4);
+        QCoro::Task<> analysing = analyzer.analyzeBatch(newSamples, library->collectionType(), 4);
         co_await analysing;
     }
 
     revalidateStructure(library);
 }
 
-void LibraryManager::revalidateStructure(const SampleLibraryPtr& library)
+void LibraryScanner::revalidateStructure(const SampleLibraryPtr& library)
 {
     library->setStructureValidation(
         library->collectionType().spec().validateLibrary(library->rootItems(), library->url()));

@@ -1,0 +1,128 @@
+#include "../manager/ManagerTestSupport.h"
+
+#include "analysis/AudioAnalyzer.h"
+#include "library/services/LibraryScanner.h"
+#include "library/services/LibraryStore.h"
+#include "model/metadata/MetadataStore.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSandbox.h"
+
+#include <qcoro/qcorotask.h>
+
+using namespace managertest;
+
+namespace library_scanner_test {
+namespace {
+
+// A scanner on its own, with no library manager: what it hands over is recorded.
+class LibraryScannerTest : public ::testing::Test {
+protected:
+    TestSandbox sandbox;
+    LibraryStore store{[]() -> UserDefaults& { return UserDefaults::standard(); }};
+    struct HandedOver {
+        SampleLibraryPtr library;
+        bool wasScanning = false;
+        QString phase;
+    };
+    QList<HandedOver> handedOver;
+    LibraryScanner scanner{AudioAnalyzer::shared(), []() -> MetadataStore& { return MetadataStore::shared(); }, store,
+                           [this](const SampleLibraryPtr& library) {
+                               handedOver.append({library, library->isScanning(), library->scanPhase()});
+                           }};
+};
+
+} // namespace
+
+TEST_F(LibraryScannerTest, WalkOrdersLikeAFileBrowserAndKeepsOnlySamplesFoldersAndBankFiles)
+{
+    const QString root = sandbox.path("Lib");
+    for (const char* name : {"z.wav", "b.wav", "A.wav", "Take 10.wav", "Take 9.wav", "Kick.WAV", "loop.Flac",
+                             "tone.RAW", "notes.txt", "cover.png", "noext", "info.txt", ".hidden.wav",
+                             ".secret/h.wav", "Kit/x.wav", "Bank01/INFO.TXT", "Bank01/s.wav",
+                             "Banker/info.txt"})
+        touch(root + "/" + name);
+    QDir(root).mkpath("Project10");
+    QDir(root).mkpath("Project2");
+    // Links are not followed: neither a file link nor a folder link back up the tree.
+    ASSERT_TRUE(QFile::link(root + "/A.wav", root + "/link.wav"));
+    ASSERT_TRUE(QFile::link(root, root + "/Kit/loop"));
+
+    QList<SamplePtr> samples;
+    const auto items = scanner.scanDirectory(root + "/", root, samples);
+
+    EXPECT_EQ(dump(items), "A.wav b.wav Bank01/(INFO.TXT* s.wav) Banker/() Kick.WAV Kit/(x.wav) loop.Flac "
+                           "Project2/() Project10/() Take 9.wav Take 10.wav tone.RAW z.wav");
+    EXPECT_EQ(relativePaths(samples, root),
+              QStringList({"A.wav", "b.wav", "Bank01/s.wav", "Kick.WAV", "Kit/x.wav", "loop.Flac", "Take 9.wav",
+                           "Take 10.wav", "tone.RAW", "z.wav"}));
+    for (const SamplePtr& sample : samples)
+        EXPECT_EQ(sample->libraryURL(), root);
+    EXPECT_EQ(items.at(2)->children()->at(0)->url(), root + "/Bank01/INFO.TXT");
+
+    QList<SamplePtr> none;
+    EXPECT_TRUE(scanner.scanDirectory(root + "/missing", root, none).isEmpty());
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST_F(LibraryScannerTest, WalkRemovesOnlyOurOwnTemporaryFilesOnceADayOld)
+{
+    const QString root = sandbox.path("Lib");
+    const QDateTime twoDaysAgo = QDateTime::currentDateTime().addDays(-2);
+    const auto age = [&](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << path.toStdString();
+        ASSERT_TRUE(file.setFileTime(twoDaysAgo, QFileDevice::FileModificationTime));
+    };
+    touch(root + "/kick.wav");
+    const QString stale = root + "/Kit/.cratewright-tmp-0badc0de";
+    const QString fresh = root + "/Kit/.cratewright-tmp-12345678"; // a write may still be running
+    touch(stale);
+    touch(fresh);
+    age(stale);
+    // Names the pattern does not cover, and items that are not regular files, are the user's.
+    const QStringList kept{root + "/.cratewright-tmp-notours", root + "/.cratewright-tmp-0badc0de.wav",
+                           root + "/.hidden"};
+    for (const QString& path : kept) {
+        touch(path);
+        age(path);
+    }
+    ASSERT_TRUE(QDir(root).mkpath(".cratewright-tmp-ffffffff"));
+    ASSERT_TRUE(QFile::link(root + "/kick.wav", root + "/.cratewright-tmp-eeeeeeee"));
+
+    QList<SamplePtr> samples;
+    const auto items = scanner.scanDirectory(root, root, samples);
+
+    EXPECT_EQ(dump(items), "kick.wav Kit/()");
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo(root + "/.cratewright-tmp-ffffffff").isDir());
+    EXPECT_TRUE(QFileInfo(root + "/.cratewright-tmp-eeeeeeee").isSymLink());
+}
+
+// A sample library is handed over once its cached results are in, while it still scans; a
+// collection is analysed whole and never handed over.
+TEST_F(LibraryScannerTest, OnlyASampleLibraryIsHandedOverAndBeforeItsScanEnds)
+{
+    const QString samples = sandbox.path("Samples");
+    const QString kit = sandbox.path("Kit");
+    writeAudio(samples + "/a.wav");
+    writeAudio(kit + "/b.wav");
+    auto library = sampleLibrary(samples);
+    auto collectionLibrary = collection(kit);
+
+    QCoro::waitFor(scanner.scanLibrary(collectionLibrary, false));
+    EXPECT_TRUE(handedOver.isEmpty());
+    EXPECT_TRUE(collectionLibrary->samples().first()->isAnalyzed());
+
+    QCoro::waitFor(scanner.scanLibrary(library, false));
+    ASSERT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(handedOver.first().library, library);
+    EXPECT_TRUE(handedOver.first().wasScanning);
+    EXPECT_EQ(handedOver.first().phase, "Loading cached analysis...");
+    EXPECT_FALSE(library->isScanning());
+    EXPECT_FALSE(library->samples().first()->isAnalyzed()) << "the scanner itself analyses no sample-library file";
+}
+
+} // namespace library_scanner_test
