@@ -27,7 +27,8 @@ struct SelectionRange {
 };
 
 // Plays one sample at a time (whole files, headerless raw files, slices) and publishes what
-// it is doing for the player views. One per main window; main thread only.
+// it is doing for the player views. One per main window; main thread only (its members are
+// grouped below by what touches them).
 class AudioPlayer : public QObject {
     Q_OBJECT
 public:
@@ -140,8 +141,11 @@ private:
     void failSlice(const QString& scopeLocation, const QString& description);
     void failRaw(const QString& scopeLocation, const QString& description);
 
-    AudioOutputFactory outputFactory_;
+    // Every member is the main thread's. The render side (FilePlayer, and the engine's
+    // PlayerNode) is created and destroyed here, but its render() runs on the output's thread
+    // and touches only that object's own locked state.
 
+    // --- main thread: published state --------------------------------------------------------
     bool isPlaying_ = false;
     bool isPaused_ = false;
     SamplePtr currentSample_;
@@ -156,19 +160,24 @@ private:
     bool isPlayingSlice_ = false;
     double sliceStartTime_ = 0;
     double sliceEndTime_ = 0;
+    bool isAccessingSecurityScope_ = false;
+    double rawSampleRate_ = 44100;
+    bool isSeeking_ = false;
+    double engineSampleRate_ = 44100;
+
+    // --- main thread: the playback path (rendered from on the output's thread) ---------------
+    AudioOutputFactory outputFactory_;
     std::unique_ptr<FilePlayer> player_;
     AudioPlayerDelegate* playerDelegate_;
     PollingTask* updateTask_ = nullptr;
-    bool isAccessingSecurityScope_ = false;
     std::unique_ptr<AudioEngine> audioEngine_;
-    double rawSampleRate_ = 44100;
+    // Buffers handed to the engine's node: immutable once scheduled, so the render side may
+    // read them while the main thread holds them too.
     std::shared_ptr<const PcmBuffer> rawBuffer_;
     std::shared_ptr<const AudioFormat> rawFormat_;
-    bool isSeeking_ = false;
+    std::shared_ptr<const PcmBuffer> engineSliceBuffer_;
     // File time at which the raw buffer on the node begins.
     double rawOffset_ = 0;
-    std::shared_ptr<const PcmBuffer> engineSliceBuffer_;
-    double engineSampleRate_ = 44100;
 
     // Completion reports carry the generation they were scheduled in; a stop, a restart of
     // the slice or a seek moves it on, so reports of replaced buffers arriving late are ignored.

@@ -35,6 +35,9 @@ FilePlayer::FilePlayer(std::unique_ptr<AudioFileReader> reader, std::unique_ptr<
     format_ = OutputFormat{int(format.sampleRate()), format.channelCount()};
     length_ = reader_->length();
     chunk_ = PcmBuffer::create(format, uint32_t(chunkFrames));
+    // Room for many loops of a short file between two reads of the time, so that render()
+    // need not allocate to note a jump.
+    marks_.reserve(256);
     marks_.push_back(Mark{0, 0});
     connect(output_.get(), &AudioOutput::progressed, this, &FilePlayer::checkFinished);
 }

@@ -50,14 +50,19 @@ private:
         qint64 fileFrame = 0;
     };
 
+    // --- main thread only --------------------------------------------------------------------
     std::unique_ptr<AudioOutput> output_;
     QPointer<AudioPlayerDelegate> delegate_;
-    OutputFormat format_;
-    qint64 length_ = 0;
     bool playing_ = false;
     bool outputRunning_ = false;
     bool finishReported_ = false;
 
+    // --- set before the output starts, then only read (any thread) ----------------------------
+    OutputFormat format_;
+    qint64 length_ = 0;
+
+    // --- shared with the output's thread, under mutex_ -----------------------------------------
+    // render() holds it while it decodes; the main thread holds it only to read or reset these.
     mutable std::mutex mutex_;
     std::unique_ptr<AudioFileReader> reader_;
     std::unique_ptr<PcmBuffer> chunk_;

@@ -6,13 +6,14 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <vector>
 
 PlayerNode::PlayerNode(AudioOutput* output, const OutputFormat& format, QObject* parent)
     : QObject(parent)
     , output_(output)
     , format_(format)
 {
-    connect(output_, &AudioOutput::progressed, this, &PlayerNode::deliverPlayed);
+    connect(output_, &AudioOutput::progressed, this, &PlayerNode::deliverFinished);
 }
 
 PlayerNode::~PlayerNode()
@@ -68,11 +69,12 @@ void PlayerNode::pause()
 
 void PlayerNode::stop()
 {
+    std::deque<Scheduled> dropped;
     {
         std::lock_guard lock(mutex_);
         playing_ = false;
-        queue_.clear();
-        pending_.clear();
+        dropped.swap(queue_);
+        finished_ = 0;
         rendered_ = 0;
     }
     started_ = false;
@@ -99,8 +101,8 @@ qint64 PlayerNode::render(float* interleaved, qint64 frames)
     if (!playing_)
         return 0;
     qint64 written = 0;
-    while (written < frames && !queue_.empty()) {
-        Scheduled& head = queue_.front();
+    while (written < frames && finished_ < queue_.size()) {
+        Scheduled& head = queue_[finished_];
         const qint64 length = head.buffer ? qint64(head.buffer->frameLength()) : 0;
         const qint64 n = std::min(frames - written, length - head.next);
         if (n > 0) {
@@ -110,30 +112,36 @@ qint64 PlayerNode::render(float* interleaved, qint64 frames)
             written += n;
         }
         if (head.next >= length) {
-            if (head.completion) {
-                if (head.when == CompletionTime::consumed)
-                    post(std::move(head.completion));
-                else
-                    pending_.push_back(Pending{rendered_ + written, std::move(head.completion)});
-            }
-            queue_.pop_front();
+            head.endStamp = rendered_ + written;
+            ++finished_;
         }
     }
     rendered_ += written;
     return written;
 }
 
-void PlayerNode::deliverPlayed()
+void PlayerNode::deliverFinished()
 {
     const qint64 played = output_->playedFrames();
     std::vector<std::function<void()>> due;
+    std::vector<std::shared_ptr<const PcmBuffer>> released;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::stable_partition(pending_.begin(), pending_.end(),
-                                        [played](const Pending& p) { return p.stamp > played; });
-        for (auto i = it; i != pending_.end(); ++i)
-            due.push_back(std::move(i->completion));
-        pending_.erase(it, pending_.end());
+        // Consumed buffers report before played-back ones, each kind in queue order.
+        for (const CompletionTime kind : {CompletionTime::consumed, CompletionTime::playedBack})
+            for (size_t i = 0; i < finished_; ++i) {
+                Scheduled& entry = queue_[i];
+                if (entry.completion && entry.when == kind
+                    && (kind == CompletionTime::consumed || entry.endStamp <= played)) {
+                    due.push_back(std::move(entry.completion));
+                    entry.completion = nullptr;
+                }
+            }
+        size_t reported = 0;
+        while (reported < finished_ && !queue_[reported].completion)
+            released.push_back(std::move(queue_[reported++].buffer));
+        queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(reported));
+        finished_ -= reported;
     }
     for (auto& completion : due)
         post(std::move(completion));
@@ -141,7 +149,6 @@ void PlayerNode::deliverPlayed()
 
 void PlayerNode::post(std::function<void()> completion)
 {
-    // Completions never run inside render() or inside the output's signal: they may stop
-    // and destroy both.
+    // Completions never run inside the output's signal: they may stop and destroy both.
     QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
 }

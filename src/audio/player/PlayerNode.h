@@ -9,12 +9,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <vector>
 
 class PcmBuffer;
 
 // Plays queued PCM buffers back to back through an output, without gaps between them.
-// Control happens on the main thread; render() may run on the output's thread.
+// Control happens on the main thread; render() may run on the output's thread. render() never
+// allocates, frees or runs a completion: finished buffers stay queued until the main thread,
+// woken by the output's progress, reports and drops them.
 class PlayerNode final : public QObject, public RenderSource {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
     // Frames played since the node was last started, pauses excluded; absent before it plays.
     std::optional<qint64> playerSampleTime() const;
 
+    // The output's thread.
     qint64 render(float* interleaved, qint64 frames) override;
 
 private:
@@ -52,23 +54,25 @@ private:
         qint64 next = 0;
         std::function<void()> completion;
         CompletionTime when = CompletionTime::consumed;
-    };
-    struct Pending {
-        qint64 stamp = 0;
-        std::function<void()> completion;
+        // Rendered frames when its last frame was handed over; set once finished.
+        qint64 endStamp = 0;
     };
 
-    void deliverPlayed();
+    void deliverFinished();
     void post(std::function<void()> completion);
 
+    // --- main thread only --------------------------------------------------------------------
     AudioOutput* output_;
     OutputFormat format_;
     bool outputRunning_ = false;
     bool started_ = false;
 
+    // --- shared with the output's thread, under mutex_ ---------------------------------------
+    // The main thread holds it only to add, flag or unlink entries, never while it frees one.
     mutable std::mutex mutex_;
+    // Entries before finished_ have been played out and wait for the main thread.
     std::deque<Scheduled> queue_;
-    std::vector<Pending> pending_;
+    size_t finished_ = 0;
     bool playing_ = false;
     qint64 rendered_ = 0;
 };

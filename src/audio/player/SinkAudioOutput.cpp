@@ -7,15 +7,17 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <vector>
 
-// Feeds the sink from a render source. The sink may read on its own thread.
+// Feeds the sink from a render source. The sink may read on its own thread, so reading neither
+// allocates nor frees: frames pass through a fixed block.
 class RenderDevice final : public QIODevice {
 public:
     RenderDevice(RenderSource* source, int channelCount)
         : source_(source)
-        , bytesPerFrame_(static_cast<qint64>(sizeof(float)) * channelCount)
+        , channelCount_(std::max(1, channelCount))
+        , bytesPerFrame_(static_cast<qint64>(sizeof(float)) * channelCount_)
     {
     }
 
@@ -28,21 +30,26 @@ protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
         const qint64 frames = maxSize / bytesPerFrame_;
-        if (frames <= 0)
-            return 0;
-        // `data` need not be aligned for floats.
-        scratch_.resize(static_cast<size_t>(frames * bytesPerFrame_ / qint64(sizeof(float))));
-        const qint64 got = source_->render(scratch_.data(), frames);
-        const qint64 bytes = std::clamp<qint64>(got, 0, frames) * bytesPerFrame_;
-        std::memcpy(data, scratch_.data(), static_cast<size_t>(bytes));
-        return bytes;
+        const qint64 blockFrames = std::max<qint64>(1, qint64(block_.size()) / channelCount_);
+        qint64 done = 0;
+        while (done < frames) {
+            const qint64 want = std::min(frames - done, blockFrames);
+            // `data` need not be aligned for floats.
+            const qint64 got = std::clamp<qint64>(source_->render(block_.data(), want), 0, want);
+            std::memcpy(data + done * bytesPerFrame_, block_.data(), static_cast<size_t>(got * bytesPerFrame_));
+            done += got;
+            if (got < want)
+                break;
+        }
+        return done * bytesPerFrame_;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     RenderSource* source_;
+    int channelCount_;
     qint64 bytesPerFrame_;
-    std::vector<float> scratch_;
+    std::array<float, 8192> block_{};
 };
 
 namespace {
