@@ -6,23 +6,12 @@
 #include "model/templates/PresetManager.h"
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
+#include "platform/SameIds.h"
 #include "platform/UserDefaults.h"
 
 #include <QPointer>
 
 #include <algorithm>
-
-namespace {
-
-template <typename T>
-bool sameIds(const QList<std::shared_ptr<T>>& a, const QList<std::shared_ptr<T>>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x && y ? x->id() == y->id() : x == y;
-    });
-}
-
-} // namespace
 
 LibraryManager::Collaborators LibraryManager::sharedCollaborators()
 {
@@ -35,15 +24,39 @@ LibraryManager::LibraryManager() : LibraryManager(sharedCollaborators()) {}
 LibraryManager::LibraryManager(Collaborators collaborators)
     : undoManager_(std::make_unique<UndoManager>()),
       converter_(std::make_shared<AudioConverter>()),
-      collaborators_(std::move(collaborators)),
-      store_(std::make_unique<LibraryStore>(collaborators_.settings))
+      collaborators_(std::move(collaborators))
 {
+    store_ = std::make_unique<LibraryStore>(collaborators_.settings);
+    scheduler_ = std::make_unique<AnalysisScheduler>(collaborators_.analyzer);
+    precacher_ = std::make_unique<WaveformPrecacher>(collaborators_.waveforms);
+    // The services' state is the manager's to publish.
+    connect(scheduler_.get(), &AnalysisScheduler::backgroundAnalysisTaskChanged, this,
+            &LibraryManager::backgroundAnalysisTaskChanged);
+    connect(scheduler_.get(), &AnalysisScheduler::prioritySamplesChanged, this, &LibraryManager::prioritySamplesChanged);
+    connect(precacher_.get(), &WaveformPrecacher::isPrecachingWaveformsChanged, this,
+            &LibraryManager::isPrecachingWaveformsChanged);
+    connect(precacher_.get(), &WaveformPrecacher::precachingLibraryNameChanged, this,
+            &LibraryManager::precachingLibraryNameChanged);
+    connect(precacher_.get(), &WaveformPrecacher::precachingProgressChanged, this,
+            &LibraryManager::precachingProgressChanged);
+    connect(precacher_.get(), &WaveformPrecacher::waveformPrecacheTaskChanged, this,
+            &LibraryManager::waveformPrecacheTaskChanged);
     QPointer<LibraryManager> self(this);
     scanner_ = std::make_unique<LibraryScanner>(
         collaborators_.analyzer, collaborators_.metadataStore, *store_, [self](const SampleLibraryPtr& library) {
             if (self)
                 self->startBackgroundAnalysis(library);
         });
+    // Scans that follow a file operation end like every scan: with pre-caching.
+    fileOperations_ = std::make_unique<LibraryFileOperations>(
+        collaborators_.analyzer, collaborators_.metadataStore, *undoManager_,
+        LibraryFileOperations::Libraries{
+            [this](SampleLibraryPtr library) { return scanLibrary(std::move(library), false); },
+            [this](QString folderURL, SampleLibraryPtr library) {
+                return rescanFolder(std::move(folderURL), std::move(library));
+            },
+            [this] { return libraries_; }});
+    connect(fileOperations_.get(), &LibraryFileOperations::undoRegistered, this, &LibraryManager::updateUndoState);
     connect(&PresetManager::shared(), &PresetManager::customPresetsChanged, this,
             &LibraryManager::collectionTypesInUseChanged);
     connect(this, &LibraryManager::librariesChanged, this, &LibraryManager::collectionTypesInUseChanged);
@@ -52,10 +65,18 @@ LibraryManager::LibraryManager(Collaborators collaborators)
 
 LibraryManager::~LibraryManager()
 {
-    if (backgroundAnalysisTask_)
-        backgroundAnalysisTask_->cancel();
-    if (waveformPrecacheTask_)
-        waveformPrecacheTask_->cancel();
+    scheduler_->cancel();
+    precacher_->cancel();
+}
+
+void LibraryManager::finishForQuit()
+{
+    scheduler_->cancel();
+    precacher_->cancel();
+    // Cancelled runs start nothing new once the event loop has stopped; what is already
+    // running ends, and its results are written before the process goes.
+    precacher_->waitForWork();
+    collaborators_.analyzer.finishPendingWork();
 }
 
 void LibraryManager::setLibraries(const QList<SampleLibraryPtr>& libraries)
@@ -90,21 +111,6 @@ void LibraryManager::setSelectedLibrary(const SampleLibraryPtr& library)
         emit selectedLibraryChanged();
 }
 
-void LibraryManager::setIsPrecachingWaveforms(bool value)
-{
-    setObservable(this, isPrecachingWaveforms_, value, &LibraryManager::isPrecachingWaveformsChanged);
-}
-
-void LibraryManager::setPrecachingLibraryName(const QString& value)
-{
-    setObservable(this, precachingLibraryName_, value, &LibraryManager::precachingLibraryNameChanged);
-}
-
-void LibraryManager::setPrecachingProgress(double value)
-{
-    setObservable(this, precachingProgress_, value, &LibraryManager::precachingProgressChanged);
-}
-
 void LibraryManager::setCanUndo(bool value) { setObservable(this, canUndo_, value, &LibraryManager::canUndoChanged); }
 void LibraryManager::setCanRedo(bool value) { setObservable(this, canRedo_, value, &LibraryManager::canRedoChanged); }
 
@@ -116,24 +122,6 @@ void LibraryManager::setUndoActionName(const QString& value)
 void LibraryManager::setRedoActionName(const QString& value)
 {
     setObservable(this, redoActionName_, value, &LibraryManager::redoActionNameChanged);
-}
-
-void LibraryManager::setBackgroundAnalysisTask(const TaskHandlePtr& task)
-{
-    setObservable(this, backgroundAnalysisTask_, task, &LibraryManager::backgroundAnalysisTaskChanged);
-}
-
-void LibraryManager::setPrioritySamples(const QList<SamplePtr>& samples)
-{
-    const bool same = sameIds(prioritySamples_, samples);
-    prioritySamples_ = samples;
-    if (!same)
-        emit prioritySamplesChanged();
-}
-
-void LibraryManager::setWaveformPrecacheTask(const TaskHandlePtr& task)
-{
-    setObservable(this, waveformPrecacheTask_, task, &LibraryManager::waveformPrecacheTaskChanged);
 }
 
 QList<CollectionType> LibraryManager::collectionTypesInUse() const

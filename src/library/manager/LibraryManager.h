@@ -1,9 +1,12 @@
 #pragma once
 
 #include "audio/convert/AudioConverter.h"
+#include "library/services/AnalysisScheduler.h"
+#include "library/services/LibraryFileOperations.h"
 #include "library/services/LibraryScanner.h"
 #include "library/services/LibraryStore.h"
 #include "library/services/LibraryTree.h"
+#include "library/services/WaveformPrecacher.h"
 #include "model/library/CopyConfig.h"
 #include "model/library/CopyResult.h"
 #include "model/library/Sample.h"
@@ -35,9 +38,11 @@ class WaveformGenerator;
 
 // The one main-thread controller of the application's libraries, the object the views watch:
 // the list, the selection, scanning, background analysis, waveform pre-caching and the file
-// operations with undo. The work is done by services it owns (store, scanner, tree functions);
-// this class holds the observable state and ties them together. Observable properties notify
-// only on a real change (libraries and samples by id).
+// operations with undo. The work is done by services it owns, each usable alone: the stored
+// list (LibraryStore), the walk and scan (LibraryScanner), the tree edits (LibraryTree), the
+// file operations (LibraryFileOperations), the analysis scheduler and the waveform pre-cacher.
+// This class holds and publishes their observable state and ties them together. Observable
+// properties notify only on a real change (libraries and samples by id).
 class LibraryManager : public QObject {
     Q_OBJECT
 
@@ -63,12 +68,13 @@ public:
     const SampleLibraryPtr& selectedLibrary() const { return selectedLibrary_; }
     void setSelectedLibrary(const SampleLibraryPtr& library);
 
-    bool isPrecachingWaveforms() const { return isPrecachingWaveforms_; }
-    void setIsPrecachingWaveforms(bool value);
-    const QString& precachingLibraryName() const { return precachingLibraryName_; }
-    void setPrecachingLibraryName(const QString& value);
-    double precachingProgress() const { return precachingProgress_; }
-    void setPrecachingProgress(double value);
+    // The pre-cacher's state.
+    bool isPrecachingWaveforms() const { return precacher_->isPrecachingWaveforms(); }
+    void setIsPrecachingWaveforms(bool value) { precacher_->setIsPrecachingWaveforms(value); }
+    const QString& precachingLibraryName() const { return precacher_->precachingLibraryName(); }
+    void setPrecachingLibraryName(const QString& value) { precacher_->setPrecachingLibraryName(value); }
+    double precachingProgress() const { return precacher_->precachingProgress(); }
+    void setPrecachingProgress(double value) { precacher_->setPrecachingProgress(value); }
 
     UndoManager* undoManager() const { return undoManager_.get(); }
     bool canUndo() const { return canUndo_; }
@@ -84,14 +90,17 @@ public:
     const QSet<QString>& supportedExtensions() const { return LibraryScanner::audioExtensions(); }
     LibraryStore& store() const { return *store_; }
     LibraryScanner& scanner() const { return *scanner_; }
+    LibraryFileOperations& fileOperations() const { return *fileOperations_; }
+    AnalysisScheduler& analysisScheduler() const { return *scheduler_; }
+    WaveformPrecacher& waveformPrecacher() const { return *precacher_; }
 
-    const TaskHandlePtr& backgroundAnalysisTask() const { return backgroundAnalysisTask_; }
-    void setBackgroundAnalysisTask(const TaskHandlePtr& task);
-    const QList<SamplePtr>& prioritySamples() const { return prioritySamples_; }
-    void setPrioritySamples(const QList<SamplePtr>& samples);
-    const TaskHandlePtr& waveformPrecacheTask() const { return waveformPrecacheTask_; }
-    void setWaveformPrecacheTask(const TaskHandlePtr& task);
-
+    // The analysis scheduler's and the pre-cacher's state.
+    const TaskHandlePtr& backgroundAnalysisTask() const { return scheduler_->backgroundAnalysisTask(); }
+    void setBackgroundAnalysisTask(const TaskHandlePtr& task) { scheduler_->setBackgroundAnalysisTask(task); }
+    const QList<SamplePtr>& prioritySamples() const { return scheduler_->prioritySamples(); }
+    void setPrioritySamples(const QList<SamplePtr>& samples) { scheduler_->setPrioritySamples(samples); }
+    const TaskHandlePtr& waveformPrecacheTask() const { return precacher_->waveformPrecacheTask(); }
+    void setWaveformPrecacheTask(const TaskHandlePtr& task) { precacher_->setWaveformPrecacheTask(task); }
 
     // Collections' types for the sidebar: built-in modules in declaration order, then custom
     // templates in the store's order; never Generic, never a template that no longer exists.
@@ -101,24 +110,43 @@ public:
     void updateUndoState();
 
 
-    // --- file operations with undo ---------------------------------------------------------
-    // Each failure is one line on standard output; with registerUndo the inverse is recorded.
+    // --- file operations with undo (the file operations') ---------------------------------------
     QCoro::Task<> moveSamples(QList<SamplePtr> samples, QString destinationURL, SampleLibraryPtr library,
-                              bool registerUndo);
-    QCoro::Task<> moveFolder(QString folderURL, QString destinationURL, SampleLibraryPtr library,
-                             bool registerUndo);
-    // Points every sample below the former folder at the same place below the new one.
-    void rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL,
-                           const QString& newFolderURL);
-    // No parent: the library's own folder.
+                              bool registerUndo)
+    {
+        return fileOperations_->moveSamples(std::move(samples), std::move(destinationURL), std::move(library),
+                                            registerUndo);
+    }
+    QCoro::Task<> moveFolder(QString folderURL, QString destinationURL, SampleLibraryPtr library, bool registerUndo)
+    {
+        return fileOperations_->moveFolder(std::move(folderURL), std::move(destinationURL), std::move(library),
+                                           registerUndo);
+    }
+    void rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL, const QString& newFolderURL)
+    {
+        LibraryFileOperations::rewriteMovedPaths(samples, oldFolderURL, newFolderURL);
+    }
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library,
-                               bool registerUndo);
-    QCoro::Task<> deleteFolder(QString folderURL, SampleLibraryPtr library, bool registerUndo);
-    QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library, bool registerUndo);
-    // Carries a rename already made on disk into the caches and the model; the replacement
-    // sample, or none for a folder or a file without a sample.
-    QCoro::Task<SamplePtr> handleFileRename(SampleLibraryPtr library, QString oldURL, QString newURL);
-    QCoro::Task<> handleFolderRename(SampleLibraryPtr library, QString oldURL, QString newURL);
+                               bool registerUndo)
+    {
+        return fileOperations_->createFolder(std::move(parentURL), std::move(name), std::move(library), registerUndo);
+    }
+    QCoro::Task<> deleteFolder(QString folderURL, SampleLibraryPtr library, bool registerUndo)
+    {
+        return fileOperations_->deleteFolder(std::move(folderURL), std::move(library), registerUndo);
+    }
+    QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library, bool registerUndo)
+    {
+        return fileOperations_->renameItem(std::move(oldURL), std::move(newURL), std::move(library), registerUndo);
+    }
+    QCoro::Task<SamplePtr> handleFileRename(SampleLibraryPtr library, QString oldURL, QString newURL)
+    {
+        return fileOperations_->handleFileRename(std::move(library), std::move(oldURL), std::move(newURL));
+    }
+    QCoro::Task<> handleFolderRename(SampleLibraryPtr library, QString oldURL, QString newURL)
+    {
+        return fileOperations_->handleFolderRename(std::move(library), std::move(oldURL), std::move(newURL));
+    }
 
     // --- copying into a collection -----------------------------------------------------------
     using CopyProgress = std::function<void(int processed, int total)>;
@@ -252,18 +280,16 @@ public:
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library);
     void revalidateStructure(const SampleLibraryPtr& library) { LibraryScanner::revalidateStructure(library); }
 
-    // --- analysis scheduling -------------------------------------------------------------------
-    // Replaces any running background analysis with one over the library's unanalysed samples.
-    void startBackgroundAnalysis(const SampleLibraryPtr& library);
-    // Puts the sample first in line for the running background analysis, or analyses it at once
-    // when none runs. The sample is judged by the type it was requested with.
-    QCoro::Task<> analyzeSamples(SamplePtr sample, CollectionType collectionType);
+    // --- analysis scheduling (the scheduler's) --------------------------------------------------
+    void startBackgroundAnalysis(const SampleLibraryPtr& library) { scheduler_->startBackgroundAnalysis(library); }
+    QCoro::Task<> analyzeSamples(SamplePtr sample, CollectionType collectionType)
+    {
+        return scheduler_->analyzeSamples(std::move(sample), std::move(collectionType));
+    }
 
-    // --- waveform pre-caching ------------------------------------------------------------------
-    // Cancels any pre-caching run and starts one for the library's samples without a cached
-    // 200-point waveform; nothing starts when all have one.
-    void precacheWaveforms(const SampleLibraryPtr& library);
-    static constexpr int precacheWaveformPoints = 200;
+    // --- waveform pre-caching (the pre-cacher's) -------------------------------------------------
+    void precacheWaveforms(const SampleLibraryPtr& library) { precacher_->precacheWaveforms(library); }
+    static constexpr int precacheWaveformPoints = WaveformPrecacher::waveformPoints;
 
     // --- quitting --------------------------------------------------------------------------------
     // Stops the background analysis and pre-caching, waits for the file work already running
@@ -288,53 +314,25 @@ signals:
     void collectionTypesInUseChanged();
 
 private:
-    // --- file operations with undo (internals) ---
-    using Registration = std::optional<UndoManager::Origin>;
-    static Registration registration(bool registerUndo);
-    QCoro::Task<> moveSamplesImpl(QList<SamplePtr> samples, QString destinationURL, SampleLibraryPtr library,
-                                  Registration undo);
-    QCoro::Task<> moveFolderImpl(QString folderURL, QString destinationURL, SampleLibraryPtr library,
-                                 Registration undo);
-    QCoro::Task<> createFolderImpl(std::optional<QString> parentURL, QString name, SampleLibraryPtr library,
-                                   Registration undo);
-    QCoro::Task<> deleteFolderImpl(QString folderURL, SampleLibraryPtr library, Registration undo);
-    QCoro::Task<> renameItemImpl(QString oldURL, QString newURL, SampleLibraryPtr library, Registration undo);
-    // Records an inverse that the undo manager later starts as a main-thread task.
-    using Inverse = std::function<QCoro::Task<>(LibraryManager& manager, UndoManager::Origin origin)>;
-    void registerInverse(Inverse inverse, UndoManager::Origin origin);
-    // Carries a file's (or every file's below a folder) analysis-cache, pitch and metadata
-    // entries over to its new path.
-    static QCoro::Task<> moveStoredEntries(QString from, QString to);
-    static QCoro::Task<> moveStoredEntriesUnderFolder(QString from, QString to);
-    // Under the folder node at parentURL, or at the top level for the library's own folder.
-    void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
-    // The library other than `library` that holds the folder, when `library` does not.
-    SampleLibraryPtr libraryHolding(const QString& folder, const SampleLibraryPtr& library) const;
-    SamplePtr makeReplacement(const SamplePtr& old, const QString& newURL, const SampleLibraryPtr& library) const;
-
     void watchLibrary(const SampleLibraryPtr& library);
 
-    // --- scan, analysis scheduling, pre-caching (private) ----------------------------------------
-    QCoro::Task<> runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle);
-    QCoro::Task<> runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples, TaskHandlePtr handle);
-    // The type each queued priority sample was requested with, by sample id.
-    QHash<QUuid, CollectionType> priorityTypes_;
-
+    // --- main thread only: the observable state ------------------------------------------------
     QList<SampleLibraryPtr> libraries_;
     SampleLibraryPtr selectedLibrary_;
-    bool isPrecachingWaveforms_ = false;
-    QString precachingLibraryName_;
-    double precachingProgress_ = 0;
     std::unique_ptr<UndoManager> undoManager_;
     bool canUndo_ = false;
     bool canRedo_ = false;
     QString undoActionName_;
     QString redoActionName_;
-    std::shared_ptr<AudioConverter> converter_;
-    Collaborators collaborators_;
+
+    // --- main thread only: the services (their state is published through this object) --------
     std::unique_ptr<LibraryStore> store_;
     std::unique_ptr<LibraryScanner> scanner_;
-    TaskHandlePtr backgroundAnalysisTask_;
-    QList<SamplePtr> prioritySamples_;
-    TaskHandlePtr waveformPrecacheTask_;
+    std::unique_ptr<AnalysisScheduler> scheduler_;
+    std::unique_ptr<WaveformPrecacher> precacher_;
+    std::unique_ptr<LibraryFileOperations> fileOperations_;
+
+    // --- thread-safe, also used by work running off the main thread ---------------------------
+    std::shared_ptr<AudioConverter> converter_;
+    Collaborators collaborators_;
 };

@@ -88,7 +88,7 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
             node = FileSystemItem::create(added.first());
         }
         library->setSamples(library->samples() + added);
-        placeTreeItem(library, node, PathNames::parent(url));
+        LibraryTree::placeTreeItem(library, node, PathNames::parent(url));
 
         for (const SamplePtr& sample : std::as_const(added)) {
             QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());

@@ -2,6 +2,8 @@
 
 #include "platform/FinderOrder.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace {
@@ -78,6 +80,18 @@ void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& it
     QList<FileSystemItemPtr> roots = library->rootItems();
     insertTreeItem(roots, item, parentURL);
     library->setRootItems(roots);
+}
+
+void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL)
+{
+    if (QDir::cleanPath(parentURL) != QDir::cleanPath(library->url())) {
+        insertTreeItem(library, item, parentURL);
+        return;
+    }
+    QList<FileSystemItemPtr> items = library->rootItems();
+    items.append(item);
+    sortTreeItems(items);
+    library->setRootItems(items);
 }
 
 void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url)

@@ -20,6 +20,8 @@ QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items);
 // file-browser order; never adds to the top level of `items`.
 void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL);
 void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
+// Under the folder node at parentURL, or at the library's top level for its own folder.
+void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
 void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url);
 void removeTreeItem(const SampleLibraryPtr& library, const QString& url);
 void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item);

@@ -70,6 +70,18 @@ TEST(LibraryTree, insertingUnderAnUnknownParentOrTheLibraryRootChangesNothing)
     }
 }
 
+TEST(LibraryTree, placingUnderTheLibrarysOwnFolderSortsIntoTheTopLevel)
+{
+    const SampleLibraryPtr library = sampleLibrary("/lib");
+    auto kit = folder("/lib/Kit");
+    library->setRootItems({folder("/lib/Alpha"), kit});
+
+    LibraryTree::placeTreeItem(library, folder("/lib/Beta"), "/lib/");
+    LibraryTree::placeTreeItem(library, folder("/lib/Kit/Deep"), "/lib/Kit");
+    EXPECT_EQ(itemNames(library->rootItems()), (QStringList{"Alpha", "Beta", "Kit"}));
+    EXPECT_EQ(itemNames(kit->children()), QStringList{"Deep"});
+}
+
 TEST(LibraryTree, removingTakesTheWholeSubtreeAndIgnoresUnknownLocations)
 {
     auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);

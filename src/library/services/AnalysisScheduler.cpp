@@ -1,8 +1,10 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/AnalysisScheduler.h"
 
 #include "analysis/AudioAnalyzer.h"
 #include "platform/CancellablePause.h"
 #include "platform/LibraryAccess.h"
+#include "platform/Observable.h"
+#include "platform/SameIds.h"
 
 #include <QPointer>
 
@@ -10,7 +12,30 @@
 
 using namespace std::chrono_literals;
 
-void LibraryManager::startBackgroundAnalysis(const SampleLibraryPtr& library)
+AnalysisScheduler::AnalysisScheduler(AudioAnalyzer& analyzer) : analyzer_(analyzer) {}
+
+AnalysisScheduler::~AnalysisScheduler() { cancel(); }
+
+void AnalysisScheduler::cancel()
+{
+    if (backgroundAnalysisTask_)
+        backgroundAnalysisTask_->cancel();
+}
+
+void AnalysisScheduler::setBackgroundAnalysisTask(const TaskHandlePtr& task)
+{
+    setObservable(this, backgroundAnalysisTask_, task, &AnalysisScheduler::backgroundAnalysisTaskChanged);
+}
+
+void AnalysisScheduler::setPrioritySamples(const QList<SamplePtr>& samples)
+{
+    const bool same = sameIds(prioritySamples_, samples);
+    prioritySamples_ = samples;
+    if (!same)
+        emit prioritySamplesChanged();
+}
+
+void AnalysisScheduler::startBackgroundAnalysis(const SampleLibraryPtr& library)
 {
     if (backgroundAnalysisTask_)
         backgroundAnalysisTask_->cancel();
@@ -21,9 +46,9 @@ void LibraryManager::startBackgroundAnalysis(const SampleLibraryPtr& library)
     runBackgroundAnalysis(library, handle);
 }
 
-QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle)
+QCoro::Task<> AnalysisScheduler::runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle)
 {
-    QPointer<LibraryManager> self(this);
+    QPointer<AnalysisScheduler> self(this);
     const std::stop_token token = handle->token();
     // The run begins once the caller has returned to the event loop.
     {
@@ -33,6 +58,7 @@ QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, Ta
     if (!self)
         co_return;
 
+    AudioAnalyzer& analyzer = self->analyzer_;
     const QString url = library->url();
     const CollectionType runType = library->collectionType();
     const LibraryAccess access(url);
@@ -59,12 +85,12 @@ QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, Ta
             if (token.stop_requested())
                 break;
             if (!first->isAnalyzed()) {
-                QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(first, type);
+                QCoro::Task<> analysis = analyzer.analyze(first, type);
                 co_await analysis;
             }
         }
         if (!sample->isAnalyzed()) {
-            QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, runType);
+            QCoro::Task<> analysis = analyzer.analyze(sample, runType);
             co_await analysis;
         }
         CancellablePause pause(10ms, token);
@@ -75,7 +101,7 @@ QCoro::Task<> LibraryManager::runBackgroundAnalysis(SampleLibraryPtr library, Ta
         self->setBackgroundAnalysisTask(nullptr);
 }
 
-QCoro::Task<> LibraryManager::analyzeSamples(SamplePtr sample, CollectionType collectionType)
+QCoro::Task<> AnalysisScheduler::analyzeSamples(SamplePtr sample, CollectionType collectionType)
 {
     if (sample->isAnalyzed())
         co_return;
@@ -92,6 +118,6 @@ QCoro::Task<> LibraryManager::analyzeSamples(SamplePtr sample, CollectionType co
 
     const QString location = sample->libraryURL().value_or(sample->url());
     const LibraryAccess access(location);
-    QCoro::Task<> analysis = AudioAnalyzer::shared().analyze(sample, collectionType);
+    QCoro::Task<> analysis = analyzer_.analyze(sample, collectionType);
     co_await analysis;
 }

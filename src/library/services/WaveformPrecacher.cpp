@@ -1,9 +1,9 @@
-#include "library/manager/LibraryManager.h"
+#include "library/services/WaveformPrecacher.h"
 
-#include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/CancellablePause.h"
 #include "platform/LibraryAccess.h"
+#include "platform/Observable.h"
 
 #include <QPointer>
 #include <QThread>
@@ -30,20 +30,43 @@ QThreadPool& precachePool()
 
 } // namespace
 
-void LibraryManager::finishForQuit()
+WaveformPrecacher::WaveformPrecacher(WaveformGenerator& generator) : generator_(generator) {}
+
+WaveformPrecacher::~WaveformPrecacher() { cancel(); }
+
+void WaveformPrecacher::cancel()
 {
-    if (backgroundAnalysisTask_)
-        backgroundAnalysisTask_->cancel();
     if (waveformPrecacheTask_)
         waveformPrecacheTask_->cancel();
-    // Cancelled runs start nothing new once the event loop has stopped; what is already
-    // running ends, and its results are written before the process goes.
-    precachePool().waitForDone();
-    WaveformGenerator::shared().waveformCache().waitForFileWork();
-    AudioAnalyzer::shared().finishPendingWork();
 }
 
-void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
+void WaveformPrecacher::waitForWork()
+{
+    precachePool().waitForDone();
+    generator_.waveformCache().waitForFileWork();
+}
+
+void WaveformPrecacher::setIsPrecachingWaveforms(bool value)
+{
+    setObservable(this, isPrecachingWaveforms_, value, &WaveformPrecacher::isPrecachingWaveformsChanged);
+}
+
+void WaveformPrecacher::setPrecachingLibraryName(const QString& value)
+{
+    setObservable(this, precachingLibraryName_, value, &WaveformPrecacher::precachingLibraryNameChanged);
+}
+
+void WaveformPrecacher::setPrecachingProgress(double value)
+{
+    setObservable(this, precachingProgress_, value, &WaveformPrecacher::precachingProgressChanged);
+}
+
+void WaveformPrecacher::setWaveformPrecacheTask(const TaskHandlePtr& task)
+{
+    setObservable(this, waveformPrecacheTask_, task, &WaveformPrecacher::waveformPrecacheTaskChanged);
+}
+
+void WaveformPrecacher::precacheWaveforms(const SampleLibraryPtr& library)
 {
     if (waveformPrecacheTask_)
         waveformPrecacheTask_->cancel();
@@ -51,13 +74,13 @@ void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
     const QString name = library->name();
     const QString url = library->url();
     // The lookup also pulls waveforms cached on disk into memory for the rows about to be drawn.
-    WaveformCache& cache = WaveformGenerator::shared().waveformCache();
+    WaveformCache& cache = generator_.waveformCache();
     const QList<SamplePtr> samples = library->samples();
     QStringList paths;
     paths.reserve(samples.size());
     for (const SamplePtr& sample : samples)
         paths.append(sample->url());
-    const QList<bool> cached = cache.loadMonoWaveforms(paths, precacheWaveformPoints);
+    const QList<bool> cached = cache.loadMonoWaveforms(paths, waveformPoints);
     QList<SamplePtr> missing;
     for (qsizetype i = 0; i < samples.size(); ++i)
         if (!cached.at(i))
@@ -73,13 +96,14 @@ void LibraryManager::precacheWaveforms(const SampleLibraryPtr& library)
     runWaveformPrecache(url, missing, handle);
 }
 
-QCoro::Task<> LibraryManager::runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples,
+QCoro::Task<> WaveformPrecacher::runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples,
                                                   TaskHandlePtr handle)
 {
-    QPointer<LibraryManager> self(this);
+    QPointer<WaveformPrecacher> self(this);
     if (!self)
         co_return;
     const std::stop_token token = handle->token();
+    WaveformGenerator& generator = generator_;
     LibraryAccess access(libraryURL);
 
     const qsizetype total = samples.size();
@@ -88,8 +112,8 @@ QCoro::Task<> LibraryManager::runWaveformPrecache(QString libraryURL, QList<Samp
             break;
         const QString path = samples.at(k - 1)->url();
         // A file that cannot be read is simply tried again by a later run.
-        QFuture<void> generating = QtConcurrent::run(&precachePool(), [path] {
-            WaveformGenerator::shared().generateWaveform(path, precacheWaveformPoints);
+        QFuture<void> generating = QtConcurrent::run(&precachePool(), [&generator, path] {
+            generator.generateWaveform(path, waveformPoints);
         });
         co_await generating;
         // A cancelled run must not overwrite the status of the run that replaced it.
