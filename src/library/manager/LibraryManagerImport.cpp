@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "analysis/AudioAnalyzer.h"
+#include "library/transfer/SampleTransfer.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
@@ -11,13 +12,95 @@
 
 #include <cerrno>
 
+namespace {
+
+// Importing files dropped from outside: each keeps its name and its bytes.
+class ImportSteps : public TransferSteps {
+public:
+    ImportSteps(const QString& target, bool overwrite, LibraryManager::ImportResult& result)
+        : target_(target), overwrite_(overwrite), result_(result)
+    {
+    }
+
+    // A dropped folder comes with everything in it, as the file browser would copy it; the
+    // pipeline copies single files, so the folder is copied here and the pipeline passes it by.
+    bool begin(int, int, const SamplePtr& sample) override
+    {
+        const QString source = sample->url();
+        const QFileInfo dropped(source);
+        if (!dropped.isDir() || dropped.isSymLink())
+            return true;
+        const QString to = destination(0, *sample, TransferMethod::copy);
+        if (FileOperations::exists(to)) {
+            if (!overwrite_ || FileOperations::isSameFile(source, to)) {
+                result_.skipped.append({source, to, false, QStringLiteral("File already exists")});
+                return false;
+            }
+            const QFileInfo existing(to);
+            if (existing.isDir() && !existing.isSymLink()) {
+                result_.failed.append({source, to, false,
+                                       QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
+                return false;
+            }
+        }
+        if (const FileResult failed = FileOperations::copyFolder(source, to))
+            result_.failed.append({source, to, false, QStringLiteral("Copy failed: ") + failed->text()});
+        else
+            result_.imported.append({source, to, true, std::nullopt});
+        return false;
+    }
+    TransferMethod method(const Sample&) override { return TransferMethod::copy; }
+    QString destination(int, const Sample& sample, TransferMethod) override
+    {
+        return QDir(target_).filePath(PathNames::fileName(sample.url()).toString());
+    }
+
+    void finish(const SamplePtr& sample, const TransferOutcome& outcome) override
+    {
+        using Kind = TransferOutcome::Kind;
+        const QString source = sample->url();
+        switch (outcome.kind) {
+        case Kind::written:
+            result_.imported.append({source, outcome.destination, true, std::nullopt});
+            break;
+        case Kind::alreadyThere:
+            result_.skipped.append({source, outcome.destination, false, QStringLiteral("File already exists")});
+            break;
+        case Kind::folderInTheWay:
+            result_.failed.append({source, outcome.destination, false,
+                                   QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
+            break;
+        case Kind::refused:
+        case Kind::failed:
+            result_.failed.append({source, outcome.destination, false,
+                                   QStringLiteral("Copy failed: ") + describeFailure(outcome)});
+            break;
+        }
+    }
+
+private:
+    static QString describeFailure(const TransferOutcome& outcome)
+    {
+        if (outcome.failure)
+            if (const auto* error = std::get_if<FileError>(&*outcome.failure))
+                return error->text();
+        return FileError(EIO).text();
+    }
+
+    const QString& target_;
+    const bool overwrite_;
+    LibraryManager::ImportResult& result_;
+};
+
+} // namespace
+
 QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
                                                                       std::optional<QString> folderURL, bool overwrite)
 {
+    QPointer<LibraryManager> self(this);
     const QString libraryURL = library->url();
     const QString target = folderURL.value_or(libraryURL);
     const LibraryAccess access(libraryURL);
-    auto destinationFor = [&](const QString& source) { return QDir(target).filePath(QFileInfo(source).fileName()); };
 
     ImportResult result;
     std::optional<QString> refusal;
@@ -29,40 +112,27 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
             refusal = QStringLiteral("Cannot create destination folder: ") + failed->text();
     if (refusal) {
         for (const QString& source : fileURLs)
-            result.failed.append({source, destinationFor(source), false, refusal});
+            result.failed.append({source, QDir(target).filePath(PathNames::fileName(source).toString()), false, refusal});
         co_return result;
     }
 
-    for (const QString& source : fileURLs) {
-        const QString destination = destinationFor(source);
-        if (FileOperations::exists(destination)) {
-            // A file dropped onto its own folder is its own destination: never replace it.
-            if (!overwrite || FileOperations::isSameFile(source, destination)) {
-                result.skipped.append({source, destination, false, QStringLiteral("File already exists")});
-                continue;
-            }
-            if (QFileInfo(destination).isDir() && !QFileInfo(destination).isSymLink()) {
-                result.failed.append({source, destination, false,
-                                      QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
-                continue;
-            }
-        }
-        const auto existing = overwrite ? FileOperations::Existing::replace : FileOperations::Existing::keep;
-        // A dropped folder comes with everything in it, as the file browser would copy it.
-        const QFileInfo dropped(source);
-        const bool isFolder = dropped.isDir() && !dropped.isSymLink();
-        if (const FileResult failed = isFolder ? FileOperations::copyFolder(source, destination)
-                                               : FileOperations::copyFile(source, destination, existing))
-            result.failed.append({source, destination, false, QStringLiteral("Copy failed: ") + failed->text()});
-        else
-            result.imported.append({source, destination, true, std::nullopt});
-    }
+    QList<SamplePtr> sources;
+    sources.reserve(fileURLs.size());
+    for (const QString& url : fileURLs)
+        sources.append(Sample::create(url));
+    TransferSettings settings;
+    settings.overwriteExisting = overwrite;
+    ImportSteps steps(target, overwrite, result);
+    QCoro::Task<bool> transferring = SampleTransfer::run(sources, settings, converter_, steps, QPointer<QObject>(this));
+    const bool complete = co_await transferring;
+    if (!complete || !self)
+        co_return result;
 
     if (!result.imported.isEmpty()) {
         QList<QString> destinations;
         for (const auto& entry : result.imported)
             destinations.append(entry.destinationURL);
-        QCoro::Task<> adding = addImportedFiles(destinations, library);
+        QCoro::Task<> adding = self->addImportedFiles(destinations, library);
         co_await adding;
     }
     co_return result;
