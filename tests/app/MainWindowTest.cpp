@@ -1,6 +1,7 @@
 #include "app/CratewrightApp.h"
 
 #include "library/manager/LibraryManager.h"
+#include "library/manager/ManagerTestSupport.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 #include "views/main/ContentView.h"
@@ -41,10 +42,5 @@ TEST(MainWindowTest, HostsTheContentAndItsFileCommandOpensTheWindowsChooser)
     EXPECT_TRUE(QTest::qWaitFor([&] { return content->browser()->isVisible(); }));
 
     // The scan's background runs end before the application goes.
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
-        task->cancel();
-    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
-        task->cancel();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }, 30000));
+    managertest::stopBackgroundWork(manager);
 }

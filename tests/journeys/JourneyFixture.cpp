@@ -2,6 +2,7 @@
 
 #include "audio/cue/CuePointFile.h"
 #include "library/manager/LibraryManager.h"
+#include "library/manager/ManagerTestSupport.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -150,12 +151,7 @@ void JourneyTest::stop()
     if (!app)
         return;
     LibraryManager& manager = app->libraryManager();
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
-        task->cancel();
-    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
-        task->cancel();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }, 30000));
+    managertest::stopBackgroundWork(manager);
     manager.finishForQuit();
     QThreadPool::globalInstance()->waitForDone();
     settle();

@@ -54,7 +54,7 @@ QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items)
 }
 
 void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
-                                    const QString& parentURL)
+                    const QString& parentURL)
 {
     for (const FileSystemItemPtr& node : items) {
         if (!node->isFolder())
@@ -75,7 +75,7 @@ void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& it
 }
 
 void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,
-                                    const QString& parentURL)
+                    const QString& parentURL)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
     insertTreeItem(roots, item, parentURL);
@@ -119,7 +119,7 @@ void removeTreeItem(const SampleLibraryPtr& library, const QString& url)
 }
 
 void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url,
-                                     const FileSystemItemPtr& item)
+                     const FileSystemItemPtr& item)
 {
     for (FileSystemItemPtr& node : items) {
         if (node->url() == url) {
@@ -135,7 +135,7 @@ void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url,
 }
 
 void replaceTreeItem(const SampleLibraryPtr& library, const QString& url,
-                                     const FileSystemItemPtr& item)
+                     const FileSystemItemPtr& item)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
     replaceTreeItem(roots, url, item);
@@ -156,7 +156,7 @@ bool containsFolder(const FileSystemItemPtr& item, const QString& url)
 }
 
 void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix,
-                                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
+                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
 {
     for (FileSystemItemPtr& node : items) {
         const std::optional<QString> newPath = rebasedPath(node->url(), oldPrefix, newPrefix);
@@ -188,7 +188,7 @@ void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix,
 }
 
 void rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix,
-                                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
+                     const QString& newPrefix, const QHash<QString, SamplePtr>& samplesByPath)
 {
     QList<FileSystemItemPtr> roots = library->rootItems();
     rebaseTreeItems(roots, oldPrefix, newPrefix, samplesByPath);

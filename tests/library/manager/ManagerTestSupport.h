@@ -28,17 +28,23 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
     return true;
 }
 
-// A manager that, going away, stops its background runs and lets them end, so that no
-// coroutine is left suspended when the test process exits.
+// Cancels the manager's analysis and waveform pre-caching and waits until both have ended, so
+// that no coroutine is left suspended when the test or the process ends.
+inline void stopBackgroundWork(LibraryManager& manager)
+{
+    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+        task->cancel();
+    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
+        task->cancel();
+    EXPECT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }));
+}
+
+// A manager that, going away, stops its background runs and lets them end.
 class TestManager : public LibraryManager {
 public:
     ~TestManager() override
     {
-        if (const TaskHandlePtr task = waveformPrecacheTask())
-            task->cancel();
-        if (const TaskHandlePtr task = backgroundAnalysisTask())
-            task->cancel();
-        EXPECT_TRUE(waitUntil([this] { return !isPrecachingWaveforms() && !backgroundAnalysisTask(); }));
+        stopBackgroundWork(*this);
         // Model objects released off the main thread are deleted later, on it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
