@@ -26,6 +26,9 @@ LibraryManager::LibraryManager(Collaborators collaborators)
       converter_(std::make_shared<AudioConverter>()),
       collaborators_(std::move(collaborators))
 {
+    // Every library's scan or analysis reads the analysis cache: its index loads while the
+    // settings are read and the libraries restored.
+    collaborators_.analyzer.cache().loadInBackground();
     store_ = std::make_unique<LibraryStore>(collaborators_.settings);
     scheduler_ = std::make_unique<AnalysisScheduler>(collaborators_.analyzer);
     precacher_ = std::make_unique<WaveformPrecacher>(collaborators_.waveforms);

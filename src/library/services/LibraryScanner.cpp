@@ -217,8 +217,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     // A sample library's scan takes the cached results and the pitch index right after the walk:
     // both are read from disk on other threads while the folders are walked.
     if (library->isMasterLibrary()) {
-        AnalysisCache& cache = analyzer.cache();
-        std::ignore = QtConcurrent::run([&cache] { cache.ensureLoaded(); });
+        analyzer.cache().loadInBackground();
         std::ignore = QtConcurrent::run([metadataStore = metadataStore_] { metadataStore(); });
     }
 

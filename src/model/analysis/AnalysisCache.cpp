@@ -41,6 +41,7 @@ AnalysisCache::AnalysisCache(Options options)
 
 AnalysisCache::~AnalysisCache()
 {
+    backgroundLoad_.waitForFinished();
     std::lock_guard lock(mutex_);
     cancelSavesLocked();
 }
@@ -72,13 +73,22 @@ void AnalysisCache::ensureLoaded()
     }
 }
 
+void AnalysisCache::loadInBackground()
+{
+    std::lock_guard lock(mutex_);
+    if (isLoaded_ || isLoading_ || backgroundLoad_.isRunning())
+        return;
+    backgroundLoad_ = QtConcurrent::run([this] { ensureLoaded(); });
+}
+
 void AnalysisCache::loadIndex(quint64 generation)
 {
-    migrateFromUserDefaults(generation);
-    std::optional<QByteArray> bytes = readIndex_(indexFile_);
+    // The file first: it does not wait for the settings, which may still be loading at a start.
+    // Entries still in the settings are taken, and then replaced by the file's, as always.
     std::optional<AnalysisMap> decoded;
-    if (bytes)
+    if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
         decoded = decodeAnalysisIndex(*bytes);
+    migrateFromUserDefaults(generation);
     if (!decoded)
         return;
     std::lock_guard lock(mutex_);

@@ -40,6 +40,8 @@ public:
     QString indexFile() const { return indexFile_; }
 
     void ensureLoaded();
+    // Starts the load on another thread unless one has begun; returns at once.
+    void loadInBackground();
     // The entry while the file's modification date is within 1 s of the stored one.
     std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
     // The stored entries of those paths that have one; file dates are not looked at.
@@ -76,6 +78,7 @@ private:
     bool isLoading_ = false;
     // Bumped by clear(): a load that began before it must not refill what was just reset.
     quint64 generation_ = 0;
+    QFuture<void> backgroundLoad_;
     std::optional<DelayedTaskRunner::Token> saveTask_;
     // Set at the first change after a save; never pushed back by later changes.
     std::optional<DelayedTaskRunner::Token> deadlineTask_;

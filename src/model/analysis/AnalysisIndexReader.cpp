@@ -662,7 +662,8 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
 void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysis> entry)
 {
     if (entry) {
-        entries_.insert(key, std::move(*entry));
+        // QHash::insert copies its value; an entry is moved in place.
+        entries_.emplace(key, std::move(*entry));
         if (!failed_.isEmpty())
             failed_.remove(key);
     } else {
