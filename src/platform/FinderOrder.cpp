@@ -3,6 +3,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 const QCollator& collator()
@@ -18,6 +21,53 @@ const QCollator& collator()
     return collator;
 }
 
+// The collator's order of the printable ASCII characters, read from the collator itself. Such a
+// character stands for one weight, a letter for the same weight in either case, and a run of
+// digits for its value; names of these characters then order as their weights do, which is
+// what the plain keys spell out. Unusable (every name goes to the collator) if the collator
+// orders them some other way.
+struct PlainOrder {
+    std::array<quint8, 128> rank{};
+    bool usable = false;
+};
+
+constexpr char16_t firstPlain = 0x20;
+constexpr char16_t lastPlain = 0x7e;
+constexpr qsizetype longestNumber = 250;
+
+PlainOrder makePlainOrder()
+{
+    QStringList characters;
+    for (char16_t c = firstPlain; c <= lastPlain; ++c)
+        characters.append(QString(QChar(c)));
+    std::stable_sort(characters.begin(), characters.end(), finderLess);
+    PlainOrder order;
+    quint8 rank = 0;
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        if (i == 0 || finderCompare(characters.at(i - 1), characters.at(i)) != 0)
+            ++rank;
+        order.rank[characters.at(i).at(0).unicode()] = rank;
+    }
+    bool usable = true;
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        usable = usable && order.rank[c] == order.rank[c - u'a' + u'A'];
+    // The digits' weights must be next to each other: a number's key takes the place of the first.
+    const quint8 zero = order.rank[u'0'];
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        usable = usable && order.rank[c] == zero + (c - u'0');
+    for (char16_t c = firstPlain; c <= lastPlain; ++c)
+        if (c < u'0' || c > u'9')
+            usable = usable && (order.rank[c] < zero || order.rank[c] > zero + 9);
+    order.usable = usable;
+    return order;
+}
+
+const PlainOrder& plainOrder()
+{
+    static const PlainOrder order = makePlainOrder();
+    return order;
+}
+
 } // namespace
 
 int finderCompare(const QString& a, const QString& b)
@@ -28,4 +78,40 @@ int finderCompare(const QString& a, const QString& b)
 QCollatorSortKey finderSortKey(const QString& name)
 {
     return collator().sortKey(name);
+}
+
+bool appendFinderPlainKey(QStringView name, QByteArray& keys)
+{
+    const PlainOrder& order = plainOrder();
+    if (!order.usable)
+        return false;
+    const qsizetype start = keys.size();
+    const char16_t* c = name.utf16();
+    const char16_t* const end = c + name.size();
+    while (c != end) {
+        if (*c < firstPlain || *c > lastPlain) {
+            keys.truncate(start);
+            return false;
+        }
+        if (*c < u'0' || *c > u'9') {
+            keys.append(char(order.rank[*c]));
+            ++c;
+            continue;
+        }
+        // A number: its length without leading zeros, then its digits.
+        while (c != end && *c == u'0')
+            ++c;
+        const char16_t* digits = c;
+        while (c != end && *c >= u'0' && *c <= u'9')
+            ++c;
+        if (c - digits > longestNumber) {
+            keys.truncate(start);
+            return false;
+        }
+        keys.append(char(order.rank[u'0']));
+        keys.append(char(c - digits));
+        for (; digits != c; ++digits)
+            keys.append(char(*digits - u'0'));
+    }
+    return true;
 }

@@ -62,3 +62,48 @@ TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)
                 << a.toStdString() << " vs " << b.toStdString();
         }
 }
+
+TEST(FinderOrder, PlainKeysOrderAsTheCollatorDoes)
+{
+    auto plainKey = [](const QString& name) {
+        QByteArray key;
+        EXPECT_TRUE(appendFinderPlainKey(name, key)) << name.toStdString();
+        return key;
+    };
+    auto expectSameOrder = [&](const QString& a, const QString& b) {
+        const int collated = finderCompare(a, b);
+        const int keyed = plainKey(a).compare(plainKey(b));
+        EXPECT_EQ((collated > 0) - (collated < 0), (keyed > 0) - (keyed < 0))
+            << a.toStdString() << " vs " << b.toStdString();
+        return (collated > 0) - (collated < 0) == (keyed > 0) - (keyed < 0);
+    };
+    const QStringList names{"Take 10.wav", "take 9.wav", "Take 9.wav", "a.wav", "A.wav", "_x", "-y", " z", "1", "01",
+                            "001a", "10", "9", "0", "00", "a0", "a", "a00b", "B", "b2", "b10", "", "x.y.z", "Kick_02",
+                            "Kick-02", "Kick 02", "kick02", "Kick2", "v1.10", "v1.9", "~", "{a}", "[a]", "(a)", "a'b"};
+    for (const QString& a : names)
+        for (const QString& b : names)
+            expectSameOrder(a, b);
+    // Random names over every printable character, weighted towards digit runs and case pairs.
+    const QString alphabet = QStringLiteral("aAbBzZ0123456789 0 1 9 -_.() !\"#$%&'*+,/:;<=>?@[\\]^`{|}~");
+    quint32 state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    auto randomName = [&] {
+        QString name;
+        for (quint32 length = next() >> 29; length > 0; --length)
+            name.append(alphabet.at(qsizetype((next() >> 8) % alphabet.size())));
+        return name;
+    };
+    for (int i = 0; i < 40000; ++i)
+        if (!expectSameOrder(randomName(), randomName()))
+            break;
+}
+
+TEST(FinderOrder, OnlyPrintableAsciiNamesHavePlainKeys)
+{
+    QByteArray keys("x");
+    for (const QString& name : {QStringLiteral("Ä.wav"), QStringLiteral("tab\there"), QStringLiteral("\U0001F941"),
+                                QStringLiteral("a") + QString(251, u'7')}) {
+        EXPECT_FALSE(appendFinderPlainKey(name, keys)) << name.toStdString();
+        EXPECT_EQ(keys, QByteArray("x")) << "nothing is left of a refused name";
+    }
+}

@@ -55,6 +55,46 @@ bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
     return false;
 }
 
+// The positions of the items in file-browser order, equal names in their given order. Keys are
+// made once per name: collating at every comparison was most of a walk's time. Plain names (nearly
+// all) take keys made without the collator.
+template <typename Item, typename NameOf>
+std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
+{
+    std::vector<size_t> order(items.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    QByteArray keys;
+    std::vector<qsizetype> ends;
+    ends.reserve(items.size());
+    for (const Item& item : items) {
+        if (!appendFinderPlainKey(nameOf(item), keys))
+            break;
+        ends.push_back(keys.size());
+    }
+    if (ends.size() == items.size()) {
+        auto key = [&](size_t i) {
+            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(keys.constData() + begin, size_t(ends[i] - begin));
+        };
+        // Compared as unsigned bytes, a key before the longer ones it begins.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const std::string_view x = key(a), y = key(b);
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+                return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+            });
+        });
+        return order;
+    }
+    std::vector<QCollatorSortKey> collated;
+    collated.reserve(items.size());
+    for (const Item& item : items)
+        collated.push_back(finderSortKey(nameOf(item)));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return collated[a].compare(collated[b]) < 0; });
+    return order;
+}
+
 // One pass: only audio files are stat'ed (for their size). Symbolic links are neither folders
 // nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries are
 // left out; among them, temporary files that an interrupted write of ours left behind are
@@ -93,17 +133,11 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
     if (failed && found.empty())
         return std::nullopt;
 
-    // Keys made once per name: collating at every comparison was most of a walk's time.
-    std::vector<std::pair<QCollatorSortKey, size_t>> order;
-    order.reserve(found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        order.emplace_back(finderSortKey(found[i].name), i);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    const std::vector<size_t> order = inFinderOrder(found, [](const Named& item) -> const QString& { return item.name; });
     const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
     QList<DirectoryEntry> entries;
     entries.reserve(qsizetype(found.size()));
-    for (const auto& [key, index] : order) {
+    for (const size_t index : order) {
         DirectoryEntry& entry = found[index].entry;
         entry.path = prefix + found[index].name;
         entries.append(std::move(entry));
