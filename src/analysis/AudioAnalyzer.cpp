@@ -409,21 +409,32 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     infos.reserve(samples.size());
     for (const SamplePtr& sample : samples)
         infos.append({sample->url(), sample->fileExtension(), sample->libraryURL()});
-    const CollectionSpec* spec = &collectionType.spec();
+    QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(infos, collectionType));
+    co_await applying;
+}
+
+AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>& infos,
+                                                        CollectionType collectionType)
+{
     // A large library is looked up and validated in a few slices side by side; the results are
     // joined, and published, in the library's order.
     const qsizetype total = infos.size();
     const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
-    QList<QFuture<CachedBatch>> lookups;
+    CachedLookup lookup;
     for (int k = 0; k < slices; ++k) {
         const qsizetype from = total * k / slices;
         const QList<SampleInfo> slice = infos.mid(from, total * (k + 1) / slices - from);
-        lookups.append(QtConcurrent::run(&pool_, [this, slice, spec, from] {
-            return cachedUpdates(slice, *spec, int(from));
+        lookup.parts.append(QtConcurrent::run(&pool_, [this, slice, collectionType, from] {
+            return cachedUpdates(slice, collectionType.spec(), int(from));
         }));
     }
+    return lookup;
+}
+
+QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedLookup cachedLookup)
+{
     CachedBatch batch;
-    for (QFuture<CachedBatch>& lookup : lookups) {
+    for (QFuture<CachedBatch>& lookup : cachedLookup.parts) {
         CachedBatch part = co_await lookup;
         batch.updates.append(std::move(part.updates));
         batch.pitchNotes.append(std::move(part.pitchNotes));

@@ -115,6 +115,14 @@ public:
     QCoro::Task<> analyzeBatch(QList<SamplePtr> samples, CollectionType collectionType,
                                int maxConcurrent, Progress progress = {});
     QCoro::Task<> applyCachedAnalyses(QList<SamplePtr> samples, CollectionType collectionType);
+    // The same in two steps, so that the lookup runs while the caller makes the samples: the
+    // lookup starts on other threads from the files' values, listed in the order the samples will
+    // have; applying it publishes to those samples.
+    struct CachedLookup {
+        QList<QFuture<CachedBatch>> parts;
+    };
+    CachedLookup lookUpCached(const QList<SampleInfo>& infos, CollectionType collectionType);
+    QCoro::Task<> applyCachedLookup(QList<SamplePtr> samples, CachedLookup lookup);
 
     // "C#4" gives "C#": the note up to its first digit.
     static QString pitchClass(const QString& note);

@@ -177,6 +177,20 @@ struct Walk {
     QHash<QString, Listing> listings;
     QList<SamplePtr>& samples;
 
+    // What the cached lookup needs of the samples folder(directory) will make, in their order.
+    void sampleInfos(const QString& directory, QList<AudioAnalyzer::SampleInfo>& infos) const
+    {
+        const auto listing = listings.constFind(directory);
+        if (listing == listings.cend() || !*listing)
+            return;
+        for (const DirectoryEntry& entry : **listing) {
+            if (entry.kind == DirectoryEntry::Kind::folder)
+                sampleInfos(entry.path, infos);
+            else if (entry.kind == DirectoryEntry::Kind::sample)
+                infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL});
+        }
+    }
+
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
         const Listing listing = listings.take(directory);
@@ -255,8 +269,18 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         std::ignore = QtConcurrent::run([metadataStore = metadataStore_] { metadataStore(); });
     }
 
+    const QString root = QDir::cleanPath(url);
     QList<SamplePtr> samples;
-    const QList<FileSystemItemPtr> rootItems = scanDirectory(url, url, samples);
+    Walk walk{url, listTree(root, audioExtensions()), samples};
+    // With the type known, the cached results are looked up on other threads while the samples
+    // are made here.
+    std::optional<AudioAnalyzer::CachedLookup> lookup;
+    if (library->isMasterLibrary() && !detectType) {
+        QList<AudioAnalyzer::SampleInfo> infos;
+        walk.sampleInfos(root, infos);
+        lookup = analyzer.lookUpCached(infos, library->collectionType());
+    }
+    const QList<FileSystemItemPtr> rootItems = walk.folder(root);
     library->setSamples(samples);
     library->setRootItems(rootItems);
     store_.applyIgnoredFlags(samples);
@@ -270,7 +294,8 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
 
     if (library->isMasterLibrary()) {
         library->setScanPhase(QStringLiteral("Loading cached analysis..."));
-        QCoro::Task<> loading = analyzer.applyCachedAnalyses(samples, library->collectionType());
+        QCoro::Task<> loading = lookup ? analyzer.applyCachedLookup(samples, std::move(*lookup))
+                                       : analyzer.applyCachedAnalyses(samples, library->collectionType());
         co_await loading;
         if (handOver)
             handOver(library);

@@ -13,9 +13,7 @@
 #include <atomic>
 #include <cmath>
 
-namespace {
-
-QString lowerExtension(const QString& path)
+QString Sample::fileExtensionOf(const QString& path)
 {
     const QStringView extension = PathNames::extension(path);
     if (extension.isEmpty())
@@ -29,8 +27,6 @@ QString lowerExtension(const QString& path)
             return known;
     return extension.toString().toLower();
 }
-
-} // namespace
 
 // Ids only need to differ within the run: one random id per process, with a counter folded into
 // its last 64 bits below the variant bits. Asking the system's random source for every sample
@@ -60,7 +56,7 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
-    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(lowerExtension(url))
+    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(fileExtensionOf(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {

@@ -24,6 +24,8 @@ class Sample : public QObject {
 public:
     // The way to make one: shared, and torn down on the main thread.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL = std::nullopt);
+    // The `fileExtension` a sample made for that path has.
+    static QString fileExtensionOf(const QString& path);
     // For a caller that has just read the file's size (a folder walk): the file is not asked again.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize);
 

@@ -94,8 +94,10 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
 {
     TestSandbox sandbox;
     const QString root = sandbox.path("Samples");
-    for (const char* name : {"a.wav", "b.wav", "Drums/c.wav"})
-        writeAudio(root + "/" + name);
+    const QMap<QString, double> rates{{"a.wav", 22050}, {"Drums/c.wav", 48000}, {"Drums/Deep/d.wav", 32000},
+                                      {"e.wav", 44100}};
+    for (auto it = rates.begin(); it != rates.end(); ++it)
+        writeAudio(root + "/" + it.key(), it.value());
     TestManager manager;
     auto library = sampleLibrary(root);
     QStringList phases;
@@ -111,10 +113,15 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     for (const SamplePtr& sample : library->samples())
         EXPECT_TRUE(sample->isAnalyzed());
 
-    // A second scan is served from the cache before any background work runs.
+    // A second scan is served from the cache before any background work runs, each sample
+    // with its own file's values.
     QCoro::waitFor(manager.scanLibrary(library, false));
-    for (const SamplePtr& sample : library->samples())
+    ASSERT_EQ(library->samples().size(), rates.size());
+    for (const SamplePtr& sample : library->samples()) {
         EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+        EXPECT_EQ(sample->sampleRate(), rates.value(sample->url().mid(root.size() + 1)))
+            << sample->url().toStdString();
+    }
 }
 
 TEST(LibraryScan, FolderRescanReplacesOnlyThatFoldersSamples)
