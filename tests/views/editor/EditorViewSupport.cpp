@@ -11,16 +11,19 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cmath>
 #include <numbers>
 
 EditorViewTest::~EditorViewTest()
 {
-    // The editor's file tasks end before the sandbox goes.
+    // The editor's file tasks end before the sandbox goes, and a waveform load it left running
+    // (a sample shown last, an overtaken load) ends before the generator it reads through.
     if (view)
         finish(*view->state());
     view.reset();
+    QThreadPool::globalInstance()->waitForDone();
     generator.waveformCache().waitForFileWork();
 }
 

@@ -3,6 +3,7 @@
 
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "support/PoolGate.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/PlaybackModePicker.h"
@@ -166,10 +167,14 @@ TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
     ASSERT_TRUE(AudioFixtures::write(first->url(), hits));
     first->setCuePoints({CuePoint{1, 0, {}, {}, 0.5}, CuePoint{2, 0, {}, {}, 1.25}});
     auto compact = view(first);
-    compact->show();
-    ASSERT_TRUE(compact->model()->isLoadingWaveform());
-    EXPECT_FALSE(compact->playButton()->isVisible());
-    saveRender(*compact, "compact-loading");
+    {
+        // Held, the load cannot end before the loading state is looked at.
+        PoolGate gate;
+        compact->show();
+        ASSERT_TRUE(compact->model()->isLoadingWaveform());
+        EXPECT_FALSE(compact->playButton()->isVisible());
+        saveRender(*compact, "compact-loading");
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
     EXPECT_TRUE(compact->playButton()->isVisible());
     EXPECT_EQ(compact->bandRect(), QRectF(4, 4 + 112 * 0.35 / 2, 292, 112 * 0.65));

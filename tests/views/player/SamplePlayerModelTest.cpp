@@ -3,6 +3,7 @@
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/SecurityScopedAccess.h"
+#include "support/PoolGate.h"
 #include "views/player/SamplePlayerModel.h"
 
 #include <QSignalSpy>
@@ -82,19 +83,24 @@ TEST_F(SamplePlayerModelTest, AnUnreadableFileIsReportedOnceAndShownAsAnError)
 
 TEST_F(SamplePlayerModelTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain)
 {
-    // A long file keeps its computation busy while the view moves on to a cached sample.
-    SamplePtr slow = tone("slow.wav", 60.0);
+    // The view moves on to a cached sample while the first sample's peaks are being computed.
     generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
-    SamplePlayerModel model(player.get(), slow, generator.get());
-    model.appear();
-    EXPECT_TRUE(model.isLoadingWaveform());
-    // Replaced once its computation has begun (inside the library's access).
-    ASSERT_TRUE(QTest::qWaitFor([&] { return SecurityScopedAccess::openCount(library) == 1; }, 10000));
-    model.setSample(first);
-    EXPECT_FALSE(model.isLoadingWaveform());
-    EXPECT_EQ(model.waveformData(), ramp());
+    SamplePlayerModel model(player.get(), second, generator.get());
+    {
+        // Held, the computation cannot end before the sample is replaced, however busy the machine.
+        PoolGate gate;
+        model.appear();
+        EXPECT_TRUE(model.isLoadingWaveform());
+        // Replaced once the cache lookup has missed and the computation is handed over (inside
+        // the library's access).
+        gate.passOne();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return SecurityScopedAccess::openCount(library) == 1; }, 10000));
+        model.setSample(first);
+        EXPECT_FALSE(model.isLoadingWaveform());
+        EXPECT_EQ(model.waveformData(), ramp());
+    }
     // The replaced run ends (its access closed, its peaks cached) without touching the view.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return generator->memoryCachedWaveform(slow->url(), 200).has_value()
+    EXPECT_TRUE(QTest::qWaitFor([&] { return generator->memoryCachedWaveform(second->url(), 200).has_value()
                                              && SecurityScopedAccess::openCount(library) == 0; }, 20000));
     settle();
     EXPECT_EQ(model.waveformData(), ramp());
