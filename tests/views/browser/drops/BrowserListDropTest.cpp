@@ -465,9 +465,12 @@ TEST_F(BrowserListDropWindowTest, DraggingInTheListMovesAndImportsFiles)
     ASSERT_TRUE(managertest::waitUntil([&] { return !samplesLibrary()->isScanning(); }));
     settle();
 
+    // The folder is on disk well before the move ends: its stored entries move and the library
+    // is scanned again (a scan that refuses drops) before its undo step is registered.
     dragOntoEmpty("Kicks");
-    EXPECT_TRUE(managertest::waitUntil([&] { return QFile::exists(samplesRoot + "/Empty/Kicks/Deep/kick.wav"); }));
-    ASSERT_TRUE(managertest::waitUntil([&] { return !samplesLibrary()->isScanning(); }));
+    ASSERT_TRUE(managertest::waitUntil([&] { return manager->undoActionName() == "Move Folder"; }));
+    EXPECT_TRUE(QFile::exists(samplesRoot + "/Empty/Kicks/Deep/kick.wav"));
+    EXPECT_FALSE(samplesLibrary()->isScanning());
     settle();
 
     const auto files = filesMime({outside + "/loop.wav"});
