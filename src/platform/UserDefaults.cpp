@@ -34,6 +34,15 @@ std::optional<QVariant> untag(const QVariant& stored, char tag)
     return list.at(1);
 }
 
+// Opaque values (the stores' JSON, megabytes for a large library) each live in a section of
+// their own: the INI backend parses a section the first time one of its keys is read, so the
+// small values a start needs first are read without parsing the large ones. Files written
+// before keep them among the general values, where they are still read.
+QString dataSectionKey(const QString& key)
+{
+    return key + QStringLiteral("/value");
+}
+
 std::mutex& standardMutex()
 {
     static std::mutex m;
@@ -166,7 +175,7 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
             continue;
         deferred_.erase(it);
         if (produced[i])
-            settings_->setValue(taken[i].first, tagged(kData, *produced[i]));
+            storeData(taken[i].first, *produced[i]);
     }
 }
 
@@ -250,7 +259,7 @@ bool UserDefaults::contains(const QString& key) const
 {
     materialize(&key);
     std::lock_guard lock(mutex_);
-    return settings_->contains(key);
+    return settings_->contains(key) || settings_->contains(dataSectionKey(key));
 }
 
 void UserDefaults::remove(const QString& key)
@@ -362,7 +371,15 @@ void UserDefaults::setStringArray(const QString& key, const QStringList& value)
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
 {
-    auto v = untag(raw(key), kData);
+    materialize(&key);
+    QVariant stored;
+    {
+        std::lock_guard lock(mutex_);
+        stored = settings_->value(dataSectionKey(key));
+        if (!stored.isValid())
+            stored = settings_->value(key);
+    }
+    auto v = untag(stored, kData);
     if (!v)
         return std::nullopt;
     return v->toByteArray();
@@ -370,7 +387,17 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
 
 void UserDefaults::setData(const QString& key, const QByteArray& value)
 {
-    write(key, tagged(kData, value));
+    std::lock_guard lock(mutex_);
+    deferred_.erase(key);
+    storeData(key, value);
+    changed();
+}
+
+void UserDefaults::storeData(const QString& key, const QByteArray& value) const
+{
+    // Removing the key also drops a copy of the older form.
+    settings_->remove(key);
+    settings_->setValue(dataSectionKey(key), tagged(kData, value));
 }
 
 void UserDefaults::sync()

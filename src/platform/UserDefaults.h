@@ -84,6 +84,8 @@ public:
 private:
     QVariant raw(const QString& key) const;
     void write(const QString& key, const QVariant& value);
+    // mutex_ held.
+    void storeData(const QString& key, const QByteArray& value) const;
     void changed();
     void flushLoop();
     // Runs the pending producers (of `key` only, or of `owner` only, when given) and stores

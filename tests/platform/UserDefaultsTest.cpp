@@ -2,6 +2,8 @@
 #include "support/TestSandbox.h"
 
 #include <QDir>
+#include <QFile>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,40 @@ TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
     EXPECT_EQ(d.stringArray("one"), QStringList{"/Samples"});
     EXPECT_EQ(d.stringArray("two"), (QStringList{"/a", "/b,c"}));
     EXPECT_EQ(d.data("json"), QByteArray("{\"a\":1}"));
+}
+
+TEST(UserDefaults, DataValuesHaveSectionsOfTheirOwnAndTheOlderFormStillReads)
+{
+    TestSandbox sandbox;
+    {
+        // The older form: an opaque value among the general ones.
+        QSettings older(sandbox.settingsFile(), QSettings::IniFormat);
+        older.setValue("SamplePitchIndex", QVariantList{QString("d"), QByteArray("{\"/a.wav\":\"C\"}")});
+        older.setValue("name", QVariantList{QString("s"), QString("Kick 01")});
+    }
+    {
+        UserDefaults d(sandbox.settingsFile());
+        EXPECT_TRUE(d.contains("SamplePitchIndex"));
+        EXPECT_EQ(d.data("SamplePitchIndex"), QByteArray("{\"/a.wav\":\"C\"}"));
+        d.setData("SamplePitchIndex", QByteArray("{}"));
+        d.setData("SampleMetadataCache", QByteArray("[]"));
+        d.setDataDeferred("LibraryBookmarks", [] { return QByteArray("{\"b\":1}"); });
+    }
+    QFile file(sandbox.settingsFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char* section : {"[SamplePitchIndex]", "[SampleMetadataCache]", "[LibraryBookmarks]"})
+        EXPECT_TRUE(text.contains(section)) << section << " in\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("\nSamplePitchIndex=")) << "the older copy is gone";
+
+    UserDefaults d(sandbox.settingsFile());
+    EXPECT_EQ(d.data("SamplePitchIndex"), QByteArray("{}"));
+    EXPECT_EQ(d.data("SampleMetadataCache"), QByteArray("[]"));
+    EXPECT_EQ(d.data("LibraryBookmarks"), QByteArray("{\"b\":1}"));
+    EXPECT_EQ(d.string("name"), QString("Kick 01"));
+    d.remove("SamplePitchIndex");
+    EXPECT_FALSE(d.contains("SamplePitchIndex"));
+    EXPECT_FALSE(d.data("SamplePitchIndex"));
 }
 
 TEST(UserDefaults, MissingAndMistypedValuesReadAsAbsent)
