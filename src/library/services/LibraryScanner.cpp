@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -172,6 +173,19 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
     return listings;
 }
 
+// The metadata store is made off the main thread at a start, on a thread of its own: making it
+// takes tens of milliseconds, which would hold one of the few shared pool threads the folder
+// walk runs on.
+QThreadPool& storeLoadingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 struct Walk {
     const QString& libraryURL;
     QHash<QString, Listing> listings;
@@ -266,7 +280,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     // both are read from disk on other threads while the folders are walked.
     if (library->isMasterLibrary()) {
         analyzer.cache().loadInBackground();
-        std::ignore = QtConcurrent::run([metadataStore = metadataStore_] { metadataStore(); });
+        std::ignore = QtConcurrent::run(&storeLoadingPool(), [metadataStore = metadataStore_] { metadataStore(); });
     }
 
     const QString root = QDir::cleanPath(url);

@@ -37,6 +37,7 @@ AnalysisCache::AnalysisCache(Options options)
                                      : std::make_shared<ThreadDelayedTaskRunner>())
 {
     QDir().mkpath(cacheDirectory_);
+    loadThread_.setMaxThreadCount(1);
 }
 
 AnalysisCache::~AnalysisCache()
@@ -78,7 +79,7 @@ void AnalysisCache::loadInBackground()
     std::lock_guard lock(mutex_);
     if (isLoaded_ || isLoading_ || backgroundLoad_.isRunning())
         return;
-    backgroundLoad_ = QtConcurrent::run([this] { ensureLoaded(); });
+    backgroundLoad_ = QtConcurrent::run(&loadThread_, [this] { ensureLoaded(); });
 }
 
 void AnalysisCache::loadIndex(quint64 generation)

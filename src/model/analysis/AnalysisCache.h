@@ -5,6 +5,7 @@
 
 #include <QFuture>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <functional>
@@ -78,6 +79,9 @@ private:
     bool isLoading_ = false;
     // Bumped by clear(): a load that began before it must not refill what was just reset.
     quint64 generation_ = 0;
+    // A thread of the cache's own for loadInBackground(): a load takes tens of milliseconds,
+    // which would hold one of the few shared pool threads a start's folder walk runs on.
+    QThreadPool loadThread_;
     QFuture<void> backgroundLoad_;
     std::optional<DelayedTaskRunner::Token> saveTask_;
     // Set at the first change after a save; never pushed back by later changes.
