@@ -148,9 +148,11 @@ QList<ValidationIssue> AudioAnalyzer::validate(const CollectionSpec& spec, const
     QList<ValidationIssue> issues = spec.validateSample(bitDepth.value_or(0), channels.value_or(0),
                                                         extension, sampleRate.value_or(0),
                                                         duration.value_or(0));
-    if (const QList<ValidationIssue> named = spec.validateFilename(fileName(path), relativePath(path, libraryPath));
-        !named.isEmpty())
-        issues.append(named);
+    if (spec.readsFileNames()) {
+        if (const QList<ValidationIssue> named = spec.validateFilename(fileName(path), relativePath(path, libraryPath));
+            !named.isEmpty())
+            issues.append(named);
+    }
     if (startAmplitude && endAmplitude) {
         if (*startAmplitude > zeroThreshold)
             issues.append(ValidationIssue::nonZeroStart(*startAmplitude));
@@ -281,23 +283,28 @@ AudioAnalyzer::Outcome AudioAnalyzer::analyzeRawFile(const SampleInput& input, c
 AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>& infos,
                                                         const CollectionSpec& spec, int firstIndex)
 {
+    return cachedUpdates(std::span<const SampleInfo>(infos.constData(), size_t(infos.size())), spec, firstIndex);
+}
+
+AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleInfo> infos,
+                                                        const CollectionSpec& spec, int firstIndex)
+{
     QStringList paths;
-    paths.reserve(infos.size());
+    paths.reserve(qsizetype(infos.size()));
     for (const SampleInfo& info : infos)
         paths.append(info.path);
-    const QList<std::optional<CachedAnalysis>> entries = cache_->cachedAnalysesInOrder(paths);
 
     CachedBatch batch;
-    for (qsizetype i = 0; i < infos.size(); ++i) {
-        const SampleInfo& info = infos.at(i);
-        if (!entries.at(i))
-            continue;
-        const CachedAnalysis& entry = *entries.at(i);
+    batch.updates.reserve(qsizetype(infos.size()));
+    batch.pitchNotes.reserve(qsizetype(infos.size()));
+    // Built from each entry in place: an entry is read once, never copied whole.
+    cache_->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
+        const SampleInfo& info = infos[size_t(i)];
         if (entry.pitchAnalysis && entry.pitchAnalysis->note)
             batch.pitchNotes.append({pitchClass(*entry.pitchAnalysis->note), info.path});
         if (!entry.isComplete())
-            continue;
-        CachedUpdate update;
+            return;
+        CachedUpdate& update = batch.updates.emplace_back();
         update.sampleIndex = firstIndex + static_cast<int>(i);
         update.sampleRate = entry.sampleRate;
         update.channelCount = entry.channelCount;
@@ -306,13 +313,15 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>&
         update.issues = validate(spec, info.path, info.libraryPath, info.fileExtension,
                                  entry.bitDepth, entry.channelCount, entry.sampleRate,
                                  entry.duration, entry.startAmplitude, entry.endAmplitude);
-        for (const auto& cue : entry.cuePoints)
-            update.cuePoints.append(cue.toCuePoint());
+        if (!entry.cuePoints.isEmpty()) {
+            update.cuePoints.reserve(entry.cuePoints.size());
+            for (const auto& cue : entry.cuePoints)
+                update.cuePoints.append(cue.toCuePoint());
+        }
         update.startAmplitude = entry.startAmplitude;
         update.endAmplitude = entry.endAmplitude;
         update.pitchAnalysis = entry.pitchAnalysis;
-        batch.updates.append(std::move(update));
-    }
+    });
     return batch;
 }
 
@@ -417,15 +426,18 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>&
                                                         CollectionType collectionType)
 {
     // A large library is looked up and validated in a few slices side by side; the results are
-    // joined, and published, in the library's order.
+    // published, and the pitch notes joined, in the library's order. The slices read their
+    // parts of one shared list.
+    const auto shared = std::make_shared<const QList<SampleInfo>>(infos);
     const qsizetype total = infos.size();
     const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
     CachedLookup lookup;
     for (int k = 0; k < slices; ++k) {
         const qsizetype from = total * k / slices;
-        const QList<SampleInfo> slice = infos.mid(from, total * (k + 1) / slices - from);
-        lookup.parts.append(QtConcurrent::run(&pool_, [this, slice, collectionType, from] {
-            return cachedUpdates(slice, collectionType.spec(), int(from));
+        const qsizetype count = total * (k + 1) / slices - from;
+        lookup.parts.append(QtConcurrent::run(&pool_, [this, shared, collectionType, from, count] {
+            return cachedUpdates(std::span<const SampleInfo>(shared->constData() + from, size_t(count)),
+                                 collectionType.spec(), int(from));
         }));
     }
     return lookup;
@@ -433,17 +445,23 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>&
 
 QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedLookup cachedLookup)
 {
-    CachedBatch batch;
+    QList<CachedBatch> parts;
+    parts.reserve(cachedLookup.parts.size());
+    qsizetype noteCount = 0;
     for (QFuture<CachedBatch>& lookup : cachedLookup.parts) {
         CachedBatch part = co_await lookup;
-        batch.updates.append(std::move(part.updates));
-        batch.pitchNotes.append(std::move(part.pitchNotes));
+        noteCount += part.pitchNotes.size();
+        parts.append(std::move(part));
     }
+    QList<std::pair<QString, QString>> pitchNotes;
+    pitchNotes.reserve(noteCount);
+    for (const CachedBatch& part : std::as_const(parts))
+        pitchNotes.append(part.pitchNotes);
 
     // The pitch index takes its notes on another thread while the samples are published.
     QFuture<void> indexing;
-    if (!batch.pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_))
-        indexing = QtConcurrent::run(&pool_, [this, notes = batch.pitchNotes] {
+    if (!pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_))
+        indexing = QtConcurrent::run(&pool_, [this, notes = std::move(pitchNotes)] {
             if (pitchIndexBatch_) {
                 pitchIndexBatch_(notes);
                 return;
@@ -451,7 +469,8 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
             for (const auto& [pitchClass, path] : notes)
                 pitchIndex_(pitchClass, path);
         });
-    for (const CachedUpdate& update : batch.updates)
-        publish(*samples.at(update.sampleIndex), update);
+    for (const CachedBatch& part : std::as_const(parts))
+        for (const CachedUpdate& update : part.updates)
+            publish(*samples.at(update.sampleIndex), update);
     co_await indexing;
 }

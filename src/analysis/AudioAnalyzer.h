@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class CollectionSpec;
 
@@ -138,6 +139,7 @@ private:
                                     std::optional<double> duration,
                                     std::optional<float> startAmplitude,
                                     std::optional<float> endAmplitude) const;
+    CachedBatch cachedUpdates(std::span<const SampleInfo> infos, const CollectionSpec& spec, int firstIndex);
     Outcome analyzeRawFile(const SampleInput& input, const CollectionSpec& spec);
     Outcome measureFile(const SampleInput& input, const QString& extension, const CollectionSpec& spec);
 

@@ -63,6 +63,7 @@ public:
         last_.relativePath = relativePath;
         return {};
     }
+    bool readsFileNames() const override { return true; }
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>&, const QString&) const override
     {
         return {};

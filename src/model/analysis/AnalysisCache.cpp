@@ -123,7 +123,7 @@ std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
     ensureLoaded();
     std::optional<CachedAnalysis> entry;
     {
-        std::lock_guard lock(mutex_);
+        std::shared_lock lock(mutex_);
         auto it = memoryCache_.constFind(path);
         if (it == memoryCache_.cend())
             return std::nullopt;
@@ -144,48 +144,58 @@ std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
 
 AnalysisMap AnalysisCache::cachedAnalyses(const QStringList& paths)
 {
-    const QList<std::optional<CachedAnalysis>> entries = cachedAnalysesInOrder(paths);
     AnalysisMap result;
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        if (entries.at(i))
-            result.insert(paths.at(i), *entries.at(i));
+    visitCachedAnalyses(paths, [&](qsizetype index, const CachedAnalysis& entry) {
+        result.insert(paths.at(index), entry);
+    });
     return result;
 }
 
-QList<std::optional<CachedAnalysis>> AnalysisCache::cachedAnalysesInOrder(const QStringList& paths)
+void AnalysisCache::visitCachedAnalyses(
+    const QStringList& paths, const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit)
 {
     ensureLoaded();
-    QList<std::optional<CachedAnalysis>> result;
-    result.reserve(paths.size());
-    std::lock_guard lock(mutex_);
     // Entries loaded from the index hold their own copy of each path; the caller's paths are
     // the library's, which stay. An entry found takes the caller's text (equal, so its hash and
-    // place stay the same) unless a save is reading the map right now.
-    const bool mayShare = memoryCache_.isDetached();
-    for (const QString& path : paths) {
-        if (mayShare) {
-            const auto it = memoryCache_.find(path);
-            if (it == memoryCache_.end()) {
-                result.append(std::nullopt);
+    // place stay the same) to save that copy. Other lookups compare keys meanwhile, so the
+    // entries to change are only noted here and changed under the exclusive lock.
+    struct Unshared {
+        qsizetype index;
+        AnalysisMap::const_iterator entry;
+    };
+    std::vector<Unshared> unshared;
+    quint64 seen = 0;
+    {
+        std::shared_lock lock(mutex_);
+        seen = changes_;
+        for (qsizetype i = 0; i < paths.size(); ++i) {
+            const QString& path = paths.at(i);
+            const auto it = memoryCache_.constFind(path);
+            if (it == memoryCache_.cend())
                 continue;
-            }
-            if (it.key().constData() != path.constData()) {
-                const_cast<QString&>(it.key()) = path;
-                it->filePath = path;
-            }
-            result.append(it.value());
-            continue;
+            if (it.key().constData() != path.constData())
+                unshared.push_back({i, it});
+            visit(i, it.value());
         }
-        const auto it = memoryCache_.constFind(path);
-        result.append(it == memoryCache_.cend() ? std::nullopt : std::optional<CachedAnalysis>(it.value()));
     }
-    return result;
+    if (unshared.empty())
+        return;
+    std::lock_guard lock(mutex_);
+    // Not while a save reads the same data, nor once a change may have moved the entries.
+    if (changes_ != seen || !memoryCache_.isDetached())
+        return;
+    for (const Unshared& found : unshared) {
+        const QString& path = paths.at(found.index);
+        const_cast<QString&>(found.entry.key()) = path;
+        const_cast<CachedAnalysis&>(found.entry.value()).filePath = path;
+    }
 }
 
 void AnalysisCache::store(const CachedAnalysis& entry)
 {
     ensureLoaded();
     std::lock_guard lock(mutex_);
+    ++changes_;
     memoryCache_.insert(entry.filePath, entry);
     scheduleSaveLocked();
 }
@@ -194,6 +204,7 @@ bool AnalysisCache::moveEntry(const QString& oldPath, const QString& newPath)
 {
     ensureLoaded();
     std::lock_guard lock(mutex_);
+    ++changes_;
     auto it = memoryCache_.find(oldPath);
     if (it == memoryCache_.end())
         return false;
@@ -210,6 +221,7 @@ void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFold
     ensureLoaded();
     const QString prefix = oldFolder + QLatin1Char('/');
     std::lock_guard lock(mutex_);
+    ++changes_;
     QStringList inside;
     for (auto it = memoryCache_.cbegin(); it != memoryCache_.cend(); ++it) {
         if (it.key().startsWith(prefix))
@@ -229,6 +241,7 @@ void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFold
 void AnalysisCache::clear()
 {
     std::lock_guard lock(mutex_);
+    ++changes_;
     memoryCache_.clear();
     isLoaded_ = false;
     isLoading_ = false;

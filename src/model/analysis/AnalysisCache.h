@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 // Every measurement the analyser made, keyed by file path, in memory and in "index.json".
 // Thread-safe: every operation may be called from any thread. The index is loaded lazily by
@@ -47,8 +48,11 @@ public:
     std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
     // The stored entries of those paths that have one; file dates are not looked at.
     AnalysisMap cachedAnalyses(const QStringList& paths);
-    // The same, one slot per path in the given order: for a whole library at once.
-    QList<std::optional<CachedAnalysis>> cachedAnalysesInOrder(const QStringList& paths);
+    // Calls visit(index, entry) for every path with a stored entry, in the given order: for a
+    // whole library at once, without copying entries. Lookups from several threads run side by
+    // side; visit must not call back into the cache, and the entry lives only during the call.
+    void visitCachedAnalyses(const QStringList& paths,
+                             const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit);
     void store(const CachedAnalysis& entry);
     bool moveEntry(const QString& oldPath, const QString& newPath);
     void moveEntries(const QString& oldFolder, const QString& newFolder);
@@ -72,9 +76,12 @@ private:
     QString indexFile_;
     std::function<std::optional<QByteArray>(const QString&)> readIndex_;
 
-    std::mutex mutex_;
-    std::condition_variable loadFinished_;
+    // Shared by lookups, exclusive for everything else.
+    std::shared_mutex mutex_;
+    std::condition_variable_any loadFinished_;
     AnalysisMap memoryCache_;
+    // Bumped by every change that can move the map's entries.
+    quint64 changes_ = 0;
     bool isLoaded_ = false;
     bool isLoading_ = false;
     // Bumped by clear(): a load that began before it must not refill what was just reset.

@@ -65,8 +65,12 @@ public:
                                                   const QString& extension, double sampleRate,
                                                   double duration) const;
     // relativePath: the file's path below the collection's root, without a leading "/".
+    // A type that overrides this also overrides readsFileNames.
     virtual QList<ValidationIssue> validateFilename(const QString& filename,
                                                     const QString& relativePath) const;
+    // False: validateFilename finds nothing whatever the name, so a library's samples are
+    // judged without building their names.
+    virtual bool readsFileNames() const { return false; }
     virtual LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                               const QString& folderPath) const = 0;
     virtual bool matchesFolder(const QString& /*folderPath*/,

@@ -10,6 +10,7 @@ public:
 
     QList<ValidationIssue> validateFilename(const QString& filename,
                                             const QString& relativePath) const override;
+    bool readsFileNames() const override { return true; }
     LibraryValidation validateLibrary(const QList<FileSystemItemPtr>& rootItems,
                                       const QString& folderPath) const override;
     bool matchesFolder(const QString& folderPath,

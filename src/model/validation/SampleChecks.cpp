@@ -1,5 +1,6 @@
 #include "model/validation/SampleChecks.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SampleChecks {
@@ -10,9 +11,26 @@ bool rateMatches(double actual, double expected)
     return std::fabs(actual - expected) <= sampleRateTolerance;
 }
 
+bool isLowerAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c.unicode() >= u'A' && c.unicode() <= u'Z');
+    });
+}
+
+bool hasFormat(const QSet<QString>& formats, const QString& extension)
+{
+    // Asked for every sample of a library. A name already in lower case is compared with the
+    // few formats in turn: Qt's seeded hash and toLower cost more on such short text.
+    if (formats.size() <= 16 && isLowerAscii(extension))
+        return std::any_of(formats.begin(), formats.end(),
+                           [&](const QString& format) { return format == extension; });
+    return formats.contains(extension.toLower());
+}
+
 void checkFormat(QList<ValidationIssue>& issues, const QSet<QString>& formats, const QString& extension)
 {
-    if (!formats.contains(extension.toLower()))
+    if (!hasFormat(formats, extension))
         issues.append(ValidationIssue::wrongFormat(extension, formats));
 }
 

@@ -359,6 +359,55 @@ TEST_F(CacheFixture, ConcurrentCallersShareOneLoad)
     EXPECT_EQ(reads.load(), 1);
 }
 
+TEST_F(CacheFixture, LookupsSideBySideWithStoresFindEveryEntryAndTakeTheCallersPaths)
+{
+    constexpr int count = 300;
+    AnalysisMap stored;
+    QStringList paths;
+    for (int i = 0; i < count; ++i) {
+        const QString path = QStringLiteral("/Lib/folder/%1.wav").arg(i);
+        stored.insert(path, entryFor(path));
+        // The library's own text: equal to the index's paths, not the same string.
+        paths.append(QString(path.constData(), path.size()));
+    }
+    AnalysisCache::Options options;
+    const QByteArray index = encodeAnalysisIndex(stored);
+    options.readIndex = [&](const QString&) -> std::optional<QByteArray> { return index; };
+    auto cache = makeCache(options);
+    cache->ensureLoaded();
+
+    std::latch start(5);
+    auto lookup = [&] {
+        start.arrive_and_wait();
+        QList<qsizetype> seen;
+        for (int round = 0; round < 20; ++round)
+            cache->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
+                if (entry.filePath == paths.at(i))
+                    seen.append(i);
+            });
+        return seen.size();
+    };
+    std::vector<std::future<qsizetype>> lookups;
+    for (int i = 0; i < 4; ++i)
+        lookups.push_back(std::async(std::launch::async, lookup));
+    auto storing = std::async(std::launch::async, [&] {
+        start.arrive_and_wait();
+        for (int i = 0; i < 200; ++i)
+            cache->store(entryFor(QStringLiteral("/Lib/new/%1.wav").arg(i)));
+    });
+    storing.get();
+    for (auto& found : lookups)
+        EXPECT_EQ(found.get(), 20 * count);
+
+    // Once a lookup has run undisturbed, the entries hold the caller's text, not a copy.
+    cache->visitCachedAnalyses(paths, [](qsizetype, const CachedAnalysis&) {});
+    int shared = 0;
+    cache->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
+        shared += entry.filePath.constData() == paths.at(i).constData() ? 1 : 0;
+    });
+    EXPECT_EQ(shared, count);
+}
+
 TEST_F(CacheFixture, ClearDuringALoadKeepsTheLoadFromRefillingTheCache)
 {
     // The reset deletes the folder and then clears while a load holds the old file's bytes.

@@ -50,6 +50,20 @@ TEST(BuiltInModule, SpecIsTheModulesOwnRulesEveryTime)
     EXPECT_EQ(distinct.size(), 10);
 }
 
+TEST(BuiltInModule, RulesThatIgnoreNamesSayTheyDo)
+{
+    // Samples are judged without their names where a module says it does not read them.
+    for (BuiltInModule module : BuiltInModule::allCases()) {
+        const CollectionSpec& spec = module.spec();
+        if (!spec.readsFileNames()) {
+            EXPECT_TRUE(spec.validateFilename(QStringLiteral(" ?.WAV"), QStringLiteral("a/b/ ?.WAV")).isEmpty())
+                << spec.displayName().toStdString();
+        }
+    }
+    EXPECT_TRUE(BuiltInModule(BuiltInModule::morphagene).spec().readsFileNames());
+    EXPECT_TRUE(BuiltInModule(BuiltInModule::rample).spec().readsFileNames());
+}
+
 TEST(CollectionType, JsonRoundTripAndKeyOrder)
 {
     QList<CollectionType> values;

@@ -69,4 +69,26 @@ TEST(SampleChecks, FormatOnly)
     EXPECT_EQ(SampleChecks::formatOnly(generic, ""), Issues{ValidationIssue::wrongFormat("", generic)});
 }
 
+TEST(SampleChecks, FormatIsMatchedAfterLowerCasingForSmallAndLargeSets)
+{
+    // Lower-case names of a small set take a shortcut; every other name and set does not.
+    QSet<QString> many = generic;
+    for (int i = 0; i < 20; ++i)
+        many.insert(QStringLiteral("x%1").arg(i));
+    // U+212A, the Kelvin sign, lower-cases to an ASCII "k".
+    const QSet<QString> withK{"mka", "wav"};
+    const struct {
+        QString extension;
+        const QSet<QString>& formats;
+        bool allowed;
+    } cases[] = {
+        {"wav", generic, true},  {"aiff", generic, true}, {"aif", wav, false},   {"wa", generic, false},
+        {"Wav", generic, true},  {"wav", many, true},     {"WAV", many, true},   {"x7", many, true},
+        {"wav2", many, false},   {QStringLiteral("\u212Aka"), withK, false}, {QStringLiteral("m\u212Aa"), withK, true},
+        {QStringLiteral("w\u00e4v"), generic, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SampleChecks::formatOnly(c.formats, c.extension).isEmpty(), c.allowed) << c.extension.toStdString();
+}
+
 } // namespace
