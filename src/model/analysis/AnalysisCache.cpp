@@ -93,8 +93,10 @@ void AnalysisCache::loadIndex(quint64 generation)
     if (!decoded)
         return;
     std::lock_guard lock(mutex_);
-    if (generation_ == generation)
+    if (generation_ == generation) {
+        ++changes_;
         memoryCache_ = std::move(*decoded);
+    }
 }
 
 void AnalysisCache::migrateFromUserDefaults(quint64 generation)
@@ -111,6 +113,7 @@ void AnalysisCache::migrateFromUserDefaults(quint64 generation)
         // Cleared meanwhile: keep the old data for the next load rather than lose it.
         if (generation_ != generation)
             return;
+        ++changes_;
         for (auto it = decoded->cbegin(); it != decoded->cend(); ++it)
             memoryCache_.insert(it.key(), it.value());
         scheduleSaveLocked();
