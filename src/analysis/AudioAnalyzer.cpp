@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <QFileInfo>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -16,6 +17,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include <sys/stat.h>
@@ -426,18 +428,28 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>&
                                                         CollectionType collectionType)
 {
     // A large library is looked up and validated in a few slices side by side; the results are
-    // published, and the pitch notes joined, in the library's order. The slices read their
-    // parts of one shared list.
-    const auto shared = std::make_shared<const QList<SampleInfo>>(infos);
+    // published, and the pitch notes joined, in the library's order. The slices read their parts
+    // of one shared list, which the last of them lets go before reporting: the pool frees a
+    // finished task only some time after its result is out, and the list must not outlive the
+    // lookup meanwhile.
+    struct Source {
+        QList<SampleInfo> infos;
+        std::atomic<int> reading;
+    };
     const qsizetype total = infos.size();
     const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
+    auto source = std::make_shared<Source>(infos, slices);
     CachedLookup lookup;
     for (int k = 0; k < slices; ++k) {
         const qsizetype from = total * k / slices;
         const qsizetype count = total * (k + 1) / slices - from;
-        lookup.parts.append(QtConcurrent::run(&pool_, [this, shared, collectionType, from, count] {
-            return cachedUpdates(std::span<const SampleInfo>(shared->constData() + from, size_t(count)),
-                                 collectionType.spec(), int(from));
+        lookup.parts.append(QtConcurrent::run(&pool_, [this, source, collectionType, from, count] {
+            CachedBatch batch = cachedUpdates(
+                std::span<const SampleInfo>(source->infos.constData() + from, size_t(count)),
+                collectionType.spec(), int(from));
+            if (--source->reading == 0)
+                source->infos = {};
+            return batch;
         }));
     }
     return lookup;
@@ -450,6 +462,8 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     qsizetype noteCount = 0;
     for (QFuture<CachedBatch>& lookup : cachedLookup.parts) {
         CachedBatch part = co_await lookup;
+        // Out of the future's store: the pool and the watcher let go of it only some time later.
+        std::ignore = lookup.takeResult();
         noteCount += part.pitchNotes.size();
         parts.append(std::move(part));
     }
@@ -460,15 +474,18 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
 
     // The pitch index takes its notes on another thread while the samples are published.
     QFuture<void> indexing;
-    if (!pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_))
-        indexing = QtConcurrent::run(&pool_, [this, notes = std::move(pitchNotes)] {
-            if (pitchIndexBatch_) {
-                pitchIndexBatch_(notes);
-                return;
-            }
-            for (const auto& [pitchClass, path] : notes)
-                pitchIndex_(pitchClass, path);
+    if (!pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_)) {
+        // Emptied once handed over, before the task reports: the pool frees the task later.
+        auto notes = std::make_shared<QList<std::pair<QString, QString>>>(std::move(pitchNotes));
+        indexing = QtConcurrent::run(&pool_, [this, notes] {
+            if (pitchIndexBatch_)
+                pitchIndexBatch_(*notes);
+            else
+                for (const auto& [pitchClass, path] : std::as_const(*notes))
+                    pitchIndex_(pitchClass, path);
+            *notes = {};
         });
+    }
     for (const CachedBatch& part : std::as_const(parts))
         for (const CachedUpdate& update : part.updates)
             publish(*samples.at(update.sampleIndex), update);
