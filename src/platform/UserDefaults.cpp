@@ -18,6 +18,10 @@ constexpr char kInteger = 'i';
 constexpr char kBool = 'b';
 constexpr char kArray = 'a';
 constexpr char kData = 'd';
+// Large opaque values (the stores' JSON) are kept compressed, in base64: read back, a megabyte
+// of escaped text cost the INI parser far more than inflating it does.
+constexpr char kCompressedData = 'z';
+constexpr qsizetype kCompressFrom = 16 * 1024;
 
 QVariant tagged(char tag, const QVariant& value)
 {
@@ -379,10 +383,15 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
         if (!stored.isValid())
             stored = settings_->value(key);
     }
-    auto v = untag(stored, kData);
-    if (!v)
-        return std::nullopt;
-    return v->toByteArray();
+    if (auto v = untag(stored, kData))
+        return v->toByteArray();
+    if (auto v = untag(stored, kCompressedData)) {
+        // A damaged value reads as absent, as a mistyped one does.
+        QByteArray inflated = qUncompress(QByteArray::fromBase64(v->toByteArray()));
+        if (!inflated.isEmpty())
+            return inflated;
+    }
+    return std::nullopt;
 }
 
 void UserDefaults::setData(const QString& key, const QByteArray& value)
@@ -397,7 +406,10 @@ void UserDefaults::storeData(const QString& key, const QByteArray& value) const
 {
     // Removing the key also drops a copy of the older form.
     settings_->remove(key);
-    settings_->setValue(dataSectionKey(key), tagged(kData, value));
+    settings_->setValue(dataSectionKey(key),
+                        value.size() < kCompressFrom
+                            ? tagged(kData, value)
+                            : tagged(kCompressedData, qCompress(value, 1).toBase64()));
 }
 
 void UserDefaults::sync()

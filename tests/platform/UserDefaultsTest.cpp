@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -72,6 +73,35 @@ TEST(UserDefaults, DataValuesHaveSectionsOfTheirOwnAndTheOlderFormStillReads)
     d.remove("SamplePitchIndex");
     EXPECT_FALSE(d.contains("SamplePitchIndex"));
     EXPECT_FALSE(d.data("SamplePitchIndex"));
+}
+
+TEST(UserDefaults, LargeDataValuesAreStoredCompressedAndADamagedOneReadsAsAbsent)
+{
+    TestSandbox sandbox;
+    QByteArray index = "{";
+    for (int i = 0; i < 5000; ++i)
+        index += "\"/Samples/Pack/Kit/Hit " + QByteArray::number(i) + ".wav\":\"C#\",";
+    index += "\"\":\"\"}";
+    {
+        UserDefaults d(sandbox.settingsFile());
+        d.setData("SamplePitchIndex", index);
+        d.setDataDeferred("SampleMetadataCache", [&] { return index; });
+        d.setData("small", QByteArray("{}"));
+    }
+    EXPECT_LT(QFileInfo(sandbox.settingsFile()).size(), index.size() / 4);
+    {
+        UserDefaults d(sandbox.settingsFile());
+        EXPECT_EQ(d.data("SamplePitchIndex"), index);
+        EXPECT_EQ(d.data("SampleMetadataCache"), index);
+        EXPECT_EQ(d.data("small"), QByteArray("{}"));
+    }
+    {
+        QSettings file(sandbox.settingsFile(), QSettings::IniFormat);
+        file.setValue("SamplePitchIndex/value", QVariantList{QString("z"), QByteArray("bm90IHppcA==")});
+    }
+    UserDefaults d(sandbox.settingsFile());
+    EXPECT_FALSE(d.data("SamplePitchIndex"));
+    EXPECT_EQ(d.data("SampleMetadataCache"), index);
 }
 
 TEST(UserDefaults, MissingAndMistypedValuesReadAsAbsent)
