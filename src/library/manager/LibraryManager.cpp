@@ -70,6 +70,9 @@ LibraryManager::~LibraryManager()
 {
     scheduler_->cancel();
     precacher_->cancel();
+    // The cache outlives the manager; the load the manager started must not run on into the
+    // process's end.
+    collaborators_.analyzer.cache().waitForBackgroundLoad();
 }
 
 void LibraryManager::finishForQuit()
@@ -79,6 +82,7 @@ void LibraryManager::finishForQuit()
     // Cancelled runs start nothing new once the event loop has stopped; what is already
     // running ends, and its results are written before the process goes.
     precacher_->waitForWork();
+    collaborators_.analyzer.cache().waitForBackgroundLoad();
     collaborators_.analyzer.finishPendingWork();
 }
 

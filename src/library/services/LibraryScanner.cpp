@@ -173,19 +173,6 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
     return listings;
 }
 
-// The metadata store is made off the main thread at a start, on a thread of its own: making it
-// takes tens of milliseconds, which would hold one of the few shared pool threads the folder
-// walk runs on.
-QThreadPool& storeLoadingPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
-}
-
 struct Walk {
     const QString& libraryURL;
     QHash<QString, Listing> listings;
@@ -245,6 +232,7 @@ LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataSt
                                LibraryStore& store, HandOver handOver)
     : analyzer_(analyzer), metadataStore_(std::move(metadataStore)), store_(store), handOver_(std::move(handOver))
 {
+    storeLoading_.setMaxThreadCount(1);
 }
 
 const QSet<QString>& LibraryScanner::audioExtensions()
@@ -280,7 +268,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     // both are read from disk on other threads while the folders are walked.
     if (library->isMasterLibrary()) {
         analyzer.cache().loadInBackground();
-        std::ignore = QtConcurrent::run(&storeLoadingPool(), [metadataStore = metadataStore_] { metadataStore(); });
+        std::ignore = QtConcurrent::run(&storeLoading_, [metadataStore = metadataStore_] { metadataStore(); });
     }
 
     const QString root = QDir::cleanPath(url);

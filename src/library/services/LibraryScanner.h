@@ -4,6 +4,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 
+#include <QThreadPool>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -51,4 +52,8 @@ private:
     std::function<MetadataStore&()> metadataStore_;
     LibraryStore& store_;
     HandOver handOver_;
+    // The metadata store is made here at a start, off the main thread and off the shared pool:
+    // making it takes tens of milliseconds, which would hold one of the few pool threads the
+    // folder walk runs on. Last member: a store still being made is waited for first.
+    QThreadPool storeLoading_;
 };

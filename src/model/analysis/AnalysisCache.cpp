@@ -42,7 +42,7 @@ AnalysisCache::AnalysisCache(Options options)
 
 AnalysisCache::~AnalysisCache()
 {
-    backgroundLoad_.waitForFinished();
+    waitForBackgroundLoad();
     std::lock_guard lock(mutex_);
     cancelSavesLocked();
 }
@@ -80,6 +80,16 @@ void AnalysisCache::loadInBackground()
     if (isLoaded_ || isLoading_ || backgroundLoad_.isRunning())
         return;
     backgroundLoad_ = QtConcurrent::run(&loadThread_, [this] { ensureLoaded(); });
+}
+
+void AnalysisCache::waitForBackgroundLoad()
+{
+    QFuture<void> load;
+    {
+        std::lock_guard lock(mutex_);
+        load = backgroundLoad_;
+    }
+    load.waitForFinished();
 }
 
 void AnalysisCache::loadIndex(quint64 generation)

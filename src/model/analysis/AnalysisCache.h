@@ -44,6 +44,8 @@ public:
     void ensureLoaded();
     // Starts the load on another thread unless one has begun; returns at once.
     void loadInBackground();
+    // Returns once a load started by loadInBackground() has ended.
+    void waitForBackgroundLoad();
     // The entry while the file's modification date is within 1 s of the stored one.
     std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
     // The stored entries of those paths that have one; file dates are not looked at.

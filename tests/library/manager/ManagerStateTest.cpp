@@ -1,5 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
+#include "analysis/AudioAnalyzer.h"
+
 #include "model/templates/PresetManager.h"
 #include "platform/Preferences.h"
 #include "support/TestSandbox.h"
@@ -7,6 +9,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <thread>
 
 namespace {
 
@@ -107,3 +114,33 @@ TEST_F(ManagerStateTest, collectionTypesInUseFollowModuleThenTemplateOrder)
 }
 
 } // namespace
+
+TEST(ManagerLifetime, TheIndexLoadAManagerStartsHasEndedOnceTheManagerIsGone)
+{
+    TestSandbox sandbox;
+    std::latch reading(1);
+    std::latch release(1);
+    std::atomic<bool> loadEnded = false;
+    AnalysisCache::Options options;
+    options.cacheDirectory = sandbox.path("AnalysisCache");
+    options.readIndex = [&](const QString&) -> std::optional<QByteArray> {
+        reading.count_down();
+        release.wait();
+        loadEnded = true;
+        return std::nullopt;
+    };
+    AudioAnalyzer analyzer(std::make_shared<AnalysisCache>(options), {});
+    const LibraryManager::Collaborators shared = LibraryManager::sharedCollaborators();
+    auto manager = std::make_unique<LibraryManager>(
+        LibraryManager::Collaborators{analyzer, shared.metadataStore, shared.waveforms, shared.settings});
+    reading.wait();
+    // Released a moment after the manager starts to go: a manager that did not wait for its
+    // load would be gone with the load still running.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release.count_down();
+    });
+    manager.reset();
+    EXPECT_TRUE(loadEnded);
+    releaser.join();
+}
