@@ -10,10 +10,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -62,10 +62,15 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 6000
 {
     QElapsedTimer clock;
     clock.start();
+    // Sleeps between events, as an application's event loop does: given a time limit,
+    // processEvents() does not wait but spins, taking a core from the work being measured.
+    // The timer wakes it to notice the time-out.
+    QTimer wake;
+    wake.start(5);
     while (!condition()) {
         if (clock.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

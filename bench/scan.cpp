@@ -65,8 +65,10 @@ void runEventsFor(int milliseconds)
 
 void waitUntil(const std::function<bool()>& condition)
 {
+    // Sleeps between events: given a time limit, processEvents() spins instead, taking a core
+    // from the scan being measured.
     while (!condition())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Stops the pre-caching a scan started, so that its waveform work does not run beside the next
