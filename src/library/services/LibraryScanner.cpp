@@ -6,6 +6,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "model/rules/SquidSalmpleRules.h"
+#include "platform/CancellablePause.h"
 #include "platform/FileError.h"
 #include "platform/FinderOrder.h"
 #include "platform/FolderListing.h"
@@ -296,6 +297,10 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
 
     if (library->isMasterLibrary()) {
         library->setScanPhase(QStringLiteral("Loading cached analysis..."));
+        // The walk held the event loop for a while; the window gets its turn (at a start: to
+        // appear) before the cached results, often all ready by now, are applied in one go.
+        CancellablePause turn(std::chrono::milliseconds(0), std::stop_token());
+        co_await turn;
         QCoro::Task<> loading = lookup ? analyzer.applyCachedLookup(samples, std::move(*lookup))
                                        : analyzer.applyCachedAnalyses(samples, library->collectionType());
         co_await loading;
