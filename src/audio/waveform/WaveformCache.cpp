@@ -8,11 +8,17 @@
 #include <QFile>
 #include <QSet>
 #include <QUrl>
+#include <QVarLengthArray>
+#include <QThread>
+#include <QThreadPool>
 #include <QtEndian>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
+#include <memory>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
@@ -145,15 +151,27 @@ template <typename Text>
 void appendPointCount(Text& out, int count)
 {
     char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, count);
-    out += '_';
-    out += QLatin1StringView(digits, written.ptr - digits);
+    digits[0] = '_';
+    const auto written = std::to_chars(digits + 1, digits + sizeof digits, count);
+    const qsizetype start = out.size();
+    out.resize(start + (written.ptr - digits));
+    using Char = std::conditional_t<std::is_same_v<Text, QString>, char16_t, char>;
+    std::copy(digits, written.ptr, reinterpret_cast<Char*>(out.data()) + start);
 }
 
-void appendUrlText(QString& out, const QString& path)
+void appendUrlText(QString& out, QStringView path)
 {
     if (!appendPlainUrlText(out, path))
-        out += QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+        out += QUrl::fromLocalFile(path.toString()).toString(QUrl::FullyEncoded);
+}
+
+QString monoKeyText(QStringView path, int count)
+{
+    QString key;
+    key.reserve(path.size() + 24);
+    appendUrlText(key, path);
+    appendPointCount(key, count);
+    return key;
 }
 
 } // namespace
@@ -167,11 +185,7 @@ QString WaveformCache::urlText(const QString& path)
 
 QString WaveformCache::monoKey(const QString& path, int count)
 {
-    QString key;
-    key.reserve(path.size() + 24);
-    appendUrlText(key, path);
-    appendPointCount(key, count);
-    return key;
+    return monoKeyText(path, count);
 }
 
 QString WaveformCache::stereoKey(const QString& path, int count)
@@ -273,11 +287,21 @@ std::optional<StereoWaveformData> WaveformCache::memoryStereoWaveform(const QStr
     return *it;
 }
 
+bool WaveformCache::inMemory(const QString& key) const
+{
+    std::lock_guard guard(lock_);
+    return memoryCache_.contains(key);
+}
+
 std::optional<QList<float>> WaveformCache::loadWaveform(const QString& key)
 {
     if (auto hit = memoryWaveform(key))
         return hit;
-    const QString filePath = monoFilePath(key);
+    return loadMonoFile(key, monoFilePath(key));
+}
+
+std::optional<QList<float>> WaveformCache::loadMonoFile(const QString& key, const QString& filePath)
+{
     if (diskReadBlocked(filePath))
         return std::nullopt;
     const auto bytes = readAll(filePath);
@@ -305,7 +329,48 @@ std::vector<Sha256::Digest> WaveformCache::digestsOnDisk() const
     return onDisk;
 }
 
+bool WaveformCache::loadMonoWaveform(QStringView path, int count, bool memoryEmpty,
+                                     const std::vector<Sha256::Digest>& onDisk)
+{
+    std::optional<QString> key;
+    if (!memoryEmpty) {
+        key = monoKeyText(path, count);
+        if (inMemory(*key))
+            return true;
+    }
+    if (onDisk.empty())
+        return false;
+    Sha256::Digest digest;
+    if (key) {
+        digest = Sha256::digest(key->toUtf8());
+    } else {
+        // At a start the memory holds nothing and most files have no waveform on disk: the key
+        // is formed as text only for a file whose digest is there, and its bytes on the stack.
+        QVarLengthArray<char, 256> bytes;
+        if (appendPlainUrlText(bytes, path)) {
+            appendPointCount(bytes, count);
+            digest = Sha256::digest(QByteArrayView(bytes.constData(), bytes.size()));
+        } else {
+            digest = Sha256::digest(monoKeyText(path, count).toUtf8());
+        }
+    }
+    // A file written after the listing is simply made again by the caller.
+    if (!std::binary_search(onDisk.begin(), onDisk.end(), digest))
+        return false;
+    if (!key) {
+        key = monoKeyText(path, count);
+        if (inMemory(*key))
+            return true;
+    }
+    return loadMonoFile(*key, cacheDirectory_ + QLatin1Char('/') + Sha256::hex(digest)).has_value();
+}
+
 QList<bool> WaveformCache::loadMonoWaveforms(const QStringList& paths, int count)
+{
+    return loadMonoWaveforms(std::vector<QStringView>(paths.begin(), paths.end()), count);
+}
+
+QList<bool> WaveformCache::loadMonoWaveforms(const std::vector<QStringView>& paths, int count)
 {
     const std::vector<Sha256::Digest> onDisk = digestsOnDisk();
     bool memoryEmpty;
@@ -313,45 +378,47 @@ QList<bool> WaveformCache::loadMonoWaveforms(const QStringList& paths, int count
         std::lock_guard guard(lock_);
         memoryEmpty = memoryCache_.isEmpty();
     }
-    QList<bool> found;
-    found.reserve(paths.size());
-    QByteArray keyBytes;
-    for (const QString& path : paths) {
-        // At a start the memory holds nothing and most files have no waveform on disk: the key
-        // is formed as text only for a file whose digest is there.
-        if (memoryEmpty) {
-            keyBytes.clear();
-            if (appendPlainUrlText(keyBytes, path))
-                appendPointCount(keyBytes, count);
-            else
-                keyBytes = monoKey(path, count).toUtf8();
-            if (onDisk.empty() || !std::binary_search(onDisk.begin(), onDisk.end(), Sha256::digest(keyBytes))) {
-                found.append(false);
-                continue;
-            }
+    const auto size = qsizetype(paths.size());
+    if (memoryEmpty && onDisk.empty())
+        return QList<bool>(size, false);
+
+    // The caller waits for the answer (a start decides from it whether to pre-cache), so it
+    // shares the digests and file reads of a large library with whichever pool threads are idle
+    // and works on them itself: a busy pool leaves it all to the caller, which never waits for
+    // a slice nobody has taken.
+    constexpr qsizetype kSliceSize = 256;
+    const qsizetype sliceCount = (size + kSliceSize - 1) / kSliceSize;
+    struct Progress {
+        explicit Progress(qsizetype slices) : unfinished(slices) {}
+        std::atomic<qsizetype> next{0};
+        std::latch unfinished;
+    };
+    const auto progress = std::make_shared<Progress>(sliceCount);
+    std::vector<char> found(paths.size()); // not vector<bool>: written from several threads
+    const auto work = [this, progress, sliceCount, size, &paths, &found, count, memoryEmpty, &onDisk] {
+        for (qsizetype slice; (slice = progress->next.fetch_add(1)) < sliceCount;) {
+            const qsizetype end = std::min(size, (slice + 1) * kSliceSize);
+            for (qsizetype i = slice * kSliceSize; i < end; ++i)
+                found[size_t(i)] = loadMonoWaveform(paths[size_t(i)], count, memoryEmpty, onDisk);
+            progress->unfinished.count_down();
         }
-        found.append(loadWaveforms({monoKey(path, count)}, onDisk).first());
-    }
-    return found;
+    };
+    for (qsizetype helper = 1; helper < std::min<qsizetype>(sliceCount, QThread::idealThreadCount()); ++helper)
+        if (!QThreadPool::globalInstance()->tryStart(work))
+            break;
+    work();
+    progress->unfinished.wait();
+    return QList<bool>(found.begin(), found.end());
 }
 
 QList<bool> WaveformCache::loadWaveforms(const QStringList& keys)
 {
-    return loadWaveforms(keys, digestsOnDisk());
-}
-
-QList<bool> WaveformCache::loadWaveforms(const QStringList& keys, const std::vector<Sha256::Digest>& onDisk)
-{
+    const std::vector<Sha256::Digest> onDisk = digestsOnDisk();
     QList<bool> found;
     found.reserve(keys.size());
     for (const QString& key : keys) {
-        bool inMemory;
-        {
-            std::lock_guard guard(lock_);
-            inMemory = memoryCache_.contains(key);
-        }
         // A file written after the listing is simply made again by the caller.
-        found.append(inMemory
+        found.append(inMemory(key)
                      || (!onDisk.empty() && std::binary_search(onDisk.begin(), onDisk.end(), Sha256::digest(key.toUtf8()))
                          && loadWaveform(key).has_value()));
     }

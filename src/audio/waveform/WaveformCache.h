@@ -40,6 +40,7 @@ public:
     QList<bool> loadWaveforms(const QStringList& keys);
     // The same for the mono keys of these files at `count` points.
     QList<bool> loadMonoWaveforms(const QStringList& paths, int count);
+    QList<bool> loadMonoWaveforms(const std::vector<QStringView>& paths, int count);
     void storeWaveform(const QString& key, const QList<float>& values);
     std::optional<StereoWaveformData> loadStereoWaveform(const QString& key);
     void storeStereoWaveform(const QString& key, const StereoWaveformData& value);
@@ -62,7 +63,9 @@ public:
 
 private:
     std::vector<Sha256::Digest> digestsOnDisk() const;
-    QList<bool> loadWaveforms(const QStringList& keys, const std::vector<Sha256::Digest>& onDisk);
+    bool loadMonoWaveform(QStringView path, int count, bool memoryEmpty, const std::vector<Sha256::Digest>& onDisk);
+    std::optional<QList<float>> loadMonoFile(const QString& key, const QString& filePath);
+    bool inMemory(const QString& key) const;
     QString monoFilePath(const QString& key) const;
     QString stereoFilePath(const QString& key) const;
     bool diskReadBlocked(const QString& filePath) const;

@@ -74,18 +74,16 @@ void WaveformPrecacher::precacheWaveforms(const SampleLibraryPtr& library)
     const QString name = library->name();
     const QString url = library->url();
     // The lookup also pulls waveforms cached on disk into memory for the rows about to be drawn.
+    // It reads the samples' own paths: they stay as they are while this thread waits for it.
     WaveformCache& cache = generator_.waveformCache();
     const QList<SamplePtr> samples = library->samples();
-    QStringList paths;
-    paths.reserve(samples.size());
+    std::vector<QStringView> paths;
+    paths.reserve(size_t(samples.size()));
     for (const SamplePtr& sample : samples)
-        paths.append(sample->url());
-    const QList<bool> cached = cache.loadMonoWaveforms(paths, waveformPoints);
-    QList<SamplePtr> missing;
-    for (qsizetype i = 0; i < samples.size(); ++i)
-        if (!cached.at(i))
-            missing.append(samples.at(i));
-    if (missing.isEmpty())
+        paths.emplace_back(sample->url());
+    QList<bool> cached = cache.loadMonoWaveforms(paths, waveformPoints);
+    const qsizetype missing = cached.count(false);
+    if (missing == 0)
         return;
 
     setIsPrecachingWaveforms(true);
@@ -93,11 +91,11 @@ void WaveformPrecacher::precacheWaveforms(const SampleLibraryPtr& library)
     setPrecachingProgress(0);
     auto handle = std::make_shared<TaskHandle>();
     setWaveformPrecacheTask(handle);
-    runWaveformPrecache(url, missing, handle);
+    runWaveformPrecache(url, samples, std::move(cached), missing, handle);
 }
 
 QCoro::Task<> WaveformPrecacher::runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples,
-                                                  TaskHandlePtr handle)
+                                                  QList<bool> cached, qsizetype missing, TaskHandlePtr handle)
 {
     QPointer<WaveformPrecacher> self(this);
     if (!self)
@@ -106,19 +104,22 @@ QCoro::Task<> WaveformPrecacher::runWaveformPrecache(QString libraryURL, QList<S
     WaveformGenerator& generator = generator_;
     LibraryAccess access(libraryURL);
 
-    const qsizetype total = samples.size();
-    for (qsizetype k = 1; k <= total; ++k) {
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (cached.at(i))
+            continue;
         if (token.stop_requested())
             break;
-        const QString path = samples.at(k - 1)->url();
+        ++k;
+        const QString path = samples.at(i)->url();
         // A file that cannot be read is simply tried again by a later run.
         QFuture<void> generating = QtConcurrent::run(&precachePool(), [&generator, path] {
             generator.generateWaveform(path, waveformPoints);
         });
         co_await generating;
         // A cancelled run must not overwrite the status of the run that replaced it.
-        if ((k % 5 == 0 || k == total) && self && self->waveformPrecacheTask_ == handle)
-            self->setPrecachingProgress(double(k) / double(total));
+        if ((k % 5 == 0 || k == missing) && self && self->waveformPrecacheTask_ == handle)
+            self->setPrecachingProgress(double(k) / double(missing));
         CancellablePause pause(10ms, token);
         co_await pause;
     }

@@ -47,7 +47,9 @@ signals:
     void waveformPrecacheTaskChanged();
 
 private:
-    QCoro::Task<> runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples, TaskHandlePtr handle);
+    // Makes the waveforms of the samples not `cached`, `missing` of them.
+    QCoro::Task<> runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples, QList<bool> cached,
+                                      qsizetype missing, TaskHandlePtr handle);
 
     WaveformGenerator& generator_;
     bool isPrecachingWaveforms_ = false;

@@ -130,6 +130,16 @@ TEST_F(WaveformCacheTest, AWholeLibraryOfKeysIsAnsweredAsOneByOne)
         ASSERT_EQ(byKey.at(i), i % 97 == 0) << i;
         ASSERT_EQ(byPath.at(i), i % 97 == 0) << i;
     }
+    // With waveforms in memory every key is formed and looked for there first.
+    WaveformCache warm(folder());
+    for (int i = 1; i < 5000; i += 89)
+        warm.storeWaveform(keys.at(i), ramp(200));
+    const QList<bool> warmByPath = warm.loadMonoWaveforms(paths, 200);
+    ASSERT_EQ(warmByPath.size(), keys.size());
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(warmByPath.at(i), i % 97 == 0 || i % 89 == 1) << i;
+    EXPECT_EQ(warm.memoryWaveform(keys.at(97)), ramp(200));
+    warm.waitForFileWork();
 }
 
 TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
