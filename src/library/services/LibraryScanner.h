@@ -4,10 +4,10 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 
-#include <QThreadPool>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
