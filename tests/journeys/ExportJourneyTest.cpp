@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "library/manager/LibraryManager.h"
 #include "support/LimitedSpace.h"
@@ -112,6 +113,60 @@ TEST_F(ExportJourneyTest, ACollectionGoesToACardInItsLayoutAndAFullCardKeepsNoPa
     EXPECT_EQ(sheet->state().exportResult()->failed.first().sample->name(), "mg3");
     EXPECT_TRUE(shownTexts(sheet).contains("Failed")) << shownTexts(sheet).join(", ").toStdString();
     EXPECT_EQ(files(small), (QStringList{"mg1.wav", "mg2.wav"})) << "nothing partial, no temporary file";
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+    QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+}
+
+TEST_F(ExportJourneyTest, ALabelledReelKeepsItsSplicesThroughTheCollectionToTheCard)
+{
+    writeSlicedSample(homeFolder("Sounds") + "/Chopped Break.wav");
+    const QString reels = homeFolder("Reels");
+    writeMorphageneCard(reels);
+    start();
+    chooseFolder = home() + "/Sounds";
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    chooseFolder = reels;
+    chooseFromMenu(sidebar()->addButton(), "Add Collection...");
+    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
+    waitUntilSettled();
+
+    // The 44.1 kHz reel, dragged onto the Morphagene collection, is converted to 48 kHz: its four
+    // splices move with the audio and keep their names.
+    clickSidebarRow(library("Sounds"), rowKey(library("Sounds")));
+    ASSERT_EQ(listedSamples(), QStringList{"Chopped Break"});
+    clickRow("Chopped Break");
+    dragRowToSidebar("Chopped Break", library("Reels"), rowKey(library("Reels")));
+    ASSERT_TRUE(waitFor([&] { return content()->copyToLibrarySheet() && content()->copyToLibrarySheet()->isVisible(); }));
+    QDialog* copy = content()->copyToLibrarySheet();
+    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000));
+    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !content()->copyToLibrarySheet(); }));
+
+    QList<CuePoint> splices;
+    const QStringList names{"Kick", "Snare", "Ghost", "Crash"};
+    for (int i = 0; i < names.size(); ++i)
+        splices << CuePoint{quint32(i + 1), quint32(i * 24000), names[i], std::nullopt, std::nullopt};
+    const QString inCollection = reels + "/Chopped Break.wav";
+    const auto reader = AudioFileReader::open(inCollection);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->fileSettings().sampleRate, 48000);
+    EXPECT_TRUE(reader->fileSettings().isFloat);
+    EXPECT_EQ(readCuePoints(inCollection, std::nullopt, std::nullopt), splices);
+    waitUntilSettled();
+
+    // From the collection to a card.
+    clickSidebarRow(library("Reels"), rowKey(library("Reels")));
+    ASSERT_TRUE(waitFor([&] { return listedSamples().contains("Chopped Break"); })) << listed().join(", ").toStdString();
+    clickRow("Chopped Break");
+    const QString card = homeFolder("CARD");
+    ExportSheet* sheet = exportTo(card);
+    ASSERT_TRUE(sheet && sheet->state().exportResult());
+    ASSERT_EQ(sheet->state().exportResult()->exported.size(), 1);
+    const QStringList onCard = files(card);
+    ASSERT_EQ(onCard.size(), 1);
+    EXPECT_EQ(readCuePoints(card + "/" + onCard.first(), std::nullopt, std::nullopt), splices);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
     QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
 }

@@ -2,10 +2,13 @@
 
 #include "audio/convert/ReadAhead.h"
 
+#include "audio/cue/CarriedCuePoints.h"
+#include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
 #include "audio/io/AudioFormatConverter.h"
 
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -221,7 +224,23 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
     }
     if (written == 0)
         return abandon(ConversionError::conversionFailed());
-    if (!writer->commit(&fileError))
+
+    // A sampler slices by the markers: they follow the audio to the new rate and length.
+    QList<CuePoint> cues;
+    if (QFileInfo(destination).suffix().toLower() == QLatin1String("wav")) {
+        cues = CarriedCuePoints::converted(readCuePoints(source, std::nullopt, std::nullopt),
+                                           target.sampleRate / inputFormat.sampleRate(), sourceFrames,
+                                           written, duration < sourceDuration);
+    }
+    AudioFileWriter::BeforeCommit addCues;
+    if (!cues.isEmpty()) {
+        addCues = [&cues](const QString& complete) -> std::optional<QString> {
+            if (const auto failed = appendCuePoints(cues, complete))
+                return failed->description();
+            return std::nullopt;
+        };
+    }
+    if (!writer->commit(&fileError, addCues))
         return abandon(fileError);
     return destination;
 }

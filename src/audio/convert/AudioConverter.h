@@ -23,7 +23,8 @@ QString describe(const ConversionFailure& failure);
 // the conversions given to one converter run one after another on their callers' threads
 // (callers keep them off the main thread). Channels follow the format converter's mapping: mono
 // is copied to every output channel, several channels mixed to mono are averaged, otherwise
-// channel i feeds channel i and extra output channels are silent.
+// channel i feeds channel i and extra output channels are silent. A WAV output keeps the cue
+// points and labels of a WAV source, moved to the new rate; AIFF markers are not carried.
 class AudioConverter {
 public:
     // Writes destination (its extension names the container) and returns it. What was there is

@@ -48,3 +48,30 @@ std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const
         return CuePointError::verificationFailed();
     return std::nullopt;
 }
+
+std::optional<CuePointError> appendCuePoints(const QList<CuePoint>& points, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return CuePointError::readFailed(file.errorString());
+    const std::optional<qint64> end = WavCueChunks::appendPosition(file);
+    if (!end) {
+        file.close();
+        return writeCuePoints(points, path);
+    }
+    QByteArray tail(*end - file.size(), '\0');
+    tail += WavCueChunks::buildCueChunk(points);
+    tail += WavCueChunks::buildLabelListChunk(points);
+    const qint64 length = file.size() + tail.size();
+    if (length > WavCueChunks::maxImageSize)
+        return CuePointError::fileTooLarge();
+    const quint32 riffSize = quint32(length - 8);
+    const char sizeField[4] = {char(riffSize & 0xFF), char(riffSize >> 8 & 0xFF), char(riffSize >> 16 & 0xFF),
+                               char(riffSize >> 24 & 0xFF)};
+    if (!file.seek(file.size()) || file.write(tail) != tail.size() || !file.seek(4)
+        || file.write(sizeField, 4) != 4 || !file.flush())
+        return CuePointError::writeFailed(file.errorString());
+    if (WavCueChunks::readCuePoints(file, std::nullopt, std::nullopt) != WavCueChunks::asWritten(points))
+        return CuePointError::verificationFailed();
+    return std::nullopt;
+}

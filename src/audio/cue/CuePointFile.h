@@ -19,3 +19,10 @@ QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleR
 // when the new file is already in place). Absent on success.
 [[nodiscard]] std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points,
                                                           const QString& path);
+
+// Puts points into a WAV file that is being made and is not yet in place: the chunks are
+// appended after the audio, giving the bytes writeCuePoints would give without rewriting the
+// audio. A file whose layout needs the rewrite goes through writeCuePoints. A failure can leave
+// the file part-written. Absent on success.
+[[nodiscard]] std::optional<CuePointError> appendCuePoints(const QList<CuePoint>& points,
+                                                           const QString& path);

@@ -303,7 +303,7 @@ std::variant<QByteArray, CuePointError> buildImage(QByteArrayView bytes,
     return std::move(*image);
 }
 
-bool holdsExactly(QByteArrayView image, const QList<CuePoint>& points)
+QList<CuePoint> asWritten(const QList<CuePoint>& points)
 {
     QList<CuePoint> expected;
     expected.reserve(points.size());
@@ -318,7 +318,35 @@ bool holdsExactly(QByteArrayView image, const QList<CuePoint>& points)
     std::stable_sort(expected.begin(), expected.end(), [](const CuePoint& a, const CuePoint& b) {
         return a.sampleOffset < b.sampleOffset;
     });
-    return parseCuePoints(image, std::nullopt, std::nullopt) == expected;
+    return expected;
+}
+
+bool holdsExactly(QByteArrayView image, const QList<CuePoint>& points)
+{
+    return parseCuePoints(image, std::nullopt, std::nullopt) == asWritten(points);
+}
+
+std::optional<qint64> appendPosition(QFile& file)
+{
+    const qint64 length = file.size();
+    if (length > maxImageSize)
+        return std::nullopt;
+    FileBytes bytes(file, length);
+    if (length < 12 || !bytes.isId(0, "RIFF") || !bytes.isId(8, "WAVE"))
+        return std::nullopt;
+    qint64 p = 12;
+    while (p + 8 <= length) {
+        const qint64 size = bytes.u32(p + 4);
+        const bool marker = bytes.isId(p, "cue ")
+            || (bytes.isId(p, "LIST") && (length <= p + 12 || bytes.isId(p + 8, "adtl")));
+        if (marker || p + 8 + size > length)
+            return std::nullopt;
+        p = padded(p + 8 + size);
+    }
+    // The last chunk may lack only its pad byte, which the rewrite would add.
+    if (p != length && p != length + 1)
+        return std::nullopt;
+    return p;
 }
 
 } // namespace WavCueChunks

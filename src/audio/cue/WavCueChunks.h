@@ -48,8 +48,16 @@ QByteArray buildLabelListChunk(const QList<CuePoint>& points);
 std::variant<QByteArray, CuePointError> buildImage(QByteArrayView bytes,
                                                    const QList<CuePoint>& points);
 
-// Whether parsing image gives back what writing points promises: identifiers (0 replaced by
-// position + 1), offsets and non-empty labels, in stable offset order.
+// What reading gives back after writing points: identifiers (0 replaced by position + 1),
+// offsets and non-empty labels, in stable offset order.
+QList<CuePoint> asWritten(const QList<CuePoint>& points);
+
+// Whether parsing image gives back asWritten(points).
 bool holdsExactly(QByteArrayView image, const QList<CuePoint>& points);
+
+// Where marker chunks can be appended to the file so that it ends up as buildImage() would
+// make it: it holds no markers and its last chunk ends at its end (one past it when only the
+// pad byte is missing). Absent for anything else, which needs the whole rewrite.
+std::optional<qint64> appendPosition(QFile& file);
 
 } // namespace WavCueChunks

@@ -1,5 +1,6 @@
 #include "audio/edit/ThroughZeroFixer.h"
 
+#include "audio/cue/CarriedCuePoints.h"
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
@@ -137,7 +138,7 @@ std::optional<FixError> writeAudio(const QString& destination, AudioFileSettings
     AudioFileWriter::BeforeCommit addCues;
     if (!cues.isEmpty()) {
         addCues = [&](const QString& complete) -> std::optional<QString> {
-            cueFailure = writeCuePoints(cues, complete);
+            cueFailure = appendCuePoints(cues, complete);
             return cueFailure ? std::optional<QString>(cueFailure->description()) : std::nullopt;
         };
     }
@@ -146,12 +147,17 @@ std::optional<FixError> writeAudio(const QString& destination, AudioFileSettings
     return std::nullopt;
 }
 
+bool isWav(const QString& path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("wav");
+}
+
 // Rewrites path with the buffer; a WAV file's markers are carried over, because an edit that
 // moves no frame must not erase the points a sampler slices by.
 std::optional<FixFailure> rewriteKeepingCues(const QString& path, const Loaded& loaded)
 {
     QList<CuePoint> cues;
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("wav"))
+    if (isWav(path))
         cues = readCuePoints(path, loaded.settings.sampleRate, quint32(loaded.length));
     if (auto error = writeAudio(path, loaded.settings, *loaded.buffer, path, cues))
         return FixFailure(*error);
@@ -244,7 +250,7 @@ std::optional<FixResult> cutRegion(const QString& path, int64_t startFrame, int6
 }
 
 bool extractRegion(const QString& source, const QString& destination, int64_t startFrame,
-                   int64_t endFrame, FixFailure* failure)
+                   int64_t endFrame, FixFailure* failure, Markers markers)
 {
     if (auto error = checkFile(source, startFrame, endFrame))
         return refuse(failure, *error);
@@ -268,7 +274,10 @@ bool extractRegion(const QString& source, const QString& destination, int64_t st
         std::copy(from + loaded.start, from + loaded.end, output->floatChannelData(c));
     }
     output->setFrameLength(uint32_t(n));
-    if (auto error = writeAudio(destination, loaded.settings, *output, source))
+    QList<CuePoint> cues;
+    if (markers == Markers::keep && isWav(source) && isWav(destination))
+        cues = CarriedCuePoints::inRegion(readCuePoints(source, std::nullopt, std::nullopt), loaded.start, loaded.end);
+    if (auto error = writeAudio(destination, loaded.settings, *output, source, cues))
         return refuse(failure, *error);
     return true;
 }

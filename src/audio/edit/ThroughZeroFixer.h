@@ -20,8 +20,10 @@ std::optional<FixResult> cropToRegion(const QString& path, int64_t startFrame, i
                                       bool makeBackup, FixFailure* failure = nullptr);
 std::optional<FixResult> cutRegion(const QString& path, int64_t startFrame, int64_t endFrame,
                                    bool makeBackup, FixFailure* failure = nullptr);
+// Whether an extracted region takes the source's cue points (WAV to WAV) with it.
+enum class Markers { drop, keep };
 bool extractRegion(const QString& source, const QString& destination, int64_t startFrame,
-                   int64_t endFrame, FixFailure* failure = nullptr);
+                   int64_t endFrame, FixFailure* failure = nullptr, Markers markers = Markers::drop);
 
 void removeTemporaryFile(const QString& path);
 

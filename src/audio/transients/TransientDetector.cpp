@@ -97,7 +97,12 @@ QList<DetectedTransient> detect(const Envelope& source, double sampleRate,
             continue;
         }
         const float d = onset[h];
-        if (!(onset[h - 1] < d && onset[h + 1] < d && onset[h - 2] < d) || h - lastPeak < gap) {
+        // A peak may be a plateau (a lone click on silence rises alike in two hops): its first
+        // hop is the peak when the plateau falls afterwards.
+        qsizetype after = h + 1;
+        while (after < hops - 1 && onset[after] == d)
+            ++after;
+        if (!(onset[h - 1] < d && onset[after] < d && onset[h - 2] < d) || h - lastPeak < gap) {
             armed = true;
             continue;
         }

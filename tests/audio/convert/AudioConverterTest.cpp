@@ -1,5 +1,7 @@
 #include "audio/convert/AudioConverter.h"
 
+#include "audio/cue/CuePointFile.h"
+#include "audio/cue/WavCueChunks.h"
 #include "audio/io/AudioFileReader.h"
 #include "model/rules/ConversionTarget.h"
 #include "support/AudioFixtures.h"
@@ -7,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -198,6 +201,64 @@ TEST_F(AudioConverterTest, ConverterUsedBeforeGivesWhatAFreshOneGives)
         AudioConverter fresh;
         ASSERT_TRUE(fresh.convert(second, dir.filePath("c.wav"), target, false, quality));
         EXPECT_EQ(bytes(dir.filePath("b.wav")), bytes(dir.filePath("c.wav"))) << qPrintable(toString(quality));
+    }
+}
+
+TEST_F(AudioConverterTest, CuePointsAndLabelsFollowTheAudio)
+{
+    auto cue = [](quint32 id, quint32 offset, std::optional<QString> label = std::nullopt) {
+        return CuePoint{id, offset, std::move(label), std::nullopt, std::nullopt};
+    };
+    // Two markers on one frame, one without a label, one on the last frame.
+    const QList<CuePoint> at44k = {cue(1, 0, "Start"), cue(2, 11025, "Kick"), cue(3, 11025, "Snare"),
+                              cue(4, 22050), cue(5, 44099, QString::fromUtf8("Énd"))};
+    const QList<CuePoint> at48k = {cue(1, 0, "Start"), cue(2, 12000, "Kick"), cue(3, 12000, "Snare"),
+                              cue(4, 24000), cue(5, 47999, QString::fromUtf8("Énd"))};
+    struct Case {
+        const char* name;
+        double rate;
+        int bits;
+        int channels;
+        double seconds;
+        QList<CuePoint> cues;
+        ConversionTarget target;
+        QList<CuePoint> expected;
+    };
+    const Case cases[] = {
+        {"rate up", 44100, 16, 2, 1.0, at44k, {48000, 32, 2, 174.0, true}, at48k},
+        {"rate down", 48000, 24, 2, 1.0, at48k, {44100, 16, 1, 11.0, false},
+         {cue(1, 0, "Start"), cue(2, 11025, "Kick"), cue(3, 11025, "Snare"), cue(4, 22050),
+          cue(5, 44099, QString::fromUtf8("Énd"))}},
+        {"bit depth only", 44100, 24, 2, 1.0, at44k, {44100, 16, 2, std::nullopt, false}, at44k},
+        {"channels only", 48000, 16, 2, 1.0, at48k, {48000, 16, 1, std::nullopt, false}, at48k},
+        {"truncated with a rate change", 44100, 16, 1, 2.0,
+         {cue(1, 22050, "in"), cue(2, 44099, "last"), cue(3, 44100, "at the end"), cue(4, 80000, "past")},
+         {48000, 16, 2, 1.0, false}, {cue(1, 24000, "in"), cue(2, 47999, "last")}},
+        {"truncated as stored", 44100, 16, 2, 1.0,
+         {cue(1, 11024, "in"), cue(2, 11025, "at the end"), cue(3, 30000)},
+         {44100, 16, 2, 0.25, false}, {cue(1, 11024, "in")}},
+    };
+    for (const Case& c : cases) {
+        AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(c.seconds, c.rate, c.channels);
+        spec.bitDepth = c.bits;
+        const QString src = dir.filePath("labelled.wav");
+        ASSERT_TRUE(AudioFixtures::write(src, spec));
+        ASSERT_FALSE(writeCuePoints(c.cues, src));
+        const QString out = dir.filePath("out.wav");
+        ConversionFailure failure = ConversionError::conversionFailed();
+        ASSERT_TRUE(converter.convert(src, out, c.target, true, ConversionQuality::fast, &failure))
+            << c.name << ": " << qPrintable(describe(failure));
+
+        EXPECT_EQ(readCuePoints(out, std::nullopt, std::nullopt), c.expected) << c.name;
+        // Laid out as the cue writer lays them out: the last chunks of the file.
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray chunks = WavCueChunks::buildCueChunk(c.expected) + WavCueChunks::buildLabelListChunk(c.expected);
+        EXPECT_TRUE(bytes.endsWith(chunks)) << c.name;
+        EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 4), quint32(bytes.size() - 8)) << c.name;
+        EXPECT_EQ(inspect(out).frames, c.target.sampleRate * std::min(c.seconds, c.target.maxDuration.value_or(c.seconds)))
+            << c.name;
     }
 }
 

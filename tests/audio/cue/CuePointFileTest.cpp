@@ -193,6 +193,34 @@ TEST_F(CuePointFileTest, RefusalsLeaveTheFileUntouched)
     EXPECT_TRUE(readCuePoints(file("missing.wav"), 1.0, 1).isEmpty());
 }
 
+TEST_F(CuePointFileTest, AppendingToANewFileGivesTheRewritesBytes)
+{
+    using namespace WavBytes;
+    const QByteArray head = fmt16Mono44k();
+    const QByteArray oddData = chunk("data", QByteArray(7, 'd'));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"audio last", riff(head + data(8))},
+        {"odd audio with its pad byte", riff(head + oddData)},
+        {"odd audio without its pad byte", riff(head + oddData.chopped(1))},
+        {"another list after the audio", riff(head + data(8) + list("INFO", chunk("INAM", "x")))},
+        {"markers already there", riff(head + cue({{9, 1}}) + data(8) + list("adtl", labl(9, "old")))},
+        {"stray bytes", riff(head + data(8)) + "xy"},
+        {"AIFF", "FORM" + riff(head).mid(4, 4) + "AIFF" + head},
+    };
+    const QList<CuePoint> points = {point(1, 2, "a"), point(0, 3), point(5, 3, "bb")};
+    for (const auto& c : cases) {
+        store(file("rewritten.wav"), c.bytes);
+        store(file("appended.wav"), c.bytes);
+        const auto rewriteError = writeCuePoints(points, file("rewritten.wav"));
+        const auto appendError = appendCuePoints(points, file("appended.wav"));
+        EXPECT_EQ(appendError, rewriteError) << c.what;
+        EXPECT_EQ(contents(file("appended.wav")), contents(file("rewritten.wav"))) << c.what;
+    }
+}
+
 TEST_F(CuePointFileTest, FilesOverFourGibibytesAreRefusedUnread)
 {
     const QString path = file("huge.wav");

@@ -268,3 +268,32 @@ TEST(FadeGain, Curves)
     EXPECT_FLOAT_EQ(fadeGain(0, 100, false, true), 1.0f);
     EXPECT_FLOAT_EQ(fadeGain(0, 100, true, true), 0.0f);
 }
+
+TEST_F(ThroughZeroFixerTest, ExtractedRegionTakesItsMarkersOnRequest)
+{
+    const QString source = makeRamp("marked.wav", 1000);
+    ASSERT_FALSE(writeCuePoints({{1, 100, QString("before"), std::nullopt, std::nullopt},
+                                 {2, 300, QString("b"), std::nullopt, std::nullopt},
+                                 {3, 300, QString("c"), std::nullopt, std::nullopt},
+                                 {4, 599, std::nullopt, std::nullopt, std::nullopt},
+                                 {5, 600, QString("at the end"), std::nullopt, std::nullopt}},
+                                source));
+    const QList<CuePoint> inRegion = {{2, 0, QString("b"), std::nullopt, std::nullopt},
+                                      {3, 0, QString("c"), std::nullopt, std::nullopt},
+                                      {4, 299, std::nullopt, std::nullopt, std::nullopt}};
+    const struct {
+        const char* name;
+        Markers markers;
+        QList<CuePoint> expected;
+    } cases[] = {{"kept", Markers::keep, inRegion}, {"dropped", Markers::drop, {}}};
+    for (const auto& c : cases) {
+        const QString destination = dir.filePath(QString("%1.wav").arg(c.name));
+        ASSERT_TRUE(extractRegion(source, destination, 300, 600, nullptr, c.markers)) << c.name;
+        EXPECT_EQ(readCuePoints(destination, std::nullopt, std::nullopt), c.expected) << c.name;
+        EXPECT_EQ(readBack(destination).channels[0][0], 300 / 1024.0f) << c.name;
+    }
+    // AIFF has no cue chunk to take them.
+    const QString aiff = dir.filePath("piece.aiff");
+    ASSERT_TRUE(extractRegion(source, aiff, 300, 600, nullptr, Markers::keep));
+    EXPECT_EQ(readBack(aiff).frames(), 300);
+}

@@ -69,6 +69,21 @@ TEST(TransientDetector, ExistingCuePointExcludesNearbyOnset)
     EXPECT_EQ(hopsOf(found), (QList<qsizetype>{167, 856, 1028}));
 }
 
+TEST(TransientDetector, LoneClickOnDigitalSilenceIsFound)
+{
+    // One sample lies in two 128-frame windows, so its onset strength is a two-hop plateau.
+    for (const double seconds : {0.5, 0.5 + 32.0 / kRate}) {
+        std::vector<float> mono(size_t(kRate), 0.0f);
+        mono[size_t(seconds * kRate)] = 0.8f;
+        for (TransientSensitivity s : allTransientSensitivities()) {
+            const auto found = run(mono, s);
+            ASSERT_EQ(found.size(), 1) << seconds << " " << qPrintable(toString(s));
+            EXPECT_LE(found[0].timePosition, seconds);
+            EXPECT_GT(found[0].timePosition, seconds - 0.010);
+        }
+    }
+}
+
 TEST(TransientDetector, StereoCopyMatchesMono)
 {
     const auto mono = bursts(2.0, kBurstStarts);

@@ -279,3 +279,17 @@ TEST_F(AudioCommandsTest, NewSampleViaCutKeepsTheSampleFormat)
 }
 
 } // namespace
+
+TEST_F(AudioCommandsTest, NewSamplesTakeTheMarkersOfTheirRegion)
+{
+    const QList<CuePoint> atStart = {CuePoint{7, 0, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
+    select(*player, 0.25, 0.5);
+    editor->perform(EditCommand::newSampleViaCopy);
+    finish(*editor);
+    EXPECT_EQ(readCuePoints(library + "/loop-2.wav", std::nullopt, std::nullopt), atStart);
+
+    run(EditCommand::newSampleViaCut, 0.125, 0.375);
+    const QString extracted = editor->splitSecondFileURL().value_or(QString());
+    const QList<CuePoint> inside = {CuePoint{7, 500, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
+    EXPECT_EQ(readCuePoints(extracted, std::nullopt, std::nullopt), inside);
+}

@@ -154,7 +154,8 @@ Outcome cutToNewSample(const Source& source, Region region)
         // truth about its content.
         extracted = temporaryFile(source.temporaryFolder, QStringLiteral("extracted_"), extensionOf(source.sampleFile));
         finalName = NewSampleNames::firstFreeName(source.sampleFile);
-        if (!ThroughZeroFixer::extractRegion(work, extracted, region.start, region.end, failure)) {
+        if (!ThroughZeroFixer::extractRegion(work, extracted, region.start, region.end, failure,
+                                             ThroughZeroFixer::Markers::keep)) {
             removeFiles({extracted});
             return false;
         }
@@ -178,7 +179,8 @@ NewSample copyToNewSample(const QString& sampleFile, Region region)
     const QString folder = QFileInfo(sampleFile).path();
     const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-new-"), extensionOf(sampleFile));
     ThroughZeroFixer::FixFailure failure = ThroughZeroFixer::FixError::fileNotFound();
-    if (!ThroughZeroFixer::extractRegion(sampleFile, draft, region.start, region.end, &failure)) {
+    if (!ThroughZeroFixer::extractRegion(sampleFile, draft, region.start, region.end, &failure,
+                                         ThroughZeroFixer::Markers::keep)) {
         removeFiles({draft});
         return {ThroughZeroFixer::describe(failure), {}};
     }

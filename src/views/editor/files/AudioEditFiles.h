@@ -46,7 +46,7 @@ Outcome cut(const Source& source, Region region);
 // The working copy keeps frames [0, splitFrame); the rest goes to a second temporary file.
 Outcome split(const Source& source, int64_t splitFrame, int64_t totalFrames);
 // The region leaves the working copy for a temporary file, with the name it will be saved under
-// chosen now.
+// chosen now. A new sample keeps the cue points that lie in its region.
 Outcome cutToNewSample(const Source& source, Region region);
 
 struct NewSample {
