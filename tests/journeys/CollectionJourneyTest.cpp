@@ -62,13 +62,7 @@ TEST_F(CollectionJourneyTest, ANewModuleCollectionTakesDraggedSamplesConverted)
         << listed().join(", ").toStdString();
     clickRow("Kick 01");
     clickRow("Kick 03", Qt::ShiftModifier);
-    dragRowToSidebar("Kick 02", reels, rowKey(reels));
-    ASSERT_TRUE(waitFor([&] { return content()->copyToLibrarySheet() && content()->copyToLibrarySheet()->isVisible(); }));
-    QDialog* copy = content()->copyToLibrarySheet();
-    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000));
-    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] { return !content()->copyToLibrarySheet(); }));
+    ASSERT_TRUE(copyByDragging("Kick 02", reels));
 
     // On disk: the module's format, in the collection's root.
     const QStringList copied = QDir(reelsFolder).entryList({"*.wav"}, QDir::Files, QDir::Name);

@@ -49,6 +49,22 @@ protected:
         return sheet;
     }
 
+    // Starts with home's "Sounds" as the sample library and `reels` as a collection, settled.
+    bool startWithSoundsAndReels(const QString& reels)
+    {
+        start();
+        chooseFolder = home() + "/Sounds";
+        QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+        if (!waitFor([&] { return library("Sounds") != nullptr; }))
+            return false;
+        chooseFolder = reels;
+        chooseFromMenu(sidebar()->addButton(), "Add Collection...");
+        if (!waitFor([&] { return library("Reels") != nullptr; }))
+            return false;
+        waitUntilSettled();
+        return true;
+    }
+
     // The texts the sheet shows, top to bottom.
     static QStringList shownTexts(QWidget* sheet)
     {
@@ -71,14 +87,7 @@ TEST_F(ExportJourneyTest, ACollectionGoesToACardInItsLayoutAndAFullCardKeepsNoPa
     const QString reels = homeFolder("Reels");
     writeMorphageneCard(reels);
     writeTone(reels + "/mg3.wav", 110, 1.0); // about 380 kB once converted
-    start();
-    chooseFolder = home() + "/Sounds";
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    chooseFolder = reels;
-    chooseFromMenu(sidebar()->addButton(), "Add Collection...");
-    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
-    waitUntilSettled();
+    ASSERT_TRUE(startWithSoundsAndReels(reels));
 
     // The collection's three reels, selected in its browser.
     clickSidebarRow(library("Reels"), rowKey(library("Reels")));
@@ -122,27 +131,14 @@ TEST_F(ExportJourneyTest, ALabelledReelKeepsItsSplicesThroughTheCollectionToTheC
     writeSlicedSample(homeFolder("Sounds") + "/Chopped Break.wav");
     const QString reels = homeFolder("Reels");
     writeMorphageneCard(reels);
-    start();
-    chooseFolder = home() + "/Sounds";
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    chooseFolder = reels;
-    chooseFromMenu(sidebar()->addButton(), "Add Collection...");
-    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
-    waitUntilSettled();
+    ASSERT_TRUE(startWithSoundsAndReels(reels));
 
     // The 44.1 kHz reel, dragged onto the Morphagene collection, is converted to 48 kHz: its four
     // splices move with the audio and keep their names.
     clickSidebarRow(library("Sounds"), rowKey(library("Sounds")));
     ASSERT_EQ(listedSamples(), QStringList{"Chopped Break"});
     clickRow("Chopped Break");
-    dragRowToSidebar("Chopped Break", library("Reels"), rowKey(library("Reels")));
-    ASSERT_TRUE(waitFor([&] { return content()->copyToLibrarySheet() && content()->copyToLibrarySheet()->isVisible(); }));
-    QDialog* copy = content()->copyToLibrarySheet();
-    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000));
-    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !content()->copyToLibrarySheet(); }));
+    ASSERT_TRUE(copyByDragging("Chopped Break", library("Reels")));
 
     QList<CuePoint> splices;
     const QStringList names{"Kick", "Snare", "Ghost", "Crash"};

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
@@ -252,6 +253,19 @@ QPushButton* JourneyTest::button(QWidget* sheet, const QString& text)
     QPushButton* found = shownButton(sheet, text);
     EXPECT_TRUE(found) << "no button " << text.toStdString();
     return found;
+}
+
+bool JourneyTest::copyByDragging(const QString& name, const SampleLibraryPtr& library)
+{
+    dragRowToSidebar(name, library, rowKey(library));
+    QDialog* copy = nullptr;
+    if (!waitFor([&] { return (copy = content()->copyToLibrarySheet()) && copy->isVisible(); }))
+        return false;
+    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
+    if (!waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000))
+        return false;
+    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
+    return waitFor([&] { return !content()->copyToLibrarySheet(); });
 }
 
 QString JourneyTest::rowKey(const SampleLibraryPtr& library)

@@ -141,6 +141,9 @@ protected:
     // sidebar's row `key`, as the pointer would: the drag starts from a press and a move on the
     // row, and the drop lands where the row is drawn.
     void dragRowToSidebar(const QString& name, const SampleLibraryPtr& library, const QString& key);
+    // Drags the row onto the library's sidebar row as above, copies with the copy sheet's
+    // choices as they stand and closes the sheet; false when a step does not come.
+    bool copyByDragging(const QString& name, const SampleLibraryPtr& library);
     // Runs `open`, which brings up a menu, and clicks the menu's item.
     static void chooseFromPopup(const std::function<void()>& open, const QString& item,
                                 const std::function<void(QMenu*)>& whileOpen = {});

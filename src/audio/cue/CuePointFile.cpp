@@ -5,6 +5,7 @@
 #include "platform/PendingFile.h"
 
 #include <QFile>
+#include <QtEndian>
 
 QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames)
@@ -65,11 +66,9 @@ std::optional<CuePointError> appendCuePoints(const QList<CuePoint>& points, cons
     const qint64 length = file.size() + tail.size();
     if (length > WavCueChunks::maxImageSize)
         return CuePointError::fileTooLarge();
-    const quint32 riffSize = quint32(length - 8);
-    const char sizeField[4] = {char(riffSize & 0xFF), char(riffSize >> 8 & 0xFF), char(riffSize >> 16 & 0xFF),
-                               char(riffSize >> 24 & 0xFF)};
+    const quint32 riffSize = qToLittleEndian(quint32(length - 8));
     if (!file.seek(file.size()) || file.write(tail) != tail.size() || !file.seek(4)
-        || file.write(sizeField, 4) != 4 || !file.flush())
+        || file.write(reinterpret_cast<const char*>(&riffSize), 4) != 4 || !file.flush())
         return CuePointError::writeFailed(file.errorString());
     if (WavCueChunks::readCuePoints(file, std::nullopt, std::nullopt) != WavCueChunks::asWritten(points))
         return CuePointError::verificationFailed();
