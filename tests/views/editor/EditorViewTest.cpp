@@ -12,11 +12,13 @@
 #include "views/main/TextEditingState.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QWheelEvent>
@@ -226,6 +228,31 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     waitLoaded();
     EXPECT_FALSE(view->sliceHeader()->isVisible());
     EXPECT_FALSE(list()->isVisible());
+}
+
+TEST_F(EditorViewWidgetsTest, ARightClickOpensTheMenuOfTheRowUnderThePointer)
+{
+    // The list is padded above its rows; a right-click just inside a row's top edge is that row's.
+    for (const int slice : {1, 2}) {
+        const QRect rect = list()->rowRect(slice);
+        for (const int y : {rect.top() + 1, rect.center().y(), rect.bottom() - 1}) {
+            QTimer opened;
+            opened.setSingleShot(true);
+            QObject::connect(&opened, &QTimer::timeout, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_TRUE(menu);
+                QAction* rename = menu->actions().first();
+                menu->close();
+                rename->trigger();
+            });
+            opened.start(0);
+            const QPoint at(rect.center().x(), y);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &event);
+            EXPECT_EQ(state().editingSliceIndex(), slice) << "y " << y - rect.top() << " in row " << slice;
+            state().cancelLabelEdit();
+        }
+    }
 }
 
 TEST_F(EditorViewWidgetsTest, ScrollsToASliceAndThePlayheadEasedAndGivesWayToTheUser)

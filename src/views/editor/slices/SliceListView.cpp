@@ -266,7 +266,9 @@ std::unique_ptr<QMenu> SliceListView::contextMenuForRow(int row)
 
 void SliceListView::contextMenuEvent(QContextMenuEvent* event)
 {
-    const QModelIndex index = indexAt(viewport()->mapFrom(this, event->pos()));
+    // The event comes from the viewport in its coordinates, or from the list's padding in the
+    // list's: where the pointer is on screen names the row either way.
+    const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
     if (const std::unique_ptr<QMenu> menu = contextMenuForRow(index.row()))
         menu->exec(event->globalPos());
 }
