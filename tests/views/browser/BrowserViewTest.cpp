@@ -196,6 +196,26 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     EXPECT_TRUE(list()->hasFocus()); // the keys are the list's again
 }
 
+TEST_F(BrowserViewTest, CtrlASelectsEverySampleOfTheListButInTheSearchFieldItsText)
+{
+    click("top");
+    QSet<QUuid> all;
+    for (const SamplePtr& sample : model().filteredSamples())
+        all.insert(sample->id());
+    ASSERT_GT(all.size(), 1);
+    QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(model().arguments().selectedSampleIDs.value(), all);
+    EXPECT_EQ(view->toolbar()->selectionCountLabel()->text(), QString::number(all.size()) + " selected");
+
+    model().selectNone();
+    QLineEdit* search = filterBar()->searchField();
+    search->setFocus();
+    QTest::keyClicks(search, "to");
+    QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(search->selectedText(), "to");
+    EXPECT_TRUE(model().arguments().selectedSampleIDs.value().isEmpty());
+}
+
 TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)
 {
     QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint("Drums"));

@@ -207,6 +207,11 @@ void BrowserListView::keyPressEvent(QKeyEvent* event)
             answer = browser_.handleNewFolderKey();
         break;
     default:
+        // The desktop's own key for the Select menu's "Select All".
+        if (event->matches(QKeySequence::SelectAll)) {
+            browser_.selectAll();
+            answer = KeyPress::handled;
+        }
         break;
     }
     if (answer == KeyPress::handled)
