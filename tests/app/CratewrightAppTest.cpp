@@ -9,13 +9,16 @@
 #include "support/TestSandbox.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewModel.h"
+#include "views/settings/SettingsView.h"
 #include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -181,6 +184,20 @@ TEST_F(CratewrightAppTest, SettingsOpenOnceOnTheGeneralPane)
     SettingsView* settings = app.showSettings();
     EXPECT_EQ(settings->selectedTab(), SettingsTab::general);
     EXPECT_EQ(app.showSettings(), settings);
+}
+
+TEST_F(CratewrightAppTest, TheSettingsWindowClosesWithEscapeAndCtrlW)
+{
+    CratewrightApp app;
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        QPointer<SettingsView> settings = app.showSettings();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings.data())) << QKeySequence(key).toString().toStdString();
+        // The keys work wherever the focus is in the window.
+        settings->sidebar()->setFocus();
+        QTest::keyClick(settings->sidebar(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !settings || !settings->isVisible(); }))
+            << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST_F(CratewrightAppTest, SettingsOpenOverTheMainWindowAndOnItsScreen)

@@ -6,6 +6,7 @@
 #include "views/settings/UpdatesSettingsView.h"
 #include "views/templates/CollectionTypesSettingsView.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -41,6 +42,18 @@ SettingsView::SettingsView(Updater& updater, QWidget* parent) : QWidget(parent),
     detail_ = new QVBoxLayout(detailHost);
     detail_->setContentsMargins(0, 0, 0, 0);
     split->addWidget(detailHost, 1);
+
+    // The window has no button of its own to close it; the desktop's keys do.
+    auto* close = new QAction(this);
+    close->setObjectName(QStringLiteral("closeSettings"));
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close))
+        if (!keys.contains(key))
+            keys.append(key);
+    close->setShortcuts(keys);
+    close->setShortcutContext(Qt::WindowShortcut);
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    addAction(close);
 
     sidebar_->setCurrentRow(0);
     connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
