@@ -1,7 +1,31 @@
 #include "views/main/FolderChooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+
+namespace {
+
+// For this run only: a folder chosen last time the program ran may be long gone.
+QString& lastChosenFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void openAtChooserFolder(QFileDialog& dialog)
+{
+    const QString last = lastChosenFolder();
+    dialog.setDirectory(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath());
+}
+
+void rememberChosenFolder(const QString& folder)
+{
+    lastChosenFolder() = folder;
+}
 
 FolderChooser systemFolderChooser(QWidget* parent)
 {
@@ -13,11 +37,13 @@ FolderChooser systemFolderChooser(QWidget* parent)
         // Qt's own dialog: the platform's may ignore the confirm button's title.
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setLabelText(QFileDialog::Accept, prompt);
+        openAtChooserFolder(dialog);
         if (dialog.exec() != QDialog::Accepted)
             return std::nullopt;
         const QStringList chosen = dialog.selectedFiles();
         if (chosen.isEmpty() || chosen.first().isEmpty())
             return std::nullopt;
+        rememberChosenFolder(chosen.first());
         return chosen.first();
     };
 }

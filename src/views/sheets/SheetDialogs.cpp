@@ -1,8 +1,11 @@
 #include "views/sheets/SheetDialogs.h"
 
+#include "views/main/FolderChooser.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -30,6 +33,7 @@ std::optional<QString> runFileDialog(QWidget* parent, const QString& message, QF
     chooser->setWindowFlags(Qt::Widget);
     chooser->setOption(QFileDialog::DontUseNativeDialog);
     chooser->setFileMode(mode);
+    openAtChooserFolder(*chooser);
     configure(*chooser);
     layout->addWidget(chooser);
     QObject::connect(chooser, &QFileDialog::finished, &frame, &QDialog::done);
@@ -40,6 +44,7 @@ std::optional<QString> runFileDialog(QWidget* parent, const QString& message, QF
     const QStringList chosen = chooser->selectedFiles();
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return std::nullopt;
+    rememberChosenFolder(mode == QFileDialog::Directory ? chosen.first() : QFileInfo(chosen.first()).path());
     return chosen.first();
 }
 
