@@ -191,12 +191,13 @@ TEST_F(CratewrightAppTest, TheSettingsWindowClosesWithEscapeAndCtrlW)
     CratewrightApp app;
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
         QPointer<SettingsView> settings = app.showSettings();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(settings.data())) << QKeySequence(key).toString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(settings.data()));
         // The keys work wherever the focus is in the window.
         settings->sidebar()->setFocus();
         QTest::keyClick(settings->sidebar(), key.key(), key.keyboardModifiers());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !settings || !settings->isVisible(); }))
-            << QKeySequence(key).toString().toStdString();
+        EXPECT_FALSE(settings && settings->isVisible()) << QKeySequence(key).toString().toStdString();
+        // Closed, it goes.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !settings; }));
     }
 }
 
