@@ -17,6 +17,9 @@ MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
     content_ = new ContentView(libraryManager, {}, this);
     setCentralWidget(content_);
     commands_ = new AppCommands(menuBar(), libraryManager, updater, actions);
+    // As narrow as the three columns at their least widths allow, and tall enough for a few of
+    // the browser's rows under the player's open editor.
+    setMinimumSize(content_->leastWidth(), minimumHeight);
     // The command is this window's (its shortcut works while the window is active); the
     // notification it also posts is for any other listener.
     connect(commands_->addSampleFolder(), &QAction::triggered, content_,

@@ -16,6 +16,8 @@ public:
     MainWindow(LibraryManager& libraryManager, Updater& updater, const AppCommands::Actions& actions,
                QWidget* parent = nullptr);
 
+    static constexpr int minimumHeight = 600;
+
     AppCommands* commands() const { return commands_; }
     ContentView* contentView() const { return content_; }
 

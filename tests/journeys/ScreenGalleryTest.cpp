@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "views/TextFit.h"
 #include "views/ViewRender.h"
 #include "library/manager/LibraryManager.h"
 #include "views/browser/ContentPlaceholderView.h"
@@ -7,6 +8,7 @@
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/FilterChipButton.h"
 #include "views/browser/header/FilterBar.h"
+#include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"
@@ -17,11 +19,14 @@
 #include "views/player/FloatingPlayerView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/editor/controls/EditorControlRow.h"
 #include "views/settings/SettingsView.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -31,11 +36,32 @@ namespace {
 
 using namespace journeys;
 
-// Brings the window through its main states over a small generated library, checking that each
-// state shows, and saves a picture of each when CW_RENDER_DIR names a folder (scripts/screens).
-class ScreenGalleryTest : public JourneyTest {
+// Brings the window through its main states over a small generated library, at its first size
+// and at its least, checking that each state shows with no label or button cut off or covered,
+// and saves a picture of each when CW_RENDER_DIR names a folder (scripts/screens).
+class ScreenGalleryTest : public JourneyTest, public testing::WithParamInterface<bool> {
 protected:
-    void shot(QWidget& widget, const QString& name) { saveRender(widget, "app-" + name); }
+    bool atLeastSize() const { return GetParam(); }
+
+    void shot(QWidget& widget, const QString& name)
+    {
+        settle();
+        EXPECT_EQ(cutOffOrOverlapping(widget).join('\n'), "") << name.toStdString();
+        // The browser's rows are painted: their names are checked as drawn.
+        if (&widget == window.data() && list()->isVisible())
+            for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
+                EXPECT_FALSE(list()->rowFit(row).nameCut) << name.toStdString() << ": " << listed().value(row).toStdString();
+        saveRender(widget, (atLeastSize() ? "app-least-" : "app-") + name);
+    }
+
+    // Opens a folder row of the browser's tree as a double click does.
+    void openFolder(const QString& name)
+    {
+        ASSERT_TRUE(listed().contains(name)) << name.toStdString();
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list()->rowRect(listed().indexOf(name)).center());
+        settle();
+    }
 
     // The toolbar's button for one of its actions, clicked.
     void clickToolbar(QAction* action)
@@ -57,16 +83,23 @@ protected:
     }
 };
 
-TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
+TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
 {
     const QString sounds = homeFolder("Sounds");
     writeDemoLibrary(sounds, smallDemoFolders(), {"Textures/Broken.wav"});
     writeSlicedSample(sounds + "/Loops/Chopped Break.wav");
+    // A sample four folders down, with a name of some length.
+    writeTone(sounds + "/Loops/Grooves/Slow/Dusty/Dusty Groove Loop 92 BPM.wav", 220);
     writeMorphageneCard(homeFolder("Card"));
 
     start();
-    window->resize(1200, 760);
-    settle();
+    if (atLeastSize()) {
+        window->resize(window->minimumSize());
+        settle();
+        ASSERT_EQ(window->size(), window->minimumSize());
+    } else {
+        ASSERT_EQ(window->size(), QSize(1000, 700));
+    }
     ASSERT_TRUE(content()->emptyState()->isVisible());
     shot(*window, "empty-state");
 
@@ -85,12 +118,17 @@ TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
 
     // The library as a tree, with the library's inspector.
     browser()->list()->setFocus();
-    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       list()->rowRect(listed().indexOf("Drums")).center());
-    settle();
+    openFolder("Drums");
     ASSERT_TRUE(listed().contains("Kicks"));
     ASSERT_TRUE(content()->inspector()->isVisible());
     shot(*window, "library-tree");
+    // Deep in the tree the names still show.
+    for (const QString folder : {"Loops", "Grooves", "Slow", "Dusty"})
+        openFolder(folder);
+    ASSERT_TRUE(listed().contains("Dusty Groove Loop 92 BPM"));
+    shot(*window, "deep-tree");
+    for (const QString folder : {"Dusty", "Slow", "Grooves", "Loops"})
+        openFolder(folder); // closed again
 
     // A folder chosen in the sidebar: the folder's inspector.
     clickSidebarRow(library, rowKey(library, "Drums"));
@@ -148,6 +186,20 @@ TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
     settle();
     ASSERT_TRUE(player->isVisible() && player->editor()->isVisible());
     shot(*window, "editor-expanded");
+    // A parked playhead and a selection: their times join the control row.
+    QWidget* canvas = player->editor()->canvas();
+    const int y = canvas->height() / 2;
+    // Clear of the cue markers at a quarter, half and three quarters of the sample.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() * 35 / 100, y));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() * 55 / 100, y));
+    QMouseEvent drag(QEvent::MouseMove, QPointF(canvas->width() * 7 / 10, y),
+                     canvas->mapToGlobal(QPointF(canvas->width() * 7 / 10, y)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drag);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() * 7 / 10, y));
+    settle();
+    ASSERT_TRUE(player->editor()->controlRow()->selectionLabel()->isVisible());
+    shot(*window, "editor-selection");
 
     // The settings window, pane by pane.
     SettingsView* settings = app->showSettings();
@@ -160,6 +212,11 @@ TEST_F(ScreenGalleryTest, EveryMainStateOfTheWindow)
     }
     settings->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(ScreenGallery, ScreenGalleryTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "AtTheLeastSize" : "AtTheFirstSize";
+                         });
 
 } // namespace
 } // namespace screen_gallery_test

@@ -43,6 +43,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     sidebar_->setMaximumWidth(sidebarMaximumWidth);
 
     detail_ = new QStackedWidget(splitter_);
+    detail_->setMinimumWidth(browserMinimumWidth);
     browser_ = new SampleBrowserView(model_->browserArguments(), detail_);
     ContentViewModel* model = model_.get();
     emptyState_ = new EmptyStateView([model] { model->showAddCollectionPanel(); }, detail_);
@@ -106,6 +107,11 @@ ContentView::~ContentView()
     // The columns and sheets hold bindings into the model: they go first.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
+}
+
+int ContentView::leastWidth() const
+{
+    return sidebarMinimumWidth + browserMinimumWidth + inspectorMinimumWidth + 2 * splitter_->handleWidth();
 }
 
 void ContentView::followSelectedLibrary()

@@ -58,6 +58,12 @@ public:
     static constexpr int inspectorMinimumWidth = 200;
     static constexpr int inspectorIdealWidth = 250;
     static constexpr int inspectorMaximumWidth = 300;
+    // The browser's least width: its filter bar in two rows, the editor's control row with the
+    // buttons that moved into its Edit menu, and the player's bar all keep their controls whole.
+    static constexpr int browserMinimumWidth = 440;
+    // The three columns at their least widths side by side, the inspector's included even while
+    // it is hidden: the window must hold it when it comes.
+    int leastWidth() const;
 
 protected:
     void showEvent(QShowEvent* event) override;

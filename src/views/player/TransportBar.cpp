@@ -143,8 +143,11 @@ void TransportBar::layoutChildren()
     const int fixed = 2 * transportButtonWidth + pickerWidth + positionWidth + expandWidth;
     // Eight elements (the flexible space among them) with seven gaps.
     const int rest = width() - 2 * paddingX - fixed - 7 * spacing;
-    const int sliderWidth = std::clamp(rest, sliderMinWidth, sliderMaxWidth);
-    const int infoWidth = std::clamp(rest - sliderWidth, 0, infoView_->sizeHint().width());
+    // The slider gives way down to its least width before the sample's name is cut: a short
+    // slider still seeks, a name cut to its ellipsis tells nothing.
+    const int infoNeed = infoView_->sizeHint().width();
+    const int sliderWidth = std::clamp(rest - infoNeed, sliderMinWidth, sliderMaxWidth);
+    const int infoWidth = std::clamp(rest - sliderWidth, 0, infoNeed);
 
     int x = paddingX;
     auto place = [&](QWidget* widget, int w, int childHeight) {

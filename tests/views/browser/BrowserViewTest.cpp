@@ -22,6 +22,7 @@
 #include "views/ViewRender.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace browser_view_test {
 namespace {
@@ -161,6 +163,58 @@ TEST_F(BrowserViewTest, FolderAndSampleRowsPaintTheirPartsInPlace)
     // Between the name with its badge and the columns: nothing.
     EXPECT_FALSE(drawn(image, QRect(top.text.left() + 120, top.text.top(), 80, top.text.height())));
     EXPECT_FALSE(drawn(image, QRect(top.playButton.right() + 1, top.text.top(), 4, top.text.height())));
+}
+
+TEST_F(BrowserViewTest, ARowsNameGivesWayLastAndIsCutInItsMiddleWithItWholeInItsTip)
+{
+    // In the window at its first width: a short name at the top, and three folders down a longer
+    // one and one longer than the row.
+    const QString deep = samplesRoot + "/Drums/Kicks/Deep";
+    const QString longer = "Dusty Groove Loop 92 BPM";
+    const QString longest = "Dusty Groove Loop In Four Bars At Ninety Two Beats A Minute, Second Take";
+    for (const QString& name : {longer, longest})
+        managertest::writeAudio(deep + "/" + name + ".wav");
+    QCoro::waitFor(manager->rescanFolder(deep, samplesLibrary()));
+    view->resize(1000, 676);
+    settle();
+    for (const QString folder : {"Drums", "Kicks", "Deep"})
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(folder));
+    const auto fitOf = [&](const QString& name) { return list()->rowFit(list()->indexAt(rowPoint(name)).row()); };
+
+    const BrowserRowDelegate::Fit top = fitOf("top");
+    EXPECT_EQ(top.name, "top");
+    EXPECT_TRUE(top.showsBadges);
+    EXPECT_FALSE(top.layout.duration.isEmpty() || top.layout.format.isEmpty() || top.layout.size.isEmpty());
+
+    // The columns make room, the size first; the name and its badge stay whole.
+    const BrowserRowDelegate::Fit groove = fitOf(longer);
+    EXPECT_EQ(groove.name, longer);
+    EXPECT_TRUE(groove.showsBadges);
+    EXPECT_TRUE(groove.layout.size.isEmpty());
+    EXPECT_GE(groove.layout.text.width(), QFontMetrics(list()->font()).horizontalAdvance(longer));
+
+    // With nothing left to give, the name is cut in its middle: both ends still show.
+    const BrowserRowDelegate::Fit take = fitOf(longest);
+    EXPECT_TRUE(take.nameCut);
+    EXPECT_FALSE(take.showsBadges);
+    EXPECT_TRUE(take.layout.duration.isEmpty() && take.layout.format.isEmpty() && take.layout.size.isEmpty());
+    EXPECT_TRUE(take.name.startsWith("Dusty Groove")) << take.name.toStdString();
+    EXPECT_TRUE(take.name.endsWith("Take")) << take.name.toStdString();
+    EXPECT_LE(QFontMetrics(list()->font()).horizontalAdvance(take.name), take.layout.text.width());
+
+    // Its tool tip holds the whole name; a whole name needs none.
+    const auto tipAt = [&](const QString& name) {
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }));
+        const QPoint at = rowPoint(name);
+        QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(longest), longest);
+    EXPECT_EQ(tipAt(longer), "");
+    QToolTip::hideText();
+    saveRender(*view, "window-long-names");
 }
 
 TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
@@ -313,6 +367,33 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     // The window rescans the folder; the row goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Drums", "Empty"}; }))
         << listed().join(", ").toStdString();
+}
+
+TEST_F(BrowserViewTest, TheFilterBarsControlsLieApartAtTheFirstAndTheLeastWidth)
+{
+    // Every control shown, the longest status title among them.
+    model().setFilterStatus(FilterStatus::needsConversion);
+    filterBar()->searchField()->setFocus();
+    QTest::keyClicks(filterBar()->searchField(), "kick");
+    for (const int width : {1000, view->leastWidth()}) {
+        view->resize(width, 676);
+        settle();
+        QList<QWidget*> shown;
+        for (QWidget* child : filterBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown << child;
+        ASSERT_EQ(shown.size(), 8) << width; // search, four chips, hide folders, Clear, Select
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(filterBar()->rect().contains(shown[i]->geometry())) << width << " " << i;
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry())) << width << " " << i << " " << j;
+        }
+        EXPECT_GE(filterBar()->searchField()->width(), 80) << width;
+        EXPECT_EQ(filterBar()->statusChip()->chipTitle(), "Needs Conversion");
+        // The list begins under the bar, however many rows it took.
+        EXPECT_GE(list()->viewport()->geometry().top(), browser().header()->height() - 4);
+        saveRender(browser(), "browser-filter-bar-" + QString::number(width));
+    }
 }
 
 TEST_F(BrowserViewTest, ACollectionsStructureIssuesShowInTheBanner)

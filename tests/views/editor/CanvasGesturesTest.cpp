@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -140,6 +141,58 @@ TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
     // An Alt-drag released within 5 points of its press is an Alt-click.
     drag(canvas(), QPoint(200, 60), QPoint(204, 60), Qt::AltModifier);
     EXPECT_EQ(state().effectiveCuePoints().size(), 4);
+}
+
+TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayheadIs)
+{
+    // Alt-click may never arrive where the window manager takes it: the waveform names the
+    // menu command that always does.
+    EXPECT_TRUE(canvas()->toolTip().contains("Alt-click"));
+    EXPECT_TRUE(canvas()->toolTip().contains("Edit ▸ Splice at Playhead"));
+    const auto spliceFromTheMenu = [&] {
+        QMenu* menu = view->controlRow()->editMenu();
+        emit menu->aboutToShow();
+        const QList<QAction*> actions = menu->actions();
+        const auto splice = std::find_if(actions.cbegin(), actions.cend(),
+                                         [](QAction* action) { return action->text() == "Splice at Playhead"; });
+        ASSERT_NE(splice, actions.cend());
+        (*splice)->trigger();
+    };
+    // The cue added last, and where its marker's line stands.
+    const auto added = [&] {
+        const QList<CuePoint> cues = state().effectiveCuePoints();
+        for (int i = 0; i < cues.size(); ++i)
+            if (cues[i].id != 7 && cues[i].id != 9)
+                return std::make_pair(cues[i], canvas()->cueMarkerX(i));
+        ADD_FAILURE() << "no cue point was added";
+        return std::make_pair(CuePoint{}, 0.0);
+    };
+
+    // A playhead parked by a click.
+    QTest::mouseClick(canvas(), Qt::LeftButton, {}, QPoint(250, 60));
+    const double parked = 250.0 / 696;
+    ASSERT_NEAR(state().effectivePlayheadPosition(), parked, 1e-9);
+    spliceFromTheMenu();
+    const auto [cue, x] = added();
+    EXPECT_EQ(cue.sampleOffset, quint32(parked * 4.0 * hitRate));
+    EXPECT_NEAR(*cue.timePosition, parked * 4.0, 1e-9);
+    EXPECT_NEAR(x, 250, 1e-6);
+    EXPECT_EQ(state().cueUndoStack().last().actionName, "Add Cue Point");
+    state().undoCueEdit();
+
+    // While the sample plays, the playhead is the player's.
+    player->play(sample);
+    ASSERT_TRUE(player->isPlaying());
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    outputs.latest()->advance(outputs.latest()->format().sampleRate * 3 / 2);
+    ASSERT_TRUE(moved.wait(2000));
+    const double position = player->playbackPosition();
+    ASSERT_GT(position, 1.0);
+    spliceFromTheMenu();
+    const auto [played, playedX] = added();
+    EXPECT_NEAR(*played.timePosition, position, 1e-6);
+    EXPECT_NEAR(double(played.sampleOffset), position * hitRate, 1.0);
+    EXPECT_NEAR(playedX, state().effectivePlayheadPosition() * canvas()->contentWidth() - state().scrollOffset(), 1e-6);
 }
 
 TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)

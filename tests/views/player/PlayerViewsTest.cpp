@@ -79,11 +79,16 @@ TEST_F(FloatingPlayerViewTest, CollapsedPanelShowsTheTransportOnly)
     QTest::mouseClick(picker->button(SlicePlaybackMode::oneshot), Qt::LeftButton);
     EXPECT_TRUE(picker->button(SlicePlaybackMode::oneshot)->isChecked());
 
-    // A narrow bar takes its width from the sample's name, not from the controls.
-    panel->resize(420, panel->height());
+    // As the bar narrows, the slider gives way first, down to its least width; only then is the
+    // sample's name cut. The controls keep their room throughout.
+    for (int width = 760; width >= 360; width -= 10) {
+        panel->resize(width, panel->height());
+        const bool nameWhole = bar->infoView()->width() == bar->infoView()->sizeHint().width();
+        EXPECT_TRUE(nameWhole || bar->positionSlider()->width() == TransportBar::sliderMinWidth) << width;
+        EXPECT_GE(bar->positionSlider()->width(), TransportBar::sliderMinWidth) << width;
+        EXPECT_LE(bar->expandButton()->geometry().right(), bar->width() - TransportBar::paddingX) << width;
+    }
     EXPECT_LT(bar->infoView()->width(), bar->infoView()->sizeHint().width());
-    EXPECT_GE(bar->positionSlider()->width(), TransportBar::sliderMinWidth);
-    EXPECT_LE(bar->expandButton()->geometry().right(), bar->width() - TransportBar::paddingX);
     saveRender(*panel, "panel-narrow");
 }
 

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 // The search field's rounded box on the text background.
@@ -64,8 +66,6 @@ FilterBar::FilterBar(SampleBrowserModel& browser, QWidget* parent) : QWidget(par
     const QColor secondary = secondaryColor();
 
     searchBox_ = new SearchBox(this);
-    searchBox_->setMinimumWidth(120);
-    searchBox_->setMaximumWidth(180);
     auto* searchLine = new QHBoxLayout(searchBox_);
     searchLine->setContentsMargins(7, 3, 7, 3);
     searchLine->setSpacing(4);
@@ -126,18 +126,6 @@ FilterBar::FilterBar(SampleBrowserModel& browser, QWidget* parent) : QWidget(par
     select_->setFocusPolicy(Qt::NoFocus);
     attachMenu(select_, [this](QMenu* menu) { fillSelectMenu(menu); });
 
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
-    row->setSpacing(8);
-    row->addWidget(searchBox_, 1);
-    row->addWidget(status_);
-    row->addWidget(tags_);
-    row->addWidget(rating_);
-    row->addWidget(pitch_);
-    row->addWidget(hideFolders_);
-    row->addStretch(1);
-    row->addWidget(clear_);
-    row->addWidget(select_);
 
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         browser_.arguments().searchText.set(text);
@@ -169,6 +157,91 @@ void FilterBar::follow()
                                  : SymbolIcons::icon(QStringLiteral("folder"), BrowserStyle::accent()));
     hideFolders_->setToolTip(hidden ? QStringLiteral("Show folders") : QStringLiteral("Hide folders"));
     clear_->setVisible(browser_.showsClearButton());
+    // Chips change their width with their titles, and controls come and go.
+    updateGeometry();
+    arrange(width(), true);
+}
+
+int FilterBar::arrange(int width, bool place) const
+{
+    QList<QWidget*> menus{status_, tags_, rating_, pitch_};
+    if (!hideFolders_->isHidden())
+        menus << hideFolders_;
+    QList<QWidget*> trailing;
+    if (!clear_->isHidden())
+        trailing << clear_;
+    trailing << select_;
+    const auto span = [](const QList<QWidget*>& widgets) {
+        int total = 0;
+        for (const QWidget* widget : widgets)
+            total += widget->sizeHint().width() + spacing;
+        return total - spacing;
+    };
+    int rowHeight = searchBox_->sizeHint().height();
+    for (const QWidget* widget : menus + trailing)
+        rowHeight = std::max(rowHeight, widget->sizeHint().height());
+    const int menusWidth = span(menus);
+    const int trailingWidth = span(trailing);
+    const int fixed = 2 * marginX + menusWidth + trailingWidth + 2 * spacing;
+    const bool oneRow = width >= fixed + searchMinimumWidth;
+    if (!place)
+        return 2 * marginY + rowHeight + (oneRow ? 0 : marginY + rowHeight);
+
+    const auto put = [&](QWidget* widget, int x, int top, int w) {
+        const int h = std::min(rowHeight, widget->sizeHint().height());
+        widget->setGeometry(x, top + (rowHeight - h) / 2, w, h);
+        return x + w + spacing;
+    };
+    const auto putRow = [&](const QList<QWidget*>& widgets, int x, int top) {
+        for (QWidget* widget : widgets)
+            x = put(widget, x, top, widget->sizeHint().width());
+    };
+    const int top = marginY;
+    // Too narrow for one row: the search field keeps the first with Clear and Select, the menus
+    // go to a second, rather than lying over the field.
+    const int menusTop = oneRow ? top : top + rowHeight + marginY;
+    const int searchRoom = oneRow ? width - fixed : width - 2 * marginX - trailingWidth - spacing;
+    const int x = put(searchBox_, marginX, top, std::clamp(searchRoom, 0, searchMaximumWidth));
+    putRow(menus, oneRow ? x : marginX, menusTop);
+    putRow(trailing, width - marginX - trailingWidth, top);
+    return 0;
+}
+
+QSize FilterBar::sizeHint() const
+{
+    const int width = arrangedWidth(true);
+    return {width, heightForWidth(width)};
+}
+
+QSize FilterBar::minimumSizeHint() const
+{
+    const int width = arrangedWidth(false);
+    return {width, heightForWidth(width)};
+}
+
+int FilterBar::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
+
+void FilterBar::resizeEvent(QResizeEvent*)
+{
+    arrange(width(), true);
+}
+
+int FilterBar::arrangedWidth(bool oneRow) const
+{
+    // The narrowest width of one row, or of the two rows a narrow bar takes.
+    int menus = status_->sizeHint().width() + tags_->sizeHint().width() + rating_->sizeHint().width()
+                + pitch_->sizeHint().width() + 3 * spacing;
+    if (!hideFolders_->isHidden())
+        menus += hideFolders_->sizeHint().width() + spacing;
+    int trailing = select_->sizeHint().width();
+    if (!clear_->isHidden())
+        trailing += clear_->sizeHint().width() + spacing;
+    if (oneRow)
+        return 2 * marginX + searchMinimumWidth + menus + trailing + 2 * spacing;
+    return 2 * marginX + std::max(menus, searchMinimumWidth + spacing + trailing);
 }
 
 void FilterBar::fillStatusMenu(QMenu* menu)

@@ -35,7 +35,26 @@ public:
 
     void follow();
 
+    // A bar too narrow for one row puts its menus on a second row under the search field.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    static constexpr int marginX = 12;
+    static constexpr int marginY = 6;
+    static constexpr int spacing = 8;
+    static constexpr int searchMinimumWidth = 120;
+    static constexpr int searchMaximumWidth = 180;
+
+    // Places the controls at `width` when `place`; otherwise answers the height they need.
+    int arrange(int width, bool place) const;
+    int arrangedWidth(bool oneRow) const;
+
     SampleBrowserModel& browser_;
     QWidget* searchBox_;
     QLineEdit* search_;

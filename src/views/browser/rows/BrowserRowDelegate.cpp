@@ -5,9 +5,12 @@
 #include "views/browser/rows/StatusMark.h"
 #include "views/icons/ColorNames.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -45,6 +48,19 @@ QRect drawBadge(QPainter* painter, const QFont& font, const QString& text, int l
     return rect;
 }
 
+// A folder's count badges side by side, 4 points apart; 0 when all counts are 0.
+int folderBadgesWidth(const QFont& caption, const FolderStatusCounts& counts)
+{
+    const QFontMetrics metrics(caption);
+    int width = 0;
+    for (const int count : {counts.valid, counts.needsConversion, counts.invalid, counts.pending})
+        if (count >= 1)
+            width += metrics.horizontalAdvance(QString::number(count)) + 12 + 4;
+    return std::max(0, width - 4);
+}
+
+const QString bankNameTag = QStringLiteral("Bank Name");
+
 QString fileSizeText(const std::optional<qint64>& size)
 {
     if (!size)
@@ -80,6 +96,65 @@ QSize BrowserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return QSize(option.rect.width() > 0 ? option.rect.width() : 400, RowLayout::height);
 }
 
+BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& option, int at) const
+{
+    Fit out;
+    const QList<BrowserRow>& rows = browser_.rows();
+    if (at < 0 || at >= rows.size())
+        return out;
+    const BrowserRow& row = rows[at];
+    const RowLayout::Kind kind = kindOf(row);
+    QString name;
+    int badges = 0;
+    int gap = 0;
+    switch (kind) {
+    case RowLayout::Kind::folder:
+        name = row.item()->name();
+        if (row.item()->children())
+            badges = folderBadgesWidth(captionFont(option.font), browser_.statusCounts(*row.item()));
+        gap = RowLayout::spacing;
+        break;
+    case RowLayout::Kind::sample:
+        name = row.sample()->name();
+        if (const QString extension = row.sample()->fileExtension().toUpper(); !extension.isEmpty())
+            badges = QFontMetrics(caption2Font(option.font)).horizontalAdvance(extension) + 8;
+        gap = 4;
+        break;
+    case RowLayout::Kind::metadataFile:
+        name = row.item()->name();
+        if (row.item()->metadataType() == MetadataFileType::squidBankInfo)
+            badges = QFontMetrics(caption2Font(option.font)).horizontalAdvance(bankNameTag) + 12;
+        gap = RowLayout::spacing;
+        break;
+    case RowLayout::Kind::none: break;
+    }
+    const QFontMetrics metrics(option.font);
+    const int nameWidth = metrics.horizontalAdvance(name);
+    const int badgeNeed = badges > 0 ? gap + badges : 0;
+    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    out.layout = RowLayout::compute(option.rect, kind, row.depth, !flat, nameWidth + badgeNeed);
+    const int room = out.layout.text.width();
+    out.showsBadges = badges > 0 && nameWidth + badgeNeed <= room;
+    const int nameRoom = out.showsBadges ? room - badgeNeed : room;
+    out.name = nameWidth <= nameRoom ? name : metrics.elidedText(name, Qt::ElideMiddle, nameRoom);
+    out.nameCut = out.name != name;
+    return out;
+}
+
+bool BrowserRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const Fit shown = fit(option, index.row());
+    const BrowserRow& row = browser_.rows()[index.row()];
+    if (shown.nameCut && row.item() && !browser_.isRenaming(index.row()))
+        QToolTip::showText(event->globalPos(), row.item()->name(), view->viewport(), option.rect);
+    else
+        QToolTip::hideText();
+    return true;
+}
+
 void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const QList<BrowserRow>& rows = browser_.rows();
@@ -91,7 +166,8 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (option.features & QStyleOptionViewItem::Alternate)
         painter->fillRect(option.rect, option.palette.color(QPalette::AlternateBase));
     const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
-    const RowLayout layout = layoutFor(row, option.rect, flat);
+    const Fit fitted = fit(option, at);
+    const RowLayout& layout = fitted.layout;
     // The content of an open folder under a drag lies beneath its rows' own backgrounds.
     if (browser_.isInDropTargetedContent(at))
         painter->fillRect(option.rect, withAlpha(accent(), 0.15));
@@ -111,40 +187,32 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                    color);
     }
     switch (kindOf(row)) {
-    case RowLayout::Kind::folder: paintFolder(painter, option, row, layout, at); break;
-    case RowLayout::Kind::sample: paintSample(painter, option, row, layout, at); break;
-    case RowLayout::Kind::metadataFile: paintMetadataFile(painter, option, row, layout); break;
+    case RowLayout::Kind::folder: paintFolder(painter, option, row, fitted, at); break;
+    case RowLayout::Kind::sample: paintSample(painter, option, row, fitted, at); break;
+    case RowLayout::Kind::metadataFile: paintMetadataFile(painter, option, row, fitted); break;
     case RowLayout::Kind::none: break;
     }
     painter->restore();
 }
 
 void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                                     const RowLayout& layout, int index) const
+                                     const Fit& fit, int index) const
 {
+    const RowLayout& layout = fit.layout;
     const bool selected = browser_.isFolderSelected(index);
     drawSymbol(painter, layout.icon, QStringLiteral("folder.fill"), 16, selected ? white : named("blue"));
     if (browser_.isRenaming(index))
         return; // the rename field stands in for the name and badges
 
-    QRect textArea = layout.text;
-    if (row.item()->children()) {
+    if (fit.showsBadges) {
         const FolderStatusCounts counts = browser_.statusCounts(*row.item());
-        const QFont caption = captionFont(option.font);
-        const QFontMetrics metrics(caption);
-        int width = 0;
-        for (const int count : {counts.valid, counts.needsConversion, counts.invalid, counts.pending})
-            if (count >= 1)
-                width += metrics.horizontalAdvance(QString::number(count)) + 12 + 4;
-        const QRect badges(layout.text.right() - width + 4, layout.text.top(), std::max(0, width - 4),
-                           layout.text.height());
+        const int width = folderBadgesWidth(captionFont(option.font), counts);
+        const QRect badges(layout.text.right() - width + 1, layout.text.top(), width, layout.text.height());
         paintBadges(painter, option, badges, counts, selected);
-        textArea.setRight(badges.left() - RowLayout::spacing);
     }
     painter->setFont(option.font);
     painter->setPen(selected ? white : primary());
-    const QString name = QFontMetrics(option.font).elidedText(row.item()->name(), Qt::ElideRight, textArea.width());
-    painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft, name);
+    painter->drawText(layout.text, Qt::AlignVCenter | Qt::AlignLeft, fit.name);
 }
 
 void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,
@@ -165,8 +233,9 @@ void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewIt
 }
 
 void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                                     const RowLayout& layout, int index) const
+                                     const Fit& fit, int index) const
 {
+    const RowLayout& layout = fit.layout;
     const Sample& sample = *row.sample();
     const bool inspected = browser_.isInspected(index);
     const bool selected = browser_.isSampleSelected(index);
@@ -191,29 +260,32 @@ void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewIt
     const QFont caption = captionFont(option.font);
     const QColor columnColor = inspected ? withAlpha(white, 0.8) : secondary;
     painter->setFont(caption);
-    painter->setPen(flag(&SampleValidation::hasDurationIssue) ? named("orange") : columnColor);
-    painter->drawText(layout.duration, Qt::AlignVCenter | Qt::AlignRight, sample.formattedDuration());
-    const bool formatIssue = flag(&SampleValidation::hasSampleRateIssue) || flag(&SampleValidation::hasBitDepthIssue)
-                             || flag(&SampleValidation::hasChannelIssue);
-    painter->setPen(formatIssue ? named("red") : columnColor);
-    painter->drawText(layout.format, Qt::AlignVCenter | Qt::AlignRight,
-                      QFontMetrics(caption).elidedText(sample.formatDescription(), Qt::ElideRight, layout.format.width()));
-    painter->setPen(columnColor);
-    painter->drawText(layout.size, Qt::AlignVCenter | Qt::AlignRight, fileSizeText(sample.fileSize()));
+    if (!layout.duration.isEmpty()) {
+        painter->setPen(flag(&SampleValidation::hasDurationIssue) ? named("orange") : columnColor);
+        painter->drawText(layout.duration, Qt::AlignVCenter | Qt::AlignRight, sample.formattedDuration());
+    }
+    if (!layout.format.isEmpty()) {
+        const bool formatIssue = flag(&SampleValidation::hasSampleRateIssue)
+                                 || flag(&SampleValidation::hasBitDepthIssue) || flag(&SampleValidation::hasChannelIssue);
+        painter->setPen(formatIssue ? named("red") : columnColor);
+        painter->drawText(layout.format, Qt::AlignVCenter | Qt::AlignRight,
+                          QFontMetrics(caption).elidedText(sample.formatDescription(), Qt::ElideRight,
+                                                           layout.format.width()));
+    }
+    if (!layout.size.isEmpty()) {
+        painter->setPen(columnColor);
+        painter->drawText(layout.size, Qt::AlignVCenter | Qt::AlignRight, fileSizeText(sample.fileSize()));
+    }
 
     // The name, then its extension badge right after it.
-    const QFont badgeFont = caption2Font(option.font);
-    const QString extension = sample.fileExtension().toUpper();
-    const int badgeWidth = extension.isEmpty() ? 0 : QFontMetrics(badgeFont).horizontalAdvance(extension) + 8;
     const QFontMetrics nameMetrics(option.font);
-    const int nameRoom = std::max(0, layout.text.width() - badgeWidth - 4);
-    const QString name = nameMetrics.elidedText(sample.name(), Qt::ElideRight, nameRoom);
     painter->setFont(option.font);
     painter->setPen(flag(&SampleValidation::hasFilenameIssue) ? named("red") : inspected ? white : primary());
-    const QRect nameRect(layout.text.left(), layout.text.top(), nameRoom, layout.text.height());
-    painter->drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft, name);
-    if (!extension.isEmpty()) {
-        const int left = layout.text.left() + nameMetrics.horizontalAdvance(name) + 4;
+    painter->drawText(layout.text, Qt::AlignVCenter | Qt::AlignLeft, fit.name);
+    if (fit.showsBadges) {
+        const QFont badgeFont = caption2Font(option.font);
+        const QString extension = sample.fileExtension().toUpper();
+        const int left = layout.text.left() + nameMetrics.horizontalAdvance(fit.name) + 4;
         QColor text = secondary;
         QColor background = withAlpha(secondary, 0.15);
         if (flag(&SampleValidation::hasFormatIssue)) {
@@ -246,22 +318,19 @@ void BrowserRowDelegate::paintStatusMark(QPainter* painter, const QRect& rect, c
     painter->restore();
 }
 
-void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                                           const RowLayout& layout) const
+void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow&,
+                                           const Fit& fit) const
 {
+    const RowLayout& layout = fit.layout;
     const QColor secondary = secondaryColor();
     drawSymbol(painter, layout.icon, QStringLiteral("doc.text.fill"), 16, secondary);
-    QRect textArea = layout.text;
-    if (row.item()->metadataType() == MetadataFileType::squidBankInfo) {
+    if (fit.showsBadges) {
         const QFont font = caption2Font(option.font);
-        const QString text = QStringLiteral("Bank Name");
-        const int width = QFontMetrics(font).horizontalAdvance(text) + 12;
-        drawBadge(painter, font, text, layout.text.right() - width + 1, layout.text.center().y(), 6, 2, secondary,
+        const int width = QFontMetrics(font).horizontalAdvance(bankNameTag) + 12;
+        drawBadge(painter, font, bankNameTag, layout.text.right() - width + 1, layout.text.center().y(), 6, 2, secondary,
                   withAlpha(secondary, 0.15));
-        textArea.setRight(layout.text.right() - width - RowLayout::spacing);
     }
     painter->setFont(option.font);
     painter->setPen(secondary);
-    painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft,
-                      QFontMetrics(option.font).elidedText(row.item()->name(), Qt::ElideRight, textArea.width()));
+    painter->drawText(layout.text, Qt::AlignVCenter | Qt::AlignLeft, fit.name);
 }

@@ -20,23 +20,37 @@ class BrowserRowDelegate : public QStyledItemDelegate {
 public:
     explicit BrowserRowDelegate(SampleBrowserModel& browser, QObject* parent = nullptr);
 
-    // Tree rows carry a disclosure step; rows of the flat list do not.
+    // Tree rows carry a disclosure step; rows of the flat list do not. Where the parts lie for
+    // clicks; the columns a narrow row leaves out are fit()'s.
     static RowLayout layoutFor(const BrowserRow& row, const QRect& rect, bool flat);
     static RowLayout::Kind kindOf(const BrowserRow& row);
+
+    // What a row shows at its size. The name gives way last: first the columns, then the
+    // badges (a folder's counts, a sample's extension, a bank file's tag); a name that has no
+    // room even then is cut in its middle, and its tool tip holds it whole.
+    struct Fit {
+        RowLayout layout;
+        QString name;   // as drawn
+        bool nameCut = false;
+        bool showsBadges = false;
+    };
+    Fit fit(const QStyleOptionViewItem& option, int row) const;
 
     // The angle of the spinners of samples still being analysed; the view advances it.
     void setSpinnerPhase(int degrees) { spinnerPhase_ = degrees; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     void paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                     const RowLayout& layout, int index) const;
+                     const Fit& fit, int index) const;
     void paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                     const RowLayout& layout, int index) const;
+                     const Fit& fit, int index) const;
     void paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                           const RowLayout& layout) const;
+                           const Fit& fit) const;
     void paintStatusMark(QPainter* painter, const QRect& rect, const Sample& sample, bool isSelected,
                          qreal ratio) const;
     void paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,

@@ -25,9 +25,11 @@ struct RowLayout {
     QRect playButton;
     QRect statusMark;
     QRect text;            // where the name group (or the rename editor) begins and may extend
-    QRect duration;
+    QRect duration;        // the columns; empty when the row has no room for them
     QRect format;
     QRect size;
 
-    static RowLayout compute(const QRect& row, Kind kind, int depth, bool showsDisclosure);
+    // A row's name is the last thing to give way: where `nameWidth` would not fit beside the
+    // columns, they go, the size first, then the duration, then the format.
+    static RowLayout compute(const QRect& row, Kind kind, int depth, bool showsDisclosure, int nameWidth = 0);
 };

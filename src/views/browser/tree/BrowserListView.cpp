@@ -77,6 +77,14 @@ QRect BrowserListView::rowRect(int row) const
     return visualRect(itemModel_->index(row));
 }
 
+BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rowRect(row);
+    return delegate_->fit(option, row);
+}
+
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
 {
     if (row < 0 || row >= itemModel_->rowCount())

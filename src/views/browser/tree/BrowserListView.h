@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/browser/rows/BrowserRowDelegate.h"
+
 #include <QListView>
 #include <QPointer>
 #include <QTimer>
@@ -7,7 +9,6 @@
 #include <functional>
 
 class BrowserItemModel;
-class BrowserRowDelegate;
 class QMenu;
 class RenameEditor;
 class SampleBrowserModel;
@@ -33,6 +34,8 @@ public:
     QMenu* makeContextMenu(int row, QWidget* parent);
     // Where a row lies in the viewport.
     QRect rowRect(int row) const;
+    // What the row shows now of its name, badges and columns, as painted.
+    BrowserRowDelegate::Fit rowFit(int row) const;
 
     // Room kept clear above the first row (the header) and below the last (the player).
     void setInsets(int top, int bottom) { setViewportMargins(0, top, 0, bottom); }

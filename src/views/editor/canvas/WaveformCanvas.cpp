@@ -65,6 +65,10 @@ WaveformCanvas::WaveformCanvas(WaveformEditorState* state, QWidget* parent) : QW
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
+    // Many window managers keep Alt-click (and Alt-drag) for moving windows: the menu's
+    // command is the way that always arrives.
+    setToolTip(QStringLiteral("Alt-click adds a cue point. Where the desktop takes Alt-click, "
+                              "Edit ▸ Splice at Playhead adds one at the playhead."));
     bar_ = new UnsavedChangesBarView(state_, this);
     spinnerTimer_.setInterval(activitySpinnerInterval);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
@@ -138,13 +142,49 @@ double WaveformCanvas::cueMarkerX(int index) const
     return cues[index].timePosition.value_or(0.0) / state_->canvasDuration() * contentWidth() - state_->scrollOffset();
 }
 
+QRectF WaveformCanvas::timeLabelRect(bool trailing) const
+{
+    const QFontMetricsF metrics(timeLabelFont(font()));
+    const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
+    const QString text = formatWaveformTime(trailing ? end : start);
+    const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
+    return {QPointF(trailing ? width() - labelInset - size.width() : labelInset, labelInset), size};
+}
+
+double WaveformCanvas::markerTop() const
+{
+    const QFontMetricsF metrics(timeLabelFont(font()));
+    return std::min(labelInset + metrics.height() + 2 * labelPaddingY + 2, height() / 2.0);
+}
+
+QRectF WaveformCanvas::placedMarker(const CueMarkerWithLabel& marker, double x, double top) const
+{
+    QRectF frame = marker.frame(x, height() - top).translated(0, top);
+    if (frame.width() < width())
+        frame.moveLeft(std::clamp(frame.left(), 0.0, width() - frame.width()));
+    return frame;
+}
+
+QRectF WaveformCanvas::cueMarkerFrame(int index) const
+{
+    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    if (index < 0 || index >= cues.size())
+        return {};
+    const CueMarkerWithLabel marker{index + 1, state_->draggingCuePointID() == cues[index].id};
+    return placedMarker(marker, cueMarkerX(index), markerTop());
+}
+
 std::optional<quint32> WaveformCanvas::cueAt(QPointF point) const
 {
     const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const double scale = contentWidth() / state_->canvasDuration();
+    const double top = markerTop();
+    const double margin = CueMarkerWithLabel::hitMargin;
     // Later markers are drawn over earlier ones, so they are asked first.
     for (int i = int(cues.size()) - 1; i >= 0; --i) {
         const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
-        if (marker.hitRect(cueMarkerX(i), height()).contains(point))
+        const double x = cues[i].timePosition.value_or(0.0) * scale - state_->scrollOffset();
+        if (placedMarker(marker, x, top).adjusted(-margin, -margin, margin, margin).contains(point))
             return cues[i].id;
     }
     return std::nullopt;
@@ -200,13 +240,10 @@ void WaveformCanvas::paintLabels(QPainter& painter)
 {
     const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
     const QFont caption = timeLabelFont(font());
-    const QFontMetricsF metrics(caption);
     const QColor material = materialColor(palette());
     painter.setFont(caption);
     auto label = [&](const QString& text, bool trailing) {
-        const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
-        const double x = trailing ? width() - labelInset - size.width() : labelInset;
-        const QRectF box(QPointF(x, labelInset), size);
+        const QRectF box = timeLabelRect(trailing);
         QPainterPath shape;
         shape.addRoundedRect(box, labelRadius, labelRadius);
         painter.fillPath(shape, material);
@@ -256,21 +293,22 @@ void WaveformCanvas::paintLabels(QPainter& painter)
 const QPixmap& WaveformCanvas::markerPixmap(const CueMarkerWithLabel& marker)
 {
     const double ratio = devicePixelRatioF();
-    if (markerHeight_ != height() || markerRatio_ != ratio) {
+    const double markerHeight = height() - markerTop();
+    if (markerHeight_ != markerHeight || markerRatio_ != ratio) {
         markers_.clear();
-        markerHeight_ = height();
+        markerHeight_ = markerHeight;
         markerRatio_ = ratio;
     }
     const int key = marker.cueNumber * 2 + (marker.isDragging ? 1 : 0);
     auto found = markers_.find(key);
     if (found != markers_.end())
         return *found;
-    const QRectF frame = marker.frame(0, height());
+    const QRectF frame = marker.frame(0, markerHeight);
     QPixmap pixmap((frame.size() * ratio).toSize());
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    marker.paint(painter, frame.width() / 2, height());
+    marker.paint(painter, frame.width() / 2, markerHeight);
     painter.end();
     return *markers_.insert(key, pixmap);
 }
@@ -295,14 +333,14 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
     }
 
     const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const double top = markerTop();
     for (int i = 0; i < cues.size(); ++i) {
         const double x = cues[i].timePosition.value_or(0.0) / duration * content - offset;
         // Off-screen markers cost nothing; their badges are at most a few points wide.
         if (x < -40 || x > width() + 40)
             continue;
         const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
-        const QPixmap& drawn = markerPixmap(marker);
-        painter.drawPixmap(QPointF(x - drawn.deviceIndependentSize().width() / 2, 0), drawn);
+        painter.drawPixmap(placedMarker(marker, x, top).topLeft(), markerPixmap(marker));
     }
 
     // While a drag selects, its own ends; afterwards the range handed to the player.

@@ -38,6 +38,11 @@ public:
     double contentWidth() const;
     // Where cue point `index` (of the sorted cue list) is drawn, in this widget's coordinates.
     double cueMarkerX(int index) const;
+    // Where the marker of cue point `index` is drawn: below the time labels and, at either
+    // end of the view, moved inside it rather than cut in half.
+    QRectF cueMarkerFrame(int index) const;
+    // The time label at the start (or end) of the visible window.
+    QRectF timeLabelRect(bool trailing) const;
     // The id of the topmost cue marker whose hit area holds `point`.
     std::optional<quint32> cueAt(QPointF point) const;
     // The context menu for a right click at `point`: a marker's "Delete Cue Point", elsewhere
@@ -70,6 +75,10 @@ private:
     void setSpinnerRunning(bool running);
     QPointF normalisedLocation(QPointF position) const;
     void paintLabels(QPainter& painter);
+    // The markers' top: the time labels keep the row above it to themselves.
+    double markerTop() const;
+    // The frame of a marker for a cue at x, placed as cueMarkerFrame() says.
+    QRectF placedMarker(const CueMarkerWithLabel& marker, double x, double top) const;
     void paintOverlays(QPainter& painter);
     StereoWaveformPainter::Colors colors() const;
     // Each marker's look is drawn once per number, state and height.
@@ -82,7 +91,7 @@ private:
     StereoWaveformPainter waveform_;
     quint64 dataVersion_ = 0;
     QHash<int, QPixmap> markers_;
-    int markerHeight_ = 0;
+    double markerHeight_ = 0;
     double markerRatio_ = 0;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -105,11 +106,15 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     connect(center_, &QToolButton::clicked, state_, &WaveformEditorState::centerOnPlayhead);
 
     editMenu_ = new QMenu(this);
-    connect(editMenu_, &QMenu::aboutToShow, this, [this] { fillEditMenu(editMenu_, state_); });
+    connect(editMenu_, &QMenu::aboutToShow, this, [this] {
+        fillEditMenu(editMenu_, state_);
+        addMovedControls();
+    });
     edit_ = makeMenuButton(this, QStringLiteral("Edit"), QStringLiteral("scissors"),
                            QStringLiteral("Edit sample: splice, cut, crop, fade"), editMenu_);
 
-    transientsMenu_ = new QMenu(this);
+    transientsMenu_ = new QMenu(QStringLiteral("Transients"), this);
+    transientsMenu_->setIcon(SymbolIcons::icon(QStringLiteral("waveform.badge.plus")));
     QPointer<WaveformEditorState> target(state_);
     for (TransientSensitivity sensitivity : allTransientSensitivities()) {
         QAction* action = transientsMenu_->addAction(toString(sensitivity) + QStringLiteral(" Sensitivity"));
@@ -145,8 +150,9 @@ void EditorControlRow::refresh()
     }
     zoomText_->setText(QString::number(static_cast<long long>(zoom * 100)) + QLatin1Char('%'));
     const auto duration = state_->knownDuration();
-    windowText_->setVisible(zoom > 1 && duration);
-    if (zoom > 1 && duration)
+    // Shown by layoutChildren(), where there is room.
+    wantsWindowText_ = zoom > 1 && duration;
+    if (wantsWindowText_)
         windowText_->setText(QLatin1Char('(') + formatWindowDuration(*duration / zoom) + QLatin1Char(')'));
 
     const AudioPlayer* player = state_->audioPlayer();
@@ -155,14 +161,12 @@ void EditorControlRow::refresh()
         time = player->playbackPosition();
     else if (const auto parked = state_->playheadPosition(); parked && duration)
         time = *parked * *duration;
-    time_->setVisible(time.has_value());
+    wantsTime_ = time.has_value();
     if (time)
         time_->setText(formatWaveformTime(*time));
 
     const auto range = player ? player->selectionRange() : std::nullopt;
-    for (QWidget* part : {static_cast<QWidget*>(selection_), static_cast<QWidget*>(playSelection_),
-                          static_cast<QWidget*>(clearSelection_)})
-        part->setVisible(range.has_value());
+    wantsSelection_ = range.has_value();
     if (range) {
         const double shown = state_->effectiveDuration();
         selection_->setText(formatWaveformTime(range->start * shown) + QStringLiteral(" - ")
@@ -172,13 +176,86 @@ void EditorControlRow::refresh()
     layoutChildren();
 }
 
+void EditorControlRow::addMovedControls()
+{
+    // A narrow row's controls that moved here, after the edit commands.
+    if (fitted_.viewInMenu) {
+        editMenu_->addSeparator();
+        for (QToolButton* button : {fit_, center_}) {
+            QAction* action = editMenu_->addAction(button->icon(), button->toolTip());
+            connect(action, &QAction::triggered, button, &QToolButton::click);
+        }
+    }
+    if (fitted_.transientsInMenu) {
+        editMenu_->addSeparator();
+        editMenu_->addMenu(transientsMenu_);
+    }
+}
+
 void EditorControlRow::resizeEvent(QResizeEvent*)
 {
     layoutChildren();
 }
 
+EditorControlRow::Fit EditorControlRow::fit(int width) const
+{
+    const auto natural = [](const QWidget* widget) { return widget->sizeHint().width(); };
+    const bool window = wantsWindowText_;
+    const bool selecting = wantsSelection_;
+    const bool time = wantsTime_;
+    // What the row needs with the choices made so far, gaps included.
+    const auto need = [&](const Fit& f) {
+        // Each part is followed by its gap; the divider before Edit is one point wide.
+        int total = 2 * paddingX + natural(zoomOut_) + natural(zoomIn_) + 1 + natural(edit_) + 5 * spacing;
+        total += f.narrowPercent ? natural(zoomText_) : percentWidth;
+        if (f.slider > 0)
+            total += f.slider + spacing;
+        if (f.windowText)
+            total += natural(windowText_) + spacing;
+        if (!f.viewInMenu)
+            total += natural(fit_) + natural(center_) + 2 * spacing;
+        if (!f.transientsInMenu)
+            total += natural(transients_) + spacing;
+        if (selecting) {
+            total += natural(playSelection_) + natural(clearSelection_) + 1 + 3 * spacing;
+            if (f.selectionText)
+                total += natural(selection_) + spacing;
+        }
+        if (f.timeText)
+            total += natural(time_) + spacing;
+        return total;
+    };
+    // What gives way, in this order, until the row fits: the slider shrinks, the window's
+    // length goes, the Transients menu moves into the Edit menu, the slider goes (the buttons
+    // beside it zoom as well), the view buttons move into the Edit menu, the percentage takes
+    // only its text's width, and last the texts at the trailing end, the playhead's time before
+    // the selection's. No button is ever cut.
+    Fit f{sliderWidth, window, false, false, false, selecting, time};
+    const int over = need(f) - width;
+    if (over <= 0)
+        return f;
+    f.slider = std::max(sliderMinimumWidth, sliderWidth - over);
+    const std::function<void(Fit&)> steps[] = {
+        [](Fit& next) { next.windowText = false; },    [](Fit& next) { next.transientsInMenu = true; },
+        [](Fit& next) { next.slider = 0; },            [](Fit& next) { next.viewInMenu = true; },
+        [](Fit& next) { next.narrowPercent = true; },  [](Fit& next) { next.timeText = false; },
+        [](Fit& next) { next.selectionText = false; },
+    };
+    for (const auto& step : steps) {
+        if (need(f) <= width)
+            break;
+        step(f);
+        // Room given back goes to the slider again, up to its full width.
+        if (f.slider > 0)
+            f.slider = std::min(sliderWidth, f.slider + std::max(0, width - need(f)));
+    }
+    return f;
+}
+
 void EditorControlRow::layoutChildren()
 {
+    const Fit f = fit(width());
+    fitted_ = f;
     const int rowTop = paddingTop;
     const int rowHeight = std::max(0, height() - paddingTop);
     int x = paddingX;
@@ -188,22 +265,34 @@ void EditorControlRow::layoutChildren()
         x += width + spacing;
     };
     auto natural = [](QWidget* widget) { return widget->sizeHint().width(); };
+    // Parts that give way are hidden, not squeezed; they come back when there is room.
+    const auto show = [](QWidget* widget, bool shown) {
+        if (widget->isVisibleTo(widget->parentWidget()) != shown)
+            widget->setVisible(shown);
+    };
     place(zoomOut_, natural(zoomOut_));
-    place(slider_, sliderWidth);
+    show(slider_, f.slider > 0);
+    if (f.slider > 0)
+        place(slider_, f.slider);
     place(zoomIn_, natural(zoomIn_));
-    place(zoomText_, percentWidth);
-    if (!windowText_->isHidden())
+    place(zoomText_, f.narrowPercent ? natural(zoomText_) : percentWidth);
+    show(windowText_, f.windowText);
+    if (f.windowText)
         place(windowText_, natural(windowText_));
-    place(fit_, natural(fit_));
-    place(center_, natural(center_));
+    show(fit_, !f.viewInMenu);
+    show(center_, !f.viewInMenu);
+    if (!f.viewInMenu) {
+        place(fit_, natural(fit_));
+        place(center_, natural(center_));
+    }
     editDivider_ = x;
     x += 1 + spacing;
     place(edit_, natural(edit_));
-    place(transients_, natural(transients_));
+    show(transients_, !f.transientsInMenu);
+    if (!f.transientsInMenu)
+        place(transients_, natural(transients_));
 
-    // The trailing group, laid out from the right edge. In a narrow panel the texts that do
-    // not fit are left out, the time first, rather than drawn over the menus.
-    const int leadingEnd = x - spacing;
+    // The trailing group, laid out from the right edge.
     int right = width() - paddingX;
     auto placeTrailing = [&](QWidget* widget) {
         const int w = natural(widget);
@@ -213,30 +302,20 @@ void EditorControlRow::layoutChildren()
         right -= spacing;
     };
     selectionDivider_ = -1;
-    const bool selecting = !selection_->isHidden();
-    if (selecting) {
+    show(clearSelection_, wantsSelection_);
+    show(playSelection_, wantsSelection_);
+    show(selection_, wantsSelection_ && f.selectionText);
+    if (wantsSelection_) {
         placeTrailing(clearSelection_);
         placeTrailing(playSelection_);
-    }
-    // Room for the texts between the menus and the buttons, each with its gap (and the
-    // selection's divider).
-    const int room = right - leadingEnd;
-    const int selectionNeed = selecting ? natural(selection_) + 2 * spacing + 1 : 0;
-    const int timeNeed = time_->isHidden() ? 0 : natural(time_) + spacing;
-    const bool showSelection = selecting && selectionNeed <= room;
-    const bool showTime = !time_->isHidden() && selectionNeed * showSelection + timeNeed <= room;
-    if (selecting) {
-        if (showSelection)
+        if (f.selectionText)
             placeTrailing(selection_);
-        else
-            selection_->setGeometry(0, 0, 0, 0);
         selectionDivider_ = right;
         right -= 1 + spacing;
     }
-    if (showTime)
+    show(time_, f.timeText);
+    if (f.timeText)
         placeTrailing(time_);
-    else
-        time_->setGeometry(0, 0, 0, 0);
     update();
 }
 

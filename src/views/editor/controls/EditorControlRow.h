@@ -11,12 +11,14 @@ class WaveformEditorState;
 // The row under the waveform: zoom out, the zoom slider, zoom in, the zoom in percent and the
 // visible window's length, fit and centre, the Edit and Transients menus, and at the trailing
 // end the time of the playhead and, while there is a selection, its times with play and clear
-// buttons. Every control reads the editor state and acts on it.
+// buttons. Every control reads the editor state and acts on it. In a narrow panel the row gives
+// way part by part (see fit()); buttons that do not fit move into the Edit menu.
 class EditorControlRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int sliderSteps = 10000;
     static constexpr int sliderWidth = 150;
+    static constexpr int sliderMinimumWidth = 60;
     static constexpr int percentWidth = 50;
     static constexpr int spacing = 12;
     static constexpr int paddingX = 12;
@@ -48,7 +50,19 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the row shows at a width; see fit().
+    struct Fit {
+        int slider = sliderWidth; // 0: hidden
+        bool windowText = true;
+        bool transientsInMenu = false;
+        bool viewInMenu = false;
+        bool narrowPercent = false;
+        bool selectionText = true;
+        bool timeText = true;
+    };
+    Fit fit(int width) const;
     void layoutChildren();
+    void addMovedControls();
 
     WaveformEditorState* state_;
     QToolButton* zoomOut_;
@@ -66,6 +80,11 @@ private:
     QToolButton* clearSelection_;
     QMenu* editMenu_;
     QMenu* transientsMenu_;
+    Fit fitted_;
+    // What the state asks to show; the row shows it where there is room.
+    bool wantsWindowText_ = false;
+    bool wantsTime_ = false;
+    bool wantsSelection_ = false;
     // x of the two dividers, or −1 when not shown.
     int editDivider_ = -1;
     int selectionDivider_ = -1;
