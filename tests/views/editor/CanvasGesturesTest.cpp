@@ -195,6 +195,39 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     EXPECT_NEAR(playedX, state().effectivePlayheadPosition() * canvas()->contentWidth() - state().scrollOffset(), 1e-6);
 }
 
+TEST_F(CanvasGesturesTest, MarkersAtTheEndsShowWholeAndLeaveTheTimesReadable)
+{
+    // Cue points at the very start and the very end.
+    state().addCuePoint(false, 0);
+    state().addCuePoint(false, 4.0);
+    settle();
+    const QList<CuePoint> cues = state().effectiveCuePoints();
+    ASSERT_EQ(cues.size(), 4);
+    const QRectF canvasRect = QRectF(canvas()->rect());
+    const QRectF start = canvas()->timeLabelRect(false);
+    const QRectF end = canvas()->timeLabelRect(true);
+    for (const int index : {0, 3}) {
+        const QRectF marker = canvas()->cueMarkerFrame(index);
+        EXPECT_TRUE(canvasRect.contains(marker)) << index;
+        EXPECT_FALSE(marker.intersects(start) || marker.intersects(end)) << index;
+        // Where it is drawn, it answers the pointer.
+        EXPECT_EQ(canvas()->cueAt(marker.center()), cues[index].id) << index;
+    }
+    // Any marker stays clear of the time labels.
+    EXPECT_FALSE(canvas()->cueMarkerFrame(1).intersects(start));
+    // The first marker is drawn where it stands: a yellow pixel inside the canvas's left edge.
+    const QImage painted = canvas()->grab().toImage();
+    const QRect head = canvas()->cueMarkerFrame(0).toAlignedRect().intersected(canvas()->rect());
+    int yellow = 0;
+    for (int y = head.top(); y <= head.bottom(); ++y)
+        for (int x = head.left(); x <= head.right(); ++x)
+            if (const QColor c = painted.pixelColor(x * painted.width() / canvas()->width(),
+                                                    y * painted.height() / canvas()->height());
+                c.red() > 200 && c.green() > 160 && c.blue() < 80)
+                ++yellow;
+    EXPECT_GT(yellow, 20);
+}
+
 TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
 {
     const double x = canvas()->cueMarkerX(0);

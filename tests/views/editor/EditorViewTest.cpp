@@ -8,6 +8,7 @@
 #include "views/editor/slices/SliceLabelTextField.h"
 #include "views/editor/slices/SliceListModel.h"
 #include "views/editor/slices/SliceListView.h"
+#include "views/TextFit.h"
 #include "views/ViewRender.h"
 #include "views/main/TextEditingState.h"
 
@@ -152,6 +153,62 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsThePlayheadTheSelectionAndTheMenus)
     QTest::mouseClick(row()->clearSelectionButton(), Qt::LeftButton);
     EXPECT_FALSE(player->selectionRange());
     EXPECT_FALSE(row()->selectionLabel()->isVisible());
+}
+
+TEST_F(EditorViewWidgetsTest, TheControlRowGivesWayInANarrowPanelButNeverCutsAButton)
+{
+    state().setPlayheadPosition(0.375);
+    select(*player, 0.25, 0.5);
+    // The editor as wide as at the window's first size (460) and least size (408).
+    for (const int width : {720, 460, 408}) {
+        view->resize(width, 300);
+        settle();
+        EXPECT_EQ(cutOffOrOverlapping(*row()).join('\n'), "") << width;
+        QList<QWidget*> shown;
+        for (QWidget* child : row()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown << child;
+        for (int i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(row()->rect().contains(shown[i]->geometry())) << width << " " << i;
+            for (int j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry())) << width << " " << i << " " << j;
+        }
+        for (QWidget* kept : {static_cast<QWidget*>(row()->zoomOutButton()), static_cast<QWidget*>(row()->zoomInButton()),
+                              static_cast<QWidget*>(row()->zoomLabel()), static_cast<QWidget*>(row()->editMenuButton()),
+                              static_cast<QWidget*>(row()->selectionLabel()),
+                              static_cast<QWidget*>(row()->playSelectionButton()),
+                              static_cast<QWidget*>(row()->clearSelectionButton())})
+            EXPECT_TRUE(kept->isVisible()) << width << " " << kept->metaObject()->className();
+        saveRender(*view, "editor-row-" + QString::number(width));
+    }
+    // At the first size the playhead's time still shows.
+    view->resize(460, 300);
+    settle();
+    EXPECT_TRUE(row()->timeLabel()->isVisible());
+    EXPECT_EQ(row()->timeLabel()->text(), "0:01.500");
+
+    // What left the row is in the Edit menu, and works from there.
+    EXPECT_FALSE(row()->transientsMenuButton()->isVisible());
+    EXPECT_FALSE(row()->fitButton()->isVisible());
+    emit row()->editMenu()->aboutToShow();
+    const QStringList items = titles(*row()->editMenu());
+    EXPECT_TRUE(items.contains("Transients") && items.contains("Fit to view") && items.contains("Center on playhead"))
+        << items.join(", ").toStdString();
+    EXPECT_EQ(items.first(), "Splice"); // the edit commands come first, as they were
+    state().setZoomLevel(4);
+    state().applyZoomSlider();
+    for (QAction* action : row()->editMenu()->actions())
+        if (action->text() == "Fit to view")
+            action->trigger();
+    EXPECT_EQ(state().zoomLevel(), 1);
+
+    // With room again the row takes them back.
+    view->resize(720, 300);
+    settle();
+    EXPECT_TRUE(row()->transientsMenuButton()->isVisible());
+    EXPECT_TRUE(row()->fitButton()->isVisible());
+    emit row()->editMenu()->aboutToShow();
+    EXPECT_FALSE(titles(*row()->editMenu()).contains("Transients"));
 }
 
 TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
