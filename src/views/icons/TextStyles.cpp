@@ -23,4 +23,9 @@ QFont caption2Font(const QFont& base)
     return scaled(base, 0.78);
 }
 
+QString fitted(const QFontMetrics& metrics, const QString& text, Qt::TextElideMode mode, int width)
+{
+    return metrics.horizontalAdvance(text) <= width ? text : metrics.elidedText(text, mode, width);
+}
+
 } // namespace TextStyles

@@ -69,6 +69,11 @@ QSize SampleInfoView::sizeHint() const
     return {std::max(nameWidth, secondLine), std::max(height, badge.bottom() + 1)};
 }
 
+QString SampleInfoView::shownName() const
+{
+    return TextStyles::fitted(QFontMetrics(nameFont()), model_->nameText(), Qt::ElideMiddle, width());
+}
+
 void SampleInfoView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -77,7 +82,7 @@ void SampleInfoView::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetrics nameMetrics(nameFont());
     painter.drawText(QRect(0, 0, width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(model_->nameText(), Qt::ElideMiddle, width()));
+                     shownName());
 
     painter.setFont(captionFont());
     painter.setPen(secondaryColor());

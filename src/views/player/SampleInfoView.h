@@ -15,6 +15,8 @@ public:
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
     // The badge's frame, or an empty one when there is no badge.
     QRect badgeRect() const;
+    // The name as drawn at the view's width.
+    QString shownName() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "views/settings/ElidedLabel.h"
 
+#include "views/icons/TextStyles.h"
+
 #include <QPainter>
 #include <QStyle>
 
@@ -11,7 +13,7 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+    return TextStyles::fitted(fontMetrics(), text(), Qt::ElideRight, contentsRect().width());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -37,6 +37,29 @@ TEST(RelationshipInfoTest, ALibraryHoldsItsFolderAndWhatIsBelowItOnly)
     EXPECT_NE(RelationshipInfo::make("/a.wav", true, {}).id, RelationshipInfo::make("/a.wav", true, {}).id);
 }
 
+// A name given exactly the width its label asked for is shown whole, at any font size: the
+// label's finer layout must not cut what its size hint measured as fitting. One point less
+// and it is cut, with an ellipsis.
+TEST(LineLimitedLabelTest, ANameAsWideAsItsLabelShowsWhole)
+{
+    for (const int maxLines : {1, 2}) {
+        for (const QString name : {"tone-2.wav", "tone-4.wav", "Snare.wav", "kick 01.aif", "Card: /Kits/Snare.wav"}) {
+            for (const double points : {7.0, 7.5, 8.0, 8.55, 9.0, 11.0, 12.0}) {
+                LineLimitedLabel label(maxLines);
+                QFont font = label.font();
+                font.setPointSizeF(points);
+                label.setFont(font);
+                label.setText(name);
+                const int width = label.sizeHint().width();
+                EXPECT_EQ(label.lines(width), QStringList{name}) << name.toStdString() << " at " << points;
+                const QStringList narrower = label.lines(width - 1);
+                EXPECT_TRUE(narrower.join("").endsWith(u'…') || narrower.size() == 2)
+                    << name.toStdString() << " at " << points;
+            }
+        }
+    }
+}
+
 namespace {
 
 class SampleUsageTest : public MetadataTest {

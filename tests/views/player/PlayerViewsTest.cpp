@@ -92,6 +92,23 @@ TEST_F(FloatingPlayerViewTest, CollapsedPanelShowsTheTransportOnly)
     saveRender(*panel, "panel-narrow");
 }
 
+TEST_F(FloatingPlayerViewTest, ANameGivenTheRoomItAskedForShowsWhole)
+{
+    TransportBar* bar = panel->transportBar();
+    for (const QString name : {"tone-2", "tone-4", "Snare", "kick 01", "Chopped Break"}) {
+        const SamplePtr sample = tone(name + ".wav", 0.1);
+        player->showSample(sample);
+        panel->setSample(sample);
+        settle();
+        ASSERT_EQ(bar->infoView()->width(), bar->infoView()->sizeHint().width()) << name.toStdString();
+        EXPECT_EQ(bar->infoView()->shownName(), name);
+    }
+    // Squeezed, it is cut in its middle.
+    panel->resize(360, panel->height());
+    const QString shown = bar->infoView()->shownName();
+    EXPECT_TRUE(shown.contains(u'…') && shown.startsWith("Ch") && shown.endsWith("k")) << shown.toStdString();
+}
+
 TEST_F(FloatingPlayerViewTest, ExpandingOpensTheEditorAndTheHandleResizesIt)
 {
     const int collapsed = panel->sizeHint().height();

@@ -4,6 +4,7 @@
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/rows/StatusMark.h"
 #include "views/icons/ColorNames.h"
+#include "views/icons/TextStyles.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>
@@ -136,7 +137,7 @@ BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& opti
     const int room = out.layout.text.width();
     out.showsBadges = badges > 0 && nameWidth + badgeNeed <= room;
     const int nameRoom = out.showsBadges ? room - badgeNeed : room;
-    out.name = nameWidth <= nameRoom ? name : metrics.elidedText(name, Qt::ElideMiddle, nameRoom);
+    out.name = TextStyles::fitted(metrics, name, Qt::ElideMiddle, nameRoom);
     out.nameCut = out.name != name;
     return out;
 }
@@ -269,8 +270,8 @@ void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewIt
                                  || flag(&SampleValidation::hasBitDepthIssue) || flag(&SampleValidation::hasChannelIssue);
         painter->setPen(formatIssue ? named("red") : columnColor);
         painter->drawText(layout.format, Qt::AlignVCenter | Qt::AlignRight,
-                          QFontMetrics(caption).elidedText(sample.formatDescription(), Qt::ElideRight,
-                                                           layout.format.width()));
+                          TextStyles::fitted(QFontMetrics(caption), sample.formatDescription(), Qt::ElideRight,
+                                             layout.format.width()));
     }
     if (!layout.size.isEmpty()) {
         painter->setPen(columnColor);

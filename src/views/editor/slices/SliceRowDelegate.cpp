@@ -126,7 +126,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (state_->editingSliceIndex() != slice->index) {
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::WindowText));
-        const QString label = QFontMetricsF(option.font).elidedText(slice->label, Qt::ElideRight, l.label.width());
+        const QString label = TextStyles::fitted(QFontMetrics(option.font), slice->label, Qt::ElideRight, int(l.label.width()));
         painter->drawText(l.label, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
         painter->setFont(rangeFont());
         painter->setPen(secondary);

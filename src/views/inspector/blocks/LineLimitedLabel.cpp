@@ -1,5 +1,7 @@
 #include "views/inspector/blocks/LineLimitedLabel.h"
 
+#include "views/icons/TextStyles.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QTextLayout>
@@ -36,6 +38,10 @@ QStringList LineLimitedLabel::layOut(int width) const
     QStringList out;
     if (text_.isEmpty() || width <= 0)
         return out;
+    // What sizeHint() measured as fitting is one whole line, however finely the layout measures.
+    const QFontMetrics metrics(font());
+    if (!text_.contains(u'\n') && metrics.horizontalAdvance(text_) <= width)
+        return {text_};
     QTextLayout layout(text_, font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -58,8 +64,7 @@ QStringList LineLimitedLabel::layOut(int width) const
     }
     layout.endLayout();
     if (leftOver) {
-        const QFontMetrics metrics(font());
-        out.last() = metrics.elidedText(text_.mid(lastStart).simplified(), Qt::ElideRight, width);
+        out.last() = TextStyles::fitted(metrics, text_.mid(lastStart).simplified(), Qt::ElideRight, width);
     } else if (!out.isEmpty()) {
         out.last() = out.last().trimmed();
     }
@@ -89,7 +94,8 @@ void LineLimitedLabel::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     const int lineHeight = QFontMetrics(font()).lineSpacing();
     int y = 0;
-    for (const QString& line : lines(width())) {
+    // Laid out afresh at the width it has now, never from an earlier width or font.
+    for (const QString& line : layOut(width())) {
         painter.drawText(QRect(0, y, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }

@@ -3,6 +3,7 @@
 #include "views/icons/ColorNames.h"
 #include "views/icons/SymbolIcons.h"
 #include "views/icons/TextStyle.h"
+#include "views/icons/TextStyles.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
 
@@ -52,7 +53,7 @@ void SectionHeaderButton::paintEvent(QPaintEvent*)
     const int side = chevronSide();
     const QRect textRect = rect().adjusted(0, 0, -(side + 8), 0);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(painter.font()).elidedText(text(), Qt::ElideRight, textRect.width()));
+                     TextStyles::fitted(QFontMetrics(painter.font()), text(), Qt::ElideRight, textRect.width()));
 
     const QPointF centre(width() - side / 2.0, height() / 2.0);
     painter.translate(centre);

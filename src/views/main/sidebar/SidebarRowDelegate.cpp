@@ -118,7 +118,7 @@ void SidebarRowDelegate::paintSectionHeader(QPainter& painter, const QStyleOptio
                         disclosureSize, disclosureSize);
     const QRect text = area.adjusted(0, 0, -disclosureSize - stackSpacing, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(row.title, Qt::ElideRight, text.width()));
+                     TextStyles::fitted(QFontMetrics(font), row.title, Qt::ElideRight, text.width()));
     paintDisclosure(painter, chevron, !row.isCollapsed);
 }
 
@@ -145,7 +145,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
     painter.setFont(option.font);
     painter.setPen(highlighted ? QColor(Qt::white) : option.palette.color(QPalette::Text));
     painter.drawText(geometry.name, Qt::AlignLeft | Qt::AlignVCenter,
-                     option.fontMetrics.elidedText(library.name(), Qt::ElideRight, geometry.name.width()));
+                     TextStyles::fitted(option.fontMetrics, library.name(), Qt::ElideRight, geometry.name.width()));
     if (library.isScanning())
         paintActivitySpinner(painter, geometry.spinner, view_->spinnerStep(),
                              highlighted ? QColor(Qt::white) : option.palette.color(QPalette::Text));
@@ -171,7 +171,7 @@ void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionVie
     painter.setFont(option.font);
     painter.setPen(selected ? QColor(Qt::white) : option.palette.color(QPalette::Text));
     painter.drawText(geometry.name, Qt::AlignLeft | Qt::AlignVCenter,
-                     option.fontMetrics.elidedText(folder.folder->name(), Qt::ElideRight, geometry.name.width()));
+                     TextStyles::fitted(option.fontMetrics, folder.folder->name(), Qt::ElideRight, geometry.name.width()));
     paintBadges(painter, geometry.badges, folder.stats, option.font, selected);
 }
 

@@ -76,12 +76,12 @@ void SidebarStatusRow::paintEvent(QPaintEvent*)
     painter.setFont(caption);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(textLeft, y, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     titleMetrics.elidedText(shown_.title, Qt::ElideRight, width));
+                     TextStyles::fitted(titleMetrics, shown_.title, Qt::ElideRight, width));
     if (shown_.detail.isEmpty())
         return;
     y += titleMetrics.height() + lineSpacing;
     painter.setFont(caption2);
     painter.setPen(secondaryColor());
     painter.drawText(QRect(textLeft, y, width, detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     detailMetrics.elidedText(shown_.detail, Qt::ElideRight, width));
+                     TextStyles::fitted(detailMetrics, shown_.detail, Qt::ElideRight, width));
 }
