@@ -282,21 +282,28 @@ void CopyToLibrarySheet::refreshPreview()
         return;
     shownPreview_ = signature;
     previewSection_->clearRows();
+    // Shown at once: a layout shows what is added to a visible sheet only on the next turn of
+    // the event loop, and while the samples are analysed one after another the rows were made
+    // anew before that turn came, leaving the box empty.
+    const auto add = [this](QWidget* row) {
+        previewSection_->rows()->addWidget(row);
+        row->show();
+    };
     if (analysis) {
         auto* row = new QWidget;
+        row->setObjectName(QStringLiteral("analysisRow"));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new BusyIndicator(12));
         layout->addWidget(SheetStyle::label(*analysis, QStringLiteral("secondary")), 1);
-        previewSection_->rows()->addWidget(row);
+        add(row);
         return;
     }
     if (ready)
-        previewSection_->rows()->addWidget(
-            SheetStyle::iconLine(QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), *ready));
+        add(SheetStyle::iconLine(QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"), *ready));
     if (converting)
-        previewSection_->rows()->addWidget(SheetStyle::iconLine(
-            QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("orange"), *converting));
+        add(SheetStyle::iconLine(QStringLiteral("arrow.triangle.2.circlepath.circle.fill"), QStringLiteral("orange"),
+                                 *converting));
     if (!format.isEmpty()) {
         auto* lines = new QWidget;
         lines->setObjectName(QStringLiteral("targetFormat"));
@@ -305,7 +312,7 @@ void CopyToLibrarySheet::refreshPreview()
         column->setSpacing(2);
         for (const QString& line : format)
             column->addWidget(SheetStyle::label(line, QStringLiteral("secondary"), true));
-        previewSection_->rows()->addWidget(lines);
+        add(lines);
     }
 }
 

@@ -37,12 +37,14 @@ QHBoxLayout* SheetSection::addRow(QWidget* leading, QWidget* trailing)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    row->addWidget(leading);
-    if (trailing) {
+    if (!trailing) {
+        // Alone in its row it takes the row's width: a wrapping label kept to its size hint
+        // broke "200 samples selected" over two lines in an empty row.
+        row->addWidget(leading, 1);
+    } else {
+        row->addWidget(leading);
         row->addStretch(1);
         row->addWidget(trailing);
-    } else {
-        row->addStretch(1);
     }
     rows_->addLayout(row);
     return row;

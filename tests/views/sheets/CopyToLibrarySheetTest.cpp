@@ -290,6 +290,48 @@ TEST_F(CopySheetTest, SkippedSamplesAreListedThreeAtMost)
                            "c: File already exists", "...and 2 more"}));
 }
 
+TEST_F(CopySheetTest, WhileItAnalysesThePreviewShowsItsProgressAtEveryStep)
+{
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    QList<SamplePtr> fresh;
+    for (const char* name : {"x", "y", "z"})
+        fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 0.2), sources);
+    AnalyzerHold hold;
+    auto sheet = open(fresh, squid());
+    ASSERT_TRUE(sheet->state().isAnalyzing());
+    const auto analysisShown = [&] {
+        const QWidget* row = sheet->findChild<QWidget*>("analysisRow");
+        return row && row->isVisible() ? visibleTexts(row).join("") : QString();
+    };
+    EXPECT_EQ(analysisShown(), "Analyzing samples... (0/3)");
+    render(sheet.get(), "copy-0-analysing");
+
+    // Each sample analysed moves the count on; the row is on screen the moment it changes.
+    QStringList steps;
+    QObject::connect(&sheet->state(), &CopyToLibraryState::changed, sheet.get(), [&] {
+        if (sheet->state().isAnalyzing())
+            steps << analysisShown();
+    });
+    hold.release();
+    ASSERT_TRUE(waitUntil([&] { return !sheet->state().isAnalyzing(); }));
+    EXPECT_FALSE(steps.isEmpty());
+    for (const QString& step : steps)
+        EXPECT_TRUE(step.startsWith("Analyzing samples... (")) << steps.join(" | ").toStdString();
+    settle();
+    EXPECT_TRUE(shows(sheet.get(), "3 samples will be converted"));
+}
+
+TEST_F(CopySheetTest, AManySamplesCountStaysOnOneLine)
+{
+    QList<SamplePtr> many;
+    for (int i = 0; i < 200; ++i)
+        many << sourceSamples().at(i % 3);
+    auto sheet = open(many, squid());
+    const QLabel* count = named<QLabel>(sheet.get(), "selectedCount");
+    ASSERT_EQ(count->text(), "200 samples selected");
+    EXPECT_LT(count->height(), 2 * count->fontMetrics().lineSpacing());
+}
+
 TEST_F(CopySheetTest, ASheetClosedDuringItsWorkLeavesTheWorkToFinish)
 {
     ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
