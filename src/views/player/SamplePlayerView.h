@@ -29,8 +29,9 @@ public:
 
     // The band the waveform and cue markers are drawn in.
     QRectF bandRect() const;
-    // The time label's frame in the top trailing corner.
+    // The time label's frame in the top trailing corner, and its text.
     QRect timeLabelRect() const;
+    QString timeText() const;
 
     QSize sizeHint() const override { return {320, panelHeight}; }
     QSize minimumSizeHint() const override { return {80, panelHeight}; }
@@ -49,7 +50,6 @@ private:
     // What the position changes on screen: the playhead's device pixel and the time text.
     std::pair<int, QString> positionKey() const;
     bool showsWaveform() const;
-    QString timeText() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
     void paintWaveformArea(QPainter& painter);

@@ -19,6 +19,10 @@
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/player/SamplePlayerView.h"
+#include "views/inspector/InspectorView.h"
+#include "views/inspector/sample/SampleInspector.h"
+#include "support/AudioFixtures.h"
 #include "views/ViewRender.h"
 
 #include <QApplication>
@@ -29,6 +33,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -268,6 +273,30 @@ TEST_F(BrowserViewTest, CtrlASelectsEverySampleOfTheListButInTheSearchFieldItsTe
     QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(search->selectedText(), "to");
     EXPECT_TRUE(model().arguments().selectedSampleIDs.value().isEmpty());
+}
+
+TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePlaying)
+{
+    const QString path = samplesRoot + "/three seconds.wav";
+    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(3.0)));
+    QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
+    click("three seconds");
+    auto* inspector = static_cast<InspectorView*>(view->inspector());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->sampleInspector() != nullptr; }));
+    SamplePlayerView* compact = inspector->sampleInspector()->player();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return compact->playButton()->isVisible(); }));
+    EXPECT_EQ(compact->timeText(), "0:03");
+
+    QTest::mouseClick(compact->playButton(), Qt::LeftButton);
+    AudioPlayer& player = view->model().audioPlayer();
+    ASSERT_TRUE(player.isPlaying());
+    QSignalSpy moved(&player, &AudioPlayer::playbackPositionChanged);
+    outputs.latest()->advance(outputs.latest()->format().sampleRate * 3 / 2);
+    ASSERT_TRUE(moved.wait(2000));
+    EXPECT_EQ(compact->timeText(), "0:01 / 0:03");
+    player.stop();
 }
 
 TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)
