@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
+    // The name of the installed desktop entry and icon: the desktop shows the window under them.
+    QApplication::setDesktopFileName(QStringLiteral("com.cratewright.Cratewright"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.cratewright.Cratewright")));
     const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), InstanceCheck::showAlert);
     if (!instance.mayStart)
         return 0;

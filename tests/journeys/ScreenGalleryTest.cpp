@@ -48,9 +48,12 @@ protected:
         settle();
         EXPECT_EQ(cutOffOrOverlapping(widget).join('\n'), "") << name.toStdString();
         // The browser's rows are painted: their names are checked as drawn.
-        if (&widget == window.data() && list()->isVisible())
-            for (int row = 0; row < list()->itemModel()->rowCount(); ++row)
-                EXPECT_FALSE(list()->rowFit(row).nameCut) << name.toStdString() << ": " << listed().value(row).toStdString();
+        if (&widget == window.data() && list()->isVisible()) {
+            for (int row = 0; row < list()->itemModel()->rowCount(); ++row) {
+                EXPECT_FALSE(list()->rowFit(row).nameCut)
+                    << name.toStdString() << ": " << listed().value(row).toStdString();
+            }
+        }
         saveRender(widget, (atLeastSize() ? "app-least-" : "app-") + name);
     }
 
