@@ -17,6 +17,8 @@
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/player/SampleInfoView.h"
+#include "views/player/TransportBar.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
 #include "views/editor/canvas/WaveformCanvas.h"
@@ -53,6 +55,11 @@ protected:
                 EXPECT_FALSE(list()->rowFit(row).nameCut)
                     << name.toStdString() << ": " << listed().value(row).toStdString();
             }
+        }
+        // So is the player's sample name.
+        if (&widget == window.data() && browser()->player() && browser()->player()->isVisible()) {
+            const SampleInfoView* info = browser()->player()->transportBar()->infoView();
+            EXPECT_FALSE(info->shownName().contains(u'…')) << name.toStdString();
         }
         saveRender(widget, (atLeastSize() ? "app-least-" : "app-") + name);
     }
