@@ -207,6 +207,8 @@ TEST_F(CratewrightAppTest, SettingsOpenOverTheMainWindowAndOnItsScreen)
     for (const QPoint corner : {QPoint(100, 100), QPoint(500, 500)}) {
         CratewrightApp app;
         MainWindow* window = app.openMainWindow();
+        // The test screen (800 x 600) is smaller than the window's least size.
+        window->setMinimumSize(0, 0);
         window->setGeometry(QRect(corner, QSize(600, 400)));
         window->show();
         SettingsView* settings = app.showSettings();
