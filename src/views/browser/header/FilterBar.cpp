@@ -126,7 +126,6 @@ FilterBar::FilterBar(SampleBrowserModel& browser, QWidget* parent) : QWidget(par
     select_->setFocusPolicy(Qt::NoFocus);
     attachMenu(select_, [this](QMenu* menu) { fillSelectMenu(menu); });
 
-
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) {
         browser_.arguments().searchText.set(text);
     });

@@ -43,11 +43,6 @@ QRectF CueMarkerWithLabel::frame(double x, double height) const
     return {x - width / 2, 0, width, height};
 }
 
-QRectF CueMarkerWithLabel::hitRect(double x, double height) const
-{
-    return frame(x, height).adjusted(-hitMargin, -hitMargin, hitMargin, hitMargin);
-}
-
 void CueMarkerWithLabel::paint(QPainter& painter, double x, double height) const
 {
     const QColor marker = color();

@@ -23,6 +23,5 @@ struct CueMarkerWithLabel {
     QRectF badgeRect(double x) const;
     // The marker centred on x, the full `height` high.
     QRectF frame(double x, double height) const;
-    QRectF hitRect(double x, double height) const;
     void paint(QPainter& painter, double x, double height) const;
 };
