@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,7 +45,11 @@ ChooserRun run(const std::function<std::optional<QString>()>& chooser, const std
             dialog->setDirectory(*answer);
         } else {
             dialog->setDirectory(chosen.path());
-            dialog->selectFile(chosen.fileName());
+            // Typed into the name field: selectFile leaves the field alone once it has the focus,
+            // which it gains whenever the panel's window has been activated.
+            auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(nameField, nullptr);
+            nameField->setText(chosen.fileName());
         }
         static_cast<QDialog*>(dialog)->accept(); // as its confirm button does
     });

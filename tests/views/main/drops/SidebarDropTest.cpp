@@ -6,6 +6,7 @@
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -385,6 +386,29 @@ TEST_F(SidebarDropTest, AudioDataIsImportedFromATemporaryCopyThatGoesAfterTheImp
     })) << "no copy is left behind";
 }
 
+// Drives every animation started while it lives by a clock the test advances.
+class SteppedAnimationClock : public QAnimationDriver {
+public:
+    SteppedAnimationClock() { install(); }
+    ~SteppedAnimationClock() override { uninstall(); }
+    qint64 elapsed() const override { return now_; }
+    // Animations start from a queued call: deliver those, but run no timer.
+    static void startPending()
+    {
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
+    void advance(qint64 milliseconds)
+    {
+        startPending();
+        now_ += milliseconds;
+        QAnimationDriver::advance();
+    }
+
+private:
+    qint64 now_ = 0;
+};
+
 TEST_F(SidebarDropTest, RenderTheDropHighlights)
 {
     makeView(false);
@@ -405,28 +429,34 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     EXPECT_NEAR(strength(shownAt(keyOf(library("Kit")))), 0.3, 0.08) << "a hovered row: the accent at 0.3";
 
     // An accepted drop fades in over 0.15 s to the accent at 0.6 and lets go after 0.3 s; its
-    // colour stays the accent's all the while.
+    // colour stays the accent's all the while. The fade runs on a clock the test steps, so a busy
+    // machine cannot make the samples miss it; the let-go timer fires only when the loop runs.
+    SteppedAnimationClock clock;
     view->model().setDropAccepted(drums(), true);
-    double strongest = 0;
-    bool offHue = false;
-    ASSERT_TRUE(managertest::waitUntil([&] {
-        const QColor shown = shownAt(drums());
-        const double now = strength(shown);
+    const auto offHue = [&](const QColor& shown) {
         // Each channel the same share of the way from a plain row to the accent.
         const QColor base = shownAt(keyOf(library("Pads")));
         const double red = double(shown.red() - base.red()) / (accent.red() - base.red());
         const double green = double(shown.green() - base.green()) / (accent.green() - base.green());
         const double blue = double(shown.blue() - base.blue()) / (accent.blue() - base.blue());
-        offHue |= now > 0.1 && std::max({red, green, blue}) - std::min({red, green, blue}) > 0.1;
-        if (now > strongest + 0.02) {
-            strongest = now;
-            saveRender(*view, "sidebar-drop-highlights");
-        }
-        return !view->model().dropHighlight(drums()).dropAccepted && now < 0.05;
-    }));
-    EXPECT_FALSE(offHue) << "no grey on the way";
-    EXPECT_GT(strongest, 0.4);
-    EXPECT_LT(strongest, 0.68);
+        return strength(shown) > 0.1 && std::max({red, green, blue}) - std::min({red, green, blue}) > 0.1;
+    };
+    double previous = strength(shownAt(drums()));
+    for (int step = 1; step <= 6; ++step) {
+        clock.advance(30);
+        const QColor shown = shownAt(drums());
+        EXPECT_FALSE(offHue(shown)) << "no grey on the way, at " << step * 30 << " ms";
+        EXPECT_GE(strength(shown), previous - 0.02) << "fading in, at " << step * 30 << " ms";
+        if (step == 2)
+            EXPECT_TRUE(strength(shown) > 0.15 && strength(shown) < 0.55) << "part way at 60 ms: " << strength(shown);
+        previous = strength(shown);
+    }
+    saveRender(*view, "sidebar-drop-highlights");
+    EXPECT_NEAR(previous, 0.6, 0.08) << "the fade ends at the accent at 0.6";
+
+    ASSERT_TRUE(managertest::waitUntil([&] { return !view->model().dropHighlight(drums()).dropAccepted; }));
+    clock.advance(200);
+    EXPECT_LT(strength(shownAt(drums())), 0.05) << "let go: back to a plain row";
 }
 
 } // namespace
