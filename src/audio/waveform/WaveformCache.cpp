@@ -74,16 +74,17 @@ std::optional<QByteArray> readAll(const QString& filePath)
 }
 
 // A mono file holds its values and nothing else, so only its size tells a complete file from
-// one cut short (a crash mid-write, a full disk): it must hold exactly the key's point count.
-// A key of another form names no count; its file must at least hold whole values.
+// one cut short (a crash mid-write, a full disk): its whole values must be the key's point
+// count. One to three bytes beyond them are not a value and are left unread. A key of another
+// form names no count.
 bool completeMonoFile(const QString& key, qsizetype bytes)
 {
     const qsizetype separator = key.lastIndexOf(u'_');
     bool isNumber = false;
     const qlonglong count = separator < 0 ? 0 : QStringView(key).sliced(separator + 1).toLongLong(&isNumber);
     if (isNumber && count >= 0)
-        return bytes == count * 4;
-    return bytes % 4 == 0;
+        return bytes / 4 == count;
+    return true;
 }
 
 bool allFinite(const QList<float>& values)

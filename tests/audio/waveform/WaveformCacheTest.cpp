@@ -144,8 +144,8 @@ TEST_F(WaveformCacheTest, AWholeLibraryOfKeysIsAnsweredAsOneByOne)
 
 TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
 {
-    // A file cut short by a crash or a full disk is a miss, to be made again; the size must be
-    // exactly the key's point count.
+    // A file cut short by a crash or a full disk is a miss, to be made again: its whole values
+    // must be the key's point count. One to three bytes past them are ignored.
     const QString key200 = WaveformCache::monoKey("/s/k.wav", 200);
     const QByteArray full = WaveformCache::encodeMono(ramp(200));
     const struct {
@@ -156,11 +156,14 @@ TEST_F(WaveformCacheTest, OnlyACompleteMonoFileLoads)
     } cases[] = {
         {"complete", key200, full, ramp(200)},
         {"cut to 400 bytes", key200, full.first(400), std::nullopt},
+        {"one byte short", key200, full.first(799), std::nullopt},
         {"empty", key200, QByteArray(), std::nullopt},
-        {"two stray bytes", key200, full + "xy", std::nullopt},
+        {"two stray bytes", key200, full + "xy", ramp(200)},
+        {"three stray bytes", key200, full + "xyz", ramp(200)},
+        {"a whole value too many", key200, full + "wxyz", std::nullopt},
         {"no points asked, none held", WaveformCache::monoKey("/s/k.wav", 0), QByteArray(), QList<float>{}},
         {"key without a count: whole values", "k8", full.first(8), ramp(2)},
-        {"key without a count: part of a value", "k3", QByteArray("abc"), std::nullopt},
+        {"key without a count: less than a value", "k3", QByteArray("abc"), QList<float>{}},
     };
     for (const auto& c : cases) {
         WaveformCache cache(folder());
