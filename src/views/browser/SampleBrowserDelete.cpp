@@ -47,7 +47,10 @@ std::optional<QString> SampleBrowserModel::deleteAlertMessage() const
         return std::nullopt;
     const QString ending = itemToDelete_->isFolder() ? QStringLiteral(" and all its contents? This cannot be undone.")
                                                      : QStringLiteral("? This cannot be undone.");
-    return QStringLiteral("Are you sure you want to delete \"") + itemToDelete_->name() + u'"' + ending;
+    // The file's own name: a sample's row name leaves out the extension, and the alert must name
+    // exactly what goes to the Trash (kick.wav, not a kick.aif beside it).
+    return QStringLiteral("Are you sure you want to delete \"") + PathNames::fileName(itemToDelete_->url()).toString() + u'"'
+        + ending;
 }
 
 void SampleBrowserModel::cancelDelete()

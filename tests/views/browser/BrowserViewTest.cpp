@@ -382,7 +382,8 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), "Delete Sample?");
-    EXPECT_EQ(alert->informativeText(), "Are you sure you want to delete \"top\"? This cannot be undone.");
+    // The file's name, as the tree's row leaves its extension out.
+    EXPECT_EQ(alert->informativeText(), "Are you sure you want to delete \"top.wav\"? This cannot be undone.");
     saveRender(*alert, "browser-delete-alert");
     QPushButton* remove = nullptr;
     for (QAbstractButton* button : alert->buttons())
