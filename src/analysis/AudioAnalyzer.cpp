@@ -235,6 +235,7 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
         CachedAnalysis entry;
         entry.filePath = input.path;
         entry.modificationDate = before->date();
+        entry.fileSize = qint64(before->size);
         entry.sampleRate = outcome.sampleRate;
         entry.bitDepth = outcome.bitDepth;
         entry.channelCount = outcome.channelCount;
@@ -273,6 +274,7 @@ AudioAnalyzer::Outcome AudioAnalyzer::analyzeRawFile(const SampleInput& input, c
         CachedAnalysis entry;
         entry.filePath = input.path;
         entry.modificationDate = stamp->date();
+        entry.fileSize = qint64(stamp->size);
         entry.sampleRate = 44100.0;
         entry.bitDepth = 16;
         entry.channelCount = 1;
@@ -295,6 +297,15 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
     paths.reserve(qsizetype(infos.size()));
     for (const SampleInfo& info : infos)
         paths.append(info.path);
+    // Files the caller had no date for are looked at here, before the cache is held.
+    std::vector<std::optional<FileState>> looked;
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (infos[i].file)
+            continue;
+        if (looked.empty())
+            looked.resize(infos.size());
+        looked[i] = FileState::of(infos[i].path);
+    }
 
     CachedBatch batch;
     batch.updates.reserve(qsizetype(infos.size()));
@@ -302,6 +313,10 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
     // Built from each entry in place: an entry is read once, never copied whole.
     cache_->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
         const SampleInfo& info = infos[size_t(i)];
+        const std::optional<FileState>& file = info.file ? info.file : looked[size_t(i)];
+        // A file changed since its measurement is measured again, pitch included.
+        if (!file || !entry.describes(file->modifiedMs, file->size))
+            return;
         if (entry.pitchAnalysis && entry.pitchAnalysis->note)
             batch.pitchNotes.append({pitchClass(*entry.pitchAnalysis->note), info.path});
         if (!entry.isComplete())
@@ -419,7 +434,7 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
     QList<SampleInfo> infos;
     infos.reserve(samples.size());
     for (const SamplePtr& sample : samples)
-        infos.append({sample->url(), sample->fileExtension(), sample->libraryURL()});
+        infos.append({sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt});
     QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(infos, collectionType));
     co_await applying;
 }

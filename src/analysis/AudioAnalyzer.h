@@ -6,6 +6,7 @@
 #include "model/pitch/PitchAnalysis.h"
 #include "model/rules/CollectionType.h"
 #include "model/validation/SampleValidation.h"
+#include "platform/FileState.h"
 
 #include <QList>
 #include <QString>
@@ -77,6 +78,8 @@ public:
         QString path;
         QString fileExtension;
         std::optional<QString> libraryPath;
+        // The file's size and date as a folder walk saw them; absent: read by the lookup.
+        std::optional<FileState> file;
     };
 
     struct CachedUpdate {
@@ -101,7 +104,9 @@ public:
     // Measures (or takes from the cache) one file, stores fresh results in the cache and hands
     // the pitch class on. Never fails: failures become the outcome's validation.
     Outcome measure(const SampleInput& input, const CollectionSpec& spec);
-    // The cache-only pass: complete entries become updates, no file is opened.
+    // The cache-only pass: complete entries that still describe their file (by the infos' dates
+    // and sizes) become updates, no file is opened. A stale entry leaves its sample as it was,
+    // to be measured again.
     // firstIndex: the position of infos' first sample in the whole list.
     CachedBatch cachedUpdates(const QList<SampleInfo>& infos, const CollectionSpec& spec, int firstIndex = 0);
 

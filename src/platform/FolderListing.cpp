@@ -31,12 +31,12 @@ FolderEntry::Kind FolderEntry::kind() const
     }
 }
 
-qint64 FolderEntry::fileSize() const
+std::optional<FileState> FolderEntry::fileState() const
 {
     struct stat info {};
-    if (::fstatat(folderFd_, name_, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-        return -1;
-    return qint64(info.st_size);
+    if (::fstatat(folderFd_, name_, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return FileState::from(info);
 }
 
 FileResult FolderListing::forEach(const QString& folder, const Visit& visit)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FileError.h"
+#include "platform/FileState.h"
 
 #include <QString>
 
@@ -18,8 +19,9 @@ public:
     QString fileName() const;
     bool isHidden() const { return name_[0] == '.'; }
     Kind kind() const;
-    // The size of a regular file; -1 for anything else or when it cannot be read.
-    qint64 fileSize() const;
+    // The size and date of a regular file, from one fstatat; absent for anything else or when
+    // it cannot be read.
+    std::optional<FileState> fileState() const;
     // The open folder, for calls relative to it (fstatat, unlinkat) during the visit.
     int folderFd() const { return folderFd_; }
 

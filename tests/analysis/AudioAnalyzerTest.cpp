@@ -291,19 +291,27 @@ TEST_F(AnalyzerFixture, ServesUnchangedFilesFromTheCacheWithoutOpeningThem)
     const auto first = measure(path);
     ASSERT_EQ(first.kind, Kind::measured);
 
-    // Garbage with the old date: only a cache hit can still give the measured values.
+    // Garbage of the same size with the old date: only a cache hit can still give the measured
+    // values.
     const QDateTime date = QFileInfo(path).lastModified();
-    AudioFixtures::writeBytes(path, QByteArray("not audio"));
-    {
+    const qint64 size = QFileInfo(path).size();
+    const auto rewrite = [&](const QByteArray& bytes) {
+        AudioFixtures::writeBytes(path, bytes);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
-    }
+    };
+    rewrite(QByteArray(size, 'x'));
     const auto cached = measure(path);
     EXPECT_EQ(cached.kind, Kind::measured);
     EXPECT_EQ(cached.duration, first.duration);
     EXPECT_EQ(cached.startAmplitude, first.startAmplitude);
     EXPECT_EQ(pitchNotes.size(), 1); // a cache hit hands no pitch class on
+
+    // The same date but another size: a file rewritten within the second is read again.
+    rewrite(QByteArray(size + 1, 'x'));
+    EXPECT_EQ(measure(path).kind, Kind::unreadable);
+    rewrite(QByteArray(size, 'x'));
 
     // An entry without a pitch analysis is measured again.
     CachedAnalysis partial = *analyzer->cache().cachedAnalysis(path);
@@ -450,20 +458,27 @@ TEST_F(AnalyzerFixture, CachedPassPublishesOnlyCompleteEntriesAndFeedsThePitchIn
         e.pitchAnalysis = pitch;
         return e;
     };
-    // None of these files exists: the pass opens nothing and trusts the entries.
-    CachedAnalysis complete = entry(QStringLiteral("/Lib/Reels/full.wav"));
-    CachedAnalysis noPitch = entry(QStringLiteral("/Lib/nopitch.wav"));
+    // Files of a few bytes, not audio: the pass opens nothing and trusts the entries that
+    // describe them.
+    const QString lib = sandbox.path(QStringLiteral("lib"));
+    const auto entryOfFile = [&](const QString& name) {
+        const QString path = lib + "/" + name;
+        AudioFixtures::writeBytes(path, "not audio");
+        CachedAnalysis e = entry(path);
+        e.modificationDate = QFileInfo(path).lastModified();
+        return e;
+    };
+    CachedAnalysis complete = entryOfFile(QStringLiteral("Reels/full.wav"));
+    CachedAnalysis noPitch = entryOfFile(QStringLiteral("nopitch.wav"));
     noPitch.pitchAnalysis.reset();
-    CachedAnalysis noEnd = entry(QStringLiteral("/Lib/noend.wav"));
+    CachedAnalysis noEnd = entryOfFile(QStringLiteral("noend.wav"));
     noEnd.pitchAnalysis->note = QStringLiteral("D#2");
     noEnd.endAmplitude.reset();
     for (const auto& e : {complete, noPitch, noEnd})
         analyzer->cache().store(e);
 
-    QList<SamplePtr> samples = {Sample::create(complete.filePath, QStringLiteral("/Lib")),
-                                Sample::create(noPitch.filePath, QStringLiteral("/Lib")),
-                                Sample::create(noEnd.filePath, QStringLiteral("/Lib")),
-                                Sample::create(QStringLiteral("/Lib/uncached.wav"), QStringLiteral("/Lib"))};
+    QList<SamplePtr> samples = {Sample::create(complete.filePath, lib), Sample::create(noPitch.filePath, lib),
+                                Sample::create(noEnd.filePath, lib), Sample::create(lib + "/uncached.wav", lib)};
     QCoro::waitFor(analyzer->applyCachedAnalyses(samples, CollectionType::builtIn(BuiltInModule::generic)));
 
     EXPECT_TRUE(samples[0]->isAnalyzed());
@@ -481,12 +496,67 @@ TEST_F(AnalyzerFixture, CachedPassPublishesOnlyCompleteEntriesAndFeedsThePitchIn
     EXPECT_EQ(pitchNotes, expected);
 
     // The rules see the path below the library here too.
-    AudioAnalyzer::CachedBatch batch = analyzer->cachedUpdates(
-        {{complete.filePath, QStringLiteral("wav"), QStringLiteral("/Lib")}}, spec);
+    AudioAnalyzer::CachedBatch batch =
+        analyzer->cachedUpdates({{complete.filePath, QStringLiteral("wav"), lib, std::nullopt}}, spec);
     ASSERT_EQ(batch.updates.size(), 1);
     EXPECT_EQ(spec.last().relativePath, QStringLiteral("Reels/full.wav"));
 
     QCoro::waitFor(analyzer->applyCachedAnalyses({}, CollectionType::builtIn(BuiltInModule::generic)));
+}
+
+// The cached pass takes the files' dates and sizes from the folder walk when it has them, and
+// reads them itself otherwise; an entry that no longer describes its file is not published, so
+// the sample stays unanalysed for the background analysis to measure again.
+TEST_F(AnalyzerFixture, CachedPassLeavesChangedFilesToBeMeasuredAgain)
+{
+    const QString lib = sandbox.path(QStringLiteral("lib"));
+    const QString path = write(QStringLiteral("tone.wav"), AudioFixtures::Spec::seconds(0.2));
+    const AudioAnalyzer::Outcome measured = measure(path, lib);
+    ASSERT_EQ(measured.kind, Kind::measured);
+    const CachedAnalysis stored = *analyzer->cache().cachedAnalysis(path);
+    ASSERT_EQ(stored.fileSize, QFileInfo(path).size());
+    const qint64 date = stored.modificationDate.toMSecsSinceEpoch();
+    const qint64 size = *stored.fileSize;
+
+    const struct {
+        const char* what;
+        qint64 fileDate;
+        qint64 fileSize;
+        std::optional<qint64> entrySize;
+        bool served;
+    } cases[] = {
+        {"unchanged", date, size, size, true},
+        {"0.9 s later", date + 900, size, size, true},
+        {"1 s later", date + 1000, size, size, false},
+        {"1 s earlier", date - 1000, size, size, false},
+        {"another size", date, size + 2, size, false},
+        {"an older entry without a size", date + 500, size + 2, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        CachedAnalysis entry = stored;
+        entry.fileSize = c.entrySize;
+        analyzer->cache().store(entry);
+        const FileState seen{c.fileSize, c.fileDate};
+        const AudioAnalyzer::CachedBatch fromWalk =
+            analyzer->cachedUpdates({{path, QStringLiteral("wav"), lib, seen}}, spec);
+        EXPECT_EQ(fromWalk.updates.size(), c.served ? 1 : 0) << c.what;
+        EXPECT_EQ(fromWalk.pitchNotes.size(), c.served && measured.pitchAnalysis ? 1 : 0) << c.what;
+
+        // Without the walk's values the file is looked at as it is on disk.
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(c.fileSize));
+        ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(c.fileDate), QFileDevice::FileModificationTime));
+        file.close();
+        const SamplePtr sample = Sample::create(path, lib);
+        QCoro::waitFor(analyzer->applyCachedAnalyses({sample}, CollectionType::builtIn(BuiltInModule::generic)));
+        EXPECT_EQ(sample->isAnalyzed(), c.served) << c.what;
+        EXPECT_EQ(sample->duration(), c.served ? measured.duration : std::nullopt) << c.what;
+    }
+
+    // A file that is gone serves nothing either.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(analyzer->cachedUpdates({{path, QStringLiteral("wav"), lib, std::nullopt}}, spec).updates.isEmpty());
 }
 
 TEST_F(AnalyzerFixture, AfterARestartTheIndexServesIdenticalResults)

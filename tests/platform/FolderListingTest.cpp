@@ -1,6 +1,7 @@
 #include "platform/FolderListing.h"
 #include "support/TestSandbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -17,13 +18,20 @@ TEST(FolderListing, EveryEntryOnceWithItsKindAndNoLinkFollowed)
     QFile file(dir + "/.hidden.wav");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("12345");
+    file.flush();
+    const QDateTime written = QDateTime::fromMSecsSinceEpoch(1700000000123);
+    ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
     file.close();
     ASSERT_TRUE(QFile::link(dir + "/Kick", dir + "/link"));
 
     std::map<QString, std::pair<FolderEntry::Kind, qint64>> seen;
     EXPECT_EQ(FolderListing::forEach(dir,
                                      [&](const FolderEntry& entry) {
-                                         seen[entry.fileName()] = {entry.kind(), entry.fileSize()};
+                                         const std::optional<FileState> state = entry.fileState();
+                                         seen[entry.fileName()] = {entry.kind(), state ? state->size : -1};
+                                         if (state) {
+                                             EXPECT_EQ(state->modifiedMs, 1700000000123) << "the file's own date";
+                                         }
                                          return true;
                                      }),
               std::nullopt);

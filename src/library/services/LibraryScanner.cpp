@@ -32,7 +32,8 @@ struct DirectoryEntry {
     enum class Kind { folder, sample, bankInfo };
     Kind kind = Kind::folder;
     QString path;
-    qint64 size = -1; // samples only; -1 when unknown
+    // Samples only, from the listing's own stat call; absent when unknown.
+    std::optional<FileState> state;
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
@@ -97,7 +98,7 @@ std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
     return order;
 }
 
-// One pass: only audio files are stat'ed (for their size). Symbolic links are neither folders
+// One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither folders
 // nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries are
 // left out; among them, temporary files that an interrupted write of ours left behind are
 // removed once a day old. The entries come in file-browser order; bank "info.txt" items only
@@ -125,7 +126,7 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
             item.entry.kind = DirectoryEntry::Kind::bankInfo;
         } else if (isAudioExtension(PathNames::extension(item.name), audioExtensions)) {
             item.entry.kind = DirectoryEntry::Kind::sample;
-            item.entry.size = entry.fileSize();
+            item.entry.state = entry.fileState();
         } else {
             return true;
         }
@@ -189,7 +190,7 @@ struct Walk {
             if (entry.kind == DirectoryEntry::Kind::folder)
                 sampleInfos(entry.path, infos);
             else if (entry.kind == DirectoryEntry::Kind::sample)
-                infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL});
+                infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
         }
     }
 
@@ -215,8 +216,8 @@ struct Walk {
                 break;
             }
             case DirectoryEntry::Kind::sample: {
-                SamplePtr sample = entry.size >= 0 ? Sample::create(entry.path, libraryURL, entry.size)
-                                                   : Sample::create(entry.path, libraryURL);
+                SamplePtr sample = entry.state ? Sample::create(entry.path, libraryURL, entry.state->size)
+                                               : Sample::create(entry.path, libraryURL);
                 samples.append(sample);
                 nodes.append(FileSystemItem::create(sample));
                 break;

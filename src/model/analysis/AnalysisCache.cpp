@@ -148,9 +148,7 @@ std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
     const QDateTime modified = info.lastModified();
     if (!modified.isValid())
         return std::nullopt;
-    const qint64 difference =
-        std::abs(modified.toMSecsSinceEpoch() - entry->modificationDate.toMSecsSinceEpoch());
-    if (difference >= 1000)
+    if (!entry->describes(modified.toMSecsSinceEpoch(), info.size()))
         return std::nullopt;
     return entry;
 }
@@ -211,6 +209,18 @@ void AnalysisCache::store(const CachedAnalysis& entry)
     ++changes_;
     memoryCache_.insert(entry.filePath, entry);
     scheduleSaveLocked();
+}
+
+bool AnalysisCache::remove(const QString& path)
+{
+    ensureLoaded();
+    std::lock_guard lock(mutex_);
+    if (!memoryCache_.contains(path))
+        return false;
+    ++changes_;
+    memoryCache_.remove(path);
+    scheduleSaveLocked();
+    return true;
 }
 
 bool AnalysisCache::moveEntry(const QString& oldPath, const QString& newPath)

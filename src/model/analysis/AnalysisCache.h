@@ -46,7 +46,7 @@ public:
     void loadInBackground();
     // Returns once a load started by loadInBackground() has ended.
     void waitForBackgroundLoad();
-    // The entry while the file's modification date is within 1 s of the stored one.
+    // The entry while it describes the file as it is now (CachedAnalysis::describes).
     std::optional<CachedAnalysis> cachedAnalysis(const QString& path);
     // The stored entries of those paths that have one; file dates are not looked at.
     AnalysisMap cachedAnalyses(const QStringList& paths);
@@ -56,6 +56,8 @@ public:
     void visitCachedAnalyses(const QStringList& paths,
                              const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit);
     void store(const CachedAnalysis& entry);
+    // Forgets the entry of a file that was rewritten; false when there was none.
+    bool remove(const QString& path);
     bool moveEntry(const QString& oldPath, const QString& newPath);
     void moveEntries(const QString& oldFolder, const QString& newFolder);
     // Forgets everything and the loaded state; the index file is left alone.

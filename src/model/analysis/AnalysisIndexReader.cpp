@@ -24,6 +24,7 @@ bool isDigit(char c)
 
 enum class EntryField {
     FilePath,
+    FileSize,
     ModificationDate,
     SampleRate,
     BitDepth,
@@ -37,14 +38,15 @@ enum class EntryField {
 };
 
 // In the order the program writes them.
-constexpr std::string_view kEntryNames[] = {"bitDepth",     "channelCount",     "cuePoints",     "duration",
-                                            "endAmplitude", "filePath",         "modificationDate",
-                                            "pitchAnalysis", "sampleRate",      "startAmplitude"};
+constexpr std::string_view kEntryNames[] = {"bitDepth",      "channelCount", "cuePoints",       "duration",
+                                            "endAmplitude",  "filePath",     "fileSize",        "modificationDate",
+                                            "pitchAnalysis", "sampleRate",   "startAmplitude"};
 
 EntryField entryField(std::string_view key)
 {
     static constexpr std::pair<std::string_view, EntryField> fields[] = {
         {"filePath", EntryField::FilePath},
+        {"fileSize", EntryField::FileSize},
         {"modificationDate", EntryField::ModificationDate},
         {"sampleRate", EntryField::SampleRate},
         {"bitDepth", EntryField::BitDepth},
@@ -605,6 +607,15 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
                 return true;
             }
             return toQString(token, entry.filePath);
+        }
+        case EntryField::FileSize: {
+            if (peekNull())
+                return true;
+            Number number;
+            if (!scanNumber(number))
+                return false;
+            entry.fileSize = number.integerIn(0, std::numeric_limits<qint64>::max());
+            return entry.fileSize.has_value();
         }
         case EntryField::ModificationDate: {
             Number number;

@@ -169,11 +169,20 @@ CuePoint CachedAnalysis::CachedCuePoint::toCuePoint() const
     return cue;
 }
 
+bool CachedAnalysis::describes(qint64 modifiedMs, qint64 size) const
+{
+    if (std::abs(modifiedMs - modificationDate.toMSecsSinceEpoch()) >= 1000)
+        return false;
+    return !fileSize || *fileSize == size;
+}
+
 json CachedAnalysis::toJson() const
 {
     json object = json::object();
     object["filePath"] = filePath.toStdString();
     object["modificationDate"] = encodeNumber(secondsSinceReferenceDate(modificationDate));
+    if (fileSize)
+        object["fileSize"] = *fileSize;
     if (sampleRate)
         object["sampleRate"] = encodeNumber(*sampleRate);
     if (bitDepth)
@@ -223,7 +232,9 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const json& object)
     entry.filePath = QString::fromStdString(path->get<std::string>());
     entry.modificationDate = *modified;
 
-    if (!readOptional(object, "sampleRate", entry.sampleRate, decodeNumber)
+    if (!readOptional(object, "fileSize", entry.fileSize,
+                      [](const json& value) { return readInteger(value, 0, std::numeric_limits<qint64>::max()); })
+        || !readOptional(object, "sampleRate", entry.sampleRate, decodeNumber)
         || !readOptional(object, "bitDepth", entry.bitDepth, intRead)
         || !readOptional(object, "channelCount", entry.channelCount, intRead)
         || !readOptional(object, "duration", entry.duration, decodeNumber)

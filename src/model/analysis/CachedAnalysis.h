@@ -28,6 +28,8 @@ struct CachedAnalysis {
 
     QString filePath;
     QDateTime modificationDate;
+    // The file's size in bytes when it was measured; absent in entries written before it was kept.
+    std::optional<qint64> fileSize;
     std::optional<double> sampleRate;
     std::optional<int> bitDepth;
     std::optional<int> channelCount;
@@ -40,6 +42,10 @@ struct CachedAnalysis {
     // Edge levels and pitch are what a fresh measurement always tries to fill; without them
     // the entry is not trusted in place of reading the file.
     bool isComplete() const { return startAmplitude && endAmplitude && pitchAnalysis; }
+    // Whether the entry still describes a file of this date and size: the date within 1 s of
+    // the recorded one and, where the entry keeps a size, the same size. A file rewritten
+    // within the same second as its measurement usually changes size.
+    bool describes(qint64 modifiedMs, qint64 size) const;
 
     nlohmann::json toJson() const;
     // Absent when a required key is missing or a value has the wrong type.

@@ -122,6 +122,31 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
         EXPECT_EQ(sample->sampleRate(), rates.value(sample->url().mid(root.size() + 1)))
             << sample->url().toStdString();
     }
+
+    // Files changed since: one rewritten at another rate (another size), one with the same
+    // contents two seconds later. Neither keeps its old values; the background measures both
+    // again and the next scan serves what it measured.
+    writeAudio(root + "/e.wav", 8000);
+    QFile same(root + "/a.wav");
+    ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(same.setFileTime(QFileInfo(same).lastModified().addSecs(2), QFileDevice::FileModificationTime));
+    same.close();
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    const auto sampleAt = [&](const QString& name) {
+        for (const SamplePtr& sample : library->samples())
+            if (sample->url() == root + "/" + name)
+                return sample;
+        return SamplePtr();
+    };
+    EXPECT_FALSE(sampleAt("e.wav")->isAnalyzed());
+    EXPECT_FALSE(sampleAt("a.wav")->isAnalyzed());
+    EXPECT_TRUE(sampleAt("Drums/c.wav")->isAnalyzed());
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    EXPECT_EQ(sampleAt("e.wav")->sampleRate(), 8000.0);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    for (const char* name : {"a.wav", "e.wav"})
+        EXPECT_TRUE(sampleAt(name)->isAnalyzed()) << name;
+    EXPECT_EQ(sampleAt("e.wav")->sampleRate(), 8000.0);
 }
 
 TEST(LibraryScan, FolderRescanReplacesOnlyThatFoldersSamples)

@@ -28,6 +28,7 @@ CachedAnalysis entryFor(const QString& path, const QDateTime& date = QDateTime::
     CachedAnalysis entry;
     entry.filePath = path;
     entry.modificationDate = date;
+    entry.fileSize = 1;
     entry.sampleRate = 44100;
     entry.bitDepth = 16;
     entry.channelCount = 2;
@@ -49,6 +50,7 @@ void expectSameEntry(const CachedAnalysis& a, const CachedAnalysis& b)
 {
     EXPECT_EQ(a.filePath, b.filePath);
     EXPECT_EQ(a.modificationDate.toMSecsSinceEpoch(), b.modificationDate.toMSecsSinceEpoch());
+    EXPECT_EQ(a.fileSize, b.fileSize);
     EXPECT_EQ(a.sampleRate, b.sampleRate);
     EXPECT_EQ(a.bitDepth, b.bitDepth);
     EXPECT_EQ(a.channelCount, b.channelCount);
@@ -159,7 +161,7 @@ TEST(CachedAnalysisJson, ReadsLenientlyButRejectsTheWholeIndexForOneBadEntry)
     EXPECT_FALSE(decoded->value(QStringLiteral("/a")).sampleRate);
 }
 
-TEST_F(CacheFixture, ServesAnEntryOnlyWhileTheFileDateIsWithinOneSecond)
+TEST_F(CacheFixture, ServesAnEntryOnlyWhileTheFileDateIsWithinOneSecondAndItsSizeIsTheSame)
 {
     auto cache = makeCache();
     const QString path = writeFile(sandbox.path(QStringLiteral("lib/a.wav")));
@@ -175,6 +177,15 @@ TEST_F(CacheFixture, ServesAnEntryOnlyWhileTheFileDateIsWithinOneSecond)
         setModified(path, stored.addMSecs(c.offsetMs));
         EXPECT_EQ(cache->cachedAnalysis(path).has_value(), c.served) << c.offsetMs;
     }
+    // Rewritten within the second: another size is another file; an entry from before sizes
+    // were kept is judged by its date alone.
+    writeFile(path, "xy");
+    setModified(path, stored);
+    EXPECT_FALSE(cache->cachedAnalysis(path));
+    CachedAnalysis unsized = entryFor(path, stored);
+    unsized.fileSize.reset();
+    cache->store(unsized);
+    EXPECT_TRUE(cache->cachedAnalysis(path));
     // A stale entry stays, and the batch lookup does not judge dates.
     EXPECT_EQ(cache->cachedAnalyses({path, QStringLiteral("/nowhere.wav")}).size(), 1);
 

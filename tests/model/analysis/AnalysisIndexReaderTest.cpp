@@ -45,6 +45,7 @@ QByteArray sampleIndex()
     CachedAnalysis full;
     full.filePath = QStringLiteral("/Lib/Kick \"01\"\\é𝄞.wav");
     full.modificationDate = QDateTime::fromMSecsSinceEpoch(1700000000123, QTimeZone::utc());
+    full.fileSize = 5368709120;
     full.sampleRate = 44100;
     full.bitDepth = 24;
     full.channelCount = 2;
@@ -131,6 +132,12 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
         R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":2147483647,"channelCount":-2147483648}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":2147483648}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"channelCount":-2147483649}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":0},"/b":{"filePath":"/b","modificationDate":1,"fileSize":null}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":9223372036854775807}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":9223372036854775808}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":-1}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":12.0}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"fileSize":"12"}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":-0,"sampleOffset":1.0}]}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":0,"sampleOffset":4294967295,"x":[{}]}]}})",
         R"({"/a":{"filePath":"/a","modificationDate":1e300}})",
