@@ -3,6 +3,8 @@
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/PcmBuffer.h"
+#include "analysis/AudioAnalyzer.h"
+#include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
@@ -11,6 +13,8 @@
 #include "views/editor/canvas/WaveformCanvas.h"
 #include "views/editor/controls/EditorControlRow.h"
 #include "views/editor/controls/UnsavedChangesBarView.h"
+#include "views/inspector/blocks/InspectorFormatting.h"
+#include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"
 #include "views/player/FloatingPlayerView.h"
 
@@ -149,6 +153,112 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
     };
     EXPECT_LT(peakAt(0.25), 0.5f * peakAt(0.75));
     EXPECT_GT(peakAt(0.75), 0.7f);
+}
+
+// What the editor saved is what everything else shows: the inspector, the editor's waveform,
+// the analysis cache (which a Refresh and the next start read) and the list's waveform.
+TEST_F(EditorJourneyTest, ASavedEditIsWhatTheInspectorTheWaveformAndTheCachesShow)
+{
+    const QString root = homeFolder("Sounds");
+    const QString path = root + "/Chopped Break.wav";
+    writeSlicedSample(path);
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+    ASSERT_TRUE(inspectSample("Chopped Break"));
+    FloatingPlayerView* player = browser()->player();
+    ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+    editor = player->editor();
+    ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+    EXPECT_EQ(inspectorValue("Cue Points"), "4");
+    AnalysisCache& cache = AudioAnalyzer::shared().cache();
+    WaveformGenerator& waveforms = WaveformGenerator::shared();
+    const auto fileDuration = [&] {
+        const auto reader = AudioFileReader::open(path);
+        return reader ? double(reader->length()) / reader->processingFormat().sampleRate() : -1.0;
+    };
+
+    // A cue point saved.
+    QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar()->isVisible(); }, 20000));
+    ASSERT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 5);
+    EXPECT_TRUE(waitFor([&] { return inspectorValue("Cue Points") == "5"; })) << inspectorValue("Cue Points").toStdString();
+    ASSERT_TRUE(cache.cachedAnalysis(path));
+    EXPECT_EQ(cache.cachedAnalysis(path)->cuePoints.size(), 5) << "the cache holds what the file holds";
+
+    // A crop saved: a shorter file.
+    waveforms.generateWaveform(path, 200);
+    drag(at(0.2), at(1.2));
+    chooseFromMenu(editor->controlRow()->editMenuButton(), "Crop to Selection");
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000));
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Cues modified"; }, 20000));
+    QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !bar()->isVisible() && !editor->state()->isLoadingWaveform(); }, 20000));
+    const double cropped = fileDuration();
+    ASSERT_GT(cropped, 0.9);
+    ASSERT_LT(cropped, 1.1);
+
+    EXPECT_TRUE(waitFor([&] { return inspectorValue("Duration") == formatDuration(cropped); }))
+        << inspectorValue("Duration").toStdString();
+    EXPECT_EQ(inspectorValue("Cue Points"), "") << "a crop leaves no markers in the file";
+    EXPECT_EQ(editor->state()->stereoWaveformData(), waveforms.computeStereoWaveform(path, 20000))
+        << "the editor draws the saved file";
+    EXPECT_EQ(waveforms.memoryCachedWaveform(path, 200), waveforms.computeWaveform(path, 200));
+    ASSERT_TRUE(cache.cachedAnalysis(path));
+    EXPECT_EQ(cache.cachedAnalysis(path)->duration, cropped);
+
+    // A Refresh reads the cache: the new sample is the file as it is, before any analysis runs.
+    content()->toolbar()->refreshAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return !library("Sounds")->isScanning(); }));
+    const SamplePtr refreshed = library("Sounds")->samples().value(0);
+    ASSERT_TRUE(refreshed && refreshed->isAnalyzed());
+    EXPECT_EQ(refreshed->duration(), cropped);
+    EXPECT_TRUE(refreshed->cuePoints().isEmpty());
+}
+
+// Another program replaces the file while a fade waits to be saved: the save refuses to put
+// the older audio over it, says why, and leaves the edit pending.
+TEST_F(EditorJourneyTest, SaveLeavesAFileChangedSinceTheEditBeganAlone)
+{
+    const QString root = homeFolder("Sounds");
+    const QString path = root + "/tone.wav";
+    writeSlicedSample(path);
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+    ASSERT_TRUE(inspectSample("tone"));
+    FloatingPlayerView* player = browser()->player();
+    ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+    editor = player->editor();
+    ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+
+    drag(at(0.2), at(0.45));
+    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000));
+    writeTone(path, 880, 0.5);
+    const QByteArray newer = contents(path);
+
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    const bool ended = waitFor([&] { return !editor->state()->isSaving(); }, 20000);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(printed, "Failed to save audio changes: \"tone.wav\" has changed on disk since the edit began; "
+                       "it was left as it is\n");
+    EXPECT_EQ(contents(path), newer);
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->messageLabel()->text(), "Audio modified") << "the edit stays pending";
+
+    QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor([&] { return !bar()->isVisible(); }));
+    EXPECT_EQ(contents(path), newer);
 }
 
 } // namespace

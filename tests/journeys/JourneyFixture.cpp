@@ -15,6 +15,9 @@
 #include "views/browser/tree/BrowserListView.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/StatRow.h"
+#include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewModel.h"
 #include "views/main/drops/SampleDragPayload.h"
@@ -191,6 +194,29 @@ MetadataEditorView* JourneyTest::metadataEditor() const
         if (editor->isVisible() && editor->model()->isLoaded())
             return editor;
     return nullptr;
+}
+
+SampleDetailsTabView* JourneyTest::sampleDetails() const
+{
+    for (SampleDetailsTabView* details : content()->inspector()->findChildren<SampleDetailsTabView*>())
+        if (details->isVisible())
+            return details;
+    return nullptr;
+}
+
+QString JourneyTest::inspectorValue(const QString& label) const
+{
+    SampleDetailsTabView* details = sampleDetails();
+    if (!details)
+        return {};
+    for (InspectorSection* section : {details->audioSection(), details->analysisSection()}) {
+        if (!section->isVisible())
+            continue;
+        for (QWidget* row : section->rowWidgets())
+            if (auto* stat = static_cast<StatRow*>(row); stat->label() == label)
+                return stat->value();
+    }
+    return {};
 }
 
 SampleLibraryPtr JourneyTest::library(const QString& name) const

@@ -27,6 +27,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class SampleBrowserView;
+class SampleDetailsTabView;
 class SidebarListView;
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -95,6 +96,11 @@ protected:
     FilterBar* filterBar() const;
     // The inspector's editor of one sample's metadata, once it has loaded; null when none shows.
     MetadataEditorView* metadataEditor() const;
+    // The inspector's details of one sample; null when none shows.
+    SampleDetailsTabView* sampleDetails() const;
+    // The value the sample inspector shows beside a label ("Duration", "Cue Points"); empty when
+    // it shows none.
+    QString inspectorValue(const QString& label) const;
     SampleLibraryPtr library(const QString& name) const;
 
     // Waits until no library scans, analyses or makes waveforms.

@@ -32,6 +32,7 @@ LibraryManager::LibraryManager(Collaborators collaborators)
     store_ = std::make_unique<LibraryStore>(collaborators_.settings);
     scheduler_ = std::make_unique<AnalysisScheduler>(collaborators_.analyzer);
     precacher_ = std::make_unique<WaveformPrecacher>(collaborators_.waveforms);
+    refresher_ = std::make_unique<SampleFileRefresher>(collaborators_.analyzer, collaborators_.waveforms);
     // The services' state is the manager's to publish.
     connect(scheduler_.get(), &AnalysisScheduler::backgroundAnalysisTaskChanged, this,
             &LibraryManager::backgroundAnalysisTaskChanged);
@@ -84,6 +85,16 @@ void LibraryManager::finishForQuit()
     precacher_->waitForWork();
     collaborators_.analyzer.cache().waitForBackgroundLoad();
     collaborators_.analyzer.finishPendingWork();
+}
+
+QCoro::Task<> LibraryManager::refreshSampleFile(SamplePtr sample, SampleFileRefresher::Change change)
+{
+    CollectionType type = CollectionType::builtIn(BuiltInModule::generic);
+    for (const SampleLibraryPtr& library : libraries_)
+        if (sample->libraryURL() == library->url())
+            type = library->collectionType();
+    QCoro::Task<> refreshing = refresher_->refresh(std::move(sample), type, change);
+    co_await refreshing;
 }
 
 void LibraryManager::setLibraries(const QList<SampleLibraryPtr>& libraries)

@@ -6,6 +6,7 @@
 #include "library/services/LibraryScanner.h"
 #include "library/services/LibraryStore.h"
 #include "library/services/LibraryTree.h"
+#include "library/services/SampleFileRefresher.h"
 #include "library/services/WaveformPrecacher.h"
 #include "model/library/CopyConfig.h"
 #include "model/library/CopyResult.h"
@@ -287,6 +288,11 @@ public:
         return scheduler_->analyzeSamples(std::move(sample), std::move(collectionType));
     }
 
+    // --- a file rewritten in place (the editor's saves) -----------------------------------------
+    // The sample, its cached analysis and its waveforms follow the file as it is now, judged by
+    // the rules of the library the sample belongs to.
+    QCoro::Task<> refreshSampleFile(SamplePtr sample, SampleFileRefresher::Change change);
+
     // --- waveform pre-caching (the pre-cacher's) -------------------------------------------------
     void precacheWaveforms(const SampleLibraryPtr& library) { precacher_->precacheWaveforms(library); }
     static constexpr int precacheWaveformPoints = WaveformPrecacher::waveformPoints;
@@ -331,6 +337,7 @@ private:
     std::unique_ptr<AnalysisScheduler> scheduler_;
     std::unique_ptr<WaveformPrecacher> precacher_;
     std::unique_ptr<LibraryFileOperations> fileOperations_;
+    std::unique_ptr<SampleFileRefresher> refresher_;
 
     // --- thread-safe, also used by work running off the main thread ---------------------------
     std::shared_ptr<AudioConverter> converter_;

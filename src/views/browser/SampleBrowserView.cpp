@@ -6,6 +6,8 @@
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/FloatingPlayerView.h"
 
@@ -142,6 +144,7 @@ void SampleBrowserView::followPlayer()
         player_ = new FloatingPlayerView(
             shown, audio, model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
             [model] { model->playerResizeStarted(); }, arguments.onRescanLibrary, arguments.onRescanFolder, this);
+        player_->editor()->state()->setOnFileSaved(arguments.onSampleFileSaved);
         player_->setAnimated(animated_);
         connect(player_->model(), &FloatingPlayerModel::playerHeightChanged, model,
                 [model] { model->reloadStoredPlayerHeight(); });

@@ -225,6 +225,8 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
     PendingAudio pending = pendingAudio();
     const std::optional<QString> replacedSecond = pending.splitSecondFileURL;
     pending.editedAudioURL = outcome.workingCopy;
+    if (outcome.sampleFileState)
+        pending.editedAudioSource = outcome.sampleFileState;
     if (request.command != AudioCommand::fade)
         pending.editedDuration = outcome.workingDuration;
     if (request.command == AudioCommand::split || request.command == AudioCommand::newSampleViaCut) {

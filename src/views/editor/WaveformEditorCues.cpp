@@ -161,10 +161,12 @@ void WaveformEditorState::saveCuePoints()
     if (!editedCuePoints_ || !sample_ || isSaving_)
         return;
     setIsSaving(true);
-    fileTasks_->enqueue([this, points = *editedCuePoints_, token = editToken()] { return runSaveCuePoints(points, token); });
+    fileTasks_->enqueue([this, points = *editedCuePoints_, token = editToken(), refresh = onFileSaved_] {
+        return runSaveCuePoints(points, token, refresh);
+    });
 }
 
-QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token)
+QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, FileSaved onFileSaved)
 {
     QPointer<WaveformEditorState> self(this);
     const SamplePtr sample = sample_;
@@ -174,13 +176,17 @@ QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, E
     QFuture<std::optional<CuePointError>> writing =
         QtConcurrent::run([cuePoints, path = sample->url()] { return writeCuePoints(cuePoints, path); });
     const std::optional<CuePointError> failure = co_await writing;
-    access.stop();
     if (failure) {
         reportFailure("Failed to save cue points: ", failure->description());
+    } else if (onFileSaved) {
+        // The file now holds the list, whichever sample the editor shows meanwhile; the library
+        // reads it back, with the rest of what changed with the file.
+        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::cuePoints);
+        co_await refreshing;
     } else {
-        // The file now holds the list, whichever sample the editor shows meanwhile.
         sample->setCuePoints(cuePoints);
     }
+    access.stop();
     if (!self)
         co_return;
     setIsProcessing(false);

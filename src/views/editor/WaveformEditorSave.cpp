@@ -30,14 +30,16 @@ void WaveformEditorState::saveAudioChanges()
     if (!editedAudioURL_ || !sample_ || isSaving_)
         return;
     stopPlayer();
-    AudioEditFiles::SaveRequest request{sample_->url(), *editedAudioURL_, splitSecondFileURL_, splitSecondFinalURL_};
+    AudioEditFiles::SaveRequest request{sample_->url(), *editedAudioURL_, splitSecondFileURL_, splitSecondFinalURL_,
+                                        editedAudioSource_};
     setIsSaving(true);
-    fileTasks_->enqueue([this, request, sample = sample_, token = editToken()] {
-        return runSaveAudio(request, sample, token);
+    fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), refresh = onFileSaved_] {
+        return runSaveAudio(request, sample, token, refresh);
     });
 }
 
-QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token)
+QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
+                                                FileSaved onFileSaved)
 {
     QPointer<WaveformEditorState> self(this);
     {
@@ -57,6 +59,12 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
         MetadataStore::shared().recordDerivation(request.sampleFile, *outcome.secondWritten);
     if (outcome.error)
         reportFailure("Failed to save audio changes: ", *outcome.error);
+    // Before the editor lets go of its edit: the waveform it loads next must come from the file,
+    // not from a cache that still holds the audio before the save.
+    if (outcome.replaced && onFileSaved) {
+        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::audio);
+        co_await refreshing;
+    }
     access.stop();
 
     if (self) {
@@ -73,6 +81,7 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
             if (outcome.replaced) {
                 pending.editedAudioURL.reset();
                 pending.editedDuration.reset();
+                pending.editedAudioSource.reset();
                 ++generation_;
             }
             setPendingAudio(pending);
@@ -84,10 +93,12 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
         setIsSaving(false);
     }
     if (outcome.replaced) {
-        if (outcome.duration)
-            sample->setDuration(*outcome.duration);
-        // A fade keeps the file's markers and a crop drops them: either way the file decides.
-        sample->setCuePoints(outcome.cuePoints);
+        if (!onFileSaved) {
+            if (outcome.duration)
+                sample->setDuration(*outcome.duration);
+            // A fade keeps the file's markers and a crop drops them: either way the file decides.
+            sample->setCuePoints(outcome.cuePoints);
+        }
         sample->setContentVersion(sample->contentVersion() + 1);
     }
     if (outcome.secondWritten && self && onRescanFolder_)

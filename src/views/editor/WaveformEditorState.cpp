@@ -195,7 +195,8 @@ void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEn
 
 WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
 {
-    return {editedAudioURL_, editedDuration_, splitSecondFileURL_, splitSecondFinalURL_, splitSecondDuration_};
+    return {editedAudioURL_,       editedDuration_,      splitSecondFileURL_,
+            splitSecondFinalURL_,  splitSecondDuration_, editedAudioSource_};
 }
 
 void WaveformEditorState::setPendingAudio(PendingAudio pending)
@@ -211,6 +212,7 @@ void WaveformEditorState::setPendingAudio(PendingAudio pending)
                              &WaveformEditorState::splitSecondFinalURLChanged);
     changed |= setObservable(this, splitSecondDuration_, pending.splitSecondDuration,
                              &WaveformEditorState::splitSecondDurationChanged);
+    editedAudioSource_ = pending.editedAudioSource;
     if (audioChanged || secondChanged)
         syncPlayerAudioURL();
     if (changed)

@@ -3,6 +3,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientSensitivity.h"
 #include "audio/waveform/StereoWaveformData.h"
+#include "library/services/SampleFileRefresher.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
 #include "views/editor/CueUndoEntry.h"
@@ -48,6 +49,8 @@ class WaveformEditorState : public QObject {
 public:
     using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
+    // Awaited once a save has rewritten the sample's file, so that the library follows it.
+    using FileSaved = std::function<QCoro::Task<>(SamplePtr sample, SampleFileRefresher::Change change)>;
     enum class NewSampleMode { cut, copy };
     enum class ScrollAnimation { none, easeOut, easeInOut };
     // Moves the view to an offset the way the screen animates it (0.2 s ease-out, 0.3 s
@@ -91,6 +94,8 @@ public:
     double playerHeight() const { return playerHeight_; }
     void setPlayerHeight(double height);
     void setOnRescanFolder(RescanFolder callback) { onRescanFolder_ = std::move(callback); }
+    // Without it a save updates only the sample's duration, cue points and content version.
+    void setOnFileSaved(FileSaved callback) { onFileSaved_ = std::move(callback); }
     // Where working copies and other temporary files go; the system's temporary folder by default.
     const QString& temporaryFolder() const { return temporaryFolder_; }
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
@@ -302,6 +307,8 @@ private:
         std::optional<QString> splitSecondFileURL;
         std::optional<QString> splitSecondFinalURL;
         std::optional<double> splitSecondDuration;
+        // The sample's file as the working copy was made from it.
+        std::optional<FileState> editedAudioSource;
     };
     enum class AudioCommand { fade, crop, cut, split, newSampleViaCut };
     struct AudioCommandRequest {
@@ -337,9 +344,10 @@ private:
     void startAudioCommand(AudioCommandRequest request);
     QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
     QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
-    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token);
+    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, FileSaved onFileSaved);
     QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
-    QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token);
+    QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
+                               FileSaved onFileSaved);
     QCoro::Task<> runRemoval(QStringList files);
 
     SamplePtr sample_;
@@ -347,6 +355,7 @@ private:
     double playerHeight_ = 280;
     RescanLibrary onRescanLibrary_;
     RescanFolder onRescanFolder_;
+    FileSaved onFileSaved_;
     QString temporaryFolder_;
     ScrollAnimator scrollAnimator_;
     QList<QMetaObject::Connection> sampleConnections_;
@@ -372,6 +381,7 @@ private:
     std::optional<QString> splitSecondFileURL_;
     std::optional<QString> splitSecondFinalURL_;
     std::optional<double> splitSecondDuration_;
+    std::optional<FileState> editedAudioSource_;
     int editVersion_ = 0;
     bool isFocused_ = false;
     std::optional<double> selectionStart_;

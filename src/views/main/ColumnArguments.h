@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/services/SampleFileRefresher.h"
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
@@ -77,6 +78,8 @@ struct BrowserArguments {
     std::function<void()> onRescanLibrary;
     std::function<void(const QString& folderURL)> onRescanFolder;
     std::function<QCoro::Task<>(QString oldURL, QString newURL)> onRenameFile;
+    // The player's editor rewrote the sample's file; awaited before the editor moves on.
+    std::function<QCoro::Task<>(SamplePtr sample, SampleFileRefresher::Change change)> onSampleFileSaved;
     std::function<void(const SamplePtr& sample)> onToggleIgnore;
     // No destination: the library's root folder.
     std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles;

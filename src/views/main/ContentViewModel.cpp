@@ -400,6 +400,10 @@ BrowserArguments ContentViewModel::browserArguments()
     arguments.onRescanLibrary = [this] { rescanLibrary(); };
     arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
     arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
+    // The manager, not this window: a save the user asked for completes after the window went.
+    arguments.onSampleFileSaved = [manager = &libraryManager_](SamplePtr sample, SampleFileRefresher::Change change) {
+        return manager->refreshSampleFile(std::move(sample), change);
+    };
     arguments.onToggleIgnore = [this](const SamplePtr& sample) { toggleIgnore(sample); };
     arguments.onImportFiles = [this](QList<QString> urls, std::optional<QString> to) {
         return importFiles(std::move(urls), std::move(to));

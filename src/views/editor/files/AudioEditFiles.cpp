@@ -29,11 +29,15 @@ Outcome failed(QString description, const QStringList& made)
     return outcome;
 }
 
-// The working copy to edit: the pending one, or a fresh copy of the sample's file.
-std::optional<QString> workingCopyFor(const Source& source, QStringList& made, QString* error)
+// The working copy to edit: the pending one, or a fresh copy of the sample's file (whose state
+// then goes to `copiedFrom`).
+std::optional<QString> workingCopyFor(const Source& source, QStringList& made, QString* error,
+                                      std::optional<FileState>* copiedFrom)
 {
     if (source.workingCopy)
         return source.workingCopy;
+    // Taken before the copy: a change during it then shows at the save.
+    *copiedFrom = FileState::of(source.sampleFile);
     const QString copy = temporaryFile(source.temporaryFolder, QStringLiteral("audio_edit_"),
                                        extensionOf(source.sampleFile));
     if (auto failure = FileOperations::copyFile(source.sampleFile, copy, FileOperations::Existing::keep)) {
@@ -63,7 +67,8 @@ Outcome editWorkingCopy(const Source& source, bool measureLength, Edit edit)
 {
     QStringList made;
     QString error;
-    const auto work = workingCopyFor(source, made, &error);
+    std::optional<FileState> copiedFrom;
+    const auto work = workingCopyFor(source, made, &error, &copiedFrom);
     if (!work)
         return failed(error, made);
     ThroughZeroFixer::FixFailure failure = ThroughZeroFixer::FixError::fileNotFound();
@@ -74,6 +79,7 @@ Outcome editWorkingCopy(const Source& source, bool measureLength, Edit edit)
     if (measureLength)
         outcome.workingDuration = audioFileDuration(*work);
     outcome.createdFiles = made;
+    outcome.sampleFileState = copiedFrom;
     return outcome;
 }
 
@@ -196,6 +202,11 @@ NewSample copyToNewSample(const QString& sampleFile, Region region)
 SaveOutcome save(const SaveRequest& request)
 {
     SaveOutcome outcome;
+    if (request.sampleFileState && FileState::of(request.sampleFile) != request.sampleFileState) {
+        outcome.error = QStringLiteral("\"%1\" has changed on disk since the edit began; it was left as it is")
+                            .arg(QFileInfo(request.sampleFile).fileName());
+        return outcome;
+    }
     const QString folder = QFileInfo(request.sampleFile).path();
     if (request.secondFile) {
         const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-part-"), extensionOf(request.sampleFile));

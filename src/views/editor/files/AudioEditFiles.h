@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cue/CuePoint.h"
+#include "platform/FileState.h"
 
 #include <QList>
 #include <QString>
@@ -38,6 +39,8 @@ struct Outcome {
     std::optional<QString> secondFinalName;
     // Temporary files this command made, which only the editor's new state would refer to.
     QStringList createdFiles;
+    // The sample's file as it was when a new working copy was made from it.
+    std::optional<FileState> sampleFileState;
 };
 
 Outcome fade(const Source& source, Region region, bool fadeIn, bool logarithmic);
@@ -61,6 +64,9 @@ struct SaveRequest {
     QString workingCopy;
     std::optional<QString> secondFile;
     std::optional<QString> secondFinalName;
+    // The sample's file as the working copy was made from it: the file is replaced only while
+    // it is still that one.
+    std::optional<FileState> sampleFileState;
 };
 
 struct SaveOutcome {
@@ -75,7 +81,9 @@ struct SaveOutcome {
 };
 // Writes the pending second part beside the sample, then puts the working copy in place of the
 // sample's file. Each step is complete or not done at all, and a step that has been done is
-// reported even when the next one fails, so that a retry does not repeat it.
+// reported even when the next one fails, so that a retry does not repeat it. A sample's file
+// that another program changed since the working copy was made is left alone (an error): the
+// edit would put the older audio over it.
 SaveOutcome save(const SaveRequest& request);
 
 // Length in seconds; none when the file cannot be opened as audio.
