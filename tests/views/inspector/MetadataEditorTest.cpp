@@ -288,6 +288,35 @@ TEST_F(MetadataEditorTest, EditsMadeAroundASwitchOfSampleLandOnTheirOwnSample)
     EXPECT_EQ(snare->metadata()->rating, 2);
 }
 
+// The field takes typing at once; a tag committed before the record has loaded is added when
+// it has, not dropped, and one typed for a sample shown before does not land on the next.
+TEST_F(MetadataEditorTest, ATagCommittedBeforeTheRecordLoadsIsAddedOnceItHas)
+{
+    store->updateMetadata(record({"old"}, 3), kick->url());
+    MetadataEditorView view(kick, store.get());
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_FALSE(view.model()->isLoaded()) << "typed before the record is there";
+    ASSERT_TRUE(view.tagField()->isEnabled());
+    QTest::keyClicks(view.tagField(), "Boomy");
+    QTest::keyClick(view.tagField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return view.model()->isLoaded() && view.model()->isIdle(); }));
+    EXPECT_EQ(stored(kick)->tags, (QList<QString>{"boomy", "old"}));
+    EXPECT_EQ(stored(kick)->rating, 3) << "the rest of the record is kept";
+    EXPECT_EQ(view.tagField()->text(), "");
+
+    const SamplePtr snare = sample("snare.wav");
+    const SamplePtr hat = sample("hat.wav");
+    view.setSample(snare);
+    QTest::keyClicks(view.tagField(), "meant for snare");
+    QTest::keyClick(view.tagField(), Qt::Key_Return);
+    view.setSample(hat);
+    ASSERT_TRUE(waitUntil([&] { return view.model()->isLoaded() && view.model()->isIdle(); }));
+    EXPECT_FALSE(stored(hat)) << "nothing was typed for hat";
+    EXPECT_FALSE(stored(snare)) << "snare went before its record was there";
+}
+
 TEST_F(MetadataEditorTest, TenQuickTagChangesAreAllStored)
 {
     auto editor = loadedEditor(kick);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -90,6 +91,8 @@ void MetadataEditorModel::startLoad()
     const quint64 generation = ++generation_;
     loaded_.reset();
     notesDirty_ = false;
+    // Typed for the sample shown before: not to be added to this one.
+    tagAwaitingRecord_.reset();
     metadata_ = SampleMetadata();
     emit recordReplaced();
     emit changed();
@@ -118,6 +121,14 @@ QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, Meta
     self->loaded_ = std::move(target);
     self->notesDirty_ = false;
     emit self->recordReplaced();
+    if (const std::optional<QString> typed = std::exchange(self->tagAwaitingRecord_, std::nullopt)) {
+        // Added now; the field keeps whatever was typed after it.
+        const QString kept = std::exchange(self->newTag_, *typed);
+        self->addNewTag();
+        if (kept != *typed)
+            self->setNewTag(kept);
+        co_return;
+    }
     emit self->changed();
 }
 
@@ -196,8 +207,12 @@ QList<QString> MetadataEditorModel::filteredSuggestions() const
 
 void MetadataEditorModel::addNewTag()
 {
-    if (!loaded_ || !canAddTag())
+    if (!canAddTag())
         return;
+    if (!loaded_) {
+        tagAwaitingRecord_ = newTag_;
+        return;
+    }
     metadata_.addTag(trimHorizontalSpace(newTag_));
     newTag_.clear();
     showTagSuggestions_ = false;

@@ -127,6 +127,8 @@ private:
     quint64 generation_ = 0;
     bool notesDirty_ = false;
     QString newTag_;
+    // A tag committed before the record had loaded: added once it has.
+    std::optional<QString> tagAwaitingRecord_;
     QList<QString> allTags_;
     bool showTagSuggestions_ = false;
 };
