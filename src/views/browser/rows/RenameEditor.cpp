@@ -64,7 +64,6 @@ RenameEditor::RenameEditor(SampleBrowserModel& browser, QWidget* parent) : QWidg
     column->addWidget(message_);
 
     connect(field_, &QLineEdit::textEdited, &browser_, &SampleBrowserModel::setEditingName);
-    connect(field_, &QLineEdit::returnPressed, &browser_, &SampleBrowserModel::commitRename);
     connect(confirm_, &QToolButton::clicked, &browser_, &SampleBrowserModel::commitRename);
     connect(cancel_, &QToolButton::clicked, &browser_, &SampleBrowserModel::cancelRename);
     connect(&browser_, &SampleBrowserModel::renameChanged, this, &RenameEditor::follow);
@@ -99,14 +98,24 @@ bool RenameEditor::eventFilter(QObject* watched, QEvent* event)
             browser_.renameFieldFocusChanged(false);
             break;
         case QEvent::ShortcutOverride:
-        case QEvent::KeyPress:
-            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape) {
                 if (event->type() == QEvent::KeyPress)
                     browser_.cancelRename();
                 event->accept();
                 return true;
             }
+            // Taken here, not through returnPressed: the line edit passes Return on to its
+            // parents, and the list would take it as a request to rename the inspected row.
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                if (event->type() == QEvent::KeyPress)
+                    browser_.commitRename();
+                event->accept();
+                return true;
+            }
             break;
+        }
         default:
             break;
         }
