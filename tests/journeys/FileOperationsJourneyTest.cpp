@@ -8,7 +8,9 @@
 #include "views/browser/rows/RenameEditor.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
+#include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/main/ContentView.h"
+#include "views/main/ContentViewModel.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,6 +54,30 @@ protected:
         ASSERT_TRUE(found && found->isEnabled()) << "no enabled " << item.toStdString() << " in the Edit menu";
         found->trigger();
         settle();
+    }
+
+    // Types a new name into the open rename field and presses Return.
+    void typeNewName(const QString& name)
+    {
+        ASSERT_TRUE(waitFor([&] { return renameFieldOpen(); }));
+        QLineEdit* field = list()->renameEditor()->field();
+        // A field opened from a menu gets the focus once the window has it back; a user would
+        // click into it.
+        if (!waitFor([&] { return field->hasFocus(); }, 2000))
+            QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+        field->selectAll();
+        QTest::keyClicks(field, name);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
+
+    // The file the inspector shows.
+    QString inspectedPath() const
+    {
+        SampleDetailsTabView* details = sampleDetails();
+        return details ? details->pathLabel()->text() : QString();
     }
 
     void rowMenu(const QString& name, const QString& item)
@@ -180,6 +206,77 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     chooseFromEditMenu("Redo Delete Folder");
     EXPECT_TRUE(waitFor([&] { return QFileInfo(root + "/Fresh").isDir() && listed().contains("Fresh"); }))
         << listed().join(", ").toStdString();
+}
+
+// The Return that commits a rename field ends there; and undo and redo of renames and of a new
+// folder leave the inspector on the file or folder as it now is.
+TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspectorOnTheFile)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"Drums", "Kick", 1, 55}, {"Drums", "Clap", 1, 880}});
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+
+    // Clap inspected, Kick renamed from its menu.
+    inspectSample("Clap 01");
+    search("01");
+    ASSERT_TRUE(waitFor([&] { return listedSamples() == QStringList({"Clap 01", "Kick 01"}); }))
+        << listed().join(", ").toStdString();
+    rowMenu("Kick 01", "Rename");
+    typeNewName("Boom");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Boom.wav"); }));
+    settle();
+    EXPECT_FALSE(renameFieldOpen()) << "the Return went on to the list and opened a field on Clap";
+    if (QWidget* focused = QApplication::focusWidget())
+        QTest::keyClick(focused, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(QFile::exists(root + "/Drums/Clap 01.wav"));
+    EXPECT_EQ(inspectedPath(), root + "/Drums/Clap 01.wav");
+
+    // The inspected sample renamed, the rename undone and redone.
+    if (renameFieldOpen())
+        QTest::keyClick(list()->renameEditor()->field(), Qt::Key_Escape);
+    QTest::keyClick(list(), Qt::Key_Return);
+    typeNewName("Snap");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Snap.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Drums/Snap.wav"; })) << inspectedPath().toStdString();
+    undo("Rename");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Clap 01.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Drums/Clap 01.wav"; })) << inspectedPath().toStdString();
+    EXPECT_EQ(content()->model().inspectedSample()->url(), root + "/Drums/Clap 01.wav");
+    ASSERT_TRUE(waitFor([&] { return redoTitle() == "Redo Rename"; })) << redoTitle().toStdString();
+    chooseFromEditMenu("Redo Rename");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Snap.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Drums/Snap.wav"; })) << inspectedPath().toStdString();
+
+    // The folder it lies in renamed, and undone.
+    QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Drums"); })) << listed().join(", ").toStdString();
+    rowMenu("Drums", "Rename");
+    typeNewName("Perc");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Perc/Snap.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Perc/Snap.wav"; })) << inspectedPath().toStdString();
+    undo("Rename");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Snap.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Drums/Snap.wav"; })) << inspectedPath().toStdString();
+
+    // A new folder, selected, then undone: nothing shows it any more.
+    QTest::keyClick(list(), Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+    NewFolderAlert* newFolder = browser()->newFolderAlert();
+    ASSERT_TRUE(newFolder && newFolder->isVisible());
+    QTest::keyClicks(newFolder->nameField(), "Fresh");
+    QTest::mouseClick(newFolder->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Fresh"); })) << listed().join(", ").toStdString();
+    clickRow("Fresh");
+    ASSERT_TRUE(content()->model().selectedFolderItem());
+    ASSERT_EQ(content()->model().selectedFolderItem()->url(), root + "/Fresh");
+    undo("Create Folder");
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Fresh"); }));
+    EXPECT_TRUE(waitFor([&] { return !content()->model().selectedFolderItem(); }))
+        << content()->model().selectedFolderItem()->url().toStdString();
 }
 
 } // namespace

@@ -189,10 +189,24 @@ QCoro::Task<> LibraryFileOperations::moveFolderImpl(QString folderURL, QString d
         co_return;
 
     rewriteMovedPaths(library->samples(), folder, target);
+    QList<SamplePtr> moved;
+    for (const SamplePtr& sample : library->samples())
+        if (sample->url().startsWith(target + QLatin1Char('/')))
+            moved.append(sample);
     QCoro::Task<> scanning = libraries_.rescan(library);
     co_await scanning;
     if (!self)
         co_return;
+    // The rescan made new samples; the moved ones are found again by their new paths.
+    QHash<QString, SamplePtr> rescanned;
+    for (const SamplePtr& sample : library->samples())
+        if (sample->url().startsWith(target + QLatin1Char('/')))
+            rescanned.insert(sample->url(), sample);
+    Replacements replaced;
+    for (const SamplePtr& sample : moved)
+        if (const SamplePtr now = rescanned.value(sample->url()); now && now != sample)
+            replaced.append({sample, now});
+    emit relocated(library, folder, target, replaced);
     // A folder dropped from another library has left that one too: it would still list it.
     const SampleLibraryPtr source = libraryHolding(folder, library, libraries_.all());
     if (source) {
@@ -329,6 +343,7 @@ QCoro::Task<> LibraryFileOperations::deleteFolderImpl(QString folderURL, SampleL
     library->setSamples(kept);
     LibraryScanner::revalidateStructure(library);
     QTimer::singleShot(0, [folder, metadataStore = metadataStore_] { metadataStore().removePitchesUnderFolder(folder); });
+    emit relocated(library, folder, QString(), {});
 
     if (removedEmpty && undo) {
         registerInverse(
@@ -400,12 +415,14 @@ QCoro::Task<SamplePtr> LibraryFileOperations::handleFileRename(SampleLibraryPtr 
                                     [&](const SamplePtr& sample) { return sample->url() == oldURL; });
     if (found == samples.end())
         co_return SamplePtr();
-    const SamplePtr replacement = makeReplacement(*found, newURL, library);
+    const SamplePtr former = *found;
+    const SamplePtr replacement = makeReplacement(former, newURL, library);
     *found = replacement;
     library->setSamples(samples);
 
     LibraryTree::replaceTreeItem(library, oldURL, FileSystemItem::create(replacement));
     LibraryScanner::revalidateStructure(library);
+    emit relocated(library, oldURL, newURL, {{former, replacement}});
     co_return replacement;
 }
 
@@ -419,17 +436,21 @@ QCoro::Task<> LibraryFileOperations::handleFolderRename(SampleLibraryPtr library
 
     const QString prefix = oldURL + QLatin1Char('/');
     QHash<QString, SamplePtr> samplesByPath;
+    Replacements replaced;
     QList<SamplePtr> samples = library->samples();
     for (SamplePtr& sample : samples) {
         if (!sample->url().startsWith(prefix))
             continue;
         const QString path = newURL + QLatin1Char('/') + sample->url().mid(prefix.size());
+        const SamplePtr former = sample;
         sample = makeReplacement(sample, path, library);
         samplesByPath.insert(path, sample);
+        replaced.append({former, sample});
     }
     library->setSamples(samples);
     LibraryTree::rebaseTreeItems(library, oldURL, newURL, samplesByPath);
     LibraryScanner::revalidateStructure(library);
+    emit relocated(library, oldURL, newURL, replaced);
 }
 
 QCoro::Task<> LibraryFileOperations::moveStoredEntries(QString from, QString to)

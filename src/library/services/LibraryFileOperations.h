@@ -59,9 +59,18 @@ public:
     QCoro::Task<SamplePtr> handleFileRename(SampleLibraryPtr library, QString oldURL, QString newURL);
     QCoro::Task<> handleFolderRename(SampleLibraryPtr library, QString oldURL, QString newURL);
 
+    // Samples made anew for files at a new path: each former one with the one that stands for its
+    // file now.
+    using Replacements = QList<std::pair<SamplePtr, SamplePtr>>;
+
 signals:
     // An inverse was recorded: the undo manager's state changed.
     void undoRegistered();
+    // A file or folder of the library now lies at `to` (empty: it is gone), whether the user
+    // asked for it or an undo or redo did; `replaced` are the samples that stood for its files.
+    // Whoever shows one of them follows it there.
+    void relocated(const SampleLibraryPtr& library, const QString& from, const QString& to,
+                   const LibraryFileOperations::Replacements& replaced);
 
 private:
     using Registration = std::optional<UndoManager::Origin>;

@@ -3,6 +3,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "library/export/ExportManager.h"
 #include "library/manager/LibraryManager.h"
+#include "library/services/LibraryTree.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 
@@ -36,6 +37,9 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
         watchSampleLibraryScans();
         sampleLibraryScansDidChange();
     });
+    // Undo and redo move files too, with no window request behind them.
+    connect(&libraryManager_.fileOperations(), &LibraryFileOperations::relocated, this,
+            &ContentViewModel::followRelocation);
     connect(this, &ContentViewModel::expandedLibraryPathsChanged, this, &ContentViewModel::saveExpandedLibraryPaths);
     connect(this, &ContentViewModel::expandedFoldersChanged, this, &ContentViewModel::saveExpandedFolders);
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
@@ -208,6 +212,42 @@ void ContentViewModel::resolveSidebarFolder()
 }
 
 // --- reactions to the library manager ------------------------------------------------------------
+
+void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
+                                        const LibraryFileOperations::Replacements& replaced)
+{
+    // A renamed or moved sample is a new object with a new id: whoever showed the old one
+    // follows it.
+    const auto successor = [&](const SamplePtr& shown) -> SamplePtr {
+        for (const auto& [former, now] : replaced)
+            if (shown && shown == former)
+                return now;
+        return nullptr;
+    };
+    AudioPlayer& player = *audioPlayer_;
+    if (const SamplePtr now = successor(player.displayedSample()))
+        player.setDisplayedSample(now);
+    if (const SamplePtr now = successor(player.currentSample()))
+        player.setCurrentSample(now);
+    if (const SamplePtr now = successor(inspectedSample_))
+        setInspectedSample(now);
+    QSet<QUuid> selected = selectedSampleIDs_;
+    for (const auto& [former, now] : replaced)
+        if (selected.remove(former->id()))
+            selected.insert(now->id());
+    setSelectedSampleIDs(selected);
+
+    // The selected folder, or the one it lies in, has a new node at its new place, or none.
+    if (selectedFolderItem_) {
+        const QString path = selectedFolderItem_->url();
+        if (path == from || path.startsWith(from + u'/')) {
+            const FileSystemItemPtr node = to.isEmpty()
+                ? nullptr
+                : LibraryTree::findFolderItem(to + path.mid(from.size()), library->rootItems());
+            setSelectedFolderItem(node);
+        }
+    }
+}
 
 void ContentViewModel::selectedLibraryDidChange()
 {

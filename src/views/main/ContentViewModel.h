@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/player/AudioOutput.h"
+#include "library/services/LibraryFileOperations.h"
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
@@ -230,6 +231,9 @@ signals:
 private:
     void setIsNavigatingProgrammatically(bool value);
     void selectedLibraryDidChange();
+    // A file or folder got a new path (or went): what the window shows of it follows.
+    void followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
+                          const LibraryFileOperations::Replacements& replaced);
     void watchSelectedLibrary();
     void watchSampleLibraryScans();
     void sampleLibraryScansDidChange();

@@ -136,28 +136,9 @@ QCoro::Task<> ContentViewModel::renameFile(QString oldURL, QString newURL)
     const SampleLibraryPtr library = libraryManager_.selectedLibrary();
     if (!library)
         co_return;
-    QPointer<ContentViewModel> self(this);
+    // The views follow the renamed file as they do after an undo (followRelocation).
     QCoro::Task<> renaming = libraryManager_.renameItem(oldURL, newURL, library, true);
     co_await renaming;
-    if (!self)
-        co_return;
-    // A renamed sample is a new object with a new id: whoever showed the old one follows.
-    SamplePtr renamed;
-    for (const SamplePtr& sample : library->samples()) {
-        if (sample->url() == newURL) {
-            renamed = sample;
-            break;
-        }
-    }
-    if (!renamed)
-        co_return;
-    AudioPlayer& player = *audioPlayer_;
-    if (const SamplePtr shown = player.displayedSample(); shown && shown->url() == oldURL)
-        player.setDisplayedSample(renamed);
-    if (const SamplePtr playing = player.currentSample(); playing && playing->url() == oldURL)
-        player.setCurrentSample(renamed);
-    if (inspectedSample_ && inspectedSample_->url() == oldURL)
-        setInspectedSample(renamed);
 }
 
 void ContentViewModel::toggleIgnore(const SamplePtr& sample)
