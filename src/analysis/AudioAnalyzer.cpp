@@ -5,6 +5,7 @@
 #include "audio/io/AudioFileReader.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
+#include "platform/PathNames.h"
 
 #include <QFile>
 
@@ -167,6 +168,12 @@ QList<ValidationIssue> AudioAnalyzer::validate(const CollectionSpec& spec, const
 AudioAnalyzer::Outcome AudioAnalyzer::measure(const SampleInput& input, const CollectionSpec& spec)
 {
     Outcome outcome;
+    if (PathNames::isUnreachable(input.path)) {
+        outcome.kind = Outcome::Kind::unreadable;
+        outcome.validation = SampleValidation({ValidationIssue::unreadable(
+            QStringLiteral("The file name is not valid UTF-8; rename the file to use it"))});
+        return outcome;
+    }
     if (!QFileInfo::exists(input.path)) {
         outcome.kind = Outcome::Kind::missing;
         outcome.validation = SampleValidation({ValidationIssue::fileNotFound()});

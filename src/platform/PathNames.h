@@ -20,4 +20,14 @@ QString parent(const QString& path);
 QString cleanName(const QString& path);
 QString cleanParent(const QString& path);
 
+// A file whose name is not valid UTF-8 has no path here that reaches it: Qt spells the name's
+// bytes with U+FFFD, which is another name, maybe that of a file beside it. Such a file is listed
+// under a path through a folder of invisible characters longer than any path may be, so that
+// every call on it fails (ENAMETOOLONG), in Qt and in our own code alike, instead of reaching
+// another file; its own name, spelt as well as it can be, stays last.
+QString unreachablePath(const QString& folder, const QString& spelt);
+bool isUnreachable(QStringView path);
+// Whether a name read from the disk is valid UTF-8, and so has a path here.
+bool isSpellable(const char* name);
+
 } // namespace PathNames

@@ -1,6 +1,7 @@
 #include "JourneyFixture.h"
 
 #include "library/manager/LibraryManager.h"
+#include "platform/FolderListing.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/NewFolderAlert.h"
 #include "views/browser/SampleBrowserView.h"
@@ -22,6 +23,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QThreadPool>
+#include <QUrl>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -61,10 +65,13 @@ protected:
     {
         ASSERT_TRUE(waitFor([&] { return renameFieldOpen(); }));
         QLineEdit* field = list()->renameEditor()->field();
-        // A field opened from a menu gets the focus once the window has it back; a user would
-        // click into it.
-        if (!waitFor([&] { return field->hasFocus(); }, 2000))
+        // A field opened from a menu or after an alert gets the focus once the window is active
+        // again; a user would click into it.
+        if (!waitFor([&] { return field->hasFocus(); }, 2000)) {
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
             QTest::mouseClick(field, Qt::LeftButton);
+        }
         ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
         field->selectAll();
         QTest::keyClicks(field, name);
@@ -277,6 +284,110 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
     ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Fresh"); }));
     EXPECT_TRUE(waitFor([&] { return !content()->model().selectedFolderItem(); }))
         << content()->model().selectedFolderItem()->url().toStdString();
+}
+
+// "x\xff.wav" beside a real "x\u{FFFD}.wav": Qt spells both the same. The first is listed as
+// unreadable, says why, and nothing done to its row, nor a drop of such a file, reaches the
+// other file.
+TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
+{
+    const QString root = homeFolder("Sounds");
+    const QByteArray native = QFile::encodeName(root);
+    const QString other = root + QStringLiteral("/x\uFFFD.wav");
+    writeTone(root + "/spelt.wav", 440, 0.05);
+    ASSERT_EQ(::rename(QFile::encodeName(root + "/spelt.wav").constData(), (native + "/x\xff.wav").constData()), 0);
+    writeTone(other, 880, 0.2);
+    const QByteArray otherBytes = [&] {
+        QFile file(other);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString elsewhere = homeFolder("Elsewhere");
+    writeTone(elsewhere + "/spelt.wav", 440, 0.05);
+    const QByteArray dropped = QFile::encodeName(elsewhere) + "/z\xfe.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(elsewhere + "/spelt.wav").constData(), dropped.constData()), 0);
+    const auto files = [&] {
+        QStringList names;
+        FolderListing::names(root, names);
+        names.sort();
+        return names;
+    };
+    const QStringList before = files();
+
+    start();
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+    ASSERT_EQ(listedSamples(), (QStringList{QStringLiteral("x\uFFFD"), QStringLiteral("x\uFFFD")}));
+    int row = -1;
+    for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
+        if (const SamplePtr& sample = list()->itemModel()->row(i).sample(); sample && sample->url() != other)
+            row = i;
+    ASSERT_GE(row, 0);
+
+    // Its inspector says why it cannot be read.
+    QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->rowRect(row).center());
+    ASSERT_TRUE(waitFor([&] { return sampleDetails() != nullptr; }));
+    const auto says = [&] {
+        for (QLabel* label : sampleDetails()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains("not valid UTF-8"))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitFor(says));
+    EXPECT_EQ(inspectorValue("Duration"), "") << "nothing measured of the other file";
+
+    // Delete and rename from its menu reach no file.
+    const auto fromMenu = [&](const QString& item) {
+        const QPoint at = list()->rowRect(row).center();
+        chooseFromPopup(
+            [&] {
+                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+                QApplication::sendEvent(list()->viewport(), &event);
+            },
+            item);
+    };
+    fromMenu("Delete");
+    QMessageBox* alert = browser()->deleteAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    for (QAbstractButton* each : alert->buttons())
+        if (each->text() == "Delete")
+            QTest::mouseClick(each, Qt::LeftButton);
+    settle();
+    waitUntilSettled();
+    EXPECT_EQ(files(), before);
+    fromMenu("Rename");
+    typeNewName("y");
+    settle();
+    waitUntilSettled();
+    EXPECT_EQ(files(), before);
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), otherBytes);
+
+    // A drop of such a file imports nothing, and says so.
+    QMimeData data;
+    data.setUrls({QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/"))});
+    const QPoint below(40, list()->rowRect(list()->itemModel()->rowCount() - 1).bottom() + 20);
+    testing::internal::CaptureStdout();
+    QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &enter);
+    QDragMoveEvent move(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &move);
+    QDropEvent drop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list()->viewport(), &drop);
+    // The drop's loads answer from the pool, and its task goes on from there.
+    for (int i = 0; i < 30; ++i) {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+    waitUntilSettled();
+    const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Failed to import file: The name of \"%1/z\uFFFD.wav\" is not valid "
+                                                "UTF-8; rename the file to import it\n")
+                                     .arg(elsewhere)))
+        << printed.toStdString();
+    EXPECT_EQ(files(), before);
 }
 
 } // namespace

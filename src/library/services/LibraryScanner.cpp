@@ -109,6 +109,7 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
     struct Named {
         QString name;
         DirectoryEntry entry;
+        bool spellable = true;
     };
     std::vector<Named> found;
     const FileResult failed = FolderListing::forEach(directory, [&](const FolderEntry& entry) {
@@ -119,7 +120,7 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         const FolderEntry::Kind kind = entry.kind();
         if (kind != FolderEntry::Kind::folder && kind != FolderEntry::Kind::file)
             return true;
-        Named item{entry.fileName(), {}};
+        Named item{entry.fileName(), {}, PathNames::isSpellable(entry.name())};
         if (kind == FolderEntry::Kind::folder) {
             item.entry.kind = DirectoryEntry::Kind::folder;
         } else if (isBankFolder && item.name.compare(QLatin1String("info.txt"), Qt::CaseInsensitive) == 0) {
@@ -142,7 +143,10 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
     entries.reserve(qsizetype(found.size()));
     for (const size_t index : order) {
         DirectoryEntry& entry = found[index].entry;
-        entry.path = prefix + found[index].name;
+        // A name that is not valid UTF-8 is listed, under a path that reaches nothing: the one
+        // it would be spelt with may be another file's.
+        entry.path = found[index].spellable ? prefix + found[index].name
+                                            : PathNames::unreachablePath(prefix.chopped(1), found[index].name);
         entries.append(std::move(entry));
     }
     return entries;

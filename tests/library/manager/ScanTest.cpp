@@ -1,10 +1,15 @@
 #include "ManagerTestSupport.h"
 
+#include "platform/FolderListing.h"
+#include "platform/PathNames.h"
 #include "support/TestSandbox.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <QSignalSpy>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace managertest;
 
@@ -206,4 +211,61 @@ TEST(LibraryScan, FolderRescanInASampleLibraryLeavesUncachedFilesUnanalysed)
     EXPECT_FALSE(library->samples().at(0)->isAnalyzed());
     EXPECT_TRUE(library->samples().at(1)->isAnalyzed()) << "served from the cache";
     EXPECT_FALSE(manager.backgroundAnalysisTask());
+}
+
+// A name that is not valid UTF-8 has no path here: Qt would spell "x\xff.wav" as "x\u{FFFD}.wav",
+// which may well be a file of its own. Such a file is listed, as unreadable, and nothing done
+// to its row reaches the other file.
+TEST(LibraryScan, ANameThatIsNotUtf8IsListedAsUnreadableAndReachesNoOtherFile)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Names");
+    const QByteArray native = QFile::encodeName(root);
+    writeAudio(root + "/spelt.wav", 22050);
+    ASSERT_EQ(::rename(QFile::encodeName(root + "/spelt.wav").constData(), (native + "/x\xff.wav").constData()), 0);
+    writeAudio(root + QStringLiteral("/x\uFFFD.wav"), 48000);
+    ASSERT_EQ(::mkdir((native + "/d\xfe").constData(), 0755), 0);
+    const QByteArray other = [&] {
+        QFile file(root + QStringLiteral("/x\uFFFD.wav"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const auto stillThere = [&] {
+        struct stat info {};
+        return ::stat((native + "/x\xff.wav").constData(), &info) == 0;
+    };
+
+    TestManager manager;
+    auto library = collection(root);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    ASSERT_EQ(library->samples().size(), 2);
+    SamplePtr unreadable, spelt;
+    for (const SamplePtr& sample : library->samples())
+        (sample->url() == root + QStringLiteral("/x\uFFFD.wav") ? spelt : unreadable) = sample;
+    ASSERT_TRUE(spelt && unreadable);
+    EXPECT_EQ(unreadable->name(), QStringLiteral("x\uFFFD"));
+    EXPECT_EQ(spelt->sampleRate(), 48000.0);
+    ASSERT_TRUE(unreadable->isAnalyzed() && unreadable->validation());
+    EXPECT_EQ(unreadable->validation()->issues().at(0).message(),
+              "Cannot read: The file name is not valid UTF-8; rename the file to use it");
+    EXPECT_EQ(unreadable->sampleRate(), std::nullopt) << "nothing of the other file";
+    EXPECT_EQ(dump(library->rootItems()), QStringLiteral("d\uFFFD/() x\uFFFD.wav x\uFFFD.wav"));
+
+    // Rename, move and delete reach no file, least of all the other one.
+    const QString folder = library->rootItems().at(0)->url();
+    QCoro::waitFor(manager.renameItem(unreadable->url(), PathNames::parent(unreadable->url()) + "/y.wav", library, true));
+    QCoro::waitFor(manager.createFolder(std::nullopt, "Kept", library, false));
+    QCoro::waitFor(manager.moveSamples({unreadable}, root + "/Kept", library, true));
+    QCoro::waitFor(manager.deleteFolder(folder, library, true));
+    EXPECT_TRUE(stillThere());
+    EXPECT_EQ(::access((native + "/d\xfe").constData(), F_OK), 0);
+    QFile file(root + QStringLiteral("/x\uFFFD.wav"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), other);
+    QStringList names;
+    ASSERT_FALSE(FolderListing::names(root, names));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Kept", QStringLiteral("d\uFFFD"), QStringLiteral("x\uFFFD.wav"),
+                                  QStringLiteral("x\uFFFD.wav")}))
+        << "nothing else: no y.wav";
+    EXPECT_TRUE(QDir(root + "/Kept").isEmpty());
 }

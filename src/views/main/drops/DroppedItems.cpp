@@ -1,15 +1,28 @@
 #include "views/main/drops/DroppedItems.h"
 
 #include "model/library/FolderTransferable.h"
+#include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
+#include "platform/FolderListing.h"
 #include "platform/PathNames.h"
 #include "views/main/drops/ItemProviderLoader.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 namespace DroppedItems {
+
+namespace {
+
+// The path spelt for a name that is not valid UTF-8 is another name, maybe that of a file
+// beside it: such a file is not taken, and the user is told.
+void reportUnspellable(const QString& spelt)
+{
+    reportFailure("Failed to import file: ",
+                  QStringLiteral("The name of \"%1\" is not valid UTF-8; rename the file to import it").arg(spelt));
+}
+
+} // namespace
 
 TemporaryCopies::~TemporaryCopies()
 {
@@ -27,8 +40,14 @@ QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, Tem
     if (provider->hasItemConformingTo(DragTypes::fileURL)) {
         QCoro::Task<std::optional<QUrl>> loading = ItemProviderLoader::loadFileURL(provider);
         const std::optional<QUrl> url = co_await loading;
-        if (url && url->isLocalFile())
+        if (url && url->isLocalFile()) {
+            const QByteArray bytes = QByteArray::fromPercentEncoding(url->path(QUrl::FullyEncoded).toLatin1());
+            if (bytes.contains('\0') || !PathNames::isSpellable(bytes.constData())) {
+                reportUnspellable(url->toLocalFile());
+                co_return std::nullopt;
+            }
             co_return QDir::cleanPath(url->toLocalFile());
+        }
     }
     const QStringList types = provider->registeredTypeIdentifiers();
     for (const QString& type : types) {
@@ -84,14 +103,25 @@ bool hasAudioExtension(const QString& path)
 
 QStringList audioFilesIn(const QString& folder)
 {
+    // Hidden entries are neither listed nor entered, links not followed.
     QStringList files;
-    // Without Hidden the iterator neither lists hidden entries nor enters hidden folders.
-    QDirIterator walk(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QFileInfo entry = walk.nextFileInfo();
-        if (entry.isFile() && hasAudioExtension(entry.fileName()))
-            files << entry.filePath();
+    QStringList folders{folder};
+    while (!folders.isEmpty()) {
+        const QString current = folders.takeFirst();
+        FolderListing::forEach(current, [&](const FolderEntry& entry) {
+            const FolderEntry::Kind kind = entry.kind();
+            if (entry.isHidden() || (kind != FolderEntry::Kind::file && kind != FolderEntry::Kind::folder))
+                return true;
+            const QString path = current + u'/' + entry.fileName();
+            if (!PathNames::isSpellable(entry.name())) {
+                reportUnspellable(path);
+            } else if (kind == FolderEntry::Kind::folder) {
+                folders << path;
+            } else if (hasAudioExtension(path)) {
+                files << path;
+            }
+            return true;
+        });
     }
     return files;
 }
