@@ -317,6 +317,25 @@ TEST_F(MetadataEditorTest, ATagCommittedBeforeTheRecordLoadsIsAddedOnceItHas)
     EXPECT_FALSE(stored(snare)) << "snare went before its record was there";
 }
 
+// A move (or its undo) keeps the sample and gives it a new path; the store carries the record
+// along, and the edits made after it land there, not under the path the file left.
+TEST_F(MetadataEditorTest, EditsAfterTheSampleMovedLandUnderItsNewPath)
+{
+    auto editor = loadedEditor(kick);
+    editor->setRating(2);
+    waitIdle(*editor);
+    const QString before = kick->url();
+    const QString after = QFileInfo(before).path() + "/Moved/kick.wav";
+    store->moveMetadata(before, after);
+    kick->setUrl(after);
+    editor->setNewTag("after");
+    editor->addNewTag();
+    waitIdle(*editor);
+    EXPECT_EQ(stored(kick)->tags, QList<QString>{"after"});
+    EXPECT_EQ(stored(kick)->rating, 2);
+    EXPECT_FALSE(store->metadata(before)) << "nothing written where the file was";
+}
+
 TEST_F(MetadataEditorTest, TenQuickTagChangesAreAllStored)
 {
     auto editor = loadedEditor(kick);

@@ -51,6 +51,7 @@ MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store,
     , queue_(EditQueue::create())
     , sample_(std::move(sample))
 {
+    followSampleMoves();
     QPointer<MetadataEditorModel> self(this);
     queue_->setOnIdle([self] {
         if (self)
@@ -76,7 +77,21 @@ void MetadataEditorModel::setSample(SamplePtr sample)
     if (loaded_ && notesDirty_)
         requestSave();
     sample_ = std::move(sample);
+    followSampleMoves();
     startLoad();
+}
+
+void MetadataEditorModel::followSampleMoves()
+{
+    disconnect(sampleMoves_);
+    if (!sample_)
+        return;
+    // A move keeps the sample and carries its record in the store to the new path: the saves
+    // that follow go there too.
+    sampleMoves_ = connect(sample_.get(), &Sample::urlChanged, this, [this] {
+        if (loaded_ && loaded_->sample == sample_)
+            loaded_->path = sample_->url();
+    });
 }
 
 void MetadataEditorModel::appear()
