@@ -25,30 +25,6 @@ using namespace journeys;
 
 class ExportJourneyTest : public JourneyTest {
 protected:
-    // Exports the selection to `card` through the toolbar's Export and the sheet; returns the
-    // sheet once the export has finished.
-    ExportSheet* exportTo(const QString& card)
-    {
-        answerSheets([card](const QString&, const QString&) { return std::optional<QString>(card); });
-        QWidget* exportButton = content()->toolbar()->widgetForAction(content()->toolbar()->exportAction());
-        EXPECT_TRUE(exportButton && exportButton->isVisible());
-        QTest::mouseClick(exportButton, Qt::LeftButton);
-        auto* sheet = qobject_cast<ExportSheet*>(content()->exportSheet());
-        EXPECT_TRUE(waitFor([&] { return (sheet = qobject_cast<ExportSheet*>(content()->exportSheet())) && sheet->isVisible(); }));
-        if (!sheet)
-            return nullptr;
-        QTest::mouseClick(sheet->findChild<QPushButton*>("selectCardButton"), Qt::LeftButton);
-        settle();
-        QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-        EXPECT_TRUE(waitFor(
-            [&] {
-                return (sheet->state().exportResult() || sheet->state().exportError()) && !sheet->state().isExporting();
-            },
-            30000));
-        settle();
-        return sheet;
-    }
-
     // Starts with home's "Sounds" as the sample library and `reels` as a collection, settled.
     bool startWithSoundsAndReels(const QString& reels)
     {

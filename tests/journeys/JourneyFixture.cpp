@@ -22,6 +22,9 @@
 #include "views/main/ContentViewModel.h"
 #include "views/main/drops/SampleDragPayload.h"
 #include "views/main/sidebar/LibrarySidebar.h"
+#include "views/main/ContentToolbar.h"
+#include "views/sheets/ExportSheet.h"
+#include "views/sheets/ExportSheetState.h"
 #include "views/sheets/SheetDialogs.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
@@ -42,6 +45,11 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+
+#include <gtest/gtest-spi.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace journeys {
 
@@ -138,6 +146,24 @@ QString JourneyTest::homeFolder(const QString& relative) const
     const QString full = QDir::cleanPath(home() + "/" + relative);
     QDir().mkpath(full);
     return full;
+}
+
+void JourneyTest::inOwnProcess(const std::function<void()>& run)
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+        run();
+    }
+    int failures = 0;
+    for (int i = 0; i < results.size(); ++i) {
+        const testing::TestPartResult& result = results.GetTestPartResult(i);
+        if (result.failed() && ++failures)
+            std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?", result.line_number(),
+                         result.message());
+    }
+    std::exit(failures ? 1 : 0);
 }
 
 void JourneyTest::start()
@@ -264,6 +290,28 @@ void JourneyTest::answerSheets(std::function<std::optional<QString>(const QStrin
     dialogs.warn = [this](const QString& message, const QString& details) { alerts << message + ": " + details; };
     dialogs.revealFolder = [](const QString&) {};
     content()->setSheetDialogs(dialogs);
+}
+
+ExportSheet* JourneyTest::exportTo(const QString& card)
+{
+    answerSheets([card](const QString&, const QString&) { return std::optional<QString>(card); });
+    QWidget* exportButton = content()->toolbar()->widgetForAction(content()->toolbar()->exportAction());
+    EXPECT_TRUE(exportButton && exportButton->isVisible());
+    QTest::mouseClick(exportButton, Qt::LeftButton);
+    auto* sheet = qobject_cast<ExportSheet*>(content()->exportSheet());
+    EXPECT_TRUE(waitFor([&] { return (sheet = qobject_cast<ExportSheet*>(content()->exportSheet())) && sheet->isVisible(); }));
+    if (!sheet)
+        return nullptr;
+    QTest::mouseClick(sheet->findChild<QPushButton*>("selectCardButton"), Qt::LeftButton);
+    settle();
+    QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return (sheet->state().exportResult() || sheet->state().exportError()) && !sheet->state().isExporting();
+        },
+        30000));
+    settle();
+    return sheet;
 }
 
 QPushButton* JourneyTest::shownButton(QWidget* sheet, const QString& text)

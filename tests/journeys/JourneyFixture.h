@@ -20,6 +20,7 @@
 
 class BrowserListView;
 class ContentView;
+class ExportSheet;
 class FilterBar;
 class LibrarySidebar;
 class MetadataEditorView;
@@ -82,6 +83,12 @@ protected:
     // A folder under home(), made if missing.
     QString homeFolder(const QString& relative) const;
 
+    // Runs one run of the application in this (forked) process and ends the process with its
+    // verdict: for a restart, each run a process of its own as in use, under EXPECT_EXIT. A
+    // death test's process reports no failures itself: they go to standard error, which the
+    // parent shows.
+    [[noreturn]] void inOwnProcess(const std::function<void()>& run);
+
     // Starts the application and opens its window at the default size.
     void start();
     // Ends background work the way quitting does and closes the application (not the process).
@@ -115,6 +122,9 @@ protected:
     // are collected.
     void answerSheets(std::function<std::optional<QString>(const QString&, const QString&)> chooseCard,
                       const std::optional<QString>& saveAt = std::nullopt);
+    // Exports the selection to `card` through the toolbar's Export and the sheet; returns the
+    // sheet once the export has finished.
+    ExportSheet* exportTo(const QString& card);
     // The visible button with the text, or none.
     static QPushButton* shownButton(QWidget* sheet, const QString& text);
     // The same, failing the test when there is none.

@@ -20,10 +20,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <gtest/gtest-spi.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace restart_journey_test {
 namespace {
@@ -42,26 +38,6 @@ const QList<Kept> kept{{"Kick 02", {"boomy"}, 4}, {"Snare 01", {"crisp"}, 2}, {"
 // only what the first left in the settings and support files under the shared home folder.
 class RestartJourneyTest : public JourneyTest {
 public:
-    // Runs one run of the application and ends the process with its verdict. A death test's
-    // process reports no failures itself: they go to standard error, which the parent shows.
-    [[noreturn]] void inOwnProcess(void (RestartJourneyTest::*run)())
-    {
-        testing::TestPartResultArray results;
-        {
-            testing::ScopedFakeTestPartResultReporter reporter(
-                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
-            (this->*run)();
-        }
-        int failures = 0;
-        for (int i = 0; i < results.size(); ++i) {
-            const testing::TestPartResult& result = results.GetTestPartResult(i);
-            if (result.failed() && ++failures)
-                std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "?",
-                             result.line_number(), result.message());
-        }
-        std::exit(failures ? 1 : 0);
-    }
-
     void firstRun()
     {
         start();
@@ -137,8 +113,8 @@ TEST_F(RestartJourneyTest, TagsRatingsAndTheOpenSidebarComeBackAfterARestart)
         writeDemoLibrary(homeFolder("Sounds"), smallDemoFolders());
         writeMorphageneCard(homeFolder("Card"));
     }
-    EXPECT_EXIT(inOwnProcess(&RestartJourneyTest::firstRun), testing::ExitedWithCode(0), "");
-    EXPECT_EXIT(inOwnProcess(&RestartJourneyTest::secondRun), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(inOwnProcess([this] { firstRun(); }), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(inOwnProcess([this] { secondRun(); }), testing::ExitedWithCode(0), "");
     if (isParent)
         qunsetenv("CW_JOURNEY_HOME");
 }
