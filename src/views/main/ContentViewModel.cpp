@@ -216,8 +216,8 @@ void ContentViewModel::resolveSidebarFolder()
 void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
                                         const LibraryFileOperations::Replacements& replaced)
 {
-    // A renamed or moved sample is a new object with a new id: whoever showed the old one
-    // follows it.
+    // A renamed or moved sample is a new object with a new id: the player and the inspector
+    // follow it (the browser's selection is left as it is).
     const auto successor = [&](const SamplePtr& shown) -> SamplePtr {
         for (const auto& [former, now] : replaced)
             if (shown && shown == former)
@@ -231,11 +231,6 @@ void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const Q
         player.setCurrentSample(now);
     if (const SamplePtr now = successor(inspectedSample_))
         setInspectedSample(now);
-    QSet<QUuid> selected = selectedSampleIDs_;
-    for (const auto& [former, now] : replaced)
-        if (selected.remove(former->id()))
-            selected.insert(now->id());
-    setSelectedSampleIDs(selected);
 
     // The selected folder, or the one it lies in, has a new node at its new place, or none.
     if (selectedFolderItem_) {

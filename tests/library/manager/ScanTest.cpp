@@ -131,21 +131,30 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     // Files changed since: one rewritten at another rate (another size), one with the same
     // contents two seconds later. Neither keeps its old values; the background measures both
     // again and the next scan serves what it measured.
+    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
     writeAudio(root + "/e.wav", 8000);
     QFile same(root + "/a.wav");
     ASSERT_TRUE(same.open(QIODevice::ReadWrite));
     ASSERT_TRUE(same.setFileTime(QFileInfo(same).lastModified().addSecs(2), QFileDevice::FileModificationTime));
     same.close();
-    QCoro::waitFor(manager.scanLibrary(library, false));
     const auto sampleAt = [&](const QString& name) {
         for (const SamplePtr& sample : library->samples())
             if (sample->url() == root + "/" + name)
                 return sample;
         return SamplePtr();
     };
-    EXPECT_FALSE(sampleAt("e.wav")->isAnalyzed());
-    EXPECT_FALSE(sampleAt("a.wav")->isAnalyzed());
-    EXPECT_TRUE(sampleAt("Drums/c.wav")->isAnalyzed());
+    // As the scan ends, before the background analysis it hands over to can publish anything.
+    QStringList analysedAtTheEnd;
+    const QMetaObject::Connection ending = QObject::connect(library.get(), &SampleLibrary::isScanningChanged, [&] {
+        if (!library->isScanning())
+            for (const SamplePtr& sample : library->samples())
+                if (sample->isAnalyzed())
+                    analysedAtTheEnd << sample->url().mid(root.size() + 1);
+    });
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    QObject::disconnect(ending);
+    analysedAtTheEnd.sort();
+    EXPECT_EQ(analysedAtTheEnd, QStringList({"Drums/Deep/d.wav", "Drums/c.wav"}));
     ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
     EXPECT_EQ(sampleAt("e.wav")->sampleRate(), 8000.0);
     QCoro::waitFor(manager.scanLibrary(library, false));
