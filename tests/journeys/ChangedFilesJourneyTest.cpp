@@ -58,10 +58,7 @@ public:
     void firstRun()
     {
         start();
-        chooseFolder = home() + "/Sounds";
-        QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-        ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-        waitUntilSettled();
+        addFirstFolder(home() + "/Sounds");
         chooseFolder = home() + "/Card";
         chooseFromMenu(sidebar()->addButton(), "Add Collection...");
         ASSERT_TRUE(waitFor([&] { return library("Card") != nullptr; }));

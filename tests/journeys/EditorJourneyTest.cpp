@@ -69,6 +69,28 @@ protected:
     }
 
     UnsavedChangesBarView* bar() const { return editor->canvas()->unsavedChangesBar(); }
+
+    // A sliced loop of that name in a sample library, open in the editor; its path.
+    QString startOnSlicedLoop(const QString& name)
+    {
+        const QString root = homeFolder("Sounds");
+        const QString path = root + "/" + name + ".wav";
+        writeSlicedSample(path);
+        start();
+        addFirstFolder(root);
+        openEditor(name);
+        return path;
+    }
+
+    // Shows the sample in the player panel with its editor open and its waveform drawn.
+    void openEditor(const QString& name)
+    {
+        ASSERT_TRUE(inspectSample(name));
+        FloatingPlayerView* player = browser()->player();
+        ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
+        editor = player->editor();
+        ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+    }
 };
 
 TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLeaveItAlone)
@@ -159,19 +181,7 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
 // the analysis cache (which a Refresh and the next start read) and the list's waveform.
 TEST_F(EditorJourneyTest, ASavedEditIsWhatTheInspectorTheWaveformAndTheCachesShow)
 {
-    const QString root = homeFolder("Sounds");
-    const QString path = root + "/Chopped Break.wav";
-    writeSlicedSample(path);
-    start();
-    chooseFolder = root;
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    waitUntilSettled();
-    ASSERT_TRUE(inspectSample("Chopped Break"));
-    FloatingPlayerView* player = browser()->player();
-    ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-    editor = player->editor();
-    ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+    const QString path = startOnSlicedLoop("Chopped Break");
     EXPECT_EQ(inspectorValue("Cue Points"), "4");
     AnalysisCache& cache = AudioAnalyzer::shared().cache();
     WaveformGenerator& waveforms = WaveformGenerator::shared();
@@ -225,19 +235,7 @@ TEST_F(EditorJourneyTest, ASavedEditIsWhatTheInspectorTheWaveformAndTheCachesSho
 // the older audio over it, says why, and leaves the edit pending.
 TEST_F(EditorJourneyTest, SaveLeavesAFileChangedSinceTheEditBeganAlone)
 {
-    const QString root = homeFolder("Sounds");
-    const QString path = root + "/tone.wav";
-    writeSlicedSample(path);
-    start();
-    chooseFolder = root;
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    waitUntilSettled();
-    ASSERT_TRUE(inspectSample("tone"));
-    FloatingPlayerView* player = browser()->player();
-    ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-    editor = player->editor();
-    ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
+    const QString path = startOnSlicedLoop("tone");
 
     drag(at(0.2), at(0.45));
     chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");

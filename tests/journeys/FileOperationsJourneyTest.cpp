@@ -94,6 +94,11 @@ protected:
             if (list()->itemModel()->index(i).data().toString() == name)
                 row = i;
         ASSERT_GE(row, 0) << name.toStdString();
+        rowMenu(row, item);
+    }
+
+    void rowMenu(int row, const QString& item)
+    {
         const QPoint at = list()->rowRect(row).center();
         chooseFromPopup(
             [&] {
@@ -222,10 +227,7 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
     const QString root = homeFolder("Sounds");
     writeDemoLibrary(root, {{"Drums", "Kick", 1, 55}, {"Drums", "Clap", 1, 880}});
     start();
-    chooseFolder = root;
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    waitUntilSettled();
+    addFirstFolder(root);
 
     // Clap inspected, Kick renamed from its menu.
     inspectSample("Clap 01");
@@ -314,10 +316,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     const QStringList before = files();
 
     start();
-    chooseFolder = root;
-    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
-    waitUntilSettled();
+    addFirstFolder(root);
     ASSERT_EQ(listedSamples(), (QStringList{QStringLiteral("x\uFFFD"), QStringLiteral("x\uFFFD")}));
     int row = -1;
     for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
@@ -338,16 +337,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     EXPECT_EQ(inspectorValue("Duration"), "") << "nothing measured of the other file";
 
     // Delete and rename from its menu reach no file.
-    const auto fromMenu = [&](const QString& item) {
-        const QPoint at = list()->rowRect(row).center();
-        chooseFromPopup(
-            [&] {
-                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
-                QApplication::sendEvent(list()->viewport(), &event);
-            },
-            item);
-    };
-    fromMenu("Delete");
+    rowMenu(row, "Delete");
     QMessageBox* alert = browser()->deleteAlert();
     ASSERT_TRUE(alert && alert->isVisible());
     for (QAbstractButton* each : alert->buttons())
@@ -356,7 +346,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     settle();
     waitUntilSettled();
     EXPECT_EQ(files(), before);
-    fromMenu("Rename");
+    rowMenu(row, "Rename");
     typeNewName("y");
     settle();
     waitUntilSettled();

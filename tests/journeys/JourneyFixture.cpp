@@ -253,6 +253,15 @@ SampleLibraryPtr JourneyTest::library(const QString& name) const
     return nullptr;
 }
 
+void JourneyTest::addFirstFolder(const QString& folder)
+{
+    chooseFolder = folder;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    const QString name = QFileInfo(folder).fileName();
+    ASSERT_TRUE(waitFor([&] { return library(name) != nullptr; })) << name.toStdString();
+    waitUntilSettled();
+}
+
 void JourneyTest::waitUntilSettled(int timeoutMs)
 {
     LibraryManager& manager = app->libraryManager();

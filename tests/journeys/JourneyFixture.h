@@ -110,6 +110,9 @@ protected:
     QString inspectorValue(const QString& label) const;
     SampleLibraryPtr library(const QString& name) const;
 
+    // Adds the folder through the empty window's "Add Folder" (the first one becomes the sample
+    // library) and waits until it has settled.
+    void addFirstFolder(const QString& folder);
     // Waits until no library scans, analyses or makes waveforms.
     void waitUntilSettled(int timeoutMs = 60000);
     // Runs the event loop until the condition holds; false at the time-out.
