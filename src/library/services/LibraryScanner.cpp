@@ -98,9 +98,9 @@ std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
     return order;
 }
 
-// One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither folders
-// nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries are
-// left out; among them, temporary files that an interrupted write of ours left behind are
+// One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
+// folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
+// are left out; among them, temporary files that an interrupted write of ours left behind are
 // removed once a day old. The entries come in file-browser order; bank "info.txt" items only
 // in bank folders.
 Listing listFolder(const QString& directory, const QStringList& audioExtensions)

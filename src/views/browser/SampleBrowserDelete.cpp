@@ -49,8 +49,8 @@ std::optional<QString> SampleBrowserModel::deleteAlertMessage() const
                                                      : QStringLiteral("? This cannot be undone.");
     // The file's own name: a sample's row name leaves out the extension, and the alert must name
     // exactly what goes to the Trash (kick.wav, not a kick.aif beside it).
-    return QStringLiteral("Are you sure you want to delete \"") + PathNames::fileName(itemToDelete_->url()).toString() + u'"'
-        + ending;
+    const QString name = PathNames::fileName(itemToDelete_->url()).toString();
+    return QStringLiteral("Are you sure you want to delete \"") + name + u'"' + ending;
 }
 
 void SampleBrowserModel::cancelDelete()

@@ -195,8 +195,8 @@ void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEn
 
 WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
 {
-    return {editedAudioURL_,       editedDuration_,      splitSecondFileURL_,
-            splitSecondFinalURL_,  splitSecondDuration_, editedAudioSource_};
+    return {editedAudioURL_,      editedDuration_,      splitSecondFileURL_,
+            splitSecondFinalURL_, splitSecondDuration_, editedAudioSource_};
 }
 
 void WaveformEditorState::setPendingAudio(PendingAudio pending)
