@@ -49,9 +49,11 @@ struct FileStamp {
         return device == other.device && inode == other.inode && size == other.size
             && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
+    // In UTC, as the index reads dates back: a local time would be converted at every
+    // comparison with a file's date.
     QDateTime date() const
     {
-        return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000);
+        return QDateTime::fromMSecsSinceEpoch(qint64(modified.tv_sec) * 1000 + modified.tv_nsec / 1000000, Qt::UTC);
     }
 };
 
