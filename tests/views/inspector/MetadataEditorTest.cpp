@@ -8,6 +8,7 @@
 #include "views/inspector/controls/TagCloudView.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
 
 #include <QComboBox>
@@ -15,6 +16,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -293,14 +297,20 @@ TEST_F(MetadataEditorTest, EditsMadeAroundASwitchOfSampleLandOnTheirOwnSample)
 TEST_F(MetadataEditorTest, ATagCommittedBeforeTheRecordLoadsIsAddedOnceItHas)
 {
     store->updateMetadata(record({"old"}, 3), kick->url());
+    // The store's thread is held busy, so that the record is still on its way.
+    auto holdStore = [] {
+        auto release = std::make_shared<std::promise<void>>();
+        onMetadataStore([held = release->get_future().share()] { held.wait(); });
+        return release;
+    };
+    auto held = holdStore();
     MetadataEditorView view(kick, store.get());
     view.show();
-    view.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
-    ASSERT_FALSE(view.model()->isLoaded()) << "typed before the record is there";
     ASSERT_TRUE(view.tagField()->isEnabled());
     QTest::keyClicks(view.tagField(), "Boomy");
     QTest::keyClick(view.tagField(), Qt::Key_Return);
+    ASSERT_FALSE(view.model()->isLoaded());
+    held->set_value();
     ASSERT_TRUE(waitUntil([&] { return view.model()->isLoaded() && view.model()->isIdle(); }));
     EXPECT_EQ(stored(kick)->tags, (QList<QString>{"boomy", "old"}));
     EXPECT_EQ(stored(kick)->rating, 3) << "the rest of the record is kept";
@@ -308,10 +318,13 @@ TEST_F(MetadataEditorTest, ATagCommittedBeforeTheRecordLoadsIsAddedOnceItHas)
 
     const SamplePtr snare = sample("snare.wav");
     const SamplePtr hat = sample("hat.wav");
+    held = holdStore();
     view.setSample(snare);
     QTest::keyClicks(view.tagField(), "meant for snare");
     QTest::keyClick(view.tagField(), Qt::Key_Return);
+    ASSERT_FALSE(view.model()->isLoaded());
     view.setSample(hat);
+    held->set_value();
     ASSERT_TRUE(waitUntil([&] { return view.model()->isLoaded() && view.model()->isIdle(); }));
     EXPECT_FALSE(stored(hat)) << "nothing was typed for hat";
     EXPECT_FALSE(stored(snare)) << "snare went before its record was there";
