@@ -401,7 +401,7 @@ QCoro::Task<> AudioAnalyzer::analyze(SamplePtr sample, CollectionType collection
     // Named futures and tasks throughout: this compiler destroys temporaries with captures
     // inside a co_await expression twice.
     QFuture<Outcome> measuring =
-        QtConcurrent::run(&pool_, [this, input, spec] { return measure(input, *spec); });
+        QtConcurrent::run(&pool(), [this, input, spec] { return measure(input, *spec); });
     const Outcome outcome = co_await measuring;
     publish(*sample, outcome);
 }
@@ -467,7 +467,7 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>&
     for (int k = 0; k < slices; ++k) {
         const qsizetype from = total * k / slices;
         const qsizetype count = total * (k + 1) / slices - from;
-        lookup.parts.append(QtConcurrent::run(&pool_, [this, source, collectionType, from, count] {
+        lookup.parts.append(QtConcurrent::run(&pool(), [this, source, collectionType, from, count] {
             CachedBatch batch = cachedUpdates(
                 std::span<const SampleInfo>(source->infos.constData() + from, size_t(count)),
                 collectionType.spec(), int(from));
@@ -501,7 +501,7 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     if (!pitchNotes.isEmpty() && (pitchIndex_ || pitchIndexBatch_)) {
         // Emptied once handed over, before the task reports: the pool frees the task later.
         auto notes = std::make_shared<QList<std::pair<QString, QString>>>(std::move(pitchNotes));
-        indexing = QtConcurrent::run(&pool_, [this, notes] {
+        indexing = QtConcurrent::run(&pool(), [this, notes] {
             if (pitchIndexBatch_)
                 pitchIndexBatch_(*notes);
             else

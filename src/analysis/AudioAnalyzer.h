@@ -6,11 +6,11 @@
 #include "model/pitch/PitchAnalysis.h"
 #include "model/rules/CollectionType.h"
 #include "model/validation/SampleValidation.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileState.h"
 
 #include <QList>
 #include <QString>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -154,5 +154,5 @@ private:
     std::shared_ptr<AnalysisCache> cache_;
     PitchIndex pitchIndex_;
     PitchIndexBatch pitchIndexBatch_;
-    QThreadPool pool_;
+    BackgroundPool pool_;
 };

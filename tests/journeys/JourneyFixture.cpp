@@ -7,6 +7,7 @@
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
+#include "support/SharedPools.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/BrowserHeader.h"
@@ -42,7 +43,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 
@@ -183,7 +183,7 @@ void JourneyTest::stop()
     LibraryManager& manager = app->libraryManager();
     managertest::stopBackgroundWork(manager);
     manager.finishForQuit();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForSharedPools();
     settle();
     app.reset();
     settle();

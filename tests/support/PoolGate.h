@@ -5,15 +5,14 @@
 
 #include <utility>
 
-// Holds every thread of the shared pool, so that work handed to it waits until the gate lets
-// it through, in the order it was handed over.
+// Holds every thread of a pool, so that work handed to it waits until the gate lets it through,
+// in the order it was handed over.
 class PoolGate {
 public:
-    PoolGate()
+    explicit PoolGate(QThreadPool& pool) : pool_(pool)
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
-        pool->waitForDone();
-        threads_ = pool->maxThreadCount();
+        pool_.waitForDone();
+        threads_ = pool_.maxThreadCount();
         for (int i = 0; i < threads_; ++i)
             hold();
         started_.acquire(threads_);
@@ -33,18 +32,19 @@ public:
         if (threads_ == 0)
             return;
         open_.release(std::exchange(threads_, 0));
-        QThreadPool::globalInstance()->waitForDone();
+        pool_.waitForDone();
     }
 
 private:
     void hold()
     {
-        QThreadPool::globalInstance()->start([this] {
+        pool_.start([this] {
             started_.release();
             open_.acquire();
         });
     }
 
+    QThreadPool& pool_;
     QSemaphore started_;
     QSemaphore open_;
     int threads_ = 0;

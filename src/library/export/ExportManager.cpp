@@ -3,6 +3,7 @@
 #include "library/transfer/SampleTransfer.h"
 #include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderListing.h"
 #include "platform/Observable.h"
@@ -290,7 +291,7 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
     // pulled. One flush for the whole export, not one per file.
     if (!result.exported.isEmpty()) {
         const FileSystemFlush flush = fileSystemFlush_ ? fileSystemFlush_ : FileOperations::flushFileSystem;
-        QFuture<FileResult> flushing = QtConcurrent::run([flush, folder] { return flush(folder); });
+        QFuture<FileResult> flushing = QtConcurrent::run(&BackgroundPools::fileWork(), [flush, folder] { return flush(folder); });
         const FileResult flushFailure = co_await flushing;
         if (!self)
             co_return result;

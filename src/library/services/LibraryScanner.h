@@ -3,11 +3,11 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "platform/BackgroundPool.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -55,5 +55,5 @@ private:
     // The metadata store is made here at a start, off the main thread and off the shared pool:
     // making it takes tens of milliseconds, which would hold one of the few pool threads the
     // folder walk runs on. Last member: a store still being made is waited for first.
-    QThreadPool storeLoading_;
+    BackgroundPool storeLoading_;
 };

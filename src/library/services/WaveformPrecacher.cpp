@@ -1,6 +1,7 @@
 #include "library/services/WaveformPrecacher.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
@@ -19,12 +20,7 @@ namespace {
 // One low-priority thread: pre-caching must not compete with the analyses the user waits for.
 QThreadPool& precachePool()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setThreadPriority(QThread::LowPriority);
-        return p;
-    }();
+    static BackgroundPool* pool = new BackgroundPool(1, QThread::LowPriority);
     return *pool;
 }
 

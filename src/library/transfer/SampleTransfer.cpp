@@ -1,5 +1,6 @@
 #include "library/transfer/SampleTransfer.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
 #include "platform/Preferences.h"
@@ -77,7 +78,7 @@ QCoro::Task<bool> SampleTransfer::run(QList<SamplePtr> samples, TransferSettings
         if (const std::optional<QString> library = sample->libraryURL())
             access.emplace(*library);
         // Kept out of the co_await expression: GCC 12 mishandles temporaries there.
-        QFuture<TransferOutcome> transferring = QtConcurrent::run([source, destination, method, settings, converter] {
+        QFuture<TransferOutcome> transferring = QtConcurrent::run(&BackgroundPools::fileWork(), [source, destination, method, settings, converter] {
             return transferOne(source, destination, method, settings, *converter);
         });
         const TransferOutcome outcome = co_await transferring;

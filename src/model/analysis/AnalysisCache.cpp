@@ -1,6 +1,7 @@
 #include "model/analysis/AnalysisCache.h"
 
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
@@ -79,7 +80,7 @@ void AnalysisCache::loadInBackground()
     std::lock_guard lock(mutex_);
     if (isLoaded_ || isLoading_ || backgroundLoad_.isRunning())
         return;
-    backgroundLoad_ = QtConcurrent::run(&loadThread_, [this] { ensureLoaded(); });
+    backgroundLoad_ = QtConcurrent::run(static_cast<QThreadPool*>(&loadThread_), [this] { ensureLoaded(); });
 }
 
 void AnalysisCache::waitForBackgroundLoad()
@@ -276,12 +277,12 @@ void AnalysisCache::clear()
 
 QFuture<bool> AnalysisCache::moveEntryAsync(const QString& oldPath, const QString& newPath)
 {
-    return QtConcurrent::run([this, oldPath, newPath] { return moveEntry(oldPath, newPath); });
+    return QtConcurrent::run(&BackgroundPools::fileWork(), [this, oldPath, newPath] { return moveEntry(oldPath, newPath); });
 }
 
 QFuture<void> AnalysisCache::moveEntriesAsync(const QString& oldFolder, const QString& newFolder)
 {
-    return QtConcurrent::run([this, oldFolder, newFolder] { moveEntries(oldFolder, newFolder); });
+    return QtConcurrent::run(&BackgroundPools::fileWork(), [this, oldFolder, newFolder] { moveEntries(oldFolder, newFolder); });
 }
 
 void AnalysisCache::scheduleSaveLocked()

@@ -2,10 +2,10 @@
 
 #include "model/analysis/CachedAnalysis.h"
 #include "model/analysis/DelayedTaskRunner.h"
+#include "platform/BackgroundPool.h"
 
 #include <QFuture>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <condition_variable>
 #include <functional>
@@ -92,7 +92,7 @@ private:
     quint64 generation_ = 0;
     // A thread of the cache's own for loadInBackground(): a load takes tens of milliseconds,
     // which would hold one of the few shared pool threads a start's folder walk runs on.
-    QThreadPool loadThread_;
+    BackgroundPool loadThread_;
     QFuture<void> backgroundLoad_;
     std::optional<DelayedTaskRunner::Token> saveTask_;
     // Set at the first change after a save; never pushed back by later changes.

@@ -4,6 +4,7 @@
 #include "views/browser/SampleBrowserModel.h"
 
 #include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
 #include "platform/PathNames.h"
 #include "views/browser/filtering/FilterPathQueries.h"
 
@@ -128,7 +129,8 @@ QCoro::Task<> SampleBrowserModel::loadBrowseFilterPaths(bool quietly)
     }
     QPointer<SampleBrowserModel> self(this);
     QFuture<QSet<QString>> query =
-        QtConcurrent::run([filter] { return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter); });
+        QtConcurrent::run(&BackgroundPools::storeQueries(),
+                          [filter] { return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter); });
     QSet<QString> paths = co_await query;
     // Gone, or overtaken by a newer filter value or another library.
     if (!self || generation != browseGeneration_)
@@ -153,6 +155,7 @@ QCoro::Task<> SampleBrowserModel::loadMultiSelectFilterPaths(bool quietly)
     }
     QPointer<SampleBrowserModel> self(this);
     QFuture<QSet<QString>> query = QtConcurrent::run(
+        &BackgroundPools::storeQueries(),
         [filters] { return FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters); });
     QSet<QString> paths = co_await query;
     if (!self || generation != multiSelectGeneration_)

@@ -2,6 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
 #include "platform/Printf.h"
@@ -189,7 +190,7 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
     const QString scope = scopeLocation();
     LibraryAccess access(scope);
     setIsProcessing(true);
-    QFuture<AudioEditFiles::Outcome> working = QtConcurrent::run([source, request] {
+    QFuture<AudioEditFiles::Outcome> working = QtConcurrent::run(&BackgroundPools::audioEdits(), [source, request] {
         switch (request.command) {
         case AudioCommand::fade:
             return AudioEditFiles::fade(source, request.region, request.fadeIn, request.logarithmic);
@@ -255,7 +256,8 @@ QCoro::Task<> WaveformEditorState::runNewSampleCopy(AudioEditFiles::Region regio
     LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<AudioEditFiles::NewSample> copying =
-        QtConcurrent::run([file, region] { return AudioEditFiles::copyToNewSample(file, region); });
+        QtConcurrent::run(&BackgroundPools::audioEdits(),
+                          [file, region] { return AudioEditFiles::copyToNewSample(file, region); });
     const AudioEditFiles::NewSample made = co_await copying;
     if (made.error)
         reportFailure("New sample via copy failed: ", *made.error);

@@ -2,6 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
 #include "platform/LibraryAccess.h"
@@ -53,7 +54,7 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
     if (self)
         setIsProcessing(true);
     QFuture<AudioEditFiles::SaveOutcome> saving =
-        QtConcurrent::run([request] { return AudioEditFiles::save(request); });
+        QtConcurrent::run(&BackgroundPools::audioEdits(), [request] { return AudioEditFiles::save(request); });
     const AudioEditFiles::SaveOutcome outcome = co_await saving;
     if (outcome.secondWritten)
         MetadataStore::shared().recordDerivation(request.sampleFile, *outcome.secondWritten);

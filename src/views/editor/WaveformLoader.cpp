@@ -1,6 +1,7 @@
 #include "views/editor/WaveformLoader.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FailureReport.h"
 #include "platform/LibraryAccess.h"
 #include "views/editor/WaveformEditorState.h"
@@ -76,7 +77,8 @@ QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, Q
     // a co_await twice.
     if (!edited) {
         QFuture<std::optional<StereoWaveformData>> lookup =
-            QtConcurrent::run([generator, url] { return generator->loadCachedStereoWaveform(url, count); });
+            QtConcurrent::run(&BackgroundPools::waveforms(),
+                              [generator, url] { return generator->loadCachedStereoWaveform(url, count); });
         std::optional<StereoWaveformData> cached = co_await lookup;
         if (!self || !self->isCurrent(run))
             co_return;
@@ -90,7 +92,7 @@ QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, Q
 
     LibraryAccess access(scope);
     using Outcome = std::variant<StereoWaveformData, WaveformFailure>;
-    QFuture<Outcome> generation = QtConcurrent::run([generator, url, edited]() -> Outcome {
+    QFuture<Outcome> generation = QtConcurrent::run(&BackgroundPools::waveforms(), [generator, url, edited]() -> Outcome {
         // An edited file may sit where an earlier one was cached: nothing cached for it counts.
         if (edited)
             generator->waveformCache().invalidate(url);

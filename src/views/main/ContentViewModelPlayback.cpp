@@ -5,6 +5,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
 #include "platform/Observable.h"
 #include "platform/Preferences.h"
 #include "platform/StoredJson.h"
@@ -106,7 +107,7 @@ QCoro::Task<> ContentViewModel::loadFilterCounts()
     const quint64 generation = ++filterCountsGeneration_;
     QPointer<ContentViewModel> self(this);
     // One visit to the store for all four, so that lists and counts agree with each other.
-    QFuture<FilterCounts> counting = QtConcurrent::run([] {
+    QFuture<FilterCounts> counting = QtConcurrent::run(&BackgroundPools::storeQueries(), [] {
         MetadataStore& store = MetadataStore::shared();
         FilterCounts counts;
         counts.tags = store.allTags();
@@ -130,7 +131,8 @@ QCoro::Task<> ContentViewModel::loadPitchCounts()
 {
     const quint64 generation = ++pitchCountsGeneration_;
     QPointer<ContentViewModel> self(this);
-    QFuture<QHash<QString, int>> counting = QtConcurrent::run([] { return MetadataStore::shared().pitchCounts(); });
+    QFuture<QHash<QString, int>> counting =
+        QtConcurrent::run(&BackgroundPools::storeQueries(), [] { return MetadataStore::shared().pitchCounts(); });
     const QHash<QString, int> counts = co_await counting;
     if (!self || generation != pitchCountsGeneration_)
         co_return;

@@ -1,6 +1,7 @@
 #include "views/player/SamplePlayerModel.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FailureReport.h"
 #include "platform/LibraryAccess.h"
 #include "views/player/FormatTime.h"
@@ -185,7 +186,8 @@ QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel>
     // Futures are named before they are awaited: GCC 12 destroys temporaries that live across
     // a co_await twice.
     QFuture<std::optional<QList<float>>> lookup =
-        QtConcurrent::run([generator, url] { return generator->loadCachedWaveform(url, pointCount); });
+        QtConcurrent::run(&BackgroundPools::waveforms(),
+                          [generator, url] { return generator->loadCachedWaveform(url, pointCount); });
     std::optional<QList<float>> cached = co_await lookup;
     if (!self || !self->isRunCurrent(run))
         co_return;
@@ -196,7 +198,7 @@ QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel>
 
     LibraryAccess access(scope);
     using Outcome = std::variant<QList<float>, WaveformFailure>;
-    QFuture<Outcome> generation = QtConcurrent::run([generator, url]() -> Outcome {
+    QFuture<Outcome> generation = QtConcurrent::run(&BackgroundPools::waveforms(), [generator, url]() -> Outcome {
         WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
         if (auto peaks = generator->generateWaveform(url, pointCount, &failure))
             return std::move(*peaks);

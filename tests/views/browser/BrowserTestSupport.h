@@ -6,6 +6,8 @@
 #include "model/library/SampleLibrary.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/validation/SampleValidation.h"
+#include "platform/BackgroundPool.h"
+#include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
 #include "BrowserWindowState.h"
@@ -146,21 +148,22 @@ public:
 };
 
 // The browser's model over an in-memory library, with a clock the test advances.
-// Holds the global pool's only thread until release(), so queries started meanwhile wait:
+// Holds the store queries' only thread until release(), so queries started meanwhile wait:
 // without it a quick query can answer before the test looks at the state it means to see.
 class PoolHold {
 public:
     PoolHold()
     {
-        QThreadPool::globalInstance()->waitForDone();
-        threads_ = QThreadPool::globalInstance()->maxThreadCount();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        blocker_ = QtConcurrent::run([this] { gate_.acquire(); });
+        QThreadPool& pool = BackgroundPools::storeQueries();
+        pool.waitForDone();
+        threads_ = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        blocker_ = QtConcurrent::run(&pool, [this] { gate_.acquire(); });
     }
     ~PoolHold()
     {
         release();
-        QThreadPool::globalInstance()->setMaxThreadCount(threads_);
+        BackgroundPools::storeQueries().setMaxThreadCount(threads_);
     }
     void release()
     {
@@ -192,7 +195,7 @@ protected:
     void TearDown() override
     {
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        waitForSharedPools();
         settle();
         MetadataStore::shared().clearAll();
     }
@@ -228,10 +231,10 @@ protected:
         clock.start();
         settle();
         while ((model->isLoadingBrowseFilter() || model->isLoadingMultiSelectFilter()) && clock.elapsed() < 10000) {
-            QThreadPool::globalInstance()->waitForDone();
+            waitForSharedPools();
             settle();
         }
-        QThreadPool::globalInstance()->waitForDone();
+        waitForSharedPools();
         settle();
     }
 

@@ -3,6 +3,7 @@
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "support/AudioFixtures.h"
+#include "support/SharedPools.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformLoader.h"
 #include "views/editor/canvas/WaveformCanvas.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThreadPool>
 
 #include <cmath>
 #include <numbers>
@@ -23,7 +23,7 @@ EditorViewTest::~EditorViewTest()
     if (view)
         finish(*view->state());
     view.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    waitForSharedPools();
     generator.waveformCache().waitForFileWork();
 }
 

@@ -1,6 +1,7 @@
 #include "EditorViewSupport.h"
 
 #include "audio/waveform/WaveformCache.h"
+#include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/PoolGate.h"
 #include "views/editor/WaveformEditorState.h"
@@ -156,7 +157,7 @@ TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
         const QString path = hitsWav(QStringLiteral("uncached-%1.wav").arg(&c - cases.data()), 1.0);
         const SamplePtr uncached = analysedFile(path);
         {
-            PoolGate gate;
+            PoolGate gate(BackgroundPools::waveforms());
             editor->setSample(uncached);
             loader->appear();
             // The cache is looked up; the file's reading waits at the gate.

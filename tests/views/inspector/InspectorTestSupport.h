@@ -4,6 +4,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "views/ViewRender.h"
 #include "views/inspector/metadata/MetadataStoreExecutor.h"
@@ -32,7 +33,7 @@ protected:
     {
         for (int turn = 0; turn < 20; ++turn) {
             metadataStoreExecutor().waitForDone();
-            QThreadPool::globalInstance()->waitForDone();
+            waitForSharedPools();
             QCoreApplication::processEvents();
         }
     }

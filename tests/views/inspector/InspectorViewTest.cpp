@@ -1,6 +1,7 @@
 #include "views/inspector/InspectorView.h"
 
 #include "InspectorTestSupport.h"
+#include "support/SharedPools.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/library/FolderInspector.h"
@@ -42,7 +43,7 @@ protected:
         view.reset();
         for (int turn = 0; turn < 20; ++turn) {
             metadataStoreExecutor().waitForDone();
-            QThreadPool::globalInstance()->waitForDone();
+            waitForSharedPools();
             QCoreApplication::processEvents();
         }
         WindowModelFixture::TearDown();

@@ -4,13 +4,13 @@
 #include "audio/player/AudioPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/SharedPools.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QThreadPool>
 
 namespace content_view_model_test {
 namespace {
@@ -24,7 +24,7 @@ protected:
     static void finishCounts()
     {
         for (int i = 0; i < 3; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
+            waitForSharedPools();
             settle();
         }
     }

@@ -2,13 +2,13 @@
 
 #include "library/manager/ManagerTestSupport.h"
 #include "model/metadata/MetadataStore.h"
+#include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
 #include "views/main/ContentViewModel.h"
 
 #include <QDir>
 #include <QTest>
-#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -53,7 +53,7 @@ protected:
     void TearDown() override
     {
         // Counts still being made off the main thread come back and end before the next test.
-        QThreadPool::globalInstance()->waitForDone();
+        waitForSharedPools();
         settle();
         manager.reset();
         MetadataStore::shared().clearAll();

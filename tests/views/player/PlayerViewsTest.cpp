@@ -3,6 +3,7 @@
 
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
 #include "support/PoolGate.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/FloatingPlayerView.h"
@@ -191,7 +192,7 @@ TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
     auto compact = view(first);
     {
         // Held, the load cannot end before the loading state is looked at.
-        PoolGate gate;
+        PoolGate gate(BackgroundPools::waveforms());
         compact->show();
         ASSERT_TRUE(compact->model()->isLoadingWaveform());
         EXPECT_FALSE(compact->playButton()->isVisible());

@@ -2,6 +2,7 @@
 
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/PoolGate.h"
 #include "views/player/SamplePlayerModel.h"
@@ -88,7 +89,7 @@ TEST_F(SamplePlayerModelTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain
     SamplePlayerModel model(player.get(), second, generator.get());
     {
         // Held, the computation cannot end before the sample is replaced, however busy the machine.
-        PoolGate gate;
+        PoolGate gate(BackgroundPools::waveforms());
         model.appear();
         EXPECT_TRUE(model.isLoadingWaveform());
         // Replaced once the cache lookup has missed and the computation is handed over (inside

@@ -1,12 +1,13 @@
 #include "views/inspector/metadata/MetadataStoreExecutor.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QCoreApplication>
 
 QThreadPool& metadataStoreExecutor()
 {
     static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(1);
+        auto* created = new BackgroundPool(1);
         // A store call still running when the application ends finishes before the store
         // itself (a static) is torn down.
         qAddPostRoutine([] { metadataStoreExecutor().waitForDone(); });

@@ -1,6 +1,7 @@
 #include "views/main/drops/ItemProvider.h"
 
 #include "model/library/FolderTransferable.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
-#include <QThreadPool>
 #include <QUrl>
 
 bool DragTypes::conforms(const QString& type, const QString& wanted)
@@ -59,7 +59,7 @@ public:
         std::optional<QByteArray> bytes = dataConformingTo(type);
         if (!bytes && url && type == DragTypes::fileURL)
             bytes = url->toEncoded();
-        QThreadPool::globalInstance()->start([completion = std::move(completion), bytes] { completion(bytes, std::nullopt); });
+        BackgroundPools::fileWork().start([completion = std::move(completion), bytes] { completion(bytes, std::nullopt); });
     }
 
     void loadItem(const QString& type, ItemCompletion completion) override
@@ -69,14 +69,14 @@ public:
             item = *url;
         else if (const std::optional<QByteArray> bytes = dataConformingTo(type))
             item = *bytes;
-        QThreadPool::globalInstance()->start([completion = std::move(completion), item] { completion(item, std::nullopt); });
+        BackgroundPools::fileWork().start([completion = std::move(completion), item] { completion(item, std::nullopt); });
     }
 
     void loadFileRepresentation(const QString& type, FileCompletion completion) override
     {
         const std::optional<QUrl> fileURL = url;
         const std::optional<QByteArray> bytes = type.startsWith(QLatin1String("audio/")) ? dataConformingTo(type) : std::nullopt;
-        QThreadPool::globalInstance()->start([completion = std::move(completion), type, fileURL, bytes] {
+        BackgroundPools::fileWork().start([completion = std::move(completion), type, fileURL, bytes] {
             if (type == DragTypes::fileURL && fileURL && fileURL->isLocalFile()) {
                 completion(fileURL->toLocalFile(), std::nullopt);
                 return;

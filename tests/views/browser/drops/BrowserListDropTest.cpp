@@ -1,6 +1,7 @@
 #include "../BrowserTestSupport.h"
 
 #include "model/library/FolderTransferable.h"
+#include "support/SharedPools.h"
 #include "views/ViewRender.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/SampleBrowserModel.h"
@@ -91,7 +92,7 @@ struct ListDrops {
 void finishDrops()
 {
     for (int i = 0; i < 30; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForSharedPools();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

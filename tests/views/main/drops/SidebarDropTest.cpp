@@ -1,4 +1,5 @@
 #include "../SidebarFixture.h"
+#include "support/SharedPools.h"
 #include "views/ViewRender.h"
 #include "views/main/SampleDragState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace sidebar_drop_test {
@@ -155,7 +155,7 @@ protected:
     {
         // Each round lets at least one load answer and its task go on to the next.
         for (int i = 0; i < 30; ++i) {
-            QThreadPool::globalInstance()->waitForDone();
+            waitForSharedPools();
             settle();
         }
     }

@@ -1,0 +1,131 @@
+#include "JourneyFixture.h"
+
+#include "platform/BackgroundPool.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/main/ContentView.h"
+#include "views/player/FloatingPlayerView.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace journeys {
+namespace {
+
+// Every thread of the given pools taken by a task that waits to be let go. A watchdog lets them
+// go after `patience`, so that main-thread work waiting on a held pool ends the test with a
+// failure rather than hanging it.
+class HeldPools {
+public:
+    HeldPools(const QList<QThreadPool*>& pools, std::chrono::seconds patience)
+    {
+        for (QThreadPool* pool : pools) {
+            for (int i = 0; i < pool->maxThreadCount(); ++i) {
+                ++threads_;
+                pool->start([this] {
+                    started_.release();
+                    gate_.acquire();
+                });
+            }
+        }
+        // A pool busy with earlier work takes its threads once that work is done.
+        allHeld_ = started_.tryAcquire(threads_, 30000);
+        watchdog_ = std::thread([this, patience] {
+            std::unique_lock lock(mutex_);
+            if (!released_.wait_for(lock, patience, [this] { return isReleased_; })) {
+                timedOut_ = true;
+                letGoLocked();
+            }
+        });
+    }
+    ~HeldPools()
+    {
+        release();
+        watchdog_.join();
+    }
+
+    bool allHeld() const { return allHeld_; }
+    // Whether the watchdog had to let the pools go.
+    bool timedOut()
+    {
+        const std::lock_guard lock(mutex_);
+        return timedOut_;
+    }
+    void release()
+    {
+        const std::lock_guard lock(mutex_);
+        letGoLocked();
+        released_.notify_all();
+    }
+
+private:
+    void letGoLocked()
+    {
+        if (!isReleased_)
+            gate_.release(threads_);
+        isReleased_ = true;
+    }
+
+    QSemaphore started_;
+    QSemaphore gate_;
+    int threads_ = 0;
+    bool allHeld_ = false;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool isReleased_ = false;
+    bool timedOut_ = false;
+    std::thread watchdog_;
+};
+
+QList<QThreadPool*> projectPools()
+{
+    QList<QThreadPool*> pools;
+    for (BackgroundPool* pool : BackgroundPool::all())
+        pools.append(pool);
+    return pools;
+}
+
+using BusyPoolsJourneyTest = JourneyTest;
+
+// Qt's raster engine splits large fills and image conversions over its global pool and waits
+// for the parts: the window paints whatever the project's own pools are doing, and the work a
+// click hands off waits on those pools, not on that one.
+TEST_F(BusyPoolsJourneyTest, TheWindowPaintsWhileEveryPoolOfTheProjectIsHeld)
+{
+    const QString root = homeFolder("Sounds");
+    writeSlicedSample(root + "/Chopped Break.wav");
+    writeSlicedSample(root + "/Second Break.wav");
+    start();
+    window->resize(1600, 1000);
+    chooseFolder = root;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    waitUntilSettled();
+
+    HeldPools held(projectPools(), std::chrono::seconds(20));
+    ASSERT_TRUE(held.allHeld());
+    // The sample goes into the player panel, whose editor asks for its waveform.
+    clickRow("Second Break");
+    FloatingPlayerView* player = browser()->player();
+    ASSERT_TRUE(player && player->editor());
+    const QImage frame = window->grab().toImage();
+    EXPECT_FALSE(held.timedOut()) << "the paint waited for a held pool";
+    EXPECT_EQ(frame.size(), window->size() * window->devicePixelRatio());
+    EXPECT_TRUE(player->editor()->state()->isLoadingWaveform()) << "the waveform was loaded on Qt's global pool";
+
+    held.release();
+    EXPECT_TRUE(waitFor([&] { return !player->editor()->state()->isLoadingWaveform(); }, 20000));
+    EXPECT_FALSE(held.timedOut());
+}
+
+} // namespace
+} // namespace journeys
