@@ -3,12 +3,14 @@
 // playing 10-minute file takes. Then the player views: a press on the compact player's
 // waveform to the first frame (waveform already cached), one repaint of the floating panel and
 // of the compact player during playback, and what the 20 ms position polling costs while both
-// are shown. Run by hand: build/bench/bench_player [--sink]
-//   --sink  also measures through the machine's real sound device.
+// are shown. Run by hand: build/bench/bench_player [--sink] [--polling]
+//   --sink     also measures through the machine's real sound device.
+//   --polling  measures only what playing and standing cost a core (for profiling it).
 
 #include "BenchSupport.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "audio/player/PollingTask.h"
 #include "audio/player/SinkAudioOutput.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "views/player/FloatingPlayerView.h"
@@ -233,6 +235,14 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
                     sink ? "real sound device" : "instant device", press.median, press.worst);
     }
 
+}
+
+// What the player costs a core while it plays and while it stands, with the compact player and
+// the floating panel on screen: polling, the redraws it causes, and (last) the decoding.
+void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
+{
+    WaveformGenerator generator(cacheFolder);
+    generator.generateWaveform(sample->url(), SamplePlayerModel::pointCount);
     auto cpuShare = [](double wallSeconds) {
         const double cpu = bench::cpuSeconds(RUSAGE_SELF);
         QElapsedTimer wall;
@@ -258,18 +268,40 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
         QCoreApplication::processEvents();
     };
 
-    const double idle = cpuShare(3);
+    // The peers: this process idle, and a timer of the same 20 ms doing nothing, what waking
+    // the event loop costs alone.
+    showViews(false);
+    const double idle = cpuShare(5);
+    double bareTimer = 0;
+    {
+        PollingTask bare(20, [] { return true; });
+        bareTimer = cpuShare(5);
+    }
+    showViews(true);
+    const double stopped = cpuShare(5);
     showViews(false);
     player.play(sample);
-    const double pollingAlone = cpuShare(3);
+    const double pollingAlone = cpuShare(5);
     showViews(true);
-    const double pollingShown = cpuShare(3);
+    const double pollingShown = cpuShare(5);
+    player.pause();
+    const double paused = cpuShare(5);
+    player.stop();
     pulls = true;
     player.play(sample);
-    const double playing = cpuShare(3);
-    std::printf("share of one core: idle %.2f %%; position polling, views hidden %.2f %%, both views "
-                "shown %.2f %% (target under 1 %%); playing with decoding and both views %.2f %%\n",
-                idle, pollingAlone, pollingShown, playing);
+    const double playing = cpuShare(5);
+    player.stop();
+    const double afterwards = cpuShare(5);
+    std::printf("share of one core (whole process, 5 s each; target: polling under 1 %% playing, 0 %% stopped):\n");
+    std::printf("  idle, no view shown, no timer:                    %6.2f %%\n", idle);
+    std::printf("  a bare 20 ms timer, nothing else (the wake-ups):   %6.2f %%\n", bareTimer);
+    std::printf("  stopped, both views shown:                        %6.2f %%\n", stopped);
+    std::printf("  playing, polling alone (views hidden, no decoding): %6.2f %%\n", pollingAlone);
+    std::printf("  playing, polling and both views (no decoding):    %6.2f %%\n", pollingShown);
+    std::printf("  paused, both views shown:                         %6.2f %%\n", paused);
+    std::printf("  playing with decoding and both views:             %6.2f %%\n", playing);
+    std::printf("  stopped again:                                    %6.2f %%\n", afterwards);
+    std::fflush(stdout);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.
     for (QWidget* widget : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&compact)}) {
@@ -296,6 +328,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool withSink = app.arguments().contains("--sink");
+    bench::printMachine();
+    std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     QTemporaryDir dir;
     const QString path = dir.path() + "/ten-minutes.wav";
     std::printf("writing a 10-minute 44.1 kHz 16-bit stereo WAV...\n");
@@ -304,6 +338,10 @@ int main(int argc, char** argv)
         }))
         return 1;
     const SamplePtr sample = Sample::create(path);
+    if (app.arguments().contains("--polling")) {
+        measurePolling(sample, dir.path() + "/WaveformCache");
+        return 0;
+    }
 
     // Memory first, before other runs have grown the heap: play the whole file through (as fast
     // as the device pulls) and keep the largest resident size seen, against the size just
@@ -344,5 +382,7 @@ int main(int argc, char** argv)
     if (withSink)
         report("real sound device", true);
     measureViews(sample, dir.path() + "/WaveformCache", withSink);
+    measurePolling(sample, dir.path() + "/WaveformCache");
+    bench::printMachine("at the end");
     return 0;
 }

@@ -62,9 +62,12 @@ void WaveformEditorState::connectPlayer()
             setPlayheadPosition(std::nullopt);
         emit stateChanged();
     });
-    for (auto signal : {&AudioPlayer::currentSampleChanged, &AudioPlayer::playbackPositionChanged,
-                        &AudioPlayer::durationChanged, &AudioPlayer::selectionRangeChanged})
+    for (auto signal : {&AudioPlayer::currentSampleChanged, &AudioPlayer::durationChanged,
+                        &AudioPlayer::selectionRangeChanged, &AudioPlayer::isPausedChanged,
+                        &AudioPlayer::isPlayingSliceChanged, &AudioPlayer::sliceStartTimeChanged,
+                        &AudioPlayer::sliceEndTimeChanged})
         connect(audioPlayer_, signal, this, &WaveformEditorState::stateChanged);
+    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &WaveformEditorState::playbackPositionChanged);
 }
 
 void WaveformEditorState::setSample(SamplePtr sample)

@@ -297,6 +297,9 @@ signals:
     void isProcessingChanged();
     // Any of the above, or a property of the sample or the player that a derived value reads.
     void stateChanged();
+    // The player's position moved: apart from stateChanged, which would have every part
+    // refresh at each poll while playing, where only the playhead and its time move.
+    void playbackPositionChanged();
     // Every queued file task has ended.
     void fileTasksIdle();
 

@@ -113,6 +113,23 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
     EXPECT_EQ(state().zoomLevel(), 1);
 }
 
+// The position moves at every poll while playing; the row's time follows it, and a row hidden
+// meanwhile (the collapsed panel) shows the latest time when it comes back.
+TEST_F(EditorViewWidgetsTest, ControlRowTimeFollowsThePlayingPositionAlsoAfterBeingHidden)
+{
+    player->setCurrentSample(sample);
+    player->setDuration(4.0);
+    player->setIsPlaying(true);
+    player->setPlaybackPosition(1.25);
+    EXPECT_EQ(row()->timeLabel()->text(), "0:01.250");
+    view->hide();
+    player->setPlaybackPosition(2.5);
+    view->show();
+    EXPECT_TRUE(row()->timeLabel()->isVisible());
+    EXPECT_EQ(row()->timeLabel()->text(), "0:02.500");
+    player->setIsPlaying(false);
+}
+
 TEST_F(EditorViewWidgetsTest, ControlRowShowsThePlayheadTheSelectionAndTheMenus)
 {
     EXPECT_FALSE(row()->timeLabel()->isVisible());

@@ -22,6 +22,7 @@ constexpr double waveformPadding = 1;
 OverviewStrip::OverviewStrip(WaveformEditorState* state, QWidget* parent) : QWidget(parent), state_(state)
 {
     connect(state_, &WaveformEditorState::stateChanged, this, qOverload<>(&OverviewStrip::update));
+    connect(state_, &WaveformEditorState::playbackPositionChanged, this, qOverload<>(&OverviewStrip::update));
     connect(state_, &WaveformEditorState::stereoWaveformDataChanged, this, [this] { ++dataVersion_; });
 }
 

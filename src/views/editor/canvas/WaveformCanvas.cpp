@@ -77,12 +77,12 @@ WaveformCanvas::WaveformCanvas(WaveformEditorState* state, QWidget* parent) : QW
     });
     connect(state_, &WaveformEditorState::stateChanged, this, &WaveformCanvas::stateChanged);
     connect(state_, &WaveformEditorState::stereoWaveformDataChanged, this, [this] { ++dataVersion_; });
-    if (AudioPlayer* player = state_->audioPlayer()) {
-        connect(player, &AudioPlayer::playbackPositionChanged, this, [this] {
-            if (isVisible())
-                state_->followPlayhead(contentWidth());
-        });
-    }
+    connect(state_, &WaveformEditorState::playbackPositionChanged, this, [this] {
+        if (!isVisible())
+            return;
+        state_->followPlayhead(contentWidth());
+        update();
+    });
     stateChanged();
 }
 

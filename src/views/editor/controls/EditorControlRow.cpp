@@ -136,11 +136,18 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     for (QToolButton* menuButton : {edit_, transients_})
         menuButton->setFont(TextStyles::captionFont(menuButton->font()));
     connect(state_, &WaveformEditorState::stateChanged, this, &EditorControlRow::refresh);
+    connect(state_, &WaveformEditorState::playbackPositionChanged, this, &EditorControlRow::refreshTime);
     refresh();
 }
 
 void EditorControlRow::refresh()
 {
+    // A hidden row (the editor in the collapsed panel) catches up when it is shown.
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     const double zoom = state_->zoomLevel();
     zoomOut_->setEnabled(!(zoom <= WaveformEditorState::minZoom));
     zoomIn_->setEnabled(!(zoom >= WaveformEditorState::maxZoom));
@@ -155,16 +162,9 @@ void EditorControlRow::refresh()
     if (wantsWindowText_)
         windowText_->setText(QLatin1Char('(') + formatWindowDuration(*duration / zoom) + QLatin1Char(')'));
 
-    const AudioPlayer* player = state_->audioPlayer();
-    std::optional<double> time;
-    if (player && state_->isCurrentSample())
-        time = player->playbackPosition();
-    else if (const auto parked = state_->playheadPosition(); parked && duration)
-        time = *parked * *duration;
-    wantsTime_ = time.has_value();
-    if (time)
-        time_->setText(formatWaveformTime(*time));
+    showTime();
 
+    const AudioPlayer* player = state_->audioPlayer();
     const auto range = player ? player->selectionRange() : std::nullopt;
     wantsSelection_ = range.has_value();
     if (range) {
@@ -173,7 +173,35 @@ void EditorControlRow::refresh()
                             + formatWaveformTime(range->end * shown));
         setSymbol(playSelection_, state_->playSelectionSymbol());
     }
-    layoutChildren();
+    if (layoutKey() != laidOut_)
+        layoutChildren();
+}
+
+void EditorControlRow::refreshTime()
+{
+    if (!isVisible()) {
+        stale_ = true;
+        return;
+    }
+    showTime();
+    // A new time every poll while playing, mostly of the same length: no new layout then.
+    if (layoutKey() != laidOut_)
+        layoutChildren();
+}
+
+void EditorControlRow::showTime()
+{
+    const AudioPlayer* player = state_->audioPlayer();
+    const auto duration = state_->knownDuration();
+    std::optional<double> time;
+    if (player && state_->isCurrentSample())
+        time = player->playbackPosition();
+    else if (const auto parked = state_->playheadPosition(); parked && duration)
+        time = *parked * *duration;
+    // Shown by layoutChildren(), where there is room.
+    wantsTime_ = time.has_value();
+    if (time)
+        time_->setText(formatWaveformTime(*time));
 }
 
 void EditorControlRow::addMovedControls()
@@ -252,10 +280,24 @@ EditorControlRow::Fit EditorControlRow::fit(int width) const
     return f;
 }
 
+void EditorControlRow::showEvent(QShowEvent*)
+{
+    if (stale_)
+        refresh();
+}
+
+EditorControlRow::LayoutKey EditorControlRow::layoutKey() const
+{
+    const auto length = [](bool wanted, const QLabel* label) { return wanted ? label->text().size() : -1; };
+    return {size(), length(true, zoomText_), length(wantsWindowText_, windowText_), length(wantsTime_, time_),
+            length(wantsSelection_, selection_)};
+}
+
 void EditorControlRow::layoutChildren()
 {
     const Fit f = fit(width());
     fitted_ = f;
+    laidOut_ = layoutKey();
     const int rowTop = paddingTop;
     const int rowHeight = std::max(0, height() - paddingTop);
     int x = paddingX;

@@ -47,6 +47,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -61,8 +62,21 @@ private:
         bool timeText = true;
     };
     Fit fit(int width) const;
-    void layoutChildren();
     void addMovedControls();
+    // What the layout depends on besides the fixed controls: the size, and which texts show
+    // with how many characters (the caption font's digits have one width).
+    struct LayoutKey {
+        QSize size;
+        qsizetype zoom = -1;
+        qsizetype window = -1;
+        qsizetype time = -1;
+        qsizetype selection = -1;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    LayoutKey layoutKey() const;
+    void layoutChildren();
+    void refreshTime();
+    void showTime();
 
     WaveformEditorState* state_;
     QToolButton* zoomOut_;
@@ -88,4 +102,6 @@ private:
     // x of the two dividers, or −1 when not shown.
     int editDivider_ = -1;
     int selectionDivider_ = -1;
+    LayoutKey laidOut_;
+    bool stale_ = false;
 };
