@@ -3,6 +3,7 @@
 // Shared pieces of the benchmarks: synthetic source files, timing, and running the standard
 // command-line tools they are compared with.
 
+#include "audio/io/AudioFileReader.h"
 #include "audio/io/AudioFileWriter.h"
 
 #include <QCoreApplication>
@@ -13,21 +14,76 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
+#include <sched.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace bench {
 
 inline double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// The cores this process may run on ("2-7") and the machine's load average: every benchmark
+// prints them, since a figure means little without what else the machine was doing.
+inline QString allowedCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return QStringLiteral("?");
+    QStringList ranges;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &set))
+            continue;
+        int last = cpu;
+        while (last + 1 < CPU_SETSIZE && CPU_ISSET(last + 1, &set))
+            ++last;
+        ranges << (last == cpu ? QString::number(cpu) : QStringLiteral("%1-%2").arg(cpu).arg(last));
+        cpu = last;
+    }
+    return ranges.join(u',');
+}
+
+inline QString loadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five, fifteen;
+    file >> one >> five >> fifteen;
+    return QString::fromStdString(one + " " + five + " " + fifteen);
+}
+
+inline void printMachine(const char* when = "at the start")
+{
+    std::printf("machine %s: cores %s of %d, load average %s\n", when, qPrintable(allowedCores()),
+                QThread::idealThreadCount() > 0 ? int(sysconf(_SC_NPROCESSORS_ONLN)) : 0, qPrintable(loadAverage()));
+    std::fflush(stdout);
+}
+
+// Median and worst of several passes: the best pass hides what a user meets on a busy machine.
+struct Spread {
+    double median = 0;
+    double worst = 0;
+};
+
+inline Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.back()};
+}
 
 // The longest stretch between turns of the event loop while it runs.
 class StallProbe {
@@ -143,6 +199,61 @@ inline float musicLike(int64_t frame, int channel, double rate)
                  + 0.3 * std::sin(2 * std::numbers::pi * (1234.5 + 10 * channel) * t) + noise);
 }
 
+// A linear sweep from `from` to `to` Hz over `seconds`, for checking a rate conversion for
+// aliasing: a converter that lets through what lies above the new Nyquist frequency folds it
+// back down into the band, where a single sine below it would show nothing.
+struct Sweep {
+    double from = 20;
+    double to = 20000;
+    double seconds = 10;
+    double amplitude = 0.5;
+
+    double frequencyAt(double t) const { return from + (to - from) * t / seconds; }
+    double valueAt(double t) const
+    {
+        return amplitude * std::sin(2 * std::numbers::pi * (from * t + (to - from) * t * t / (2 * seconds)));
+    }
+};
+
+struct SweepCheck {
+    double aliasDb = 0;   // level while the sweep is above the new Nyquist frequency
+    double passbandDb = 0; // error against the ideal sweep while it is well below it
+};
+
+// Reads `path`, the sweep converted to that file's rate, and measures its first channel against
+// the sweep's own level, in dB (more negative is better). The first and last 50 ms and the
+// frequencies around the new Nyquist frequency (its filter's transition band) are left out.
+inline SweepCheck checkSweep(const QString& path, const Sweep& sweep)
+{
+    auto reader = AudioFileReader::open(path);
+    if (!reader)
+        return {0, 0};
+    auto buffer = PcmBuffer::create(reader->processingFormat(), uint32_t(reader->length()));
+    reader->read(*buffer);
+    const float* data = buffer->floatChannelData(0);
+    const double rate = reader->processingFormat().sampleRate();
+    const double nyquist = rate / 2;
+    const double level = sweep.amplitude * sweep.amplitude / 2;
+    double alias = 0, error = 0;
+    qint64 aliasCount = 0, passCount = 0;
+    for (uint32_t i = 0; i < buffer->frameLength(); ++i) {
+        const double t = double(i) / rate;
+        if (t < 0.05 || t > sweep.seconds - 0.05)
+            continue;
+        const double f = sweep.frequencyAt(t);
+        if (f > nyquist * 1.02) {
+            alias += double(data[i]) * data[i];
+            ++aliasCount;
+        } else if (f < nyquist * 0.9) {
+            const double e = data[i] - sweep.valueAt(t);
+            error += e * e;
+            ++passCount;
+        }
+    }
+    const auto db = [&](double sum, qint64 n) { return n ? 10 * std::log10(std::max(sum / n, 1e-30) / level) : 0.0; };
+    return {db(alias, aliasCount), db(error, passCount)};
+}
+
 // count short files, 50 to a folder, in Pack/Kit folders two levels down.
 inline bool generateTree(const QString& root, int count)
 {
@@ -181,32 +292,57 @@ inline double bestToolRun(int runs, const QString& program, const QStringList& a
     return best;
 }
 
-// What one sox run costs before it does any work: `sox FILE -n trim 0 0` opens the file, reads
-// its header and stops. Printed beside every loop of sox runs, it shows how much of the loop
-// is sox starting rather than working. Per run: CPU seconds of the child and wall seconds.
+// What one run of a tool costs, on average: CPU seconds of the child and wall seconds.
 struct ToolCost {
     double cpu = 0;
     double wall = 0;
 };
 
-inline ToolCost soxStartup(const QString& file, int runs = 20)
+inline ToolCost averageRun(const QString& program, const QStringList& arguments, int runs = 20)
 {
     ToolCost total;
     for (int i = 0; i < runs; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        total.cpu += std::max(0.0, runTool(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("trim"),
-                                                                  QStringLiteral("0"), QStringLiteral("0")}));
+        total.cpu += std::max(0.0, runTool(program, arguments));
         total.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     return {total.cpu / runs, total.wall / runs};
 }
 
-// "sox start-up alone, n runs: 1.23 s CPU (85% of the loop)"; loopSeconds on the same clock.
-inline void printSoxStartup(const ToolCost& perRun, int runs, double loopSeconds, bool wallClock)
+// What a loop of sox runs pays before any work, once a run: the benchmark starting a program at
+// all (`true`), sox's bare start-up (`sox -n -n trim 0 0`, no file) and sox opening a file and
+// reading its header (`sox FILE -n trim 0 0`). Printed beside every ratio against a sox loop:
+// our side converts in this process and pays none of it.
+struct StartupCosts {
+    ToolCost driver;
+    ToolCost soxBare;
+    ToolCost soxOpening;
+};
+
+inline StartupCosts startupCosts(const QString& file)
 {
-    const double startup = (wallClock ? perRun.wall : perRun.cpu) * runs;
-    std::printf("  sox start-up alone (sox FILE -n trim 0 0), %d runs: %.3f s %s (%.0f%% of that sox loop)\n", runs,
-                startup, wallClock ? "wall" : "CPU", loopSeconds > 0 ? 100 * startup / loopSeconds : 0.0);
+    const QString zero = QStringLiteral("0");
+    return {averageRun(QStringLiteral("true"), {}),
+            averageRun(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-n"), QStringLiteral("trim"), zero, zero}),
+            averageRun(QStringLiteral("sox"), {file, QStringLiteral("-n"), QStringLiteral("trim"), zero, zero})};
+}
+
+inline void printStartupCosts(const StartupCosts& costs)
+{
+    std::printf("start-up per run: driver (`true`) %.2f ms CPU %.2f ms wall; sox bare (sox -n -n trim 0 0) %.2f ms "
+                "CPU %.2f ms wall; sox opening a file (sox FILE -n trim 0 0) %.2f ms CPU %.2f ms wall\n",
+                costs.driver.cpu * 1e3, costs.driver.wall * 1e3, costs.soxBare.cpu * 1e3, costs.soxBare.wall * 1e3,
+                costs.soxOpening.cpu * 1e3, costs.soxOpening.wall * 1e3);
+}
+
+// "[start-ups in the sox loop: driver 2%, sox bare 31%]" for `runs` runs taking loopSeconds.
+inline QString startupShare(const StartupCosts& costs, int runs, double loopSeconds, bool wallClock)
+{
+    const auto share = [&](const ToolCost& cost) {
+        return loopSeconds > 0 ? 100 * (wallClock ? cost.wall : cost.cpu) * runs / loopSeconds : 0.0;
+    };
+    return QString::asprintf("[start-ups in the sox loop: driver %.0f%%, sox bare %.0f%%]", share(costs.driver),
+                             share(costs.soxBare));
 }
 
 } // namespace bench

@@ -1,6 +1,7 @@
 // Analysis throughput: generates a library of audio files and reports, in one run, cold
 // analysis through analyzeBatch, the decode-only floor through our reader, "sox FILE -n stat"
-// over the same files, and the cache-served pass after a restart.
+// over the same files, and the cache-served pass after a restart. Ratios are given in CPU time
+// too: wall-time ratios of parallel work hold only on idle cores.
 //
 //   bench_analysis [file count, default 2000] [folder to keep the library in]
 
@@ -147,17 +148,15 @@ Timing decodeOnly(const std::vector<FileSpec>& files)
     return {double(timer.nsecsElapsed()) / 1e9, cpuSeconds() - cpuStart};
 }
 
-double soxLoop(const std::vector<FileSpec>& files)
+// Wall time, and the CPU time of the sox processes.
+Timing soxLoop(const std::vector<FileSpec>& files)
 {
-    // Wall time: the work happens in child processes.
     QElapsedTimer timer;
     timer.start();
-    for (const FileSpec& file : files) {
-        QProcess sox;
-        sox.start(QStringLiteral("sox"), {file.path, QStringLiteral("-n"), QStringLiteral("stat")});
-        sox.waitForFinished(-1);
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
+    double cpu = 0;
+    for (const FileSpec& file : files)
+        cpu += std::max(0.0, bench::runTool(QStringLiteral("sox"), {file.path, QStringLiteral("-n"), QStringLiteral("stat")}));
+    return {double(timer.nsecsElapsed()) / 1e9, cpu};
 }
 
 // How much the process's peak memory grows while analysing one file of the given length. The
@@ -185,6 +184,7 @@ int main(int argc, char** argv)
     UserDefaults::setStoragePath(temp.path() + QStringLiteral("/settings.ini"));
     AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
 
+    bench::printMachine();
     const QString library = root + QStringLiteral("/library");
     QDir().mkpath(library);
     std::mt19937 random(7);
@@ -231,8 +231,9 @@ int main(int argc, char** argv)
     const Timing cold = analyseCold(files, library, cacheDirectory, 4);
     const double coldPeak = peakRssMb();
     std::printf("cold analysis, 4 in flight: %.2f s wall, %.0f files/s, process peak RSS %.1f MB "
-                "(%.2fx the throughput of 1 in flight)\n",
-                cold.wall, count / cold.wall, coldPeak, single.wall / cold.wall);
+                "(%.2fx the throughput of 1 in flight by wall time, which needs idle cores; CPU per file %.2fx "
+                "that of 1 in flight)\n",
+                cold.wall, count / cold.wall, coldPeak, single.wall / cold.wall, cold.cpu / single.cpu);
 
     // A restart: a new analyser and cache that know only index.json.
     {
@@ -253,14 +254,17 @@ int main(int argc, char** argv)
     }
 
     if (!QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty()) {
-        const double sox = soxLoop(files);
-        std::printf("sox FILE -n stat, one at a time: %.2f s wall, %.0f files/s (cold analysis with 4 in "
-                    "flight is %.1fx faster, 1 in flight %.1fx)\n",
-                    sox, count / sox, sox / cold.wall, sox / single.wall);
-        bench::printSoxStartup(bench::soxStartup(files.front().path), count, sox, true);
+        const Timing sox = soxLoop(files);
+        const bench::StartupCosts startup = bench::startupCosts(files.front().path);
+        bench::printStartupCosts(startup);
+        std::printf("sox FILE -n stat, one at a time: %.2f s wall, %.2f s CPU, %.3f ms CPU per file %s\n", sox.wall,
+                    sox.cpu, sox.cpu * 1000 / count, qPrintable(bench::startupShare(startup, count, sox.cpu, false)));
+        std::printf("  sox CPU / cold analysis CPU: %.1fx (1 in flight), %.1fx (4 in flight); by wall time %.1fx "
+                    "and %.1fx\n",
+                    sox.cpu / single.cpu, sox.cpu / cold.cpu, sox.wall / single.wall, sox.wall / cold.wall);
     } else {
         std::printf("sox not installed: no comparison\n");
     }
-
+    bench::printMachine("at the end");
     return 0;
 }

@@ -1,5 +1,9 @@
 // Conversion throughput against sox on the same files, at both qualities, and the accuracy of
-// the high-quality path. Run by hand: build/bench/bench_convert [work folder]
+// both against sox's: a 1 kHz sine, and a sweep through and above the new Nyquist frequency for
+// aliasing. Our conversions run in this process; each sox figure includes one start of sox per
+// file, so the start-ups (of any program from here, and of sox alone) are printed beside every
+// ratio. CPU seconds, best of two; the machine's cores and load are printed around the run.
+// Run by hand: build/bench/bench_convert [work folder]
 
 #include "BenchSupport.h"
 
@@ -95,11 +99,10 @@ int main(int argc, char** argv)
     AudioConverter converter;
     const QString out = dir + "/out.wav";
     const QString soxOut = dir + "/sox.wav";
-    // Each sox figure below includes one start of sox per file.
-    const ToolCost startup = soxStartup(shortSources.front().path);
-    std::printf("sox start-up alone (sox FILE -n trim 0 0): %.1f ms CPU, %.1f ms wall per run\n",
-                startup.cpu * 1e3, startup.wall * 1e3);
-    std::printf("%-30s %-13s %-16s %9s %9s %7s\n", "target", "quality", "source", "ours s", "sox s", "ratio");
+    printMachine();
+    const StartupCosts startup = startupCosts(shortSources.front().path);
+    printStartupCosts(startup);
+    std::printf("%-30s %-13s %-16s %9s %9s %7s\n", "target", "quality", "source", "ours s", "sox s", "sox/ours");
     for (ConversionQuality q : allConversionQualities()) {
         for (const Target& t : targets) {
             for (const Source& s : longSources) {
@@ -111,8 +114,9 @@ int main(int argc, char** argv)
                 if (!ok)
                     std::printf("conversion failed: %s\n", qPrintable(describe(failure)));
                 const double sox = bestToolRun(2, "sox", soxArguments(s.path, soxOut, t.target, q));
-                std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx\n", t.name, qPrintable(toString(q)),
-                            qPrintable(QFileInfo(s.path).fileName()), ours, sox, sox / ours);
+                std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx %s\n", t.name, qPrintable(toString(q)),
+                            qPrintable(QFileInfo(s.path).fileName()), ours, sox, sox / ours,
+                            qPrintable(startupShare(startup, 1, sox, false)));
             }
             const double ours = seconds([&] {
                 for (const Source& s : shortSources)
@@ -121,9 +125,9 @@ int main(int argc, char** argv)
             double sox = 0;
             for (const Source& s : shortSources)
                 sox += runTool("sox", soxArguments(s.path, soxOut, t.target, q));
-            std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx\n", t.name, qPrintable(toString(q)),
-                        "100 short files", ours, sox, sox / ours);
-            printSoxStartup(startup, int(shortSources.size()), sox, false);
+            std::printf("%-30s %-13s %-16s %9.3f %9.3f %6.1fx %s\n", t.name, qPrintable(toString(q)),
+                        "100 short files", ours, sox, sox / ours,
+                        qPrintable(startupShare(startup, int(shortSources.size()), sox, false)));
         }
     }
 
@@ -133,11 +137,25 @@ int main(int argc, char** argv)
     });
     // 32-bit integer source keeps the sine exact; output is float at 44.1 kHz.
     const ConversionTarget floatTarget{44100, 32, 1, std::nullopt, true};
-    converter.convert(sine, out, floatTarget, false, ConversionQuality::highQuality);
-    std::printf("high quality 1 kHz sine 48k->44.1k float: error %.1f dB below the signal\n",
-                -sineErrorDb(out, 1000));
-    converter.convert(sine, out, floatTarget, false, ConversionQuality::fast);
-    std::printf("fast 1 kHz sine 48k->44.1k float: error %.1f dB below the signal\n",
-                -sineErrorDb(out, 1000));
+    // A sweep from 20 Hz to 47 kHz at 96 kHz, so that a third of it lies above 22.05 kHz.
+    const Sweep sweep{20, 47000, 10, 0.5};
+    const QString sweepFile = dir + "/sweep96.wav";
+    writeFile(sweepFile, 96000, 1, 32, sweep.seconds, [&](int64_t f, int) { return float(sweep.valueAt(double(f) / 96000)); });
+    std::printf("accuracy, to 44.1 kHz float mono (dB against the signal; more negative is better):\n");
+    std::printf("  %-13s %-28s %-28s\n", "", "1 kHz sine 48k: error", "sweep 96k: aliasing / in-band error");
+    for (ConversionQuality q : allConversionQualities()) {
+        converter.convert(sine, out, floatTarget, false, q);
+        const double oursSine = sineErrorDb(out, 1000);
+        converter.convert(sweepFile, out, floatTarget, false, q);
+        const SweepCheck oursSweep = checkSweep(out, sweep);
+        runTool("sox", soxArguments(sine, soxOut, floatTarget, q));
+        const double soxSine = sineErrorDb(soxOut, 1000);
+        runTool("sox", soxArguments(sweepFile, soxOut, floatTarget, q));
+        const SweepCheck soxSweep = checkSweep(soxOut, sweep);
+        std::printf("  %-13s ours %7.1f  sox %7.1f      ours %6.1f / %6.1f  sox %6.1f / %6.1f\n",
+                    qPrintable(toString(q)), oursSine, soxSine, oursSweep.aliasDb, oursSweep.passbandDb,
+                    soxSweep.aliasDb, soxSweep.passbandDb);
+    }
+    printMachine("at the end");
     return 0;
 }

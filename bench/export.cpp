@@ -1,5 +1,7 @@
-// Export of 200 samples that all need converting, against a shell loop of sox doing the same
-// conversions into the same layout. Run by hand: build/bench/bench_export [work folder]
+// Export of 200 samples that all need converting (and a 96 kHz sweep), against a shell loop of
+// sox doing the same conversions into the same layout. The sox loop starts sox once a file: the
+// start-ups (of any program from here, and of sox alone) are printed beside the ratio. The sweep
+// checks both sides' conversion for aliasing. Run by hand: build/bench/bench_export [work folder]
 
 #include "BenchSupport.h"
 
@@ -26,11 +28,12 @@ int main(int argc, char** argv)
     UserDefaults::setStoragePath(dir + "/settings.ini");
     Preferences::setValue(Preferences::conversionQuality, QStringLiteral("Fast"));
     std::printf("conversion quality: Fast (sox: its default rate quality)\n");
+    printMachine();
 
-    const int count = 200;
+    const int shortCount = 200;
     QList<SamplePtr> samples;
     QStringList names;
-    for (int i = 0; i < count; ++i) {
+    for (int i = 0; i < shortCount; ++i) {
         const QString name = QString("sample %1").arg(i, 3, 10, QLatin1Char('0'));
         const QString path = sources + "/" + name + ".wav";
         const double length = 1.0 + (i % 3);
@@ -43,6 +46,19 @@ int main(int argc, char** argv)
         samples.append(sample);
         names.append(name);
     }
+    // Exported like the others; checked for aliasing afterwards on both sides.
+    const Sweep sweep{20, 47000, 10, 0.5};
+    {
+        const QString path = sources + "/sweep.wav";
+        if (!writeFile(path, 96000, 1, 24, sweep.seconds, [&](int64_t f, int) { return float(sweep.valueAt(double(f) / 96000)); }))
+            return 1;
+        auto sample = Sample::create(path);
+        sample->setDuration(sweep.seconds);
+        sample->setValidation(SampleValidation({ValidationIssue::wrongSampleRate(96000, 48000),
+                                                ValidationIssue::wrongChannelCount(1, 2)}));
+        samples.append(sample);
+    }
+    const int count = int(samples.size());
 
     ExportManager manager;
     QStringList statuses;
@@ -85,9 +101,20 @@ int main(int argc, char** argv)
     std::printf("%-24s %9s %9s\n", "", "cpu s", "wall s");
     std::printf("%-24s %9.3f %9.3f\n", "export", ours, oursWall);
     std::printf("%-24s %9.3f %9.3f\n", "sox shell loop", sox, soxWall);
-    std::printf("ratio sox/export: %.1fx cpu, %.1fx wall\n", sox / ours, soxWall / oursWall);
-    const ToolCost startup = soxStartup(samples.front()->url());
-    printSoxStartup(startup, count, sox, false);
-    printSoxStartup(startup, count, soxWall, true);
+    const StartupCosts startup = startupCosts(samples.front()->url());
+    printStartupCosts(startup);
+    std::printf("ratio sox/export: %.1fx cpu %s, %.1fx wall %s\n", sox / ours,
+                qPrintable(startupShare(startup, count, sox, false)), soxWall / oursWall,
+                qPrintable(startupShare(startup, count, soxWall, true)));
+    const auto exportedSweep = std::find_if(result.exported.begin(), result.exported.end(),
+                                            [](const ExportedSample& s) { return s.sample->url().endsWith("sweep.wav"); });
+    if (exportedSweep != result.exported.end()) {
+        const SweepCheck oursSweep = checkSweep(exportedSweep->outputURL, sweep);
+        const SweepCheck soxSweep = checkSweep(dir + "/sox/sweep.wav", sweep);
+        std::printf("96 kHz sweep to 48 kHz (dB against the signal): aliasing ours %.1f, sox %.1f; in-band error "
+                    "ours %.1f, sox %.1f\n",
+                    oursSweep.aliasDb, soxSweep.aliasDb, oursSweep.passbandDb, soxSweep.passbandDb);
+    }
+    printMachine("at the end");
     return statuses == expected && result.exported.size() == count ? 0 : 1;
 }

@@ -1,13 +1,16 @@
-// Library scan: generates libraries of audio files in nested folders and reports, in one run,
-// a first scan of a collection (cold analysis cache), a scan of the same tree as a sample
-// library with the cache warm, a restart (a fresh process, which restores the library and scans
-// it with the analysis cache and pitch index read from disk), and `find DIR -type f` over the
-// same tree. The restart is what a user waits for at every start; it is held against find.
-// Heap held per sample: the whole heap (small and mapped blocks) of the fresh process after the
-// restart, above the same process before it had a library, the analysis cache, pitch index and
-// settings included; and, in the first process, around the warm scan.
+// Library scan: for each size, a library of audio files in nested folders with a settings file
+// and an analysis cache of its own. A first scan of it as a collection (cold analysis cache)
+// analyses every file; then the folder is stored as the sample library, and the application's
+// restart is timed in fresh processes, one after another: each restores the library and scans it
+// with the analysis cache and pitch index read from disk. Beside each restart, in the same run,
+// `find DIR -type f -printf '%T@ %s %p\n'` lists the same tree with every file's date and size.
+// The restart is what a user waits for at every start; it is held against find, both as whole
+// processes (from exec until the scan ended; find until it exited) and from the library
+// manager's making. Heap held per sample: the whole heap (small and mapped blocks) of the fresh
+// process after the restart, above the same process before it had a library, the analysis
+// cache, pitch index and settings included.
 //
-//   bench_scan [file count ...]   (default: 1000 20000; CW_BENCH_KEEP=1 keeps the work folder)
+//   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder)
 
 #include "BenchSupport.h"
 
@@ -28,8 +31,10 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -54,6 +59,12 @@ size_t heapInUse()
     malloc_trim(0);
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// The same clock in every process.
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void runEventsFor(int milliseconds)
@@ -112,91 +123,110 @@ int restartChild(const QString& settings, const QString& support)
         std::printf("restart: nothing restored\n");
         return 1;
     }
+    const double ended = monotonicSeconds();
     const size_t heapAfter = heapInUse();
     const int count = int(library->samples().size());
-    std::printf("%.4f %.4f %d %d %.0f\n", restart.wall, restart.cpu, count, analysedCount(library),
-                (double(heapAfter) - double(heapBefore)) / std::max(count, 1));
+    std::printf("%.4f %.4f %d %d %.0f %.6f\n", restart.wall, restart.cpu, count, analysedCount(library),
+                (double(heapAfter) - double(heapBefore)) / std::max(count, 1), ended);
+    std::fflush(stdout);
     stopPrecaching(*manager);
+    manager->finishForQuit();
     return 0;
 }
 
-struct Range {
-    double low = 0;
-    double high = 0;
-    void add(double value)
-    {
-        low = low > 0 ? std::min(low, value) : value;
-        high = std::max(high, value);
-    }
-};
-
 struct Figures {
     int count = 0;
-    Timing cold, warm;
-    Range restartWall, restartCpu, findWall;
-    int warmFromCache = 0;
-    bool restartFromCache = false;
-    double bytesPerSample = 0;
+    Timing cold;
+    std::vector<double> restartWhole, restartInside, restartCpu, find, started;
+    bool restartFromCache = true;
     double restartBytesPerSample = 0;
 };
+
+// find over the tree as a whole process, its listing thrown away; wall seconds.
+double runFind(const QString& root)
+{
+    QProcess find;
+    find.setStandardOutputFile(QProcess::nullDevice());
+    const auto start = std::chrono::steady_clock::now();
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
+                                        QStringLiteral("%T@ %s %p\n")});
+    find.waitForFinished(-1);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The child process that prepares one size: the tree, its first scan as a collection (cold
+// analysis cache) and the folder stored as the sample library. A process of its own, since the
+// analysis cache is made once a process, for the support folder of that moment. Prints the cold
+// scan's wall and CPU seconds.
+int prepareChild(int count, const QString& work)
+{
+    const QString root = work + QStringLiteral("/Library");
+    UserDefaults::setStoragePath(work + QStringLiteral("/settings.ini"));
+    AppPaths::setApplicationSupportOverride(work + QStringLiteral("/support"));
+    if (!bench::generateTree(root, count))
+        return 1;
+    Timing cold;
+    {
+        LibraryManager manager;
+        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        cold = timed([&] { QCoro::waitFor(manager.scanLibrary(library, true)); });
+        stopPrecaching(manager);
+        manager.saveBookmark(root);
+        manager.addSampleLibraryPath(root);
+        manager.finishForQuit();
+        UserDefaults::standard().sync();
+    }
+    // The cache writes its index half a second after its last analysis.
+    runEventsFor(1500);
+    std::printf("%.4f %.4f\n", cold.wall, cold.cpu);
+    return 0;
+}
 
 bool measure(int count, const QString& work, const QString& self, Figures& f)
 {
     f.count = count;
     const QString root = work + QStringLiteral("/Library");
     const QString settings = work + QStringLiteral("/settings.ini");
-    UserDefaults::setStoragePath(settings);
-    if (!bench::generateTree(root, count))
-        return false;
-
-    // First scan as a collection: detection, structure check, 4 analyses in flight, cold cache.
+    const QString support = work + QStringLiteral("/support");
     {
-        LibraryManager manager;
-        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
-        f.cold = timed([&] { QCoro::waitFor(manager.scanLibrary(library, true)); });
-        stopPrecaching(manager);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(self, {QStringLiteral("--prepare"), QString::number(count), work});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            return false;
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
+        if (out.size() != 2)
+            return false;
+        f.cold = {out[0].toDouble(), out[1].toDouble()};
     }
-    // The cold scan's index is written half a second after its last analysis; the warm scan is
-    // measured apart from that write, as it would run on a later day.
-    runEventsFor(1500);
 
-    // The same tree as a sample library: cached results only, the rest in the background. It is
-    // stored as the sample library for the restart below.
-    {
-        LibraryManager manager;
-        manager.saveBookmark(root);
-        manager.addSampleLibraryPath(root);
-        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
-        library->setIsMasterLibrary(true);
-        const size_t heapBefore = heapInUse();
-        f.warm = timed([&] { QCoro::waitFor(manager.scanLibrary(library, false)); });
-        f.warmFromCache = analysedCount(library);
-        stopPrecaching(manager);
-        waitUntil([&] { return !manager.backgroundAnalysisTask(); });
-        f.bytesPerSample = (double(heapInUse()) - double(heapBefore)) / count;
-        UserDefaults::standard().sync();
-    }
-    runEventsFor(1500); // the analysis cache writes its index half a second after the last change
-
-    // Fresh processes, one after another; find over the same tree between them.
-    constexpr int runs = 3;
+    // Fresh processes, one after another, each followed by find over the same tree.
+    constexpr int runs = 5;
     for (int run = 0; run < runs; ++run) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(self, {QStringLiteral("--restart"), settings, AppPaths::applicationSupport()});
+        const double started = monotonicSeconds();
+        child.start(self, {QStringLiteral("--restart"), settings, support});
         if (!child.waitForFinished(-1))
             return false;
-        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).split(u' ');
-        if (child.exitCode() == 0 && out.size() >= 5 && out[2].toInt() == count) {
-            f.restartWall.add(out[0].toDouble());
-            f.restartCpu.add(out[1].toDouble());
-            f.restartFromCache = out[3].toInt() == count;
-            f.restartBytesPerSample = std::max(f.restartBytesPerSample, out[4].toDouble());
+        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || out.size() < 6
+            || out[2].toInt() != count) {
+            std::fprintf(stderr, "restart %d did not restore the library: exit %d, \"%s\"\n", run + 1,
+                         child.exitCode(), qPrintable(out.join(u' ')));
+            return false;
         }
-        QElapsedTimer clock;
-        clock.start();
-        bench::runTool(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f")});
-        f.findWall.add(double(clock.nsecsElapsed()) / 1e9);
+        f.restartInside.push_back(out[0].toDouble());
+        f.restartCpu.push_back(out[1].toDouble());
+        f.restartWhole.push_back(out[5].toDouble() - started);
+        f.restartFromCache = f.restartFromCache && out[3].toInt() == count;
+        f.restartBytesPerSample = std::max(f.restartBytesPerSample, out[4].toDouble());
+        f.find.push_back(runFind(root));
+        QProcess bare;
+        const double launched = monotonicSeconds();
+        bare.start(self, {QStringLiteral("--started")});
+        if (bare.waitForFinished(-1) && bare.exitCode() == 0)
+            f.started.push_back(QString::fromUtf8(bare.readAllStandardOutput()).trimmed().toDouble() - launched);
     }
     return true;
 }
@@ -209,6 +239,14 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--restart"))
         return restartChild(args[2], args[3]);
+    // What starting this program costs before any work: loading it and its libraries, and the
+    // application object.
+    if (args.size() == 2 && args[1] == QLatin1String("--started")) {
+        std::printf("%.6f\n", monotonicSeconds());
+        return 0;
+    }
+    if (args.size() == 4 && args[1] == QLatin1String("--prepare"))
+        return prepareChild(args[2].toInt(), args[3]);
     if (args.size() == 3 && args[1] == QLatin1String("--walk")) {
         LibraryManager manager;
         QList<SamplePtr> samples;
@@ -221,15 +259,15 @@ int main(int argc, char** argv)
     for (int i = 1; i < args.size(); ++i)
         counts << args[i].toInt();
     if (counts.isEmpty())
-        counts = {1000, 20000};
+        counts = {20000, 100000};
 
     QTemporaryDir temp;
-    // For profiling a restart by hand: bench_scan --restart DIR/settings.ini DIR/support
+    // For profiling a restart by hand: bench_scan --restart DIR/nN/settings.ini DIR/nN/support
     if (qEnvironmentVariableIsSet("CW_BENCH_KEEP")) {
         temp.setAutoRemove(false);
         std::printf("work folder kept: %s\n", qPrintable(temp.path()));
     }
-    AppPaths::setApplicationSupportOverride(temp.path() + QStringLiteral("/support"));
+    bench::printMachine();
     QList<Figures> all;
     for (int count : counts) {
         Figures f;
@@ -238,36 +276,38 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "benchmark of %d files failed\n", count);
             return 1;
         }
-        std::printf("%d files in %d folders:\n", count, (count + 49) / 50);
-        std::printf("  cold collection scan:            %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
-        std::printf("  warm sample-library scan:        %8.3f s wall %8.3f s CPU (%d of %d from the cache)\n",
-                    f.warm.wall, f.warm.cpu, f.warmFromCache, count);
-        if (f.restartWall.high > 0) {
-            std::printf("  restart, restore and rescan:     %.3f-%.3f s wall %.3f-%.3f s CPU, 3 fresh processes "
-                        "(%s from the cache)\n",
-                        f.restartWall.low, f.restartWall.high, f.restartCpu.low, f.restartCpu.high,
-                        f.restartFromCache ? "all" : "not all");
-        } else {
-            std::printf("  restart: nothing was restored\n");
-        }
-        std::printf("  find DIR -type f:                %.3f-%.3f s wall, 3 runs\n", f.findWall.low, f.findWall.high);
-        std::printf("  warm scan / find:                %8.1fx wall (best find)\n", f.warm.wall / f.findWall.low);
-        if (f.restartWall.high > 0)
-            std::printf("  restart / find:                  %.1fx best against best, %.1fx worst against worst\n",
-                        f.restartWall.low / f.findWall.low, f.restartWall.high / f.findWall.high);
-        std::printf("  heap held per sample: %.0f bytes after a restart (whole heap above the process without "
-                    "a library: analysis cache, pitch index and settings included, largest of the runs); "
-                    "%.0f bytes around the warm scan\n",
-                    f.restartBytesPerSample, f.bytesPerSample);
+        const bench::Spread whole = bench::spreadOf(f.restartWhole);
+        const bench::Spread inside = bench::spreadOf(f.restartInside);
+        const bench::Spread cpu = bench::spreadOf(f.restartCpu);
+        const bench::Spread find = bench::spreadOf(f.find);
+        std::printf("%d files in %d folders, %d restarts (median, worst):\n", count, (count + 49) / 50,
+                    int(f.find.size()));
+        std::printf("  cold collection scan:                 %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
+        std::printf("  restart, whole process (exec to scan end): %7.3f s, %7.3f s wall (%s from the cache)\n",
+                    whole.median, whole.worst, f.restartFromCache ? "all" : "NOT all");
+        const bench::Spread started = bench::spreadOf(f.started);
+        std::printf("  of which this program's start (exec to its application object): %.3f s, %.3f s\n",
+                    started.median, started.worst);
+        std::printf("  restart, from the manager's making:    %7.3f s, %7.3f s wall; %7.3f s, %7.3f s CPU\n",
+                    inside.median, inside.worst, cpu.median, cpu.worst);
+        std::printf("  find DIR -type f -printf '%%T@ %%s %%p\\n':   %7.3f s, %7.3f s wall\n", find.median,
+                    find.worst);
+        std::printf("  restart / find: %.1fx whole process, %.1fx from the manager (medians; target 5x)\n",
+                    whole.median / find.median, inside.median / find.median);
+        std::printf("  heap held per sample after a restart: %.0f bytes (whole heap above the process without a "
+                    "library: analysis cache, pitch index and settings included; largest of the runs; target 1 KB)\n",
+                    f.restartBytesPerSample);
+        std::fflush(stdout);
         all << f;
     }
     if (all.size() >= 2) {
         const Figures& small = all.first();
         const Figures& large = all.last();
-        const double files = double(large.count) / small.count;
-        std::printf("%d / %d files (%.0fx the files): cold %.1fx, warm %.1fx, restart %.1fx (CPU time)\n",
-                    large.count, small.count, files, large.cold.cpu / small.cold.cpu,
-                    large.warm.cpu / small.warm.cpu, large.restartCpu.low / small.restartCpu.low);
+        std::printf("%d / %d files (%.0fx the files): cold %.1fx CPU, restart %.1fx CPU, %.1fx wall (medians)\n",
+                    large.count, small.count, double(large.count) / small.count, large.cold.cpu / small.cold.cpu,
+                    bench::spreadOf(large.restartCpu).median / bench::spreadOf(small.restartCpu).median,
+                    bench::spreadOf(large.restartWhole).median / bench::spreadOf(small.restartWhole).median);
     }
+    bench::printMachine("at the end");
     return 0;
 }

@@ -1,13 +1,20 @@
-// Start-up on a large library: a sample library is generated, added, analysed and its waveforms
-// cached once, as earlier sessions would leave it; then the application is started in fresh
-// processes, one after another, each timed from the top of main() until its main window is shown
-// and usable: the library restored and selected, its folders listed in the browser and the
-// sidebar, every sample's results served from the analysis cache (nothing left to analyse or
-// to draw a waveform for). Also printed: the times until the application and its window were
-// made, until the window was first shown, and until the restored library's scan ended.
-// Target: shown and usable within 500 ms for 20,000 samples.
+// Start-up on a large library. For each size a sample library is generated, added, analysed and
+// its waveforms cached once, as earlier sessions would leave it (in a process of its own: the
+// caches are made once a process). Then the application is started in fresh processes, one
+// after another, each timed as a whole from the moment it is launched (before exec) until the
+// first frame of a usable window is drawn: the library restored and selected, its folders listed
+// in the browser and the sidebar, every sample's results served from the analysis cache, nothing
+// left to analyse or to draw a waveform for, and then one frame of that window finished. Also
+// printed: the times until main() ran, until the application and its window were made, until
+// the window was first shown, and until the restored library's scan ended; and the heap held
+// per sample once usable (analysis cache, indexes and the window's state included).
 //
-//   bench_startup [sample count]   (default: 20000; CW_BENCH_KEEP=1 keeps the work folder)
+// The windows go to a real X server: the one in DISPLAY, or an Xvfb started for the run. Without
+// either they are drawn offscreen, and the figures say so. The peer, started the same way in the
+// same run: a bare Qt program that shows an empty main window of the same size and stops at its
+// first frame, which is what any Qt window costs to reach the screen here.
+//
+//   bench_startup [sample count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder)
 
 #include "BenchSupport.h"
 
@@ -28,9 +35,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFile>
+#include <QMainWindow>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -38,14 +48,26 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
 constexpr int runs = 7;
 constexpr int samplesPerFolder = 50; // as bench::generateTree lays them out
+const QSize windowSize(1280, 800);
+
+// The same clock in every process.
+double monotonicSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Where a run keeps its settings and support files.
 void useHome(const QString& home)
@@ -54,7 +76,6 @@ void useHome(const QString& home)
     AppPaths::setApplicationSupportOverride(home + QStringLiteral("/support"));
 }
 
-
 void runEventsFor(int milliseconds)
 {
     QEventLoop loop;
@@ -62,53 +83,129 @@ void runEventsFor(int milliseconds)
     loop.exec();
 }
 
-// What earlier sessions leave behind: the folder stored as the sample library, every file's
-// results in the analysis cache and its waveform in the waveform cache.
-bool prepare(const QString& root)
+size_t heapInUse()
 {
-    LibraryManager manager;
-    manager.saveBookmark(root);
-    manager.addSampleLibraryPath(root);
-    // Scanned as a collection, which analyses every file; its waveforms are made here at full
-    // speed rather than at the background pace.
-    auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
-    QCoro::waitFor(manager.scanLibrary(library, false));
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
-        task->cancel();
-    QStringList paths;
-    for (const SamplePtr& sample : library->samples())
-        paths << sample->url();
-    QtConcurrent::blockingMap(paths, [](const QString& path) {
-        WaveformGenerator::shared().generateWaveform(path, LibraryManager::precacheWaveformPoints);
-    });
-    if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms(); }))
-        return false;
-    manager.finishForQuit();
-    WaveformGenerator::shared().waveformCache().waitForFileWork();
-    UserDefaults::standard().sync();
-    return std::all_of(library->samples().begin(), library->samples().end(),
-                       [](const SamplePtr& sample) { return sample->isAnalyzed(); });
+    malloc_trim(0);
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
-struct Start {
-    double constructed = 0; // ms until the application object and its window existed
-    double shown = 0;       // until the window was first exposed
-    double scanned = 0;     // until the restored library's scan ended
-    double usable = 0;      // until everything below held
+// What earlier sessions leave behind: the folder stored as the sample library, every file's
+// results in the analysis cache and its waveform in the waveform cache.
+int prepareChild(const QString& home, int count)
+{
+    useHome(home);
+    const QString root = home + QStringLiteral("/Samples");
+    if (!bench::generateTree(root, count))
+        return 1;
+    {
+        LibraryManager manager;
+        manager.saveBookmark(root);
+        manager.addSampleLibraryPath(root);
+        // Scanned as a collection, which analyses every file; its waveforms are made here at
+        // full speed rather than at the background pace.
+        auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+        QCoro::waitFor(manager.scanLibrary(library, false));
+        if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+            task->cancel();
+        QStringList paths;
+        for (const SamplePtr& sample : library->samples())
+            paths << sample->url();
+        QtConcurrent::blockingMap(paths, [](const QString& path) {
+            WaveformGenerator::shared().generateWaveform(path, LibraryManager::precacheWaveformPoints);
+        });
+        if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms(); }))
+            return 1;
+        manager.finishForQuit();
+        WaveformGenerator::shared().waveformCache().waitForFileWork();
+        UserDefaults::standard().sync();
+        if (!std::all_of(library->samples().begin(), library->samples().end(),
+                         [](const SamplePtr& sample) { return sample->isAnalyzed(); }))
+            return 1;
+    }
+    // The caches write their indexes shortly after the last change.
+    runEventsFor(1500);
+    return 0;
+}
+
+// Notes when each frame of a window has been drawn and handed to the window system. The frame
+// is drawn while the event that asks for it is handled (an update request, posted to the
+// top-level widget; an expose, sent to its window), so the filter lets that happen first.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QWidget* window) : widget_(window), window_(window->windowHandle())
+    {
+        widget_->installEventFilter(this);
+        window_->installEventFilter(this);
+    }
+
+    std::function<void()> onFrame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool frame = (watched == widget_ && event->type() == QEvent::UpdateRequest)
+                           || (watched == window_ && event->type() == QEvent::Expose);
+        if (!frame || inside_)
+            return false;
+        inside_ = true;
+        watched->event(event);
+        inside_ = false;
+        if (onFrame)
+            onFrame();
+        return true;
+    }
+
+private:
+    QObject* widget_;
+    QObject* window_;
+    bool inside_ = false;
 };
 
-// One start as main() makes it, with the clock started before the application object.
+// Times in seconds on the shared clock, 0 when not reached.
+struct Start {
+    double main = 0;        // main() ran
+    double constructed = 0; // the application object and its window were made
+    double shown = 0;       // the window was first exposed
+    double scanned = 0;     // the restored library's scan ended
+    double usable = 0;      // everything below held
+    double frame = 0;       // a frame of the usable window was drawn
+};
+
+// Shown until the first frame after usable; with the frame drawn, flushed to the server.
+bool waitForUsableFrame(QWidget* window, Start& start, const std::function<bool()>& usable)
+{
+    FrameWatch watch(window);
+    watch.onFrame = [&] {
+        if (start.usable > 0 && start.frame == 0) {
+            QGuiApplication::sync();
+            start.frame = monotonicSeconds();
+        }
+    };
+    const bool reached = bench::waitFor(
+        [&] {
+            if (!start.shown && window->windowHandle()->isExposed())
+                start.shown = monotonicSeconds();
+            if (start.usable == 0 && usable()) {
+                start.usable = monotonicSeconds();
+                window->update(); // the frame that shows it
+            }
+            return start.frame > 0;
+        },
+        120000);
+    return reached;
+}
+
+// One start as main() makes it.
 int startChild(const QString& home, int expected, int argc, char** argv)
 {
-    QElapsedTimer clock;
-    clock.start();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Start start;
+    start.main = monotonicSeconds();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
     useHome(home);
-    Start start;
+    const size_t heapBefore = heapInUse();
     CratewrightApp app;
     LibraryManager& manager = app.libraryManager();
     const SampleLibraryPtr restored = manager.libraries().value(0);
@@ -119,16 +216,15 @@ int startChild(const QString& home, int expected, int argc, char** argv)
     // The scan is queued by the restore; it runs from the event loop.
     QObject::connect(restored.get(), &SampleLibrary::isScanningChanged, &qtApp, [&] {
         if (!restored->isScanning())
-            start.scanned = bench::milliseconds(clock);
+            start.scanned = monotonicSeconds();
     });
     MainWindow* window = app.openMainWindow();
+    window->resize(windowSize);
     window->show();
-    start.constructed = bench::milliseconds(clock);
+    start.constructed = monotonicSeconds();
 
     ContentView* content = window->contentView();
     const auto usable = [&] {
-        if (!start.shown && window->windowHandle() && window->windowHandle()->isExposed())
-            start.shown = bench::milliseconds(clock);
         if (!start.shown || !start.scanned || manager.selectedLibrary() != restored)
             return false;
         auto* browser = qobject_cast<SampleBrowserView*>(content->browser());
@@ -139,21 +235,93 @@ int startChild(const QString& home, int expected, int argc, char** argv)
                && std::all_of(restored->samples().begin(), restored->samples().end(),
                               [](const SamplePtr& sample) { return sample->isAnalyzed(); });
     };
-    if (!bench::waitFor(usable, 120000)) {
-        std::fprintf(stderr, "start-up: the window did not become usable\n");
+    if (!waitForUsableFrame(window, start, usable)) {
+        std::fprintf(stderr, "start-up: the window did not become usable (shown %d, scanned %d, usable %d, frame %d)\n",
+                     start.shown > 0, start.scanned > 0, start.usable > 0, start.frame > 0);
         return 1;
     }
-    start.usable = bench::milliseconds(clock);
-    std::printf("%.3f %.3f %.3f %.3f\n", start.constructed, start.shown, start.scanned, start.usable);
+    const double heapPerSample = (double(heapInUse()) - double(heapBefore)) / std::max(expected, 1);
+    std::printf("%.6f %.6f %.6f %.6f %.6f %.6f %.0f\n", start.main, start.constructed, start.shown, start.scanned,
+                start.usable, start.frame, heapPerSample);
     std::fflush(stdout);
     manager.finishForQuit();
     return 0;
 }
 
-double median(QList<double> values)
+// The peer: a Qt program with an empty main window of the same size, until its first frame.
+int bareChild(int argc, char** argv)
 {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
+    const double entered = monotonicSeconds();
+    QApplication qtApp(argc, argv);
+    QMainWindow window;
+    window.resize(windowSize);
+    window.show();
+    Start start;
+    start.main = entered;
+    if (!waitForUsableFrame(&window, start, [] { return true; }))
+        return 1;
+    std::printf("%.6f %.6f\n", start.main, start.frame);
+    return 0;
+}
+
+// An X server of our own when there is none: Xvfb on the first free display from :90.
+class XServer {
+public:
+    XServer()
+    {
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            display_ = qEnvironmentVariable("DISPLAY");
+            return;
+        }
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (program.isEmpty())
+            return;
+        for (int n = 90; n < 120; ++n) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+                continue;
+            server_ = std::make_unique<QProcess>();
+            server_->setProcessChannelMode(QProcess::ForwardedChannels);
+            server_->start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                     QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            const bool up = bench::waitFor(
+                [&] { return QFile::exists(socket) || server_->state() == QProcess::NotRunning; }, 10000);
+            if (up && server_->state() == QProcess::Running) {
+                display_ = QStringLiteral(":%1").arg(n);
+                started_ = true;
+                return;
+            }
+            server_.reset();
+        }
+    }
+    ~XServer()
+    {
+        if (server_) {
+            server_->terminate();
+            server_->waitForFinished(5000);
+        }
+    }
+    // Empty without an X server.
+    QString display() const { return display_; }
+    bool startedHere() const { return started_; }
+
+private:
+    std::unique_ptr<QProcess> server_;
+    QString display_;
+    bool started_ = false;
+};
+
+QStringList runChild(const QString& self, const QStringList& arguments, const QProcessEnvironment& environment,
+                     double& launched)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setProcessEnvironment(environment);
+    launched = monotonicSeconds();
+    child.start(self, arguments);
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
 }
 
 } // namespace
@@ -162,55 +330,108 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--start")
         return startChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), argc, argv);
+    if (argc == 2 && QByteArray(argv[1]) == "--bare")
+        return bareChild(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "--prepare") {
+        QCoreApplication app(argc, argv);
+        return prepareChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
 
     QCoreApplication app(argc, argv);
-    const int count = std::max(1, app.arguments().value(1, QStringLiteral("20000")).toInt());
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts << QString::fromLocal8Bit(argv[i]).toInt();
+    if (counts.isEmpty())
+        counts = {20000, 100000};
+    const QString self = app.applicationFilePath();
 
     QTemporaryDir temp;
     if (qEnvironmentVariableIsSet("CW_BENCH_KEEP")) {
         temp.setAutoRemove(false);
-        std::printf("work folder kept: %s (start by hand: bench_startup --start %s %d)\n", qPrintable(temp.path()),
-                    qPrintable(temp.path()), count);
+        std::printf("work folder kept: %s (start by hand: bench_startup --start %s/nN N)\n", qPrintable(temp.path()),
+                    qPrintable(temp.path()));
     }
-    useHome(temp.path());
-    const QString root = temp.path() + QStringLiteral("/Samples");
-    QElapsedTimer setup;
-    setup.start();
-    if (!bench::generateTree(root, count) || !prepare(root)) {
-        std::fprintf(stderr, "could not prepare the library\n");
-        return 1;
+    bench::printMachine();
+    const XServer server;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR"))) {
+        const QString runtime = temp.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     }
-    // The caches write their indexes shortly after the last change.
-    runEventsFor(1500);
-    std::printf("start-up on a restored library of %d analysed samples in %d folders (prepared in %.1f s)\n", count,
-                (count + samplesPerFolder - 1) / samplesPerFolder, double(setup.elapsed()) / 1000);
-    std::printf("target: shown and usable within 500 ms\n");
+    if (server.display().isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        std::printf("no X server (no DISPLAY and no Xvfb): OFFSCREEN FALLBACK, frames are not sent to a display\n");
+    } else {
+        environment.insert(QStringLiteral("DISPLAY"), server.display());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        std::printf("windows on the X server %s%s, %dx%d\n", qPrintable(server.display()),
+                    server.startedHere() ? " (Xvfb started for this run)" : "", windowSize.width(),
+                    windowSize.height());
+    }
+    std::printf("target: the first frame of a usable window within 300 ms at 20,000 samples, 1 s at 100,000 "
+                "(median, idle machine)\n");
+    std::fflush(stdout);
 
-    QList<double> constructed, shown, scanned, usable;
-    for (int run = 0; run < runs; ++run) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(app.arguments().first(), {QStringLiteral("--start"), temp.path(), QString::number(count)});
-        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
-            std::fprintf(stderr, "start %d failed\n", run + 1);
+    for (const int count : counts) {
+        const QString home = temp.path() + QStringLiteral("/n%1").arg(count);
+        QDir().mkpath(home);
+        QElapsedTimer setup;
+        setup.start();
+        QProcess prepare;
+        prepare.setProcessChannelMode(QProcess::ForwardedChannels);
+        prepare.start(self, {QStringLiteral("--prepare"), home, QString::number(count)});
+        if (!prepare.waitForFinished(-1) || prepare.exitCode() != 0) {
+            std::fprintf(stderr, "could not prepare the library of %d samples\n", count);
             return 1;
         }
-        const QStringList out = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(u' ');
-        if (out.size() != 4)
-            return 1;
-        constructed << out[0].toDouble();
-        shown << out[1].toDouble();
-        scanned << out[2].toDouble();
-        usable << out[3].toDouble();
+        std::vector<double> main, constructed, shown, scanned, usable, frame, bare, bareMain;
+        double heapPerSample = 0;
+        for (int run = 0; run < runs; ++run) {
+            double launched = 0;
+            const QStringList out = runChild(self, {QStringLiteral("--start"), home, QString::number(count)},
+                                             environment, launched);
+            if (out.size() != 7) {
+                std::fprintf(stderr, "start %d failed\n", run + 1);
+                return 1;
+            }
+            main.push_back(out[0].toDouble() - launched);
+            constructed.push_back(out[1].toDouble() - launched);
+            shown.push_back(out[2].toDouble() - launched);
+            scanned.push_back(out[3].toDouble() - launched);
+            usable.push_back(out[4].toDouble() - launched);
+            frame.push_back(out[5].toDouble() - launched);
+            heapPerSample = std::max(heapPerSample, out[6].toDouble());
+            const QStringList peer = runChild(self, {QStringLiteral("--bare")}, environment, launched);
+            if (peer.size() == 2) {
+                bareMain.push_back(peer[0].toDouble() - launched);
+                bare.push_back(peer[1].toDouble() - launched);
+            }
+        }
+        const auto print = [](const char* what, const std::vector<double>& seconds) {
+            const bench::Spread spread = bench::spreadOf(seconds);
+            std::printf("  %-44s %8.1f ms median, %8.1f ms worst\n", what, spread.median * 1e3, spread.worst * 1e3);
+        };
+        std::printf("%d analysed samples in %d folders (prepared in %.1f s), %d fresh processes, each timed from its "
+                    "launch:\n",
+                    count, (count + samplesPerFolder - 1) / samplesPerFolder, double(setup.elapsed()) / 1000, runs);
+        print("main() entered (loading the program):", main);
+        print("application and window made:", constructed);
+        print("window shown:", shown);
+        print("library restored from the cache:", scanned);
+        print("usable:", usable);
+        print("first frame of the usable window:", frame);
+        print("peer: bare Qt window, main() entered:", bareMain);
+        print("peer: bare Qt window, first frame:", bare);
+        const double peer = bench::spreadOf(bare).median;
+        std::printf("  first usable frame / bare window's first frame: %.1fx (medians)\n",
+                    peer > 0 ? bench::spreadOf(frame).median / peer : 0.0);
+        std::printf("  heap held per sample once usable: %.0f bytes (above the process before the application "
+                    "object; largest of the runs; target 1 KB)\n",
+                    heapPerSample);
+        std::fflush(stdout);
     }
-    const auto print = [](const char* what, const QList<double>& values) {
-        std::printf("  %-34s %8.1f ms median, %8.1f ms best\n", what, median(values),
-                    *std::min_element(values.begin(), values.end()));
-    };
-    std::printf("%d fresh processes, each timed from the top of main():\n", runs);
-    print("application and window made:", constructed);
-    print("window shown:", shown);
-    print("library restored from the cache:", scanned);
-    print("shown and usable:", usable);
+    bench::printMachine("at the end");
     return 0;
 }
