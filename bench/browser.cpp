@@ -1,14 +1,14 @@
 // The sample browser on a large library, offscreen, as the user meets it: its list (800 ×
 // 700) over a library built in memory as a scan leaves it, every sample analysed, tagged,
-// rated and with a pitch in the metadata store; every folder open. Figures, each the best of
-// several runs of the main thread's work until the list shows the result:
+// rated and with a pitch in the metadata store; every folder open. Figures, each the median and
+// the worst of several passes of the main thread's work until the list shows the result:
 //   - one search keystroke (filter, list model update, one repaint);
 //   - a status filter change and back;
 //   - switching the tree to the flat list and back (folders hidden while searching);
 //   - a tag filter: the main thread's part (start, then publishing the answer), and the time
 //     until the answer is shown, with the store queried off the main thread meanwhile;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
-//     (the longest frame and the mean);
+//     (the longest frame of each pass, and the mean);
 //   - the view model's own memory per sample (rows, filter lists and caches).
 // Rows draw only what is in memory: no audio is decoded while painting.
 // Targets: each main-thread figure under one frame (16 ms); a viewport repaint under 4 ms; the
@@ -16,10 +16,13 @@
 //
 //   bench_browser [sample count ...]   (default: 2000 20000 100000)
 
+#include "BenchSupport.h"
+
 #include "audio/player/AudioPlayer.h"
 #include "model/library/SampleLibrary.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
@@ -109,14 +112,14 @@ SampleLibraryPtr buildLibrary(const QString& root, int sampleCount, QSet<QString
 
 double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
 
-double bestOf(const std::function<void()>& prepare, const std::function<double()>& measure)
+bench::Spread passes(const std::function<void()>& prepare, const std::function<double()>& measure)
 {
-    double best = 1e300;
+    std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
         prepare();
-        best = std::min(best, measure());
+        ms.push_back(measure());
     }
-    return best;
+    return bench::spreadOf(ms);
 }
 
 void drainEvents()
@@ -199,6 +202,8 @@ void measure(int sampleCount)
         long long last = -1;
         for (int i = 0; i < 30; ++i) {
             drainEvents();
+            for (QThreadPool* pool : BackgroundPool::all())
+                pool->waitForDone();
             QThreadPool::globalInstance()->waitForDone();
             drainEvents();
             const long long now = heapInUse();
@@ -245,14 +250,14 @@ void measure(int sampleCount)
     };
 
     // One keystroke, the search narrowing, and one widening it (a deleted letter).
-    const double keystroke = bestOf([&] { window.searchText.binding().set(QStringLiteral("sample1")); drainEvents(); },
+    const bench::Spread keystroke = passes([&] { window.searchText.binding().set(QStringLiteral("sample1")); drainEvents(); },
                                     [&] { return type(QStringLiteral("sample12")); });
-    const double backspace = bestOf([&] { window.searchText.binding().set(QStringLiteral("sample12")); drainEvents(); },
+    const bench::Spread backspace = passes([&] { window.searchText.binding().set(QStringLiteral("sample12")); drainEvents(); },
                                     [&] { return type(QStringLiteral("sample1")); });
     window.searchText.binding().set(QString());
     drainEvents();
 
-    const double status = bestOf([&] { drainEvents(); }, [&] {
+    const bench::Spread status = passes([&] { drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
         model.setFilterStatus(FilterStatus::needsConversion);
@@ -264,14 +269,14 @@ void measure(int sampleCount)
 
     window.searchText.binding().set(QStringLiteral("sample1"));
     drainEvents();
-    const double toFlat = bestOf([&] { model.setHideFolders(false); drainEvents(); }, [&] {
+    const bench::Spread toFlat = passes([&] { model.setHideFolders(false); drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
         model.setHideFolders(true);
         repaint();
         return milliseconds(clock);
     });
-    const double toTree = bestOf([&] { model.setHideFolders(true); drainEvents(); }, [&] {
+    const bench::Spread toTree = passes([&] { model.setHideFolders(true); drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
         model.setHideFolders(false);
@@ -283,14 +288,12 @@ void measure(int sampleCount)
 
     // A tag chosen in the filter bar: the main thread starts the load, the store answers on a
     // worker, the main thread publishes it.
-    double startPart = 1e300;
-    double publishPart = 1e300;
-    double untilShown = 1e300;
+    std::vector<double> startParts, publishParts, untilShowns;
     int tagIndex = 0;
     for (int run = 0; run < runs; ++run) {
         window.sampleFilters.binding().set(SampleFilters{});
         drainEvents();
-        QThreadPool::globalInstance()->waitForDone();
+        BackgroundPools::storeQueries().waitForDone();
         drainEvents();
         const QString tag = QStringLiteral("tag%1").arg(++tagIndex % 20);
         double publishing = 0;
@@ -307,16 +310,16 @@ void measure(int sampleCount)
         window.sampleFilters.binding().set(SampleFilters{{tag}, {}, {}});
         const double started = milliseconds(clock);
         while (!shown) {
-            QThreadPool::globalInstance()->waitForDone(); // the store's answer is in
+            BackgroundPools::storeQueries().waitForDone(); // the store's answer is in
             publishClock.start();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         repaint();
         const double total = milliseconds(clock);
         QObject::disconnect(done);
-        startPart = std::min(startPart, started);
-        publishPart = std::min(publishPart, publishing);
-        untilShown = std::min(untilShown, total);
+        startParts.push_back(started);
+        publishParts.push_back(publishing);
+        untilShowns.push_back(total);
     }
     window.sampleFilters.binding().set(SampleFilters{});
     drainEvents();
@@ -324,39 +327,50 @@ void measure(int sampleCount)
     // A full viewport of rows, then every page of them.
     list->verticalScrollBar()->setValue(0);
     drainEvents();
-    const double viewport = bestOf([&] {}, [&] {
+    const bench::Spread viewport = passes([&] {}, [&] {
         QElapsedTimer clock;
         clock.start();
         repaint();
         return milliseconds(clock);
     });
     QScrollBar* bar = list->verticalScrollBar();
-    double longestFrame = 0;
+    std::vector<double> longestFrames;
     double allFrames = 0;
     int frames = 0;
-    for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
-        QElapsedTimer clock;
-        clock.start();
-        bar->setValue(value);
-        repaint();
-        const double frame = milliseconds(clock);
-        longestFrame = std::max(longestFrame, frame);
-        allFrames += frame;
-        ++frames;
+    for (int pass = 0; pass < 3; ++pass) {
+        double longest = 0;
+        for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+            QElapsedTimer clock;
+            clock.start();
+            bar->setValue(value);
+            repaint();
+            const double frame = milliseconds(clock);
+            longest = std::max(longest, frame);
+            allFrames += frame;
+            ++frames;
+        }
+        longestFrames.push_back(longest);
     }
+    const bench::Spread scrolling = bench::spreadOf(longestFrames);
 
     const int rows = list->itemModel()->rowCount();
-    std::printf("%d samples in %d folders, %d rows open (best of %d):\n", sampleCount,
+    const auto both = [](const bench::Spread& spread) { return QString::asprintf("%8.3f ms %8.3f ms", spread.median, spread.worst); };
+    const bench::Spread startPart = bench::spreadOf(startParts);
+    const bench::Spread publishPart = bench::spreadOf(publishParts);
+    const bench::Spread untilShown = bench::spreadOf(untilShowns);
+    std::printf("%d samples in %d folders, %d rows open (median, worst of %d):\n", sampleCount,
                 sampleCount / samplesPerFolder, rows, runs);
-    std::printf("  search keystroke (filter, list, repaint): %8.3f ms narrowing, %8.3f ms widening\n", keystroke,
-                backspace);
-    std::printf("  status filter change:                     %8.3f ms\n", status);
-    std::printf("  tree to flat list / back:                 %8.3f ms / %8.3f ms\n", toFlat, toTree);
-    std::printf("  tag filter: main thread %.3f ms to start, %.3f ms to publish; shown after %.3f ms\n", startPart,
-                publishPart, untilShown);
-    std::printf("  viewport repaint:                          %8.3f ms\n", viewport);
-    std::printf("  scrolling %d pages: longest frame %.3f ms, mean %.3f ms\n", frames, longestFrame,
-                frames ? allFrames / frames : 0.0);
+    std::printf("  search keystroke narrowing (filter, list, repaint): %s\n", qPrintable(both(keystroke)));
+    std::printf("  search keystroke widening:                          %s\n", qPrintable(both(backspace)));
+    std::printf("  status filter change:                               %s\n", qPrintable(both(status)));
+    std::printf("  tree to flat list:                                  %s\n", qPrintable(both(toFlat)));
+    std::printf("  flat list to tree:                                  %s\n", qPrintable(both(toTree)));
+    std::printf("  tag filter, main thread to start:                   %s\n", qPrintable(both(startPart)));
+    std::printf("  tag filter, main thread to publish:                 %s\n", qPrintable(both(publishPart)));
+    std::printf("  tag filter, shown after:                            %s\n", qPrintable(both(untilShown)));
+    std::printf("  viewport repaint:                                   %s\n", qPrintable(both(viewport)));
+    std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
+                qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);
     const auto perSample = [&](long long after) { return (double(after) - double(before)) / sampleCount; };
     std::printf("  view model memory per sample: %.0f bytes with every folder open, %.0f with a tag filter too, "
                 "%.0f as a flat list of all\n",
@@ -382,7 +396,9 @@ int main(int argc, char** argv)
         counts.append(QString::fromLocal8Bit(argv[i]).toInt());
     if (counts.isEmpty())
         counts = {2000, 20000, 100000};
+    bench::printMachine();
     for (const int count : counts)
         measure(count);
+    bench::printMachine("at the end");
     return 0;
 }

@@ -3,7 +3,8 @@
 // canvas fully zoomed out, at 1 % of the file, at 500-fold and, with a 60-second file, at the
 // detail level (signed lines), each for the first paint after the view moved and for a repaint
 // during playback; and a zoom gesture of 20 Ctrl+wheel steps with a paint after each.
-// Targets: every paint under 8 ms, a warm first show under 50 ms.
+// Each figure is the median and the worst of several passes. Targets: every paint under 8 ms,
+// a warm first show under 50 ms.
 // Run by hand: build/bench/bench_editor [work folder]
 
 #include "BenchSupport.h"
@@ -85,18 +86,18 @@ double paintMs(WaveformCanvas* canvas, QImage& image)
 }
 
 struct PaintFigures {
-    double moved = 1e300;   // the first paint after the view moved
-    double playing = 1e300; // a repaint while only the playhead moves
+    Spread moved;   // the first paint after the view moved
+    Spread playing; // a repaint while only the playhead moves
 };
 
-// Paints at `zoom` with the view at `fraction` of the content, best of a few rounds.
+// Paints at `zoom` with the view at `fraction` of the content, over several rounds.
 PaintFigures paintAt(WaveformEditorView& view, AudioPlayer& player, double zoom, double fraction)
 {
     WaveformEditorState& state = *view.state();
     WaveformCanvas* canvas = view.canvas();
     QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
-    PaintFigures best;
-    for (int round = 0; round < 5; ++round) {
+    std::vector<double> moved, playing;
+    for (int round = 0; round < 7; ++round) {
         state.setZoomLevel(zoom);
         state.applyZoomSlider();
         // A slightly different offset every round, so that nothing drawn before is reused;
@@ -104,13 +105,13 @@ PaintFigures paintAt(WaveformEditorView& view, AudioPlayer& player, double zoom,
         state.scrollToOverviewFraction(fraction + 1e-6 * round);
         if (zoom == 1)
             view.resize(editorSize + QSize(round % 2, 0));
-        best.moved = std::min(best.moved, paintMs(canvas, image));
+        moved.push_back(paintMs(canvas, image));
         for (int step = 1; step <= 5; ++step) {
             player.setPlaybackPosition(player.duration() * (fraction + 1e-5 * step));
-            best.playing = std::min(best.playing, paintMs(canvas, image));
+            playing.push_back(paintMs(canvas, image));
         }
     }
-    return best;
+    return {spreadOf(moved), spreadOf(playing)};
 }
 
 void playing(AudioPlayer& player, const SamplePtr& sample)
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    printMachine();
     QTemporaryDir temp;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(dir);
@@ -151,28 +153,33 @@ int main(int argc, char** argv)
         cold = editor.shownMs;
         generator.waveformCache().waitForFileWork();
     }
-    double disk = 1e300;
-    for (int i = 0; i < 3; ++i) {
+    std::vector<double> disks;
+    for (int i = 0; i < 5; ++i) {
         WaveformGenerator generator(cache);
-        disk = std::min(disk, show(sample, player, generator).shownMs);
+        disks.push_back(show(sample, player, generator).shownMs);
     }
     WaveformGenerator generator(cache);
     show(sample, player, generator);
-    double memory = 1e300;
-    for (int i = 0; i < 3; ++i)
-        memory = std::min(memory, show(sample, player, generator).shownMs);
+    std::vector<double> memories;
+    for (int i = 0; i < 5; ++i)
+        memories.push_back(show(sample, player, generator).shownMs);
+    const Spread disk = spreadOf(disks);
+    const Spread memory = spreadOf(memories);
     std::printf("  %-28s %9.1f ms\n", "cold cache (file read)", cold);
     std::fflush(stdout);
-    std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: disk cache", disk);
-    std::printf("  %-28s %9.1f ms   target < 50 ms\n", "warm: memory cache", memory);
+    std::printf("  %-28s %9.1f ms median %9.1f ms worst   target < 50 ms\n", "warm: disk cache", disk.median,
+                disk.worst);
+    std::printf("  %-28s %9.1f ms median %9.1f ms worst   target < 50 ms\n", "warm: memory cache", memory.median,
+                memory.worst);
 
     Editor editor = show(sample, player, generator);
     playing(player, sample);
     player.setSelectionRange(SelectionRange{0.40, 0.45});
-    std::printf("one paint of the canvas (%dx%d)        after a move   during playback   target < 8 ms\n",
+    std::printf("one paint of the canvas (%dx%d), median / worst   after a move        during playback   target < 8 ms\n",
                 editor.view->canvas()->width(), editor.view->canvas()->height());
     auto report = [](const char* name, PaintFigures figures) {
-        std::printf("  %-36s %9.2f ms %12.2f ms\n", name, figures.moved, figures.playing);
+        std::printf("  %-36s %7.2f / %7.2f ms %7.2f / %7.2f ms\n", name, figures.moved.median, figures.moved.worst,
+                    figures.playing.median, figures.playing.worst);
     };
     report("zoomed out (1x)", paintAt(*editor.view, player, 1, 0.5));
     report("1 % of the file (100x)", paintAt(*editor.view, player, 100, 0.42));
@@ -206,5 +213,6 @@ int main(int argc, char** argv)
     std::printf("zoom gesture of 20 steps (to %.0fx): %.1f ms in all, %.2f ms a step, worst step %.2f ms\n",
                 state.zoomLevel(), total, total / 20, worst);
     player.setIsPlaying(false);
+    printMachine("at the end");
     return 0;
 }

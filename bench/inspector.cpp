@@ -1,24 +1,25 @@
 // The inspector column offscreen.
 //
-// Switching: an analysed library of 1,000 real files (scanned, analysed and pre-cached as the
+// Switching: an analysed library of 20,000 real files (scanned, analysed and pre-cached as the
 // application leaves it), shown in the window's inspector column; the inspected sample moves
-// through all of them. For each switch: the main thread's time until the new sample's
-// inspector is settled and painted (header, player with its cached waveform, details rows,
-// metadata record loaded from the store), and the longest stretch the main thread was held.
-// Target: a switch under one frame (16 ms).
+// through 1,000 of them spread over the library. For each switch: the main thread's time until
+// the new sample's inspector is settled and painted (header, player with its cached waveform,
+// details rows, metadata record loaded from the store), and the longest stretch the main thread
+// was held. Target: a switch under one frame (16 ms).
 //
 // Scanning: a library of N samples shown in the library inspector while its analysis lands one
 // sample per turn of the event loop, as a scan's results arrive. The figure is the inspector's
 // own CPU time (the same scan without an inspector subtracted), per sample: constant per sample
 // means the inspector's work is linear in the library's size.
 //
-//   bench_inspector [switch count] [scan sizes ...]   (default: 1000 2000 20000)
+//   bench_inspector [library size] [switch count] [scan sizes ...]   (default: 20000 1000 2000 20000)
 
 #include "BenchSupport.h"
 #include "OffscreenViews.h"
 
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/LibraryInspectorModel.h"
@@ -58,22 +59,20 @@ double percentile(QList<double> values, double p)
     return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size())))];
 }
 
-void switching(int count, const QString& work)
+void switching(int count, int switchCount, const QString& work)
 {
     const QString root = work + QStringLiteral("/Analysed");
-    QDir().mkpath(root);
-    for (int i = 0; i < count; ++i) {
-        const QString path = root + QStringLiteral("/Kit%1/sample%2.wav").arg(i / 50).arg(i, 4, 10, QLatin1Char('0'));
-        QDir().mkpath(QFileInfo(path).path());
-        bench::writeFile(path, 44100, 1 + i % 2, 16, 0.25,
-                         [i](int64_t frame, int) { return float(std::sin(double(frame) * (0.01 + i * 1e-5))) * 0.5f; });
-    }
+    if (!bench::generateTree(root, count))
+        std::fprintf(stderr, "could not write the library\n");
     LibraryManager manager;
     QCoro::waitFor(manager.addCollection(root));
     if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }))
         std::fprintf(stderr, "the library did not settle\n");
     const SampleLibraryPtr library = manager.libraries().first();
-    const QList<SamplePtr> samples = library->samples();
+    QList<SamplePtr> samples;
+    const qsizetype step = std::max<qsizetype>(1, library->samples().size() / std::max(1, switchCount));
+    for (qsizetype i = 0; i < library->samples().size() && samples.size() < switchCount; i += step)
+        samples.append(library->samples()[i]);
     for (qsizetype i = 0; i < samples.size(); i += 3) {
         SampleMetadata metadata;
         metadata.tags = {QStringLiteral("kit"), QStringLiteral("tag%1").arg(i % 40)};
@@ -120,7 +119,8 @@ void switching(int count, const QString& work)
             }
         }
     }
-    std::printf("switching the inspected sample through %d analysed samples:\n", int(samples.size()));
+    std::printf("switching the inspected sample through %d of %d analysed samples:\n", int(samples.size()),
+                int(library->samples().size()));
     std::printf("  main-thread CPU until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
                 percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(cpu, 1.0));
     std::printf("  wall clock until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
@@ -195,12 +195,16 @@ void scanning(const QList<int>& sizes)
 int main(int argc, char** argv)
 {
     const bench::OffscreenViews views(argc, argv);
-    const int switchCount = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
-    const QList<int> sizes = bench::numbersFrom(argc, argv, 2, {2000, 20000});
+    const int librarySize = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
+    const int switchCount = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+    const QList<int> sizes = bench::numbersFrom(argc, argv, 3, {2000, 20000});
 
+    bench::printMachine();
     std::printf("inspector; target: a switch under 16 ms, scan work linear in the samples\n");
-    switching(switchCount, views.path());
+    switching(librarySize, switchCount, views.path());
     scanning(sizes);
-    QThreadPool::globalInstance()->waitForDone();
+    for (QThreadPool* pool : BackgroundPool::all())
+        pool->waitForDone();
+    bench::printMachine("at the end");
     return 0;
 }

@@ -1,22 +1,24 @@
-// The main window's state on a large library, offscreen: the time from selecting a library to
-// the window's state settled (selection cleared, sidebar folder resolved, inspector and toolbar
-// values recomputed), a recount of the tag, rating and pitch counts (done off the main thread:
-// the figure is the time until published and the longest stall of the main thread meanwhile),
-// and a jump to a sample three folders deep, until its two later turns have run. The libraries
-// are built in memory as a scan would leave them; every sample has metadata and a pitch.
-// Target: each main-thread figure under one frame (16 ms).
+// The application's main window on a large library, offscreen, as the user meets it: the time
+// from selecting a library to the frame that shows it (selection cleared, sidebar folder
+// resolved, browser, inspector and toolbar following), a recount of the tag, rating and pitch
+// counts (done off the main thread: the figure is the time until published and the longest
+// stall of the main thread meanwhile), and a jump to a sample three folders deep, until both its
+// later turns have run and the frame shows it. The libraries are built in memory as a scan would
+// leave them; every sample has metadata and a pitch. Median and worst of 15 passes.
+// Target: each main-thread figure under one frame (16 ms) at 100,000 samples.
 //
-//   bench_mainwindow [sample count ...]   (default: 2000 20000)
+//   bench_mainwindow [sample count ...]   (default: 20000 100000)
 
-#include "BenchSupport.h"
-#include "OffscreenViews.h"
+#include "AppWindow.h"
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "views/main/ContentViewModel.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,15 +89,6 @@ Built buildLibrary(const QString& root, int sampleCount)
     return built;
 }
 
-double bestOf(const std::function<void()>& prepare, const std::function<double()>& measure)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        best = std::min(best, measure());
-    }
-    return best;
-}
 
 
 // What the machine itself costs: an idle event loop's longest stretch over `milliseconds`.
@@ -119,46 +112,50 @@ void drainEvents()
         QCoreApplication::processEvents();
 }
 
-void measure(int sampleCount, const QString& work)
+void measure(int sampleCount, bench::AppWindow& app)
 {
     MetadataStore::shared().clearAll();
-    LibraryManager manager;
-    const Built built = buildLibrary(work + QStringLiteral("/Samples%1").arg(sampleCount), sampleCount);
-    const Built other = buildLibrary(work + QStringLiteral("/Card%1").arg(sampleCount), 200);
+    LibraryManager& manager = app.manager();
+    const Built built = buildLibrary(app.path() + QStringLiteral("/Samples%1").arg(sampleCount), sampleCount);
+    const Built other = buildLibrary(app.path() + QStringLiteral("/Card%1").arg(sampleCount), 200);
     other.library->setIsMasterLibrary(false);
     manager.setLibraries({built.library, other.library});
-    ContentViewModel model(manager);
+    // The samples the inspector shows have their files, for its player's waveform.
+    for (const SamplePtr& shown : {built.deepest, other.library->samples().first()}) {
+        QDir().mkpath(QFileInfo(shown->url()).path());
+        bench::writeFile(shown->url(), 44100, 1, 16, 1.0,
+                         [](int64_t frame, int channel) { return bench::musicLike(frame, channel, 44100); });
+    }
+    ContentViewModel& model = app.content()->model();
+    QWidget* window = app.window();
     const SampleLibraryPtr library = built.library;
     const FileSystemItemPtr firstFolder = library->rootItems().first();
+    drainEvents();
 
     // Selecting the library, with a selection and a sidebar folder to clear or resolve.
-    const double select = bestOf(
+    int unsettled = 0;
+    const bench::Spread select = bench::reactions(
+        runs, window,
         [&] {
             manager.setSelectedLibrary(other.library);
             model.selectFolder(library, firstFolder);
             manager.setSelectedLibrary(other.library);
             model.setSelectedSampleIDs({other.library->samples().first()->id()});
             model.setInspectedSample(other.library->samples().first());
-            drainEvents();
         },
         [&] {
-            QElapsedTimer clock;
-            clock.start();
             manager.setSelectedLibrary(library);
             const bool settled = model.selectedSampleIDs().isEmpty() && model.sidebarSelectedFolder() == firstFolder
                                  && model.inspectorSelection().kind == InspectorSelection::Kind::folder;
-            drainEvents();
-            const double elapsed = bench::milliseconds(clock);
-            if (!settled)
-                std::fprintf(stderr, "state did not settle\n");
-            return elapsed;
+            unsettled += settled ? 0 : 1;
         });
 
     // A recount, timed until every value is published, and the longest stretch the main thread
-    // was held meanwhile (of the best run: on a shared machine any run may be preempted).
-    double longestStall = 1e300;
+    // was held meanwhile.
+    std::vector<double> recounts, stalls;
     int changes = 0;
-    const double recount = bestOf([&] { drainEvents(); }, [&] {
+    for (int run = 0; run < runs; ++run) {
+        drainEvents();
         // The pitch counts change at every run, so that their publication marks the end. The
         // store's own saving of that change is done before the clock starts: it is not the
         // window's work.
@@ -173,48 +170,50 @@ void measure(int sampleCount, const QString& work)
         NotificationCenter::shared().postMetadataDidChange();
         while (!published)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double elapsed = bench::milliseconds(clock);
+        recounts.push_back(bench::milliseconds(clock));
         QObject::disconnect(done);
-        longestStall = std::min(longestStall, probe.longest());
-        return elapsed;
-    });
+        stalls.push_back(probe.longest());
+    }
+    const bench::Spread recount = bench::spreadOf(recounts);
+    const bench::Spread stall = bench::spreadOf(stalls);
 
-    const double jump = bestOf(
+    int missed = 0;
+    const bench::Spread jump = bench::reactions(
+        runs, window, [&] { manager.setSelectedLibrary(other.library); },
         [&] {
-            manager.setSelectedLibrary(other.library);
-            drainEvents();
-        },
-        [&] {
-            QElapsedTimer clock;
-            clock.start();
             model.navigateToSample(built.deepest->url());
             while (model.isNavigatingProgrammatically())
                 QCoreApplication::processEvents();
-            const double elapsed = bench::milliseconds(clock);
-            if (model.inspectedSample() != built.deepest || !model.sidebarSelectedFolder())
-                std::fprintf(stderr, "jump did not arrive\n");
-            return elapsed;
+            missed += model.inspectedSample() == built.deepest && model.sidebarSelectedFolder() ? 0 : 1;
         });
+    if (unsettled || missed)
+        std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled, missed);
 
-    std::printf("%d samples in %d folders (best of %d):\n", sampleCount, int(library->samples().size()) / samplesPerFolder,
-                runs);
-    std::printf("  select library, state settled:        %8.3f ms\n", select);
-    std::printf("  recount of %d tags, 5 ratings, pitch: %8.3f ms until published, main thread held %.3f ms at a stretch\n",
-                int(model.availableTags().size()), recount, longestStall);
-    std::printf("  jump three folders deep, both turns:  %8.3f ms\n", jump);
+    std::printf("%d samples in %d folders (median, worst of %d):\n", sampleCount,
+                int(library->samples().size()) / samplesPerFolder, runs);
+    std::printf("  select library, to its frame:          %8.3f ms %8.3f ms\n", select.median, select.worst);
+    std::printf("  recount of %d tags, 5 ratings, pitch:   %8.3f ms %8.3f ms until published; main thread held "
+                "%.3f ms %.3f ms at a stretch\n",
+                int(model.availableTags().size()), recount.median, recount.worst, stall.median, stall.worst);
+    std::printf("  jump three folders deep, to its frame: %8.3f ms %8.3f ms\n", jump.median, jump.worst);
     std::fflush(stdout);
     manager.setSelectedLibrary(nullptr);
+    manager.setLibraries({});
+    drainEvents();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bench::OffscreenViews views(argc, argv);
-    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {2000, 20000});
-    std::printf("main window state; target: each main-thread figure under 16 ms\n");
+    bench::AppWindow app(argc, argv);
+    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {20000, 100000});
+    bench::printMachine();
+    std::printf("main window (%s); target: each main-thread figure under 16 ms at 100,000 samples\n",
+                qPrintable(QGuiApplication::platformName()));
     std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", idleStall(80));
     for (const int count : counts)
-        measure(count, views.path());
+        measure(count, app);
+    bench::printMachine("at the end");
     return 0;
 }

@@ -1,26 +1,20 @@
-// The library sidebar on large collections, offscreen: flattening an expanded folder tree with
-// the counts of every listed folder, the same with only the top level listed (the counts still
-// walk everything), a rebuild of the sidebar's rows (what an expansion or a scan's end costs,
-// the library's own counts included), and a full repaint of the visible rows. Each collection
-// has ten samples a folder, in groups of ten folders (one with nine inside it), with samples in
-// every state. CPU time, best of 15 runs. Targets: flattening with counts under 16 ms at 5,000
-// folders and 50,000 samples, a repaint under 4 ms, cost growing linearly with folders; the last
-// lines give the per-folder cost of each size against the one before (the smallest tree still
-// fits the caches).
+// The library sidebar of the application's main window on large collections, offscreen: the
+// time from a library's arrival (a restore, an add, a scan's end) to the frame that shows it
+// listed in the sidebar with every folder's counts; from an expansion that changes no visible
+// row (every row is rebuilt) to its frame; and a repaint of the sidebar. Each collection has ten
+// samples a folder, in groups of ten folders (one with nine inside it), samples in every state,
+// every folder open. Median and worst of 15 passes, main-thread wall time until the frame.
+// Target: each under 16 ms at 100,000 samples, cost growing linearly with the samples.
 //
-//   bench_sidebar [folder count ...]   (default: 500 5000 50000)
+//   bench_sidebar [sample count ...]   (default: 20000 100000)
 
-#include "BenchSupport.h"
-#include "OffscreenViews.h"
+#include "AppWindow.h"
 #include "library/manager/LibraryManager.h"
 #include "model/validation/SampleValidation.h"
 #include "views/main/ContentViewModel.h"
-#include "views/main/sidebar/FlattenedFolder.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarListView.h"
-
-#include <QImage>
 
 #include <cstdio>
 
@@ -92,79 +86,64 @@ Built buildCollection(const QString& root, int folderCount)
     return built;
 }
 
-double milliseconds(const std::function<void()>& work)
+// Returns the median of the library's listing, per sample, in microseconds.
+double measure(int sampleCount, bench::AppWindow& app)
 {
-    return bench::bestOf(runs, work) * 1000;
-}
-
-// Returns the cost a folder of flattening with counts, all expanded, in microseconds.
-double measure(int folderCount, const QString& work)
-{
-    const Built built = buildCollection(work + QStringLiteral("/Card%1").arg(folderCount), folderCount);
+    const int folderCount = sampleCount / samplesPerFolder;
+    const Built built = buildCollection(app.path() + QStringLiteral("/Card%1").arg(sampleCount), folderCount);
     const SampleLibraryPtr& library = built.library;
-    const int sampleCount = int(library->samples().size());
-
-    int listed = 0;
-    const double flatExpanded = milliseconds([&] {
-        QList<FlattenedFolder> rows;
-        flattenFolders(library->rootItems(), 0, built.folderIDs, rows);
-        listed = int(rows.size());
-    });
-    const double flatCollapsed = milliseconds([&] {
-        QList<FlattenedFolder> rows;
-        flattenFolders(library->rootItems(), 0, {}, rows);
-    });
-
-    LibraryManager manager;
-    ContentViewModel model(manager);
+    LibraryManager& manager = app.manager();
+    ContentViewModel& model = app.content()->model();
     model.setExpandedLibraryPaths({library->url()});
     model.setExpandedFolders(built.folderIDs);
-    LibrarySidebar sidebar(model.sidebarArguments());
-    sidebar.resize(260, 800);
-    sidebar.show();
-    const double setUp = milliseconds([&] {
-        manager.setLibraries({});
-        manager.setLibraries({library});
-    });
-    QCoreApplication::processEvents();
+    QWidget* window = app.window();
+
+    const bench::Spread listed = bench::reactions(
+        runs, window, [&] { manager.setLibraries({}); }, [&] { manager.setLibraries({library}); });
+    auto* sidebar = qobject_cast<LibrarySidebar*>(app.content()->sidebar());
+    const int rows = sidebar ? sidebar->collectionList()->model()->rowCount() : 0;
     int toggles = 0;
-    const double rebuild = milliseconds([&] {
+    const bench::Spread rebuilt = bench::reactions(runs, window, [] {}, [&] {
         // An expansion that changes no visible row still rebuilds them all.
         QSet<QString> folders = built.folderIDs;
         folders.insert(QStringLiteral("/elsewhere/%1").arg(++toggles));
         model.setExpandedFolders(folders);
     });
+    std::vector<double> paints;
+    for (int i = 0; i < runs && sidebar; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        sidebar->repaint();
+        paints.push_back(bench::milliseconds(clock));
+    }
+    const bench::Spread repaint = bench::spreadOf(paints);
 
-    SidebarListView* list = sidebar.collectionList();
-    QImage image(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
-    const double repaint = milliseconds([&] { list->viewport()->render(&image); });
-    const int visibleRows = list->viewport()->height() / std::max(1, list->rowRect(1).height());
-
-    std::printf("%6d folders, %7d samples, %6d rows listed:\n", folderCount, sampleCount, listed);
-    std::printf("  flatten with counts, all expanded:  %8.3f ms  (%.3f us a folder)\n", flatExpanded,
-                flatExpanded * 1000 / folderCount);
-    std::printf("  flatten with counts, top level only:%8.3f ms  (%.3f us a folder)\n", flatCollapsed,
-                flatCollapsed * 1000 / folderCount);
-    std::printf("  sidebar rows rebuilt:               %8.3f ms\n", rebuild);
-    std::printf("  library listed (rows and watches):  %8.3f ms\n", setUp);
-    std::printf("  repaint of ~%d visible rows:        %8.3f ms\n", visibleRows, repaint);
+    std::printf("%7d samples, %6d folders, %6d sidebar rows (median, worst of %d):\n", int(library->samples().size()),
+                folderCount, rows, runs);
+    std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms\n", listed.median, listed.worst);
+    std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
+    std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);
     manager.setLibraries({});
-    return flatExpanded * 1000 / folderCount;
+    QCoreApplication::processEvents();
+    return listed.median * 1000 / sampleCount;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bench::OffscreenViews views(argc, argv);
-    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {500, 5000, 50000});
-    std::printf("library sidebar; targets: flatten with counts under 16 ms at 5,000 folders, repaint under 4 ms\n");
-    QList<double> perFolder;
+    bench::AppWindow app(argc, argv);
+    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {20000, 100000});
+    bench::printMachine();
+    std::printf("library sidebar in the main window (%s); target: each under 16 ms at 100,000 samples\n",
+                qPrintable(QGuiApplication::platformName()));
+    QList<double> perSample;
     for (const int count : counts)
-        perFolder.append(measure(count, views.path()));
+        perSample.append(measure(count, app));
     for (qsizetype i = 1; i < counts.size(); ++i)
-        std::printf("per-folder cost of flattening, %d vs %d folders: x%.2f (1.00 is linear)\n", counts[i],
-                    counts[i - 1], perFolder[i] / perFolder[i - 1]);
+        std::printf("per-sample cost of the listing, %d vs %d samples: x%.2f (1.00 is linear)\n", counts[i],
+                    counts[i - 1], perSample[i] / perSample[i - 1]);
+    bench::printMachine("at the end");
     return 0;
 }
