@@ -291,7 +291,8 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
     // pulled. One flush for the whole export, not one per file.
     if (!result.exported.isEmpty()) {
         const FileSystemFlush flush = fileSystemFlush_ ? fileSystemFlush_ : FileOperations::flushFileSystem;
-        QFuture<FileResult> flushing = QtConcurrent::run(&BackgroundPools::fileWork(), [flush, folder] { return flush(folder); });
+        QFuture<FileResult> flushing =
+            QtConcurrent::run(&BackgroundPools::fileWork(), [flush, folder] { return flush(folder); });
         const FileResult flushFailure = co_await flushing;
         if (!self)
             co_return result;

@@ -274,7 +274,8 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     // both are read from disk on other threads while the folders are walked.
     if (library->isMasterLibrary()) {
         analyzer.cache().loadInBackground();
-        std::ignore = QtConcurrent::run(static_cast<QThreadPool*>(&storeLoading_), [metadataStore = metadataStore_] { metadataStore(); });
+        std::ignore = QtConcurrent::run(static_cast<QThreadPool*>(&storeLoading_),
+                                        [metadataStore = metadataStore_] { metadataStore(); });
     }
 
     const QString root = QDir::cleanPath(url);

@@ -78,9 +78,10 @@ QCoro::Task<bool> SampleTransfer::run(QList<SamplePtr> samples, TransferSettings
         if (const std::optional<QString> library = sample->libraryURL())
             access.emplace(*library);
         // Kept out of the co_await expression: GCC 12 mishandles temporaries there.
-        QFuture<TransferOutcome> transferring = QtConcurrent::run(&BackgroundPools::fileWork(), [source, destination, method, settings, converter] {
-            return transferOne(source, destination, method, settings, *converter);
-        });
+        QFuture<TransferOutcome> transferring =
+            QtConcurrent::run(&BackgroundPools::fileWork(), [source, destination, method, settings, converter] {
+                return transferOne(source, destination, method, settings, *converter);
+            });
         const TransferOutcome outcome = co_await transferring;
         access.reset();
         steps.finish(sample, outcome);

@@ -277,12 +277,14 @@ void AnalysisCache::clear()
 
 QFuture<bool> AnalysisCache::moveEntryAsync(const QString& oldPath, const QString& newPath)
 {
-    return QtConcurrent::run(&BackgroundPools::fileWork(), [this, oldPath, newPath] { return moveEntry(oldPath, newPath); });
+    return QtConcurrent::run(&BackgroundPools::fileWork(),
+                             [this, oldPath, newPath] { return moveEntry(oldPath, newPath); });
 }
 
 QFuture<void> AnalysisCache::moveEntriesAsync(const QString& oldFolder, const QString& newFolder)
 {
-    return QtConcurrent::run(&BackgroundPools::fileWork(), [this, oldFolder, newFolder] { moveEntries(oldFolder, newFolder); });
+    return QtConcurrent::run(&BackgroundPools::fileWork(),
+                             [this, oldFolder, newFolder] { moveEntries(oldFolder, newFolder); });
 }
 
 void AnalysisCache::scheduleSaveLocked()

@@ -129,8 +129,9 @@ QCoro::Task<> SampleBrowserModel::loadBrowseFilterPaths(bool quietly)
     }
     QPointer<SampleBrowserModel> self(this);
     QFuture<QSet<QString>> query =
-        QtConcurrent::run(&BackgroundPools::storeQueries(),
-                          [filter] { return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter); });
+        QtConcurrent::run(&BackgroundPools::storeQueries(), [filter] {
+            return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter);
+        });
     QSet<QString> paths = co_await query;
     // Gone, or overtaken by a newer filter value or another library.
     if (!self || generation != browseGeneration_)

@@ -175,7 +175,8 @@ QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, E
     LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<std::optional<CuePointError>> writing =
-        QtConcurrent::run(&BackgroundPools::audioEdits(), [cuePoints, path = sample->url()] { return writeCuePoints(cuePoints, path); });
+        QtConcurrent::run(&BackgroundPools::audioEdits(),
+                          [cuePoints, path = sample->url()] { return writeCuePoints(cuePoints, path); });
     const std::optional<CuePointError> failure = co_await writing;
     if (failure) {
         reportFailure("Failed to save cue points: ", failure->description());
@@ -219,7 +220,8 @@ QCoro::Task<> WaveformEditorState::runTransientDetection(TransientSensitivity se
     LibraryAccess access(scope);
     setIsProcessing(true);
     QFuture<QList<DetectedTransient>> detecting =
-        QtConcurrent::run(&BackgroundPools::audioEdits(), [file, sensitivity, existing] { return detectTransients(file, sensitivity, existing); });
+        QtConcurrent::run(&BackgroundPools::audioEdits(),
+                          [file, sensitivity, existing] { return detectTransients(file, sensitivity, existing); });
     const QList<DetectedTransient> transients = co_await detecting;
     access.stop();
     if (!self)
