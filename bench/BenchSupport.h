@@ -272,12 +272,14 @@ inline bool generateTree(const QString& root, int count)
     return QFile::remove(source);
 }
 
-// CPU seconds of one run of a command, process start included; negative when it failed.
-inline double runTool(const QString& program, const QStringList& arguments)
+// CPU seconds of one run of a command, process start included; negative when it failed. Its
+// error output is shown unless the tool reports there (sox stat).
+inline double runTool(const QString& program, const QStringList& arguments, bool showErrors = true)
 {
     const double start = cpuSeconds(RUSAGE_CHILDREN);
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (showErrors)
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
     const bool ok = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit
                     && process.exitCode() == 0;

@@ -155,7 +155,8 @@ Timing soxLoop(const std::vector<FileSpec>& files)
     timer.start();
     double cpu = 0;
     for (const FileSpec& file : files)
-        cpu += std::max(0.0, bench::runTool(QStringLiteral("sox"), {file.path, QStringLiteral("-n"), QStringLiteral("stat")}));
+        cpu += std::max(0.0, bench::runTool(QStringLiteral("sox"), {file.path, QStringLiteral("-n"), QStringLiteral("stat")},
+                                            false));
     return {double(timer.nsecsElapsed()) / 1e9, cpu};
 }
 

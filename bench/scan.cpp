@@ -10,7 +10,9 @@
 // process after the restart, above the same process before it had a library, the analysis
 // cache, pitch index and settings included.
 //
-//   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder)
+//   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
+//   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
+//   beside a load)
 
 #include "BenchSupport.h"
 
@@ -188,7 +190,7 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
     const QString root = work + QStringLiteral("/Library");
     const QString settings = work + QStringLiteral("/settings.ini");
     const QString support = work + QStringLiteral("/support");
-    {
+    if (!QFile::exists(settings)) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(self, {QStringLiteral("--prepare"), QString::number(count), work});
@@ -262,6 +264,7 @@ int main(int argc, char** argv)
         counts = {20000, 100000};
 
     QTemporaryDir temp;
+    const QString workRoot = qEnvironmentVariableIsSet("CW_BENCH_WORK") ? qEnvironmentVariable("CW_BENCH_WORK") : temp.path();
     // For profiling a restart by hand: bench_scan --restart DIR/nN/settings.ini DIR/nN/support
     if (qEnvironmentVariableIsSet("CW_BENCH_KEEP")) {
         temp.setAutoRemove(false);
@@ -271,7 +274,7 @@ int main(int argc, char** argv)
     QList<Figures> all;
     for (int count : counts) {
         Figures f;
-        const QString work = temp.path() + QString::asprintf("/n%d", count);
+        const QString work = workRoot + QString::asprintf("/n%d", count);
         if (!measure(count, work, args[0], f)) {
             std::fprintf(stderr, "benchmark of %d files failed\n", count);
             return 1;
@@ -282,7 +285,10 @@ int main(int argc, char** argv)
         const bench::Spread find = bench::spreadOf(f.find);
         std::printf("%d files in %d folders, %d restarts (median, worst):\n", count, (count + 49) / 50,
                     int(f.find.size()));
-        std::printf("  cold collection scan:                 %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
+        if (f.cold.wall > 0)
+            std::printf("  cold collection scan:                 %8.3f s wall %8.3f s CPU\n", f.cold.wall, f.cold.cpu);
+        else
+            std::printf("  cold collection scan: prepared by an earlier run\n");
         std::printf("  restart, whole process (exec to scan end): %7.3f s, %7.3f s wall (%s from the cache)\n",
                     whole.median, whole.worst, f.restartFromCache ? "all" : "NOT all");
         const bench::Spread started = bench::spreadOf(f.started);

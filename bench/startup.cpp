@@ -14,7 +14,9 @@
 // same run: a bare Qt program that shows an empty main window of the same size and stops at its
 // first frame, which is what any Qt window costs to reach the screen here.
 //
-//   bench_startup [sample count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder)
+//   bench_startup [sample count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
+//   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
+//   beside a load)
 
 #include "BenchSupport.h"
 
@@ -346,6 +348,7 @@ int main(int argc, char** argv)
     const QString self = app.applicationFilePath();
 
     QTemporaryDir temp;
+    const QString workRoot = qEnvironmentVariableIsSet("CW_BENCH_WORK") ? qEnvironmentVariable("CW_BENCH_WORK") : temp.path();
     if (qEnvironmentVariableIsSet("CW_BENCH_KEEP")) {
         temp.setAutoRemove(false);
         std::printf("work folder kept: %s (start by hand: bench_startup --start %s/nN N)\n", qPrintable(temp.path()),
@@ -375,16 +378,18 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     for (const int count : counts) {
-        const QString home = temp.path() + QStringLiteral("/n%1").arg(count);
+        const QString home = workRoot + QStringLiteral("/n%1").arg(count);
         QDir().mkpath(home);
         QElapsedTimer setup;
         setup.start();
-        QProcess prepare;
-        prepare.setProcessChannelMode(QProcess::ForwardedChannels);
-        prepare.start(self, {QStringLiteral("--prepare"), home, QString::number(count)});
-        if (!prepare.waitForFinished(-1) || prepare.exitCode() != 0) {
-            std::fprintf(stderr, "could not prepare the library of %d samples\n", count);
-            return 1;
+        if (!QFile::exists(home + QStringLiteral("/settings.ini"))) {
+            QProcess prepare;
+            prepare.setProcessChannelMode(QProcess::ForwardedChannels);
+            prepare.start(self, {QStringLiteral("--prepare"), home, QString::number(count)});
+            if (!prepare.waitForFinished(-1) || prepare.exitCode() != 0) {
+                std::fprintf(stderr, "could not prepare the library of %d samples\n", count);
+                return 1;
+            }
         }
         std::vector<double> main, constructed, shown, scanned, usable, frame, bare, bareMain;
         double heapPerSample = 0;
