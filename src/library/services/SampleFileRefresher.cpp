@@ -3,6 +3,7 @@
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/services/WaveformPrecacher.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileState.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,7 +24,7 @@ QCoro::Task<> SampleFileRefresher::refresh(SamplePtr sample, CollectionType coll
     AudioAnalyzer* analyzer = &analyzer_;
     WaveformGenerator* waveforms = &waveforms_;
     AudioAnalyzer::SampleInput input = AudioAnalyzer::SampleInput::of(*sample);
-    QFuture<Refreshed> refreshing = QtConcurrent::run([analyzer, waveforms, input, collectionType, change]() mutable {
+    QFuture<Refreshed> refreshing = QtConcurrent::run(&BackgroundPools::audioEdits(), [analyzer, waveforms, input, collectionType, change]() mutable {
         Refreshed refreshed;
         // The entry may still pass for the file (a save within a second of the measurement,
         // with the size unchanged): it goes before the file is measured again.
