@@ -2,6 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "platform/FolderListing.h"
+#include "support/SharedPools.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/NewFolderAlert.h"
 #include "views/browser/SampleBrowserView.h"
@@ -24,7 +25,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QThreadPool>
 #include <QUrl>
 #include <QPushButton>
 #include <QTest>
@@ -368,7 +368,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     QApplication::sendEvent(list()->viewport(), &drop);
     // The drop's loads answer from the pool, and its task goes on from there.
     for (int i = 0; i < 30; ++i) {
-        QThreadPool::globalInstance()->waitForDone();
+        waitForSharedPools();
         settle();
     }
     waitUntilSettled();
