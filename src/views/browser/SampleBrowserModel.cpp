@@ -5,7 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "platform/Preferences.h"
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 #include "views/player/FloatingPlayerModel.h"
 
 #include <QPointer>

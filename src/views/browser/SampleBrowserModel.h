@@ -5,9 +5,9 @@
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/rows/FolderStatusCounts.h"
-#include "views/main/ColumnArguments.h"
-#include "views/main/FolderTreeWatch.h"
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/ColumnArguments.h"
+#include "views/common/FolderTreeWatch.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include <QHash>
 #include <QList>

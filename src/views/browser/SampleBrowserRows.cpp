@@ -5,7 +5,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "platform/PathNames.h"
 #include "views/browser/rows/RenameRules.h"
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 
 #include <QPointer>
 

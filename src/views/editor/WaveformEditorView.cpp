@@ -1,5 +1,6 @@
 #include "views/editor/WaveformEditorView.h"
 
+#include "views/common/TextEditingState.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformLoader.h"
 #include "views/editor/canvas/OverviewStrip.h"
@@ -7,7 +8,6 @@
 #include "views/editor/controls/CueUndoKeyboardMonitor.h"
 #include "views/editor/controls/EditorControlRow.h"
 #include "views/editor/slices/SliceListView.h"
-#include "views/main/TextEditingState.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/inspector/InspectorSelection.h"
-#include "views/main/ColumnArguments.h"
+#include "views/common/ColumnArguments.h"
+#include "views/common/InspectorSelection.h"
 
 #include <QScrollArea>
 

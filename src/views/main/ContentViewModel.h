@@ -5,11 +5,11 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/inspector/InspectorSelection.h"
-#include "views/main/BrowseFilter.h"
-#include "views/main/ColumnArguments.h"
-#include "views/main/FolderChooser.h"
-#include "views/main/SampleFilters.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/ColumnArguments.h"
+#include "views/common/FolderChooser.h"
+#include "views/common/InspectorSelection.h"
+#include "views/common/SampleFilters.h"
 
 #include <QHash>
 #include <QList>

@@ -9,7 +9,7 @@
 #include "platform/Observable.h"
 #include "platform/Preferences.h"
 #include "platform/StoredJson.h"
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>

@@ -1,6 +1,6 @@
 #include "views/sheets/SheetDialogs.h"
 
-#include "views/main/FolderChooser.h"
+#include "views/common/FolderChooser.h"
 
 #include <QDesktopServices>
 #include <QDialog>

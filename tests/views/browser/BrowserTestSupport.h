@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserWindowState.h"
 #include "audio/player/AudioPlayer.h"
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
@@ -10,9 +11,8 @@
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
-#include "BrowserWindowState.h"
 #include "views/browser/SampleBrowserModel.h"
-#include "views/main/ColumnArguments.h"
+#include "views/common/ColumnArguments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

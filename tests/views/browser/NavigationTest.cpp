@@ -1,6 +1,6 @@
 #include "BrowserTestSupport.h"
 
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 
 namespace navigation_test {
 namespace {

@@ -6,8 +6,8 @@
 #include "views/browser/rows/FolderStatusCounts.h"
 #include "views/browser/rows/RenameRules.h"
 #include "views/browser/rows/StatusMark.h"
+#include "views/common/TextEditingState.h"
 #include "views/icons/ColorNames.h"
-#include "views/main/TextEditingState.h"
 
 #include <QTemporaryDir>
 #include <QTest>

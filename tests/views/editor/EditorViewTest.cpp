@@ -1,5 +1,8 @@
 #include "EditorViewSupport.h"
 
+#include "views/TextFit.h"
+#include "views/ViewRender.h"
+#include "views/common/TextEditingState.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/canvas/OverviewStrip.h"
 #include "views/editor/canvas/WaveformCanvas.h"
@@ -8,9 +11,6 @@
 #include "views/editor/slices/SliceLabelTextField.h"
 #include "views/editor/slices/SliceListModel.h"
 #include "views/editor/slices/SliceListView.h"
-#include "views/TextFit.h"
-#include "views/ViewRender.h"
-#include "views/main/TextEditingState.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

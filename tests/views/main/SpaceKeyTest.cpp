@@ -4,7 +4,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/AudioPlayerDelegate.h"
 #include "audio/player/FilePlayer.h"
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 
 namespace space_key_test {
 namespace {

@@ -3,9 +3,9 @@
 #include "model/library/FolderTransferable.h"
 #include "platform/FailureReport.h"
 #include "platform/PathNames.h"
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/DroppedItems.h"
-#include "views/main/drops/ItemProviderLoader.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/DroppedItems.h"
+#include "views/common/drops/ItemProviderLoader.h"
 
 #include <QDir>
 #include <QFileInfo>

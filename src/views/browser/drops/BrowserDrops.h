@@ -2,7 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include <QList>
 #include <QString>

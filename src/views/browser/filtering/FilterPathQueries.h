@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/main/BrowseFilter.h"
-#include "views/main/SampleFilters.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleFilters.h"
 
 #include <QSet>
 #include <QString>

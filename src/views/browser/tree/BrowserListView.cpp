@@ -8,9 +8,9 @@
 #include "views/browser/rows/FolderDragPreviewView.h"
 #include "views/browser/rows/RenameEditor.h"
 #include "views/browser/tree/BrowserItemModel.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/SampleDragPayload.h"
 #include "views/icons/SymbolIcons.h"
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/SampleDragPayload.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

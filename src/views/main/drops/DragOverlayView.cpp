@@ -1,7 +1,7 @@
 #include "views/main/drops/DragOverlayView.h"
 
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/SampleDragPayload.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/SampleDragPayload.h"
 
 DragOverlayView::DragOverlayView(QWidget* parent) : SampleDragView(dragThreshold, parent) {}
 

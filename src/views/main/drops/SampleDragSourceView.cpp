@@ -1,6 +1,6 @@
 #include "views/main/drops/SampleDragSourceView.h"
 
-#include "views/main/drops/SampleDragPayload.h"
+#include "views/common/drops/SampleDragPayload.h"
 
 SampleDragSourceView::SampleDragSourceView(QWidget* parent) : SampleDragView(dragThreshold, parent) {}
 

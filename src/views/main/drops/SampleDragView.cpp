@@ -1,6 +1,6 @@
 #include "views/main/drops/SampleDragView.h"
 
-#include "views/main/drops/SampleDragPayload.h"
+#include "views/common/drops/SampleDragPayload.h"
 
 #include <QLineF>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/ColumnArguments.h"
+#include "views/common/ColumnArguments.h"
 
 #include <QWidget>
 

@@ -5,7 +5,7 @@
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
 #include "platform/StoredJson.h"
-#include "views/main/FolderTreeWatch.h"
+#include "views/common/FolderTreeWatch.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -4,8 +4,8 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
-#include "views/main/ColumnArguments.h"
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/ColumnArguments.h"
+#include "views/common/drops/ItemProvider.h"
 #include "views/main/sidebar/SidebarRow.h"
 
 #include <QHash>

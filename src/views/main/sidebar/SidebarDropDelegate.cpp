@@ -3,10 +3,10 @@
 #include "library/manager/LibraryManager.h"
 #include "model/library/FolderTransferable.h"
 #include "platform/PathNames.h"
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/DroppedItems.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/DroppedItems.h"
 #include <QDir>
-#include "views/main/drops/ItemProviderLoader.h"
+#include "views/common/drops/ItemProviderLoader.h"
 
 namespace SidebarDropDelegate {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/drops/ItemProvider.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 
 #include <QPointer>

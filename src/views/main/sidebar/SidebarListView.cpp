@@ -1,8 +1,8 @@
 #include "views/main/sidebar/SidebarListView.h"
 
 #include "library/manager/LibraryManager.h"
+#include "views/common/drops/ItemProvider.h"
 #include "views/icons/ActivitySpinner.h"
-#include "views/main/drops/ItemProvider.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
 #include "views/main/sidebar/SidebarDropDelegate.h"
 #include "views/main/sidebar/SidebarListModel.h"

@@ -1,7 +1,7 @@
 #include "views/browser/drops/BrowserDrops.h"
 
 #include "../../main/MainWindowFixture.h"
-#include "views/main/SampleDragState.h"
+#include "views/common/SampleDragState.h"
 
 #include <QFile>
 #include <QMimeData>

@@ -10,10 +10,10 @@
 #include "views/browser/rows/FolderDragPreviewView.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/SampleDragPayload.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/SampleDragPayload.h"
 
 #include <QApplication>
 #include <QDrag>

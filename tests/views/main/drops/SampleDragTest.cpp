@@ -1,8 +1,8 @@
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/DragOverlayView.h"
-#include "views/main/drops/SampleDragPayload.h"
-#include "views/main/drops/SampleDragSourceView.h"
 #include "views/ViewRender.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/SampleDragPayload.h"
+#include "views/main/drops/DragOverlayView.h"
+#include "views/main/drops/SampleDragSourceView.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,7 +1,7 @@
 #include "../SidebarFixture.h"
 #include "support/SharedPools.h"
 #include "views/ViewRender.h"
-#include "views/main/SampleDragState.h"
+#include "views/common/SampleDragState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarListModel.h"

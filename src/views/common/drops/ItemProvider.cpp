@@ -1,4 +1,4 @@
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include "model/library/FolderTransferable.h"
 #include "platform/BackgroundPool.h"

@@ -5,10 +5,10 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
-#include "views/inspector/InspectorSelection.h"
-#include "views/main/Binding.h"
-#include "views/main/BrowseFilter.h"
-#include "views/main/SampleFilters.h"
+#include "views/common/Binding.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/InspectorSelection.h"
+#include "views/common/SampleFilters.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "views/main/drops/ItemProviderLoader.h"
+#include "views/common/drops/ItemProviderLoader.h"
 
 #include "platform/FileOperations.h"
 

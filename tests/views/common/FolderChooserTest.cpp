@@ -1,4 +1,4 @@
-#include "views/main/FolderChooser.h"
+#include "views/common/FolderChooser.h"
 
 #include "support/TestSandbox.h"
 #include "views/sheets/SheetDialogs.h"

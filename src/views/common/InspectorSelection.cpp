@@ -1,4 +1,4 @@
-#include "views/inspector/InspectorSelection.h"
+#include "views/common/InspectorSelection.h"
 
 bool InspectorSelection::operator==(const InspectorSelection& other) const
 {

@@ -1,4 +1,4 @@
-#include "views/main/SampleDragState.h"
+#include "views/common/SampleDragState.h"
 
 #include "platform/Observable.h"
 

@@ -1,11 +1,11 @@
-#include "views/main/drops/DroppedItems.h"
+#include "views/common/drops/DroppedItems.h"
 
 #include "model/library/FolderTransferable.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderListing.h"
 #include "platform/PathNames.h"
-#include "views/main/drops/ItemProviderLoader.h"
+#include "views/common/drops/ItemProviderLoader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "views/main/drops/SampleDragPayload.h"
+#include "views/common/drops/SampleDragPayload.h"
 
-#include "views/main/SampleDragState.h"
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include <QDrag>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "views/main/FolderChooser.h"
+#include "views/common/FolderChooser.h"
 
 #include <QDir>
 #include <QFileDialog>

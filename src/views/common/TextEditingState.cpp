@@ -1,4 +1,4 @@
-#include "views/main/TextEditingState.h"
+#include "views/common/TextEditingState.h"
 
 #include "platform/Observable.h"
 

@@ -1,7 +1,7 @@
-#include "views/main/drops/ItemProviderLoader.h"
+#include "views/common/drops/ItemProviderLoader.h"
 
 #include "FakeItemProvider.h"
-#include "views/main/drops/DroppedItems.h"
+#include "views/common/drops/DroppedItems.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include <QFile>
 #include <QTemporaryDir>

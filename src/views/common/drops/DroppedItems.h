@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/library/SampleLibrary.h"
-#include "views/main/drops/ItemProvider.h"
+#include "views/common/drops/ItemProvider.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "views/main/FolderTreeWatch.h"
+#include "views/common/FolderTreeWatch.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
-#include "views/main/BrowseFilter.h"
-#include "views/main/SampleDragState.h"
-#include "views/main/SampleFilters.h"
-#include "views/main/TextEditingState.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleDragState.h"
+#include "views/common/SampleFilters.h"
+#include "views/common/TextEditingState.h"
 
 #include <QSignalSpy>
 
