@@ -1,7 +1,7 @@
 #include "views/browser/BrowserStyle.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QGuiApplication>
 #include <QHash>

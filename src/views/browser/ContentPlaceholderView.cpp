@@ -1,8 +1,8 @@
 #include "views/browser/ContentPlaceholderView.h"
 
 #include "views/browser/BrowserStyle.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,8 +1,8 @@
 #include "views/inspector/InspectorView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
-#include "views/icons/TextStyle.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/library/FolderInspector.h"
 #include "views/inspector/library/LibraryInspector.h"

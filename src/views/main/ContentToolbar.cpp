@@ -1,7 +1,7 @@
 #include "views/main/ContentToolbar.h"
 
 #include "library/manager/LibraryManager.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/main/ContentViewModel.h"
 
 #include <QAction>

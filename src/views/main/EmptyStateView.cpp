@@ -1,6 +1,6 @@
 #include "views/main/EmptyStateView.h"
 
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "views/player/PlaybackModePicker.h"
 
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/player/FloatingPlayerModel.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "views/player/ResizeHandle.h"
 
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/player/FloatingPlayerModel.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "views/player/SampleInfoView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/player/FloatingPlayerModel.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "views/player/TransportBar.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/PlaybackModePicker.h"
 #include "views/player/SampleInfoView.h"

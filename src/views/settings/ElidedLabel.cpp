@@ -1,6 +1,6 @@
 #include "views/settings/ElidedLabel.h"
 
-#include "views/icons/TextStyles.h"
+#include "views/common/style/TextStyles.h"
 
 #include <QPainter>
 #include <QStyle>

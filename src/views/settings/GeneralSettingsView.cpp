@@ -2,7 +2,7 @@
 
 #include "audio/player/SlicePlaybackMode.h"
 #include "platform/Preferences.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
 #include "views/settings/SettingsStyle.h"

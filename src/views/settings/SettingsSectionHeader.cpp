@@ -1,7 +1,7 @@
 #include "views/settings/SettingsSectionHeader.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "views/settings/SettingsStyle.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/settings/ElidedLabel.h"
 
 #include <QLabel>

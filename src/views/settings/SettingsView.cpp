@@ -1,6 +1,6 @@
 #include "views/settings/SettingsView.h"
 
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/settings/ConversionSettingsView.h"
 #include "views/settings/GeneralSettingsView.h"
 #include "views/settings/UpdatesSettingsView.h"

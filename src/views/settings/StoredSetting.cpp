@@ -2,7 +2,7 @@
 
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

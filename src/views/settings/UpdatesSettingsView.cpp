@@ -2,7 +2,7 @@
 
 #include "platform/ApplicationInfo.h"
 #include "platform/Updater.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
 #include "views/settings/SettingsStyle.h"

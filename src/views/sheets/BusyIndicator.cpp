@@ -1,6 +1,6 @@
 #include "views/sheets/BusyIndicator.h"
 
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "views/sheets/CopyToLibrarySheet.h"
 
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/sheets/BusyIndicator.h"
 #include "views/sheets/SheetForm.h"
 

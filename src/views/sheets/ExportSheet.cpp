@@ -1,7 +1,7 @@
 #include "views/sheets/ExportSheet.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/style/ColorNames.h"
 #include "views/sheets/NumberStepper.h"
 #include "views/sheets/SheetForm.h"
 

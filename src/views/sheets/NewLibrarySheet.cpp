@@ -1,8 +1,8 @@
 #include "views/sheets/NewLibrarySheet.h"
 
 #include "platform/Printf.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/SettingsStyle.h"
 #include "views/sheets/SheetForm.h"
 

@@ -1,9 +1,9 @@
 #include "views/templates/CustomPresetCard.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/ElidedLabel.h"
+#include "views/settings/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

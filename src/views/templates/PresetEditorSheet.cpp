@@ -1,7 +1,7 @@
 #include "views/templates/PresetEditorSheet.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/SettingsStyle.h"
 
 #include <QAbstractButton>

@@ -7,7 +7,7 @@
 #include "views/browser/rows/RenameRules.h"
 #include "views/browser/rows/StatusMark.h"
 #include "views/common/TextEditingState.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "InspectorTestSupport.h"
 
 #include "platform/ByteCountFormatter.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/InspectorFormatting.h"
 #include "views/inspector/sample/SampleDetails.h"
 

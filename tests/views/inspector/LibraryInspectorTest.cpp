@@ -1,7 +1,7 @@
 #include "InspectorTestSupport.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"

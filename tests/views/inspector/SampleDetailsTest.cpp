@@ -1,6 +1,6 @@
 #include "InspectorTestSupport.h"
 
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"

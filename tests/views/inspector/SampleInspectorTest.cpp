@@ -1,6 +1,7 @@
 #include "InspectorTestSupport.h"
 
 #include "support/VirtualAudioOutput.h"
+#include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/sample/InspectorTabBar.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
@@ -8,7 +9,6 @@
 #include "views/inspector/sample/SampleUsageModel.h"
 #include "views/player/SamplePlayerModel.h"
 #include "views/player/SamplePlayerView.h"
-#include "views/icons/ColorNames.h"
 
 #include <QToolButton>
 

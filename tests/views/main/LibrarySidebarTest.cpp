@@ -5,7 +5,7 @@
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarListModel.h"

@@ -2,9 +2,9 @@
 
 #include "model/templates/PresetManager.h"
 #include "support/TestSandbox.h"
-#include "views/icons/ColorNames.h"
-#include "views/templates/CustomPresetCard.h"
+#include "views/common/style/ColorNames.h"
 #include "views/settings/ElidedLabel.h"
+#include "views/templates/CustomPresetCard.h"
 
 #include <QDir>
 #include <QEnterEvent>

@@ -3,8 +3,8 @@
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/rows/StatusMark.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 
 #include <QAbstractItemView>
 #include <QHelpEvent>

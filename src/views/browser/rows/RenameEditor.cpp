@@ -2,8 +2,8 @@
 
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/SampleBrowserModel.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

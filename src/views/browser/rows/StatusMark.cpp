@@ -2,7 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "views/browser/BrowserStyle.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QColor>
 

@@ -10,7 +10,7 @@
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/common/SampleDragState.h"
 #include "views/common/drops/SampleDragPayload.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 
 #include <QAction>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "views/editor/canvas/CueMarkerWithLabel.h"
 
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/player/Triangle.h"
 
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
 #include "views/editor/canvas/OverviewStrip.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "views/common/style/ColorNames.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/canvas/MiniWaveformShape.h"
-#include "views/icons/ColorNames.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "views/editor/canvas/StereoWaveformPainter.h"
 
+#include "views/common/style/ColorNames.h"
 #include "views/editor/canvas/VisiblePeaks.h"
-#include "views/icons/ColorNames.h"
 
 #include <QPainter>
 

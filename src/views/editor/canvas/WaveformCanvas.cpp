@@ -1,15 +1,15 @@
 #include "views/editor/canvas/WaveformCanvas.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "views/common/icons/ActivitySpinner.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/canvas/CueMarkerWithLabel.h"
 #include "views/editor/controls/EditMenu.h"
 #include "views/editor/controls/UnsavedChangesBarView.h"
 #include "views/editor/geometry/WaveformTime.h"
-#include "views/icons/ActivitySpinner.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>

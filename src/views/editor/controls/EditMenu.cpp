@@ -1,9 +1,9 @@
 #include "views/editor/controls/EditMenu.h"
 
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/TextStyles.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/WaveformEditorState.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -3,12 +3,12 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientSensitivity.h"
 #include "platform/Printf.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/controls/EditMenu.h"
 #include "views/editor/geometry/WaveformTime.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
 
 #include <QFontDatabase>
 #include <QLabel>

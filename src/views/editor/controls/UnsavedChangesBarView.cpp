@@ -1,8 +1,8 @@
 #include "views/editor/controls/UnsavedChangesBarView.h"
 
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/TextStyles.h"
 #include "views/editor/WaveformEditorState.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
 
 #include <QLabel>
 #include <QPainter>

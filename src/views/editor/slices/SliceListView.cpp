@@ -1,11 +1,11 @@
 #include "views/editor/slices/SliceListView.h"
 
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/slices/SliceLabelTextField.h"
 #include "views/editor/slices/SliceListModel.h"
 #include "views/editor/slices/SliceRowDelegate.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,11 +1,11 @@
 #include "views/editor/slices/SliceRowDelegate.h"
 
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/geometry/WaveformTime.h"
 #include "views/editor/slices/SliceListModel.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #include "views/inspector/blocks/InspectorFormatting.h"
 
 #include "platform/Printf.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 
 #include <cmath>
 

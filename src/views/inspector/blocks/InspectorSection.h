@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/icons/TextStyle.h"
+#include "views/common/style/TextStyle.h"
 
 #include <QColor>
 #include <QString>

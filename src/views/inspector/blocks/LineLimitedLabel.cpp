@@ -1,6 +1,6 @@
 #include "views/inspector/blocks/LineLimitedLabel.h"
 
-#include "views/icons/TextStyles.h"
+#include "views/common/style/TextStyles.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "views/inspector/controls/CollapsibleSection.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyle.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
+#include "views/common/style/TextStyles.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
 

@@ -1,7 +1,7 @@
 #include "views/inspector/controls/RatingView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "views/inspector/library/FolderInspector.h"
 
 #include "model/rules/SquidSalmpleRules.h"
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/InspectorSection.h"

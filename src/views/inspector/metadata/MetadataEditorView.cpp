@@ -1,8 +1,8 @@
 #include "views/inspector/metadata/MetadataEditorView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyle.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 #include "views/inspector/controls/CapsuleChip.h"
 #include "views/inspector/controls/CollapsibleSection.h"
 #include "views/inspector/controls/FlowLayout.h"

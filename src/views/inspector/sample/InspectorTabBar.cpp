@@ -1,7 +1,7 @@
 #include "views/inspector/sample/InspectorTabBar.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

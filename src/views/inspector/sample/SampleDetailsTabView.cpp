@@ -1,7 +1,7 @@
 #include "views/inspector/sample/SampleDetailsTabView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/TextStyle.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"

@@ -1,9 +1,9 @@
 #include "views/inspector/sample/SampleUsageTabView.h"
 
-#include "views/icons/ColorNames.h"
-#include "views/icons/IconView.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyle.h"
+#include "views/common/icons/IconView.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/sample/SampleUsageModel.h"

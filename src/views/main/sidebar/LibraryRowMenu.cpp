@@ -2,8 +2,8 @@
 
 #include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 
 #include <QAction>

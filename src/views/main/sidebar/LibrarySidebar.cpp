@@ -1,6 +1,6 @@
 #include "views/main/sidebar/LibrarySidebar.h"
 
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarStatusRow.h"

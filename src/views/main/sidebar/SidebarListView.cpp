@@ -2,7 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "views/common/drops/ItemProvider.h"
-#include "views/icons/ActivitySpinner.h"
+#include "views/common/icons/ActivitySpinner.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
 #include "views/main/sidebar/SidebarDropDelegate.h"
 #include "views/main/sidebar/SidebarListModel.h"

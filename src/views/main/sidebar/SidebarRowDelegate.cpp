@@ -1,9 +1,9 @@
 #include "views/main/sidebar/SidebarRowDelegate.h"
 
-#include "views/icons/ActivitySpinner.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/icons/ActivitySpinner.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"

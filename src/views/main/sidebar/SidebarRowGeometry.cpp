@@ -1,6 +1,6 @@
 #include "views/main/sidebar/SidebarRowGeometry.h"
 
-#include "views/icons/TextStyles.h"
+#include "views/common/style/TextStyles.h"
 
 #include <QFontMetrics>
 #include <QString>

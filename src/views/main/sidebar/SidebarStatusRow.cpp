@@ -1,8 +1,8 @@
 #include "views/main/sidebar/SidebarStatusRow.h"
 
-#include "views/icons/ActivitySpinner.h"
-#include "views/icons/ColorNames.h"
-#include "views/icons/TextStyles.h"
+#include "views/common/icons/ActivitySpinner.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyles.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
 
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 
 #include <QFont>
 #include <QGuiApplication>

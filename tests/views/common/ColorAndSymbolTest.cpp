@@ -1,5 +1,5 @@
-#include "views/icons/ColorNames.h"
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/templates/PresetEditorState.h"
 
 #include "model/rules/BuiltInModule.h"

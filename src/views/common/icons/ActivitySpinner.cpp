@@ -1,4 +1,4 @@
-#include "views/icons/ActivitySpinner.h"
+#include "views/common/icons/ActivitySpinner.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "views/icons/ColorNames.h"
+#include "views/common/style/ColorNames.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "views/icons/TextStyle.h"
+#include "views/common/style/TextStyle.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "views/icons/IconView.h"
+#include "views/common/icons/IconView.h"
 
-#include "views/icons/SymbolIcons.h"
+#include "views/common/icons/SymbolIcons.h"
 
 #include <QPainter>
 

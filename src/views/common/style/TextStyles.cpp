@@ -1,4 +1,4 @@
-#include "views/icons/TextStyles.h"
+#include "views/common/style/TextStyles.h"
 
 namespace TextStyles {
 
