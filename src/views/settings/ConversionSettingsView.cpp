@@ -2,9 +2,9 @@
 
 #include "audio/convert/ConversionQuality.h"
 #include "platform/Preferences.h"
-#include "views/settings/SettingsPage.h"
+#include "views/common/style/SettingsStyle.h"
+#include "views/common/widgets/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsStyle.h"
 #include "views/settings/StoredSetting.h"
 
 #include <QCheckBox>

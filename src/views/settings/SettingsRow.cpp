@@ -1,6 +1,6 @@
 #include "views/settings/SettingsRow.h"
 
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

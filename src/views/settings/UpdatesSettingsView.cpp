@@ -3,9 +3,9 @@
 #include "platform/ApplicationInfo.h"
 #include "platform/Updater.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/SettingsPage.h"
+#include "views/common/style/SettingsStyle.h"
+#include "views/common/widgets/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
-#include "views/settings/SettingsStyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "platform/Printf.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 #include "views/sheets/SheetForm.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

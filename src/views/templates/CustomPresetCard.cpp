@@ -2,8 +2,8 @@
 
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/ElidedLabel.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
+#include "views/common/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

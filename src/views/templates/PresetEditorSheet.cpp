@@ -2,7 +2,7 @@
 
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

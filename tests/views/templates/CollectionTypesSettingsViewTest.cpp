@@ -3,7 +3,7 @@
 #include "model/templates/PresetManager.h"
 #include "support/TestSandbox.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/ElidedLabel.h"
+#include "views/common/widgets/ElidedLabel.h"
 #include "views/templates/CustomPresetCard.h"
 
 #include <QDir>

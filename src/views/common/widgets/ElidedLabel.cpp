@@ -1,4 +1,4 @@
-#include "views/settings/ElidedLabel.h"
+#include "views/common/widgets/ElidedLabel.h"
 
 #include "views/common/style/TextStyles.h"
 

@@ -1,8 +1,8 @@
-#include "views/settings/SettingsSectionHeader.h"
+#include "views/common/widgets/SettingsSectionHeader.h"
 
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "views/settings/SettingsPage.h"
+#include "views/common/widgets/SettingsPage.h"
 
-#include "views/settings/SettingsSectionHeader.h"
+#include "views/common/widgets/SettingsSectionHeader.h"
 
 #include <QFrame>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
-#include "views/settings/SettingsStyle.h"
+#include "views/common/style/SettingsStyle.h"
 
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
-#include "views/settings/ElidedLabel.h"
+#include "views/common/widgets/ElidedLabel.h"
 
 #include <QLabel>
 
