@@ -1,6 +1,6 @@
 #include "views/player/CuePointMarker.h"
 
-#include "views/player/Triangle.h"
+#include "views/common/icons/Triangle.h"
 
 #include <QPainter>
 

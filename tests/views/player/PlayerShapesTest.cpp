@@ -1,6 +1,6 @@
+#include "views/common/icons/Triangle.h"
 #include "views/player/CuePointMarker.h"
 #include "views/player/FormatTime.h"
-#include "views/player/Triangle.h"
 #include "views/player/WaveformBarsView.h"
 #include "views/player/WaveformLineShape.h"
 #include "views/player/WaveformShape.h"

@@ -1,7 +1,7 @@
 #include "views/editor/canvas/CueMarkerWithLabel.h"
 
+#include "views/common/icons/Triangle.h"
 #include "views/common/style/ColorNames.h"
-#include "views/player/Triangle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "views/player/Triangle.h"
+#include "views/common/icons/Triangle.h"
 
 QPainterPath Triangle::path(const QRectF& rect)
 {
