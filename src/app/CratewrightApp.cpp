@@ -5,6 +5,7 @@
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "views/settings/SettingsView.h"
+#include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -105,7 +106,7 @@ QList<MainWindow*> CratewrightApp::mainWindows() const
 SettingsView* CratewrightApp::showSettings()
 {
     if (!settings_) {
-        settings_ = new SettingsView(updaterController_->updater());
+        settings_ = new SettingsView(updaterController_->updater(), [] { return new CollectionTypesSettingsView; });
         settings_->setAttribute(Qt::WA_DeleteOnClose);
     }
     if (!settings_->isVisible()) {

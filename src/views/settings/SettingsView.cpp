@@ -4,14 +4,14 @@
 #include "views/settings/ConversionSettingsView.h"
 #include "views/settings/GeneralSettingsView.h"
 #include "views/settings/UpdatesSettingsView.h"
-#include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QVBoxLayout>
 
-SettingsView::SettingsView(Updater& updater, QWidget* parent) : QWidget(parent), updater_(updater)
+SettingsView::SettingsView(Updater& updater, std::function<QWidget*()> makeTemplatesPane, QWidget* parent)
+    : QWidget(parent), updater_(updater), makeTemplatesPane_(std::move(makeTemplatesPane))
 {
     setObjectName(QStringLiteral("settingsView"));
     setWindowTitle(QStringLiteral("Settings"));
@@ -82,7 +82,7 @@ void SettingsView::showPane()
     switch (selectedTab_) {
     case SettingsTab::general: pane_ = new GeneralSettingsView; break;
     case SettingsTab::conversion: pane_ = new ConversionSettingsView; break;
-    case SettingsTab::templates: pane_ = new CollectionTypesSettingsView; break;
+    case SettingsTab::templates: pane_ = makeTemplatesPane_(); break;
     case SettingsTab::updates: pane_ = new UpdatesSettingsView(updater_); break;
     }
     detail_->addWidget(pane_);

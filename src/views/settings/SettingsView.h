@@ -4,16 +4,19 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QListWidget;
 class QVBoxLayout;
 class Updater;
 
 // The settings window's content: the list of panes beside the selected pane. A pane is made
-// afresh each time its tab is chosen, so its view state starts over.
+// afresh each time its tab is chosen, so its view state starts over. The Templates pane belongs
+// to the template screen: whoever opens the window hands in how to make it.
 class SettingsView : public QWidget {
     Q_OBJECT
 public:
-    explicit SettingsView(Updater& updater, QWidget* parent = nullptr);
+    SettingsView(Updater& updater, std::function<QWidget*()> makeTemplatesPane, QWidget* parent = nullptr);
 
     SettingsTab selectedTab() const { return selectedTab_; }
     void setSelectedTab(SettingsTab tab);
@@ -24,6 +27,7 @@ private:
     void showPane();
 
     Updater& updater_;
+    std::function<QWidget*()> makeTemplatesPane_;
     SettingsTab selectedTab_ = SettingsTab::general;
     QListWidget* sidebar_;
     QVBoxLayout* detail_;

@@ -7,6 +7,7 @@
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
+#include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -116,7 +117,7 @@ TEST(SettingsViewTest, OpensOnGeneralAndShowsTheChosenPaneAfresh)
 {
     TestSandbox sandbox;
     Updater updater;
-    SettingsView view(updater);
+    SettingsView view(updater, [] { return new CollectionTypesSettingsView; });
     QStringList titles;
     for (int i = 0; i < view.sidebar()->count(); ++i)
         titles << view.sidebar()->item(i)->text();

@@ -6,6 +6,7 @@
 #include "platform/Updater.h"
 #include "support/PresetScope.h"
 #include "support/TestSandbox.h"
+#include "views/templates/CollectionTypesSettingsView.h"
 #include "views/templates/PresetEditorSheet.h"
 
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ TEST(SettingsWindowLayoutTest, NoTextIsCutOffOrCoveredInAnyPaneOrInTheEditor)
     // earlier test left there, and it gets its templates back afterwards.
     const PresetScope noTemplates({});
     Updater updater;
-    SettingsView view(updater);
+    SettingsView view(updater, [] { return new CollectionTypesSettingsView; });
     view.show();
     for (const SettingsTab tab : allSettingsTabs()) {
         view.setSelectedTab(tab);
