@@ -13,6 +13,7 @@
 #include "audio/player/PollingTask.h"
 #include "audio/player/SinkAudioOutput.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerModel.h"
 #include "views/player/SamplePlayerView.h"
@@ -258,7 +259,7 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing);
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}, {}));
     panel.resize(900, panel.sizeHint().height());
     SamplePlayerView compact(sample, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);

@@ -4,6 +4,7 @@
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
 #include "views/main/ContentView.h"
 #include "views/player/FloatingPlayerView.h"
 
@@ -115,15 +116,15 @@ TEST_F(BusyPoolsJourneyTest, TheWindowPaintsWhileEveryPoolOfTheProjectIsHeld)
     ASSERT_TRUE(held.allHeld());
     // The sample goes into the player panel, whose editor asks for its waveform.
     clickRow("Second Break");
-    FloatingPlayerView* player = browser()->player();
-    ASSERT_TRUE(player && player->editor());
+    FloatingPlayerView* player = this->player();
+    ASSERT_TRUE(player && playerEditor());
     const QImage frame = window->grab().toImage();
     EXPECT_FALSE(held.timedOut()) << "the paint waited for a held pool";
     EXPECT_EQ(frame.size(), window->size() * window->devicePixelRatio());
-    EXPECT_TRUE(player->editor()->state()->isLoadingWaveform()) << "the waveform was loaded on Qt's global pool";
+    EXPECT_TRUE(playerEditor()->state()->isLoadingWaveform()) << "the waveform was loaded on Qt's global pool";
 
     held.release();
-    EXPECT_TRUE(waitFor([&] { return !player->editor()->state()->isLoadingWaveform(); }, 20000));
+    EXPECT_TRUE(waitFor([&] { return !playerEditor()->state()->isLoadingWaveform(); }, 20000));
     EXPECT_FALSE(held.timedOut());
 }
 

@@ -82,9 +82,9 @@ public:
         EXPECT_EQ(inspectorValue("Cue Points"), "3");
 
         // Changed in the editor: a cue point added and saved, then a Refresh.
-        FloatingPlayerView* player = browser()->player();
+        FloatingPlayerView* player = this->player();
         ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-        WaveformEditorView* editor = player->editor();
+        WaveformEditorView* editor = playerEditor();
         ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
         EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 3);
         const double x = 0.9 / editor->state()->canvasDuration() * editor->canvas()->contentWidth()

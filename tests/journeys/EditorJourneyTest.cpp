@@ -86,9 +86,9 @@ protected:
     void openEditor(const QString& name)
     {
         ASSERT_TRUE(inspectSample(name));
-        FloatingPlayerView* player = browser()->player();
+        FloatingPlayerView* player = this->player();
         ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-        editor = player->editor();
+        editor = playerEditor();
         ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
     }
 };
@@ -106,12 +106,12 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
 
     // The sample in the player panel.
     ASSERT_TRUE(inspectSample("Chopped Break"));
-    FloatingPlayerView* player = browser()->player();
+    FloatingPlayerView* player = this->player();
     ASSERT_TRUE(player && player->isVisible());
     // A sample with cue points opens with the editor shown.
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
     EXPECT_TRUE(browser()->model().isPlayerExpanded());
-    editor = player->editor();
+    editor = playerEditor();
     ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
     settle();
     ASSERT_EQ(readCuePoints(path, std::nullopt, std::nullopt).size(), 4);

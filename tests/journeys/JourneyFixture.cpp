@@ -15,6 +15,7 @@
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
 #include "views/common/drops/SampleDragPayload.h"
+#include "views/editor/WaveformEditorView.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/metadata/MetadataEditorModel.h"
@@ -27,6 +28,7 @@
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
+#include "views/player/FloatingPlayerView.h"
 #include "views/sheets/ExportSheet.h"
 #include "views/sheets/ExportSheetState.h"
 #include "views/sheets/SheetDialogs.h"
@@ -209,6 +211,14 @@ ContentView* JourneyTest::content() const { return window->contentView(); }
 LibrarySidebar* JourneyTest::sidebar() const { return qobject_cast<LibrarySidebar*>(content()->sidebar()); }
 
 SampleBrowserView* JourneyTest::browser() const { return qobject_cast<SampleBrowserView*>(content()->browser()); }
+
+FloatingPlayerView* JourneyTest::player() const { return qobject_cast<FloatingPlayerView*>(browser()->player()); }
+
+WaveformEditorView* JourneyTest::playerEditor() const
+{
+    FloatingPlayerView* panel = player();
+    return panel ? qobject_cast<WaveformEditorView*>(panel->editor()) : nullptr;
+}
 
 BrowserListView* JourneyTest::list() const { return browser()->list(); }
 

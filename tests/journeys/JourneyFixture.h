@@ -21,6 +21,7 @@
 class BrowserListView;
 class ContentView;
 class ExportSheet;
+class FloatingPlayerView;
 class FilterBar;
 class LibrarySidebar;
 class MetadataEditorView;
@@ -30,6 +31,7 @@ class QToolButton;
 class SampleBrowserView;
 class SampleDetailsTabView;
 class SidebarListView;
+class WaveformEditorView;
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -99,6 +101,9 @@ protected:
     ContentView* content() const;
     LibrarySidebar* sidebar() const;
     SampleBrowserView* browser() const;
+    // The player panel over the browser and the editor it expands into; null while none shows.
+    FloatingPlayerView* player() const;
+    WaveformEditorView* playerEditor() const;
     BrowserListView* list() const;
     FilterBar* filterBar() const;
     // The inspector's editor of one sample's metadata, once it has loaded; null when none shows.

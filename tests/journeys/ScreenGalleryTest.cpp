@@ -58,7 +58,7 @@ protected:
         }
         // So is the player's sample name.
         if (&widget == window.data() && browser()->player() && browser()->player()->isVisible()) {
-            const SampleInfoView* info = browser()->player()->transportBar()->infoView();
+            const SampleInfoView* info = player()->transportBar()->infoView();
             EXPECT_FALSE(info->shownName().contains(u'…')) << name.toStdString();
         }
         saveRender(widget, (atLeastSize() ? "app-least-" : "app-") + name);
@@ -181,11 +181,11 @@ TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
 
     // The expanded editor with the slices between a sample's cue points.
     inspectSample("Chopped Break");
-    FloatingPlayerView* player = browser()->player();
+    FloatingPlayerView* player = this->player();
     ASSERT_TRUE(player && player->isVisible());
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
     ASSERT_TRUE(browser()->model().isPlayerExpanded());
-    ASSERT_TRUE(waitFor([&] { return !player->editor()->state()->isLoadingWaveform(); }));
+    ASSERT_TRUE(waitFor([&] { return !playerEditor()->state()->isLoadingWaveform(); }));
     // The library around it, the sample still selected.
     QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return listed().contains("Loops"); }));
@@ -197,7 +197,7 @@ TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
     ASSERT_TRUE(player->isVisible() && player->editor()->isVisible());
     shot(*window, "editor-expanded");
     // A parked playhead and a selection: their times join the control row.
-    QWidget* canvas = player->editor()->canvas();
+    QWidget* canvas = playerEditor()->canvas();
     const int y = canvas->height() / 2;
     // Clear of the cue markers at a quarter, half and three quarters of the sample.
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() * 35 / 100, y));
@@ -208,7 +208,7 @@ TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
     QApplication::sendEvent(canvas, &drag);
     QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(canvas->width() * 7 / 10, y));
     settle();
-    ASSERT_TRUE(player->editor()->controlRow()->selectionLabel()->isVisible());
+    ASSERT_TRUE(playerEditor()->controlRow()->selectionLabel()->isVisible());
     shot(*window, "editor-selection");
 
     // The settings window, pane by pane.

@@ -6,7 +6,6 @@
 #include "platform/Observable.h"
 #include "platform/Preferences.h"
 #include "views/common/TextEditingState.h"
-#include "views/player/FloatingPlayerModel.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -6,10 +6,6 @@
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
-#include "views/editor/WaveformEditorState.h"
-#include "views/editor/WaveformEditorView.h"
-#include "views/player/FloatingPlayerModel.h"
-#include "views/player/FloatingPlayerView.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -100,7 +96,7 @@ void SampleBrowserView::relayout()
     if (player_ && player_->isVisible()) {
         const int margin = SampleBrowserModel::playerMargin;
         const int panelHeight = std::min(player_->sizeHint().height(), std::max(0, height() - margin));
-        const int shadow = FloatingPlayerView::shadowRadius;
+        const int shadow = player_->shadowMargin();
         // The panel's own margin holds its shadow: the body keeps 16 points from the edges.
         player_->setGeometry(margin - shadow, height() - margin - panelHeight + shadow,
                              width - 2 * (margin - shadow), panelHeight);
@@ -140,14 +136,16 @@ void SampleBrowserView::followPlayer()
     }
     if (!player_) {
         SampleBrowserModel* model = model_.get();
-        const BrowserArguments& arguments = model->arguments();
-        player_ = new FloatingPlayerView(
-            shown, audio, model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
-            [model] { model->playerResizeStarted(); }, arguments.onRescanLibrary, arguments.onRescanFolder, this);
-        player_->editor()->state()->setOnFileSaved(arguments.onSampleFileSaved);
+        const MakeFloatingPlayer& makePlayer = model->arguments().makePlayer;
+        if (!makePlayer) {
+            relayout();
+            return;
+        }
+        player_ = makePlayer(shown,
+                             {model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
+                              [model] { model->playerResizeStarted(); }, [model] { model->reloadStoredPlayerHeight(); }},
+                             this);
         player_->setAnimated(animated_);
-        connect(player_->model(), &FloatingPlayerModel::playerHeightChanged, model,
-                [model] { model->reloadStoredPlayerHeight(); });
     } else {
         player_->setSample(shown);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/common/ColumnArguments.h"
+#include "views/common/SampleView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -10,7 +11,6 @@
 class BrowserHeader;
 class BrowserListView;
 class ContentPlaceholderView;
-class FloatingPlayerView;
 class NewFolderAlert;
 class QMessageBox;
 class SampleBrowserModel;
@@ -32,7 +32,7 @@ public:
     BrowserListView* list() const { return list_; }
     ContentPlaceholderView* placeholder() const { return placeholder_; }
     // Present once a sample has been shown; hidden while none is.
-    FloatingPlayerView* player() const { return player_; }
+    FloatingPlayerPanel* player() const { return player_; }
     QMessageBox* deleteAlert() const;
     NewFolderAlert* newFolderAlert() const;
 
@@ -55,7 +55,7 @@ private:
     BrowserHeader* header_;
     BrowserListView* list_;
     ContentPlaceholderView* placeholder_;
-    FloatingPlayerView* player_ = nullptr;
+    FloatingPlayerPanel* player_ = nullptr;
     QPointer<QMessageBox> deleteAlert_;
     QPointer<NewFolderAlert> newFolderAlert_;
     bool animated_ = true;

@@ -9,6 +9,7 @@
 #include "views/common/BrowseFilter.h"
 #include "views/common/InspectorSelection.h"
 #include "views/common/SampleFilters.h"
+#include "views/common/SampleView.h"
 
 #include <QHash>
 #include <QList>
@@ -75,11 +76,8 @@ struct BrowserArguments {
     Observed<QList<qint64>> availableRatings;
     Observed<QHash<qint64, int>> ratingCounts;
     Observed<QHash<QString, int>> pitchCounts;
-    std::function<void()> onRescanLibrary;
     std::function<void(const QString& folderURL)> onRescanFolder;
     std::function<QCoro::Task<>(QString oldURL, QString newURL)> onRenameFile;
-    // The player's editor rewrote the sample's file; awaited before the editor moves on.
-    std::function<QCoro::Task<>(SamplePtr sample, SampleFileRefresher::Change change)> onSampleFileSaved;
     std::function<void(const SamplePtr& sample)> onToggleIgnore;
     // No destination: the library's root folder.
     std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles;
@@ -87,12 +85,15 @@ struct BrowserArguments {
     std::function<QCoro::Task<>(QString sourceURL, QString destinationURL)> onMoveFolder;
     // No parent: the library's root folder.
     std::function<QCoro::Task<>(std::optional<QString> parentURL, QString name)> onCreateFolder;
+    // The player panel over the shown sample, with its editor; none where absent (the list alone).
+    MakeFloatingPlayer makePlayer;
 };
 
 // The inspector column.
 struct InspectorArguments {
     Observed<InspectorSelection> selection;
-    AudioPlayer* audioPlayer = nullptr;
+    // The sample inspector's compact player.
+    MakeSampleView makePlayer;
     LibraryManager* libraryManager = nullptr;
     Observed<SampleLibraryPtr> library;
     // "Jump to this sample": the related sample's path.

@@ -25,7 +25,7 @@ constexpr int easeInOutMs = 300;
 WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
                                        std::function<void()> onRescanLibrary,
                                        std::function<void(const QString&)> onRescanFolder, QWidget* parent)
-    : QWidget(parent)
+    : ExpandedPlayerArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanLibrary),

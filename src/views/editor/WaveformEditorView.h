@@ -2,8 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
-
-#include <QWidget>
+#include "views/common/SampleView.h"
 
 #include <functional>
 
@@ -23,7 +22,7 @@ class WaveformLoader;
 // once by the panel and handed each new sample, which drops the previous sample's unsaved
 // edits. While it has the focus, "=" and "-" zoom, Return renames the selected slice's cue
 // point, and Ctrl+Z / Ctrl+Shift+Z undo and redo cue edits.
-class WaveformEditorView : public QWidget {
+class WaveformEditorView : public ExpandedPlayerArea {
     Q_OBJECT
 public:
     static constexpr int paddingX = 12;
@@ -35,8 +34,8 @@ public:
                        QWidget* parent = nullptr);
     ~WaveformEditorView() override;
 
-    void setSample(SamplePtr sample);
-    void setPlayerHeight(double height);
+    void setSample(SamplePtr sample) override;
+    void setPlayerHeight(double height) override;
     // Before the editor is first shown; the shared generator otherwise.
     void setWaveformGenerator(WaveformGenerator* generator);
 

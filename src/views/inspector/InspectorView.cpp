@@ -77,7 +77,7 @@ void InspectorView::follow()
         present(new FolderInspector(selection.folder, library));
         break;
     case Kind::sample:
-        present(new SampleInspector(selection.sample, arguments_.audioPlayer, arguments_.libraryManager, library,
+        present(new SampleInspector(selection.sample, arguments_.makePlayer, arguments_.libraryManager, library,
                                  arguments_.onNavigateToSample, {}, store_));
         break;
     case Kind::multipleSamples:

@@ -6,6 +6,7 @@
 #include "library/services/LibraryTree.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
+#include "views/main/EmbeddedViews.h"
 
 #include <QTimer>
 
@@ -432,13 +433,14 @@ BrowserArguments ContentViewModel::browserArguments()
         Observed<QList<qint64>>::of(this, &Self::availableRatings, &Self::availableRatingsChanged);
     arguments.ratingCounts = Observed<QHash<qint64, int>>::of(this, &Self::ratingCounts, &Self::ratingCountsChanged);
     arguments.pitchCounts = Observed<QHash<QString, int>>::of(this, &Self::pitchCounts, &Self::pitchCountsChanged);
-    arguments.onRescanLibrary = [this] { rescanLibrary(); };
     arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
     arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
-    // The manager, not this window: a save the user asked for completes after the window went.
-    arguments.onSampleFileSaved = [manager = &libraryManager_](SamplePtr sample, SampleFileRefresher::Change change) {
-        return manager->refreshSampleFile(std::move(sample), change);
-    };
+    arguments.makePlayer = floatingPlayerMaker(
+        audioPlayer_.get(), [this] { rescanLibrary(); }, [this](const QString& url) { rescanFolder(url); },
+        // The manager, not this window: a save the user asked for completes after the window went.
+        [manager = &libraryManager_](SamplePtr sample, SampleFileRefresher::Change change) {
+            return manager->refreshSampleFile(std::move(sample), change);
+        });
     arguments.onToggleIgnore = [this](const SamplePtr& sample) { toggleIgnore(sample); };
     arguments.onImportFiles = [this](QList<QString> urls, std::optional<QString> to) {
         return importFiles(std::move(urls), std::move(to));
@@ -458,7 +460,7 @@ InspectorArguments ContentViewModel::inspectorArguments()
     InspectorArguments arguments;
     arguments.selection = Observed<InspectorSelection>::of(this, &ContentViewModel::inspectorSelection,
                                                            &ContentViewModel::inspectorSelectionChanged);
-    arguments.audioPlayer = audioPlayer_.get();
+    arguments.makePlayer = compactPlayerMaker(audioPlayer_.get());
     arguments.libraryManager = &libraryManager_;
     arguments.library = Observed<SampleLibraryPtr>::of(&libraryManager_, &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);

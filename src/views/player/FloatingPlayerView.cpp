@@ -20,10 +20,8 @@ constexpr int expandMs = 250;
 FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
                                        QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
                                        std::function<void()> onResizeStart,
-                                       std::function<void()> onRescanLibrary,
-                                       std::function<void(const QString&)> onRescanFolder,
-                                       QWidget* parent)
-    : QWidget(parent)
+                                       const MakeExpandedPlayerArea& makeExpandedArea, QWidget* parent)
+    : FloatingPlayerPanel(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     model_ = new FloatingPlayerModel(audioPlayer, sample, isExpanded, isResizing,
@@ -31,8 +29,7 @@ FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlaye
 
     expandedArea_ = new QWidget(this);
     resizeHandle_ = new ResizeHandle(model_, expandedArea_);
-    editor_ = new ExpandedPlayerArea(sample, audioPlayer, model_->playerHeight(),
-                                     std::move(onRescanLibrary), std::move(onRescanFolder), expandedArea_);
+    editor_ = makeExpandedArea(sample, model_->playerHeight(), expandedArea_);
     separator_ = new QWidget(expandedArea_);
     separator_->setAutoFillBackground(true);
     QPalette line = separator_->palette();

@@ -2,11 +2,10 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
-#include "views/editor/WaveformEditorView.h"
+#include "views/common/SampleView.h"
 
 #include <QPixmap>
 #include <QProperty>
-#include <QWidget>
 
 #include <functional>
 
@@ -15,15 +14,12 @@ class QVariantAnimation;
 class ResizeHandle;
 class TransportBar;
 
-// The expanded area's widget, the waveform editor: built once with (sample, player, height,
-// rescan callbacks) and then handed each new sample and height.
-using ExpandedPlayerArea = WaveformEditorView;
-
 // The player panel that floats over the bottom of the browser: the transport bar, and above
 // it, when expanded, the resize handle and the waveform editor. The host places it and keeps
 // `isExpanded` and `isResizing`, which must outlive the panel; the panel asks for the height
-// it needs through sizeHint() and updateGeometry().
-class FloatingPlayerView : public QWidget {
+// it needs through sizeHint() and updateGeometry(). The expanded area, the editor, is built
+// once by `makeExpandedArea` and then handed each new sample and height.
+class FloatingPlayerView : public FloatingPlayerPanel {
     Q_OBJECT
 public:
     // Room around the body for its shadow (radius 8, 4 points down).
@@ -32,20 +28,18 @@ public:
     static constexpr int cornerRadius = 16;
 
     FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlayer, QProperty<bool>* isExpanded,
-                       QProperty<bool>* isResizing, std::function<void()> onResizeStart = {},
-                       std::function<void()> onRescanLibrary = {},
-                       std::function<void(const QString&)> onRescanFolder = {},
-                       QWidget* parent = nullptr);
+                       QProperty<bool>* isResizing, std::function<void()> onResizeStart,
+                       const MakeExpandedPlayerArea& makeExpandedArea, QWidget* parent = nullptr);
     ~FloatingPlayerView() override;
 
     FloatingPlayerModel* model() const { return model_; }
     TransportBar* transportBar() const { return transportBar_; }
     ResizeHandle* resizeHandle() const { return resizeHandle_; }
     ExpandedPlayerArea* editor() const { return editor_; }
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample) override;
 
-    // Skips the expand animation (renders, tests).
-    void setAnimated(bool animated) { animated_ = animated; }
+    int shadowMargin() const override { return shadowRadius; }
+    void setAnimated(bool animated) override { animated_ = animated; }
     // The expanded area's current height: handle, editor and separator, 0 when collapsed.
     int expandedAreaHeight() const;
 

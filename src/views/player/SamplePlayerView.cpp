@@ -26,7 +26,7 @@ constexpr int labelPadY = 2;
 
 SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
                                    WaveformGenerator* generator, QWidget* parent)
-    : QWidget(parent)
+    : SampleView(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(panelHeight);

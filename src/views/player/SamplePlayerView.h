@@ -2,9 +2,9 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
+#include "views/common/SampleView.h"
 
 #include <QTimer>
-#include <QWidget>
 
 class QToolButton;
 class SamplePlayerModel;
@@ -13,7 +13,7 @@ class WaveformGenerator;
 // The small player at the top of the sample inspector: the sample's waveform with its cue
 // markers and playhead, the times, and a play button. A click or drag on the waveform starts
 // the sample from its beginning.
-class SamplePlayerView : public QWidget {
+class SamplePlayerView : public SampleView {
     Q_OBJECT
 public:
     static constexpr int panelHeight = 120;
@@ -25,7 +25,7 @@ public:
 
     SamplePlayerModel* model() const { return model_; }
     QToolButton* playButton() const { return playButton_; }
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample) override;
 
     // The band the waveform and cue markers are drawn in.
     QRectF bandRect() const;

@@ -41,14 +41,12 @@ namespace browsertest {
 struct Window : BrowserWindowState {
     QList<std::pair<QString, QString>> renames;
     QList<QString> rescannedFolders;
-    int libraryRescans = 0;
     QList<QUuid> toggledIgnore;
     QList<std::pair<std::optional<QString>, QString>> createdFolders;
 
     BrowserArguments arguments(AudioPlayer* player)
     {
         BrowserArguments a = bindings(player);
-        a.onRescanLibrary = [this] { ++libraryRescans; };
         a.onRescanFolder = [this](const QString& folder) { rescannedFolders.append(folder); };
         a.onRenameFile = [this](QString from, QString to) -> QCoro::Task<> {
             renames.append({from, to});

@@ -285,7 +285,8 @@ TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePl
     click("three seconds");
     auto* inspector = static_cast<InspectorView*>(view->inspector());
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->sampleInspector() != nullptr; }));
-    SamplePlayerView* compact = inspector->sampleInspector()->player();
+    auto* compact = qobject_cast<SamplePlayerView*>(inspector->sampleInspector()->player());
+    ASSERT_TRUE(compact);
     ASSERT_TRUE(QTest::qWaitFor([&] { return compact->playButton()->isVisible(); }));
     EXPECT_EQ(compact->timeText(), "0:03");
 

@@ -7,6 +7,7 @@
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/inspector/sample/SampleUsageModel.h"
+#include "views/main/EmbeddedViews.h"
 #include "views/player/SamplePlayerModel.h"
 #include "views/player/SamplePlayerView.h"
 
@@ -39,7 +40,7 @@ protected:
     std::unique_ptr<SampleInspector> inspector(const SamplePtr& sample, LibraryManager* withManager,
                                                SampleLibraryPtr withLibrary)
     {
-        auto made = std::make_unique<SampleInspector>(sample, &player, withManager, std::move(withLibrary),
+        auto made = std::make_unique<SampleInspector>(sample, compactPlayerMaker(&player), withManager, std::move(withLibrary),
                                                       NavigateToSample(), recorder(), store.get());
         made->resize(260, 760);
         made->show();
@@ -57,7 +58,7 @@ TEST_F(SampleInspectorTest, HeaderNamesTheSampleAndItsVerdict)
     EXPECT_EQ(shown->header()->subtitle(), "AIF");
     EXPECT_EQ(shown->header()->icon(), "questionmark.circle");
     ASSERT_NE(shown->player(), nullptr);
-    EXPECT_EQ(shown->player()->model()->sample(), loop);
+    EXPECT_EQ(qobject_cast<SamplePlayerView*>(shown->player())->model()->sample(), loop);
 
     loop->setValidation(SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}));
     EXPECT_EQ(shown->header()->icon(), "arrow.triangle.2.circlepath.circle");
@@ -118,7 +119,7 @@ TEST_F(SampleInspectorTest, TheLibraryManagerAnalysesASampleShownUnanalysed)
 {
     writeAudio(pathOf("real.wav"));
     const SamplePtr real = sample("real.wav");
-    SampleInspector shown(real, &player, &manager, library, {}, {}, store.get());
+    SampleInspector shown(real, compactPlayerMaker(&player), &manager, library, {}, {}, store.get());
     shown.show();
     ASSERT_TRUE(waitUntil([&] { return real->isAnalyzed(); }));
     ASSERT_TRUE(real->validation());

@@ -3,6 +3,7 @@
 #include "support/AudioFixtures.h"
 #include "support/SoundServer.h"
 #include "support/TestSandbox.h"
+#include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerModel.h"
 #include "views/player/SamplePlayerView.h"
@@ -46,7 +47,7 @@ TEST(PlayerSound, CompactPlayerAndPanelPlayThroughTheSoundServer)
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.setSelectionRange(SelectionRange{0.25, 0.75});
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing);
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}, {}));
     panel.show();
     QTest::mouseClick(panel.transportBar()->playPauseButton(), Qt::LeftButton);
     EXPECT_TRUE(player.isPlayingSlice());

@@ -5,6 +5,7 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/BackgroundPool.h"
 #include "support/PoolGate.h"
+#include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/PlaybackModePicker.h"
@@ -46,7 +47,7 @@ protected:
         first->setCuePoints(QList<CuePoint>(4));
         player->showSample(first);
         panel = std::make_unique<FloatingPlayerView>(first, player.get(), &isExpanded, &isResizing,
-                                                     [this] { ++resizeStarts; });
+                                                     [this] { ++resizeStarts; }, editorMaker(player.get(), {}, {}, {}));
         panel->setAnimated(false);
         panel->resize(760, panel->sizeHint().height());
         panel->show();

@@ -3,14 +3,13 @@
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/sample/InspectorTabBar.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
-#include "views/player/SamplePlayerView.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-SampleInspector::SampleInspector(SamplePtr sample, AudioPlayer* audioPlayer, LibraryManager* libraryManager,
+SampleInspector::SampleInspector(SamplePtr sample, const MakeSampleView& makePlayer, LibraryManager* libraryManager,
                                  SampleLibraryPtr library, NavigateToSample onNavigateToSample,
                                  SampleInspectorModel::AnalysisRequest analysisRequest, MetadataStore* store,
                                  QWidget* parent)
@@ -22,7 +21,7 @@ SampleInspector::SampleInspector(SamplePtr sample, AudioPlayer* audioPlayer, Lib
 {
     header_ = new InspectorHeader(model_->headerIcon(), model_->headerColor(), model_->title(), model_->subtitle(),
                                   this);
-    player_ = new SamplePlayerView(model_->sample(), audioPlayer, nullptr, this);
+    player_ = makePlayer(model_->sample(), this);
     tabBar_ = new InspectorTabBar(model_->selectedTab(), this);
 
     QVBoxLayout* layout = makeStack(this, 16);

@@ -2,25 +2,25 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/common/SampleView.h"
 #include "views/inspector/sample/SampleInspectorModel.h"
 #include "views/inspector/sample/SampleUsageTabView.h"
 
 #include <QWidget>
 
-class AudioPlayer;
 class InspectorHeader;
 class InspectorTabBar;
 class LibraryManager;
 class MetadataStore;
 class SampleDetailsTabView;
-class SamplePlayerView;
 
 // The inspector of one sample: header, compact player, the Details/Usage bar and the chosen
-// tab. One inspector follows the selection from sample to sample, keeping the chosen tab.
+// tab. One inspector follows the selection from sample to sample, keeping the chosen tab. The
+// compact player is the player screen's, made by `makePlayer`.
 class SampleInspector : public QWidget {
     Q_OBJECT
 public:
-    SampleInspector(SamplePtr sample, AudioPlayer* audioPlayer, LibraryManager* libraryManager,
+    SampleInspector(SamplePtr sample, const MakeSampleView& makePlayer, LibraryManager* libraryManager,
                     SampleLibraryPtr library, NavigateToSample onNavigateToSample,
                     SampleInspectorModel::AnalysisRequest analysisRequest = {}, MetadataStore* store = nullptr,
                     QWidget* parent = nullptr);
@@ -29,7 +29,7 @@ public:
     void setSample(SamplePtr sample, SampleLibraryPtr library);
 
     InspectorHeader* header() const { return header_; }
-    SamplePlayerView* player() const { return player_; }
+    SampleView* player() const { return player_; }
     InspectorTabBar* tabBar() const { return tabBar_; }
     // Only the chosen tab exists.
     SampleDetailsTabView* detailsTab() const { return details_; }
@@ -46,7 +46,7 @@ private:
     NavigateToSample onNavigate_;
     MetadataStore* store_;
     InspectorHeader* header_;
-    SamplePlayerView* player_;
+    SampleView* player_;
     InspectorTabBar* tabBar_;
     SampleDetailsTabView* details_ = nullptr;
     SampleUsageTabView* usage_ = nullptr;
