@@ -88,7 +88,7 @@ public:
     void setRedoActionName(const QString& value);
 
     AudioConverter& converter() const { return *converter_; }
-    const QSet<QString>& supportedExtensions() const { return LibraryScanner::audioExtensions(); }
+    const QSet<QString>& supportedExtensions() const { return Sample::audioExtensions(); }
     LibraryStore& store() const { return *store_; }
     LibraryScanner& scanner() const { return *scanner_; }
     LibraryFileOperations& fileOperations() const { return *fileOperations_; }

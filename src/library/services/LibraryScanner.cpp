@@ -241,17 +241,11 @@ LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataSt
     storeLoading_.setMaxThreadCount(1);
 }
 
-const QSet<QString>& LibraryScanner::audioExtensions()
-{
-    static const QSet<QString> extensions{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
-    return extensions;
-}
-
 QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryURL, const QString& libraryURL,
                                                        QList<SamplePtr>& samples) const
 {
     const QString root = QDir::cleanPath(directoryURL);
-    Walk walk{libraryURL, listTree(root, audioExtensions()), samples};
+    Walk walk{libraryURL, listTree(root, Sample::audioExtensions()), samples};
     return walk.folder(root);
 }
 
@@ -280,7 +274,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
 
     const QString root = QDir::cleanPath(url);
     QList<SamplePtr> samples;
-    Walk walk{url, listTree(root, audioExtensions()), samples};
+    Walk walk{url, listTree(root, Sample::audioExtensions()), samples};
     // With the type known, the cached results are looked up on other threads while the samples
     // are made here.
     std::optional<AudioAnalyzer::CachedLookup> lookup;

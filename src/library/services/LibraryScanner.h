@@ -28,9 +28,6 @@ public:
     LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataStore&()> metadataStore, LibraryStore& store,
                    HandOver handOver);
 
-    // The extensions (lower case) of the files a library lists as samples.
-    static const QSet<QString>& audioExtensions();
-
     // The walk: hidden entries and symbolic links skipped, each level in file-browser order,
     // depth first. New samples are appended to `samples`. A folder that cannot be listed gives {}.
     QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,

@@ -18,14 +18,19 @@ QString Sample::fileExtensionOf(const QString& path)
     const QStringView extension = PathNames::extension(path);
     if (extension.isEmpty())
         return QString();
-    // The extensions a library is made of, one shared string each rather than one per sample.
-    static const QString audio[] = {QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
-                                    QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
-                                    QStringLiteral("m4a"), QStringLiteral("raw")};
-    for (const QString& known : audio)
+    // One shared string for each of a library's extensions rather than one per sample.
+    for (const QString& known : audioExtensions())
         if (extension.compare(known, Qt::CaseInsensitive) == 0)
             return known;
     return extension.toString().toLower();
+}
+
+const QSet<QString>& Sample::audioExtensions()
+{
+    static const QSet<QString> extensions{QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
+                                          QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
+                                          QStringLiteral("m4a"), QStringLiteral("raw")};
+    return extensions;
 }
 
 // Ids only need to differ within the run: one random id per process, with a counter folded into

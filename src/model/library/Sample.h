@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -26,6 +27,9 @@ public:
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL = std::nullopt);
     // The `fileExtension` a sample made for that path has.
     static QString fileExtensionOf(const QString& path);
+    // The extensions (lower case) of the files a library is made of: what a folder walk lists
+    // as samples and a drop imports.
+    static const QSet<QString>& audioExtensions();
     // For a caller that has just read the file's size (a folder walk): the file is not asked again.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize);
 

@@ -90,15 +90,9 @@ bool isSameOrInside(const QString& destination, const QString& folder)
     return FileOperations::isInside(destination, folder);
 }
 
-const QSet<QString>& audioExtensions()
-{
-    static const QSet<QString> extensions{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"};
-    return extensions;
-}
-
 bool hasAudioExtension(const QString& path)
 {
-    return audioExtensions().contains(QFileInfo(path).suffix().toLower());
+    return Sample::audioExtensions().contains(QFileInfo(path).suffix().toLower());
 }
 
 QStringList audioFilesIn(const QString& folder)

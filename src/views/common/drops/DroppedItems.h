@@ -43,8 +43,7 @@ std::optional<QString> folderToMove(const QByteArray& payload, const QList<Sampl
 // Whether `destination` is `folder` itself or lies inside it, by whole path components.
 bool isSameOrInside(const QString& destination, const QString& folder);
 
-// Lower-case extensions of the audio files a drop imports.
-const QSet<QString>& audioExtensions();
+// Whether the file is of a kind a library lists as a sample.
 bool hasAudioExtension(const QString& path);
 // Every audio file anywhere inside the folder, hidden files and folders left out and no link
 // followed, in the walk's order.
