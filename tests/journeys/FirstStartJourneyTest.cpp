@@ -70,7 +70,7 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
         const auto& strip = sidebar()->statusRow()->shown();
         if (sidebar()->statusRow()->isVisible() && !strip.detail.isEmpty() && !statusShown.contains(strip.detail))
             statusShown << strip.detail;
-        mostUnanalyzed = std::max(mostUnanalyzed, sidebarCounts(sounds, rowKey(sounds)).unanalyzed);
+        mostUnanalyzed = std::max(mostUnanalyzed, sidebarCounts(sounds, rowKey(sounds)).pending);
     };
     const bool settled = QTest::qWaitFor(
         [&] {
@@ -85,12 +85,12 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
     EXPECT_FALSE(statusShown.isEmpty()) << "the sidebar's status row showed the work";
     EXPECT_FALSE(sidebar()->statusRow()->isVisible()) << "and hides once it is done";
     // The badges are recounted off the main thread after the last result.
-    EXPECT_TRUE(waitFor([&] { return sidebarCounts(sounds, rowKey(sounds)).unanalyzed == 0; }));
-    const FolderStats counts = sidebarCounts(sounds, rowKey(sounds));
+    EXPECT_TRUE(waitFor([&] { return sidebarCounts(sounds, rowKey(sounds)).pending == 0; }));
+    const StatusCounts counts = sidebarCounts(sounds, rowKey(sounds));
     EXPECT_EQ(counts.valid, 196);
     EXPECT_EQ(counts.needsConversion, 0);
     EXPECT_EQ(counts.invalid, 4);
-    EXPECT_EQ(counts.unanalyzed, 0);
+    EXPECT_EQ(counts.pending, 0);
     EXPECT_EQ(listed(), (QStringList{"Drums", "Loops", "Textures"}));
 
     // Search narrows the tree; with folders hidden the matches stand in a flat list.

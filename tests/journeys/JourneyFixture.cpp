@@ -388,7 +388,7 @@ bool JourneyTest::sidebarShows(const QString& key) const
     return false;
 }
 
-FolderStats JourneyTest::sidebarCounts(const SampleLibraryPtr& library, const QString& key) const
+StatusCounts JourneyTest::sidebarCounts(const SampleLibraryPtr& library, const QString& key) const
 {
     SidebarListView* list = sidebarListOf(library);
     const int row = list->listModel()->rowOfKey(key);

@@ -145,7 +145,7 @@ protected:
     // Whether the row shows now.
     bool sidebarShows(const QString& key) const;
     // The badges' counts of a library or folder row as the sidebar shows them.
-    FolderStats sidebarCounts(const SampleLibraryPtr& library, const QString& key) const;
+    StatusCounts sidebarCounts(const SampleLibraryPtr& library, const QString& key) const;
     void clickSidebarRow(const SampleLibraryPtr& library, const QString& key);
     void clickSidebarChevron(const SampleLibraryPtr& library, const QString& key);
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qint64 maxSamplesPerFolder = 128;
+constexpr qint64 maxWavsPerFolder = 128;
 constexpr qint64 recsCapacity = 1024;
 constexpr qint64 maxProjects = 48;
 
@@ -28,7 +28,7 @@ LibraryValidation checkSingleFolder(const QList<FileSystemItemPtr>& items, Libra
     LibraryValidation result;
     result.structureType = structure;
     result.info.append(QString::number(n) + QStringLiteral("/128 samples"));
-    if (n > maxSamplesPerFolder)
+    if (n > maxWavsPerFolder)
         result.issues.append(limitIssue);
     for (const auto& item : items) {
         if (item->isFolder()) {
@@ -40,7 +40,7 @@ LibraryValidation checkSingleFolder(const QList<FileSystemItemPtr>& items, Libra
     return result;
 }
 
-LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
+LibraryValidation checkMultigrainCard(const QList<FileSystemItemPtr>& items)
 {
     LibraryValidation result;
     result.structureType = LibraryStructureType::sdCardRoot();
@@ -53,9 +53,9 @@ LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
         const QString name = item->name();
         if (name == QLatin1String("Wavs")) {
             const qint64 n = rules::sampleCount(rules::childrenOrEmpty(item));
-            if (n > maxSamplesPerFolder)
-                result.issues.append(LibraryIssue::tooManyGlobalWavs(n, maxSamplesPerFolder));
-            result.info.append(QStringLiteral("Wavs: %1/%2").arg(n).arg(maxSamplesPerFolder));
+            if (n > maxWavsPerFolder)
+                result.issues.append(LibraryIssue::tooManyGlobalWavs(n, maxWavsPerFolder));
+            result.info.append(QStringLiteral("Wavs: %1/%2").arg(n).arg(maxWavsPerFolder));
         } else if (name == QLatin1String("Recs")) {
             const qint64 n = rules::sampleCount(rules::childrenOrEmpty(item));
             result.info.append(QStringLiteral("Recs: %1/%2").arg(n).arg(recsCapacity));
@@ -63,9 +63,9 @@ LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
             ++projects;
             if (rules::hasKnownChildren(item)) {
                 const qint64 n = rules::sampleCount(*item->children());
-                if (n > maxSamplesPerFolder)
+                if (n > maxWavsPerFolder)
                     result.issues.append(
-                        LibraryIssue::tooManyProjectWavs(*p, n, maxSamplesPerFolder));
+                        LibraryIssue::tooManyProjectWavs(*p, n, maxWavsPerFolder));
             }
         } else {
             result.issues.append(LibraryIssue::invalidProjectName(name));
@@ -110,20 +110,20 @@ LibraryValidation MultigrainSpec::validateLibrary(const QList<FileSystemItemPtr>
     if (const auto p = projectNumber(folderName)) {
         const qint64 n = rules::sampleCount(rootItems);
         return checkSingleFolder(rootItems,
-                                 LibraryIssue::tooManyProjectWavs(*p, n, maxSamplesPerFolder),
+                                 LibraryIssue::tooManyProjectWavs(*p, n, maxWavsPerFolder),
                                  QStringLiteral("Project folders should not contain subfolders"),
                                  LibraryStructureType::projectFolder(*p));
     }
     if (folderName == QLatin1String("Wavs")) {
         const qint64 n = rules::sampleCount(rootItems);
-        return checkSingleFolder(rootItems, LibraryIssue::tooManyGlobalWavs(n, maxSamplesPerFolder),
+        return checkSingleFolder(rootItems, LibraryIssue::tooManyGlobalWavs(n, maxWavsPerFolder),
                                  QStringLiteral("Wavs folder should not contain subfolders"),
                                  LibraryStructureType::globalWavsFolder());
     }
     for (const auto& item : rootItems) {
         if (item->isFolder()
             && (item->name() == QLatin1String("Wavs") || projectNumber(item->name())))
-            return checkCard(rootItems);
+            return checkMultigrainCard(rootItems);
     }
     return rules::genericCount(rootItems, QStringLiteral(" samples"));
 }

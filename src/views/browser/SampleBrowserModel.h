@@ -1,10 +1,10 @@
 #pragma once
 
+#include "model/library/StatusCounts.h"
 #include "views/browser/BrowserRow.h"
 #include "views/browser/DesktopServices.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
-#include "views/browser/rows/FolderStatusCounts.h"
 #include "views/common/ColumnArguments.h"
 #include "views/common/FolderTreeWatch.h"
 #include "views/common/drops/ItemProvider.h"
@@ -160,7 +160,7 @@ public:
     // The play button shows pause: this sample is the one playing.
     bool isPlayingSample(const Sample& sample) const;
     // Counted over everything below the folder each time the counts may have moved.
-    FolderStatusCounts statusCounts(const FileSystemItem& folder);
+    StatusCounts statusCounts(const FileSystemItem& folder);
 
     // --- keys ------------------------------------------------------------------------------------
     enum class KeyPress { handled, ignored };
@@ -417,7 +417,7 @@ private:
     BrowserRows rows_;
     QHash<QString, int> rowByID_;
     bool rowIndexBuilt_ = false;
-    QHash<const FileSystemItem*, FolderStatusCounts> countsMemo_;
+    QHash<const FileSystemItem*, StatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;
     bool sampleChangesPending_ = false;

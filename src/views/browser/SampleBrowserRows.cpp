@@ -54,13 +54,13 @@ bool SampleBrowserModel::isPlayingSample(const Sample& sample) const
     return player && player->isPlaying() && player->currentSample() && player->currentSample()->id() == sample.id();
 }
 
-FolderStatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
+StatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
 {
     const auto found = countsMemo_.constFind(&folder);
     if (found != countsMemo_.cend())
         return *found;
     // Forgotten whenever a sample below may have changed, so the walk follows every change.
-    const FolderStatusCounts counts = folderStatusCounts(folder.children().value_or(QList<FileSystemItemPtr>()));
+    const StatusCounts counts = ::statusCounts(folder.children().value_or(QList<FileSystemItemPtr>()));
     countsMemo_.insert(&folder, counts);
     return counts;
 }

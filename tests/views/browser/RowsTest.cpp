@@ -1,9 +1,9 @@
 #include "BrowserTestSupport.h"
 
+#include "model/library/StatusCounts.h"
 #include "support/AudioFixtures.h"
 #include "views/browser/header/LibraryValidationBanner.h"
 #include "views/browser/rows/FolderDragPreviewView.h"
-#include "views/browser/rows/FolderStatusCounts.h"
 #include "views/browser/rows/RenameRules.h"
 #include "views/browser/rows/StatusMark.h"
 #include "views/common/TextEditingState.h"
@@ -320,15 +320,15 @@ TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)
     analysed(tree.sample("Quiet/x.wav"), validVerdict());
     tree.sample("Quiet/x.wav")->setIsIgnored(true);
 
-    EXPECT_EQ(folderStatusCounts(*tree.item("F")->children()), (FolderStatusCounts{3, 3, 3, 1}));
-    EXPECT_EQ(folderStatusCounts(*tree.item("Quiet")->children()), (FolderStatusCounts{}));
+    EXPECT_EQ(statusCounts(*tree.item("F")->children()), (StatusCounts{3, 3, 3, 1}));
+    EXPECT_EQ(statusCounts(*tree.item("Quiet")->children()), (StatusCounts{}));
 
     // The rows' counts follow a change below them, in every folder above it.
     window.library.set(tree.library);
-    EXPECT_EQ(model->statusCounts(*tree.item("F")), (FolderStatusCounts{3, 3, 3, 1}));
+    EXPECT_EQ(model->statusCounts(*tree.item("F")), (StatusCounts{3, 3, 3, 1}));
     analysed(tree.sample("F/Deep/sub.wav"), unreadable());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->statusCounts(*tree.item("F")).invalid == 4; }, 2000));
-    EXPECT_EQ(model->statusCounts(*tree.item("F/Deep")), (FolderStatusCounts{0, 0, 1, 0}));
+    EXPECT_EQ(model->statusCounts(*tree.item("F/Deep")), (StatusCounts{0, 0, 1, 0}));
 }
 
 TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)

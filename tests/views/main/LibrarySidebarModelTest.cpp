@@ -134,7 +134,7 @@ TEST_F(LibrarySidebarModelTest, ExpandedLibrariesShowTheirVisibleFoldersWithCoun
     const SidebarRow& drums = rowOf(List::samples, keyOf(samples, "Drums"));
     EXPECT_TRUE(drums.folder.hasSubfolders);
     EXPECT_EQ(drums.folder.stats, folderStats(folder(samples, "Drums")));
-    EXPECT_EQ(drums.folder.stats.valid + drums.folder.stats.unanalyzed + drums.folder.stats.invalid
+    EXPECT_EQ(drums.folder.stats.valid + drums.folder.stats.pending + drums.folder.stats.invalid
                   + drums.folder.stats.needsConversion,
               3);
 
@@ -178,15 +178,15 @@ TEST_F(LibrarySidebarModelTest, CountsFollowAnalysisOfSamples)
     top->setValidation(SampleValidation({ValidationIssue::wrongSampleRate(22050, 44100)}));
     top->setIsAnalyzed(true);
     ASSERT_TRUE(rebuilt.wait(5000)) << "sample changes are gathered into one rebuild";
-    const FolderStats before = counts();
+    const StatusCounts before = counts();
     EXPECT_EQ(before.needsConversion, 1);
 
     top->setIsIgnored(true);
     ASSERT_TRUE(rebuilt.wait(5000));
     EXPECT_EQ(counts().needsConversion, 0);
     EXPECT_EQ(counts().valid, before.valid);
-    EXPECT_EQ(counts(), (FolderStats{samples->validCount(), samples->needsConversionCount(), samples->invalidCount(),
-                                     before.unanalyzed}));
+    EXPECT_EQ(counts(), (StatusCounts{samples->validCount(), samples->needsConversionCount(), samples->invalidCount(),
+                                     before.pending}));
 }
 
 TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)

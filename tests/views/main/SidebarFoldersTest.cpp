@@ -89,7 +89,7 @@ TEST(SidebarFoldersTest, CountsEachSampleOnceByItsStanding)
     struct Case {
         const char* what;
         std::function<void(Sample&)> state;
-        FolderStats expected;
+        StatusCounts expected;
     };
     const std::vector<Case> cases{
         {"not analysed", {}, {0, 0, 0, 1}},
@@ -118,7 +118,7 @@ TEST(SidebarFoldersTest, CountsEachSampleOnceByItsStanding)
     }
 
     // A bank-information file holds no sample and counts nowhere.
-    EXPECT_EQ(folderStats(folder("/F", {FileSystemItem::create("/F/info.txt", false)})), FolderStats{});
+    EXPECT_EQ(folderStats(folder("/F", {FileSystemItem::create("/F/info.txt", false)})), StatusCounts{});
 }
 
 TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
@@ -131,7 +131,7 @@ TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
                       folder("/A/D", {file("/A/D/4.wav", valid)})}),
         folder("/Z", {file("/Z/5.wav", valid)}),
     };
-    const FolderStats a{2, 1, 0, 1};
+    const StatusCounts a{2, 1, 0, 1};
     EXPECT_EQ(folderStats(root[0]), a);
 
     // Expanded folders add up their listed children; collapsed ones count their subtree: both

@@ -50,7 +50,7 @@ QRect drawBadge(QPainter* painter, const QFont& font, const QString& text, int l
 }
 
 // A folder's count badges side by side, 4 points apart; 0 when all counts are 0.
-int folderBadgesWidth(const QFont& caption, const FolderStatusCounts& counts)
+int folderBadgesWidth(const QFont& caption, const StatusCounts& counts)
 {
     const QFontMetrics metrics(caption);
     int width = 0;
@@ -206,7 +206,7 @@ void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewIt
         return; // the rename field stands in for the name and badges
 
     if (fit.showsBadges) {
-        const FolderStatusCounts counts = browser_.statusCounts(*row.item());
+        const StatusCounts counts = browser_.statusCounts(*row.item());
         const int width = folderBadgesWidth(captionFont(option.font), counts);
         const QRect badges(layout.text.right() - width + 1, layout.text.top(), width, layout.text.height());
         paintBadges(painter, option, badges, counts, selected);
@@ -217,7 +217,7 @@ void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewIt
 }
 
 void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,
-                                     const FolderStatusCounts& counts, bool isSelected) const
+                                     const StatusCounts& counts, bool isSelected) const
 {
     const QFont caption = captionFont(option.font);
     int x = area.left();

@@ -9,7 +9,7 @@ class FileSystemItem;
 class QPainter;
 class Sample;
 class SampleBrowserModel;
-struct FolderStatusCounts;
+struct StatusCounts;
 
 // Paints the browser's rows: folder (symbol, name, status badges), sample (selection circle,
 // play button, status mark, name with extension badge, duration, format and size) and a
@@ -54,7 +54,7 @@ private:
     void paintStatusMark(QPainter* painter, const QRect& rect, const Sample& sample, bool isSelected,
                          qreal ratio) const;
     void paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,
-                     const FolderStatusCounts& counts, bool isSelected) const;
+                     const StatusCounts& counts, bool isSelected) const;
 
     SampleBrowserModel& browser_;
     int spinnerPhase_ = 0;

@@ -1,28 +1,18 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/StatusCounts.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
-
-// Counts of the samples below a folder by their standing; ignored samples count nowhere.
-struct FolderStats {
-    int valid = 0;
-    int needsConversion = 0;
-    int invalid = 0;
-    int unanalyzed = 0;
-
-    FolderStats& operator+=(const FolderStats& other);
-    bool operator==(const FolderStats&) const = default;
-};
 
 // One visible folder of an expanded library in the sidebar; identified by its folder's id.
 struct FlattenedFolder {
     FileSystemItemPtr folder;
     int indentLevel = 0;
     bool hasSubfolders = false;
-    FolderStats stats;
+    StatusCounts stats;
 };
 
 // Appends the folders of `items` that are visible under `expanded` (a folder is listed when
@@ -32,7 +22,7 @@ void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet
                     QList<FlattenedFolder>& result);
 
 // The counts over the folder's whole subtree, whether its subfolders are expanded or not.
-FolderStats folderStats(const FileSystemItemPtr& folder);
+StatusCounts folderStats(const FileSystemItemPtr& folder);
 
 // At least one of the items is a folder: a library's row gets its chevron.
 bool containsFolder(const QList<FileSystemItemPtr>& items);

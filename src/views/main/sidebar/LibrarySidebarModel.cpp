@@ -20,16 +20,11 @@ namespace {
 // Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
 constexpr int sampleRebuildDelayMilliseconds = 100;
 
-FolderStats libraryCounts(const SampleLibrary& library)
+StatusCounts libraryCounts(const SampleLibrary& library)
 {
-    FolderStats counts;
-    counts.valid = library.validCount();
-    counts.needsConversion = library.needsConversionCount();
-    counts.invalid = library.invalidCount();
-    for (const SamplePtr& sample : library.samples()) {
-        if (!sample->isIgnored() && !sample->isAnalyzed())
-            ++counts.unanalyzed;
-    }
+    StatusCounts counts;
+    for (const SamplePtr& sample : library.samples())
+        counts.add(*sample);
     return counts;
 }
 

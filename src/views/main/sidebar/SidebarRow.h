@@ -24,7 +24,7 @@ struct SidebarRow {
     SampleLibraryPtr library;
     FlattenedFolder folder;
     // library rows: the four counts of the library's samples, taken when the rows were built.
-    FolderStats counts;
+    StatusCounts counts;
 
     // The id (path) a scroll request names; empty for other rows.
     QString folderID() const { return kind == Kind::folder ? folder.folder->id() : QString(); }

@@ -182,12 +182,12 @@ void SidebarRowDelegate::paintDisclosure(QPainter& painter, const QRect& frame, 
     painter.drawPixmap(corner, icon(name, disclosureGlyph, secondaryColor(), painter.device()->devicePixelRatioF()));
 }
 
-void SidebarRowDelegate::paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const FolderStats& counts,
+void SidebarRowDelegate::paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const StatusCounts& counts,
                                      const QFont& base, bool isSelected) const
 {
     static const QString colors[4] = {QStringLiteral("green"), QStringLiteral("orange"), QStringLiteral("red"),
                                       QStringLiteral("gray")};
-    const int values[4] = {counts.valid, counts.needsConversion, counts.invalid, counts.unanalyzed};
+    const int values[4] = {counts.valid, counts.needsConversion, counts.invalid, counts.pending};
     painter.setFont(TextStyles::captionFont(base));
     for (int i = 0; i < 4; ++i) {
         if (badges[i].isEmpty())

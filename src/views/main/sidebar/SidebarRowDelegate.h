@@ -34,7 +34,7 @@ private:
     void paintLibraryRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
     void paintFolderRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
     void paintDisclosure(QPainter& painter, const QRect& frame, bool expanded) const;
-    void paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const FolderStats& counts,
+    void paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const StatusCounts& counts,
                      const QFont& base, bool isSelected) const;
     QPixmap icon(const QString& name, int side, const QColor& color, qreal ratio) const;
 

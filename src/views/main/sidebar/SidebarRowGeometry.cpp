@@ -29,9 +29,9 @@ QRect centred(const QRect& band, int left, int width, int height)
 
 // Lays the badges from `right` leftwards, vertically centred in `band`; returns the left edge of
 // the run (`right` + 1 when no badge shows).
-int placeBadges(std::array<QRect, 4>& badges, const FolderStats& counts, const QFont& base, int right, const QRect& band)
+int placeBadges(std::array<QRect, 4>& badges, const StatusCounts& counts, const QFont& base, int right, const QRect& band)
 {
-    const int values[4] = {counts.valid, counts.needsConversion, counts.invalid, counts.unanalyzed};
+    const int values[4] = {counts.valid, counts.needsConversion, counts.invalid, counts.pending};
     int edge = right + 1;
     for (int i = 3; i >= 0; --i) {
         const QSize size = statusBadgeSize(values[i], base);
@@ -49,7 +49,7 @@ int placeBadges(std::array<QRect, 4>& badges, const FolderStats& counts, const Q
 
 // Icon, name and badges (or spinner) inside the content rectangle.
 void placeContent(SidebarRowGeometry& geometry, const QFont& base, int iconSize, bool isScanning,
-                  const FolderStats& counts)
+                  const StatusCounts& counts)
 {
     const QRect& content = geometry.content;
     geometry.icon = centred(content, content.left(), iconSize, iconSize);
@@ -91,7 +91,7 @@ int folderRowHeight(const QFont& base)
 }
 
 SidebarRowGeometry libraryRowGeometry(const QRect& item, const QFont& base, bool hasFolders, bool isScanning,
-                                      const FolderStats& counts)
+                                      const StatusCounts& counts)
 {
     SidebarRowGeometry geometry;
     geometry.frame = item.adjusted(rowInset, rowSpacing, -rowInset, -rowSpacing);

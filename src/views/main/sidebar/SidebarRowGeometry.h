@@ -52,7 +52,7 @@ int folderRowHeight(const QFont& base);
 
 // `item` is the whole rectangle the list gives the row.
 SidebarRowGeometry libraryRowGeometry(const QRect& item, const QFont& base, bool hasFolders, bool isScanning,
-                                      const FolderStats& counts);
+                                      const StatusCounts& counts);
 SidebarRowGeometry folderRowGeometry(const QRect& item, const QFont& base, const FlattenedFolder& folder);
 // A library or folder row as it is now (a library's scan and top level are read live).
 SidebarRowGeometry rowGeometry(const QRect& item, const QFont& base, const SidebarRow& row);

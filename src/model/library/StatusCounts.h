@@ -1,0 +1,24 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+
+#include <QList>
+
+class Sample;
+
+// Samples by their standing, as the badges of a library's or a folder's row count them.
+// Ignored samples count nowhere; a sample not analysed yet is pending whatever its verdict; an
+// analysed sample without a verdict counts as invalid.
+struct StatusCounts {
+    int valid = 0;
+    int needsConversion = 0;
+    int invalid = 0;
+    int pending = 0;
+
+    void add(const Sample& sample);
+    StatusCounts& operator+=(const StatusCounts& other);
+    bool operator==(const StatusCounts&) const = default;
+};
+
+// The counts over everything below the items, however deep.
+StatusCounts statusCounts(const QList<FileSystemItemPtr>& items);
