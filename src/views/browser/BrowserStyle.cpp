@@ -2,6 +2,7 @@
 
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -23,12 +24,12 @@ QFont scaled(const QFont& base, double factor)
 
 } // namespace
 
-QFont captionFont(const QFont& base) { return scaled(base, 0.85); }
+QFont captionFont(const QFont& base) { return textFont(TextStyle::caption, base); }
 QFont caption2Font(const QFont& base) { return scaled(base, 0.77); }
 QFont calloutFont(const QFont& base) { return scaled(base, 0.93); }
 
 // The interface font's digits are already of equal width.
-QFont title2Font(const QFont& base) { return scaled(base, 1.6); }
+QFont title2Font(const QFont& base) { return textFont(TextStyle::title, base); }
 
 QColor accent() { return QGuiApplication::palette().color(QPalette::Highlight); }
 QColor primary() { return QGuiApplication::palette().color(QPalette::WindowText); }

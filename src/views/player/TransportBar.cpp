@@ -2,6 +2,7 @@
 
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
+#include "views/common/style/TextStyle.h"
 #include "views/player/FloatingPlayerModel.h"
 #include "views/player/PlaybackModePicker.h"
 #include "views/player/SampleInfoView.h"
@@ -55,8 +56,7 @@ TransportBar::TransportBar(FloatingPlayerModel* model, QWidget* parent) : QWidge
 
     positionLabel_ = new QLabel(this);
     positionLabel_->setObjectName(QStringLiteral("positionText"));
-    QFont caption = font();
-    caption.setPointSizeF(caption.pointSizeF() * 0.85);
+    QFont caption = textFont(TextStyle::caption, font());
     caption.setStyleHint(QFont::Monospace, QFont::PreferDefault);
     positionLabel_->setFont(caption);
     QPalette secondary = positionLabel_->palette();

@@ -22,9 +22,7 @@ QFont captionFont(const QFont& base)
 
 QFont headlineFont(const QFont& base)
 {
-    QFont font = base;
-    font.setBold(true);
-    return font;
+    return textFont(TextStyle::headline, base);
 }
 
 QLabel* caption(const QString& text, QWidget* parent)

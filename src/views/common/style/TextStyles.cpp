@@ -1,26 +1,17 @@
 #include "views/common/style/TextStyles.h"
 
+#include "views/common/style/TextStyle.h"
+
 namespace TextStyles {
-
-namespace {
-
-QFont scaled(const QFont& base, double factor)
-{
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * factor);
-    return font;
-}
-
-} // namespace
 
 QFont captionFont(const QFont& base)
 {
-    return scaled(base, 0.85);
+    return textFont(TextStyle::caption, base);
 }
 
 QFont caption2Font(const QFont& base)
 {
-    return scaled(base, 0.78);
+    return textFont(TextStyle::caption2, base);
 }
 
 QString fitted(const QFontMetrics& metrics, const QString& text, Qt::TextElideMode mode, int width)
