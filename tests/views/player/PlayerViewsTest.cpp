@@ -197,8 +197,11 @@ TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
         compact->show();
         ASSERT_TRUE(compact->model()->isLoadingWaveform());
         EXPECT_FALSE(compact->playButton()->isVisible());
-        saveRender(*compact, "compact-loading");
     }
+    // Painting hands work to the pool the gate held, so the picture is drawn once the gate is
+    // open. The load's outcome reaches the model only through the event loop, which does not
+    // run in between: the picture shows the loading state.
+    saveRenderAsItStands(*compact, "compact-loading");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
     EXPECT_TRUE(compact->playButton()->isVisible());
     EXPECT_EQ(compact->bandRect(), QRectF(4, 4 + 112 * 0.35 / 2, 292, 112 * 0.65));
