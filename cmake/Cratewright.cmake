@@ -1,3 +1,25 @@
+# moc runs only for the targets that declare a class it must see (cw_automoc): on any other
+# target AUTOMOC still compiles an empty file, which with a precompiled header is seconds of
+# work. moc reads every header that a header includes; the compiler's own include folders (the
+# standard library) declare nothing it needs and took two thirds of its time, so it runs
+# without them (cmake/moc).
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/moc
+     CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/moc' '$<TARGET_FILE:Qt6::moc>' '${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}' \"$@\"\n"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+function(cw_automoc target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  foreach(source IN LISTS sources)
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${folder})
+    file(STRINGS ${source} declared REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+    if(declared)
+      set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 # Each top folder of src/ is one static library made of every source below it, so adding a
 # file never means editing a CMakeLists.
 function(cw_library name)
@@ -9,6 +31,7 @@ function(cw_library name)
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
     add_library(${name} STATIC ${sources})
+    cw_automoc(${name})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
@@ -40,6 +63,7 @@ function(cw_test_folder name)
     return()
   endif()
   add_library(${name}_objects OBJECT ${sources})
+  cw_automoc(${name}_objects)
   # Compiled six files at a time, the tests' shared templates are generated once per batch
   # instead of once per file: half the time. File-local names must therefore differ between
   # the files of a folder.
@@ -116,7 +140,7 @@ function(cw_pch_group group)
   target_link_libraries(cw_pch_${group} PRIVATE ${ARG_LINKS})
   target_compile_options(cw_pch_${group} PRIVATE -Wall -Wextra ${ARG_OPTIONS})
   target_precompile_headers(cw_pch_${group} PRIVATE ${ARG_HEADERS})
-  set_target_properties(cw_pch_${group} PROPERTIES AUTOMOC OFF POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(cw_pch_${group} PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()
 
 function(cw_use_pch target group)
