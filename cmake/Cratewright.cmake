@@ -56,8 +56,10 @@ endfunction()
 # One GoogleTest executable per folder of tests/. The sources are compiled as an object library
 # so that they share the tests' precompiled header, which executables (position-independent
 # executables, not position-independent code) could not.
+#   ONE_PROCESS        ctest runs the whole program as one entry (tests that start the whole
+#                      application), instead of one entry per test suite.
 function(cw_test_folder name)
-  cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;ONE_PROCESS" "" "DEPENDS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     return()
@@ -82,14 +84,23 @@ function(cw_test_folder name)
   cw_test_target(${name}_objects)
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${name}_objects ${main})
-  # Listing the tests when ctest starts keeps the build from running every test binary. Every
-  # parameterised test names its cases itself; the printed parameter would only add raw bytes.
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    NO_PRETTY_VALUES
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-               TIMEOUT 300)
+  # The tests are listed when ctest starts (cmake/TestSuites.cmake), which keeps the build from
+  # running every test binary.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  if(ARG_ONE_PROCESS)
+    set(one_process ON)
+  else()
+    set(one_process OFF)
+  endif()
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(CW_TEST_NAME [==[${name}]==])
+set(CW_TEST_EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
+set(CW_TEST_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(CW_ONE_PROCESS ${one_process})
+set(CW_TEST_TIMEOUT 600)
+include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # Links a to b whatever kind of target a is.
