@@ -84,6 +84,11 @@ function(cw_test_folder name)
   cw_test_target(${name}_objects)
   add_executable(${name})
   target_link_libraries(${name} PRIVATE ${name}_objects ${main})
+  # A position-independent test program spent up to half a second of each start under the
+  # sanitizers relocating its pointers to sanitizer data and faulting in the pages it wrote;
+  # at a fixed address the linker has done that. The objects stay position-independent code, as
+  # Qt asks, so that Qt's functions keep one address.
+  target_link_options(${name} PRIVATE -no-pie)
   # The tests are listed when ctest starts (cmake/TestSuites.cmake), which keeps the build from
   # running every test binary.
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
