@@ -58,9 +58,17 @@ endfunction()
 # executables, not position-independent code) could not.
 #   ONE_PROCESS        ctest runs the whole program as one entry (tests that start the whole
 #                      application), instead of one entry per test suite.
+#   NOT_SANITIZED f... sources left out of the sanitizer build: tests of what a person sees alone
+#                      (pictures, text that fits), whose code the other tests run under the
+#                      sanitizers. They still run in the normal build.
 function(cw_test_folder name)
-  cmake_parse_arguments(ARG "WIDGETS;ONE_PROCESS" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "WIDGETS;ONE_PROCESS" "" "DEPENDS;NOT_SANITIZED" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(CW_SANITIZE)
+    foreach(left_out ${ARG_NOT_SANITIZED})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${left_out})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
