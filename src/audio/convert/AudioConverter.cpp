@@ -18,7 +18,7 @@ namespace {
 
 // Frames per block fed through the format converter: large enough to amortise the calls,
 // small enough to stay in cache.
-constexpr uint32_t kBlockFrames = 16384;
+constexpr uint32_t kConverterBlockFrames = 16384;
 
 void fail(ConversionFailure* out, ConversionFailure failure)
 {
@@ -45,7 +45,7 @@ bool storesSamplesAlike(const AudioFileReader& reader, const AudioFileWriter& wr
 PcmBuffer* reusableBuffer(std::unique_ptr<PcmBuffer>& slot, const AudioFormat& format)
 {
     if (!slot || slot->format() != format)
-        slot = PcmBuffer::create(format, kBlockFrames);
+        slot = PcmBuffer::create(format, kConverterBlockFrames);
     return slot.get();
 }
 
@@ -133,10 +133,10 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         // is what reading them as float and writing them back would give.
         int64_t got[2] = {0, 0};
         for (std::vector<char>& block : rawBlocks_)
-            block.resize(size_t(kBlockFrames) * size_t(writer->bytesPerFrame()));
+            block.resize(size_t(kConverterBlockFrames) * size_t(writer->bytesPerFrame()));
         uint32_t requested = 0;
         ReadAhead ahead([&](int slot) {
-            const uint32_t frames = std::min(kBlockFrames, outputFrames - requested);
+            const uint32_t frames = std::min(kConverterBlockFrames, outputFrames - requested);
             if (frames == 0)
                 return ReadAhead::Fill::end;
             got[slot] = reader->readRaw(rawBlocks_[slot].data(), frames, &readErrors[slot]);

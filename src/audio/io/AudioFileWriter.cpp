@@ -20,7 +20,7 @@
 namespace {
 // Small enough that the interleaved scratch stays below the allocator's mmap threshold: a
 // writer per file then reuses freed heap memory instead of faulting in fresh pages.
-constexpr uint32_t kBlockFrames = 2048;
+constexpr uint32_t kWriterBlockFrames = 2048;
 
 int containerOf(const QString& extension)
 {
@@ -192,8 +192,8 @@ bool AudioFileWriter::write(const PcmBuffer& buffer, AudioFileError* error)
     const int channels = processingFormat_.channelCount();
     const bool integerFile = !settings_.isFloat;
     const uint32_t total = buffer.frameLength();
-    for (uint32_t start = 0; start < total; start += kBlockFrames) {
-        const uint32_t n = std::min(kBlockFrames, total - start);
+    for (uint32_t start = 0; start < total; start += kWriterBlockFrames) {
+        const uint32_t n = std::min(kWriterBlockFrames, total - start);
         sf_count_t written;
         if (processingFormat_.isFloat()) {
             floatScratch_.resize(size_t(n) * size_t(channels));

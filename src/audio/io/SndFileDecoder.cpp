@@ -15,7 +15,7 @@
 namespace {
 // Small enough that the interleaved scratch stays below the allocator's mmap threshold: a
 // reader per file then reuses freed heap memory instead of faulting in fresh pages.
-constexpr int64_t kBlockFrames = 2048;
+constexpr int64_t kDecoderBlockFrames = 2048;
 
 QString sndfileMessage(SNDFILE* file)
 {
@@ -160,9 +160,9 @@ bool SndFileDecoder::reopenAndSkipTo(int64_t frame)
 
 bool SndFileDecoder::skipTo(int64_t frame)
 {
-    interleaved_.resize(size_t(kBlockFrames) * size_t(settings_.channels));
+    interleaved_.resize(size_t(kDecoderBlockFrames) * size_t(settings_.channels));
     while (position_ < frame) {
-        const sf_count_t got = sf_readf_float(file_, interleaved_.data(), std::min(kBlockFrames, frame - position_));
+        const sf_count_t got = sf_readf_float(file_, interleaved_.data(), std::min(kDecoderBlockFrames, frame - position_));
         if (got <= 0)
             return false;
         position_ += got;
@@ -190,12 +190,12 @@ int64_t SndFileDecoder::read(float* const* channels, int64_t frames, AudioFileEr
     int64_t done = 0;
     bool retried = false;
     while (done < frames) {
-        const int64_t want = std::min(kBlockFrames, frames - done);
+        const int64_t want = std::min(kDecoderBlockFrames, frames - done);
         sf_count_t got;
         if (count == 1) {
             got = sf_readf_float(file_, channels[0] + done, want);
         } else {
-            interleaved_.resize(size_t(kBlockFrames) * size_t(count));
+            interleaved_.resize(size_t(kDecoderBlockFrames) * size_t(count));
             got = sf_readf_float(file_, interleaved_.data(), want);
             deinterleave(interleaved_.data(), channels, done, std::max<sf_count_t>(got, 0), count);
         }

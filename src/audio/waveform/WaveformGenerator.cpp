@@ -37,7 +37,7 @@ std::optional<QByteArray> readRawFile(const QString& path, WaveformFailure* fail
 }
 
 // Frames per block read: the file is streamed rather than held whole.
-constexpr uint32_t kBlockFrames = 65536;
+constexpr uint32_t kWaveformBlockFrames = 65536;
 
 struct FileShape {
     int channels = 0;
@@ -62,7 +62,7 @@ std::optional<FileShape> streamFile(const QString& path, WaveformFailure* failur
     if (shape.frames == 0)
         return shape;
     auto buffer = PcmBuffer::create(reader->processingFormat(),
-                                    uint32_t(std::min<int64_t>(kBlockFrames, shape.frames)));
+                                    uint32_t(std::min<int64_t>(kWaveformBlockFrames, shape.frames)));
     if (!buffer) {
         fail(failure, WaveformError(WaveformError::Kind::bufferCreationFailed));
         return std::nullopt;

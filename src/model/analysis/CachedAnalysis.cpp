@@ -146,7 +146,7 @@ json encodePitch(const PitchAnalysis& pitch)
     return object;
 }
 
-std::optional<PitchAnalysis> decodePitch(const json& value)
+std::optional<PitchAnalysis> decodeCachedPitch(const json& value)
 {
     return PitchAnalysis::fromJson(value);
 }
@@ -240,7 +240,7 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const json& object)
         || !readOptional(object, "duration", entry.duration, decodeNumber)
         || !readOptional(object, "startAmplitude", entry.startAmplitude, decodeNumber)
         || !readOptional(object, "endAmplitude", entry.endAmplitude, decodeNumber)
-        || !readOptional(object, "pitchAnalysis", entry.pitchAnalysis, decodePitch))
+        || !readOptional(object, "pitchAnalysis", entry.pitchAnalysis, decodeCachedPitch))
         return std::nullopt;
 
     if (presentAndNotNull(object, "cuePoints")) {

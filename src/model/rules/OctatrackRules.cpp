@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr qint64 maxSamplesPerFolder = 128;
+constexpr qint64 maxOctatrackSamplesPerFolder = 128;
 const QString audioFolder = QStringLiteral("AUDIO");
 
 // The content of an AUDIO folder: every subfolder is one project.
@@ -23,9 +23,9 @@ LibraryValidation checkAudio(const QList<FileSystemItemPtr>& items)
         ++projects;
         if (rules::hasKnownChildren(item)) {
             const qint64 n = rules::sampleCount(*item->children());
-            if (n > maxSamplesPerFolder)
+            if (n > maxOctatrackSamplesPerFolder)
                 result.issues.append(
-                    LibraryIssue::tooManyFilesPerFolder(item->name(), n, maxSamplesPerFolder));
+                    LibraryIssue::tooManyFilesPerFolder(item->name(), n, maxOctatrackSamplesPerFolder));
         }
     }
     result.info.append(QString::number(projects) + QStringLiteral(" projects"));
@@ -72,10 +72,10 @@ LibraryValidation OctatrackSpec::validateLibrary(const QList<FileSystemItemPtr>&
     LibraryValidation result;
     result.structureType = LibraryStructureType::genericFolder();
     const qint64 n = rules::sampleCount(rootItems);
-    if (n > maxSamplesPerFolder)
+    if (n > maxOctatrackSamplesPerFolder)
         result.issues.append(
-            LibraryIssue::tooManyFilesPerFolder(folderName, n, maxSamplesPerFolder));
-    result.info.append(QStringLiteral("%1/%2 samples").arg(n).arg(maxSamplesPerFolder));
+            LibraryIssue::tooManyFilesPerFolder(folderName, n, maxOctatrackSamplesPerFolder));
+    result.info.append(QStringLiteral("%1/%2 samples").arg(n).arg(maxOctatrackSamplesPerFolder));
     result.isValid = rules::hasNoLimitIssue(result.issues);
     return result;
 }

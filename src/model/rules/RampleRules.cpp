@@ -47,7 +47,7 @@ LibraryValidation checkKit(const QList<FileSystemItemPtr>& items, const QString&
     return result;
 }
 
-LibraryValidation checkCard(const QList<FileSystemItemPtr>& items)
+LibraryValidation checkRampleCard(const QList<FileSystemItemPtr>& items)
 {
     qint64 kits = 0;
     qint64 samples = 0;
@@ -128,7 +128,7 @@ LibraryValidation RampleSpec::validateLibrary(const QList<FileSystemItemPtr>& ro
     const QString folderName = rules::lastPathComponent(folderPath);
     if (isKitFolderName(folderName))
         return checkKit(rootItems, folderName);
-    return checkCard(rootItems);
+    return checkRampleCard(rootItems);
 }
 
 bool RampleSpec::matchesFolder(const QString& folderPath,
