@@ -35,10 +35,12 @@ function(cw_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
-    # Compiled eight files at a time, a folder's shared templates are generated once per batch:
-    # half the time. File-local names must therefore differ between the files of a library. GCC
-    # warns once a coroutine frame holds a file-local type and its file is in a batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # Compiled sixteen files at a time, a folder's shared templates are generated once per batch,
+    # and the precompiled header, some hundred thousand page faults, is loaded once per batch:
+    # half the time. File-local names must therefore differ between the files of a library (a
+    # file-local overload of another file may otherwise win quietly). GCC warns once a
+    # coroutine frame holds a file-local type and its file is in a batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
       cw_use_pch(${name} widgets)
@@ -74,10 +76,10 @@ function(cw_test_folder name)
   endif()
   add_library(${name}_objects OBJECT ${sources})
   cw_automoc(${name}_objects)
-  # Compiled six files at a time, the tests' shared templates are generated once per batch
+  # Compiled twelve files at a time, the tests' shared templates are generated once per batch
   # instead of once per file: half the time. File-local names must therefore differ between
   # the files of a folder.
-  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
   # A fixture in a file's anonymous namespace is fine in that file; GCC warns once the file is
   # included into a batch.
   target_compile_options(${name}_objects PRIVATE -Wno-subobject-linkage)
