@@ -59,7 +59,7 @@ endfunction()
 # so that they share the tests' precompiled header, which executables (position-independent
 # executables, not position-independent code) could not.
 #   ONE_PROCESS        ctest runs the whole program as one entry (tests that start the whole
-#                      application), instead of one entry per test suite.
+#                      application), instead of one entry per group of suites.
 #   NOT_SANITIZED f... sources left out of the sanitizer build: tests of what a person sees alone
 #                      (pictures, text that fits), whose code the other tests run under the
 #                      sanitizers. They still run in the normal build.
@@ -110,8 +110,9 @@ function(cw_test_folder name)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "set(CW_TEST_NAME [==[${name}]==])
 set(CW_TEST_EXECUTABLE [==[$<TARGET_FILE:${name}>]==])
-set(CW_TEST_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(CW_TEST_LIST_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_groups.cmake]==])
 set(CW_ONE_PROCESS ${one_process})
+set(CW_TESTS_PER_PROCESS 40)
 set(CW_TEST_TIMEOUT 600)
 include([==[${PROJECT_SOURCE_DIR}/cmake/TestSuites.cmake]==])
 ")
