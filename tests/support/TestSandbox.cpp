@@ -5,11 +5,27 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 
+namespace {
+
+// Work that a test left on the shared pool may still read the settings and folders the sandbox
+// swaps; where the tests of a suite share a process, it must end before they are swapped.
+void awaitPooledWork()
+{
+    if (!QThreadPool::globalInstance()->waitForDone(60000))
+        ADD_FAILURE() << "work on the shared thread pool did not end within a minute";
+}
+
+} // namespace
+
 TestSandbox::TestSandbox()
 {
+    awaitPooledWork();
     QDir(dir_.path()).mkpath(QStringLiteral("appsupport"));
     QDir(dir_.path()).mkpath(QStringLiteral("data"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir_.path() + QStringLiteral("/data")));
@@ -19,6 +35,7 @@ TestSandbox::TestSandbox()
 
 TestSandbox::~TestSandbox()
 {
+    awaitPooledWork();
     UserDefaults::setStoragePath(QString());
     AppPaths::setApplicationSupportOverride(QString());
 }
