@@ -1,6 +1,7 @@
 #include "support/TestSandbox.h"
 
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
@@ -13,12 +14,15 @@
 
 namespace {
 
-// Work that a test left on the shared pool may still read the settings and folders the sandbox
-// swaps; where the tests of a suite share a process, it must end before they are swapped.
+// Work that a test left on a pool may still read the settings and folders the sandbox swaps;
+// where the tests of a suite share a process, it must end before they are swapped.
 void awaitPooledWork()
 {
     if (!QThreadPool::globalInstance()->waitForDone(60000))
-        ADD_FAILURE() << "work on the shared thread pool did not end within a minute";
+        ADD_FAILURE() << "work on Qt's global thread pool did not end within a minute";
+    for (BackgroundPool* pool : BackgroundPool::all())
+        if (!pool->waitForDone(60000))
+            ADD_FAILURE() << "work on one of the project's thread pools did not end within a minute";
 }
 
 } // namespace
