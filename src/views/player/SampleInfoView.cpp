@@ -9,7 +9,7 @@
 #include <algorithm>
 
 namespace {
-constexpr int lineSpacing = 2;
+constexpr int nameToDetailsGap = 2;
 constexpr int badgeGap = 4;
 constexpr int badgePadX = 4;
 constexpr int badgePadY = 1;
@@ -43,7 +43,7 @@ QFont SampleInfoView::caption2Font() const
 QRect SampleInfoView::durationRect() const
 {
     const QFontMetrics metrics(captionFont());
-    const int top = QFontMetrics(nameFont()).height() + lineSpacing;
+    const int top = QFontMetrics(nameFont()).height() + nameToDetailsGap;
     return {0, top, metrics.horizontalAdvance(model_->durationText()), metrics.height()};
 }
 
