@@ -43,8 +43,9 @@ void writeAudio(const QString& path, double seconds, double rate, int channels, 
     QList<CuePoint> cues;
     for (quint32 offset : cueOffsets)
         cues << CuePoint{offset + 1, offset, std::nullopt, std::nullopt, std::nullopt};
-    if (!cues.isEmpty())
+    if (!cues.isEmpty()) {
         ASSERT_FALSE(writeCuePoints(cues, path));
+    }
 }
 
 // Files changed while the program was not running, and in its editor while it ran: after a
