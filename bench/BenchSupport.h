@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,13 @@
 namespace bench {
 
 inline double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
+// The link this benchmark was started by, for starting it again: the benchmarks share one
+// program and the link's name says which one runs (applicationFilePath() follows the link).
+inline QString selfPath()
+{
+    return QFileInfo(QCoreApplication::arguments().constFirst()).absoluteFilePath();
+}
 
 // The cores this process may run on ("2-7") and the machine's load average: every benchmark
 // prints them, since a figure means little without what else the machine was doing.

@@ -34,6 +34,8 @@
 #include <string>
 #include <vector>
 
+namespace bench_analysis {
+
 namespace {
 
 struct FileSpec {
@@ -175,7 +177,7 @@ double peakGrowthForOneFile(const QString& folder, double seconds)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
@@ -269,3 +271,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_analysis

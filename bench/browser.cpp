@@ -48,6 +48,8 @@
 #include <functional>
 #include <memory>
 
+namespace bench_browser {
+
 namespace {
 
 constexpr int samplesPerFolder = 20;
@@ -382,7 +384,7 @@ void measure(int sampleCount)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -402,3 +404,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_browser

@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+namespace bench_convert {
+
 using namespace bench;
 
 namespace {
@@ -61,7 +63,7 @@ double sineErrorDb(const QString& path, double frequency)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -159,3 +161,5 @@ int main(int argc, char** argv)
     printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_convert

@@ -34,6 +34,8 @@
 
 extern char** environ;
 
+namespace bench_decode {
+
 namespace {
 
 struct Input {
@@ -225,7 +227,7 @@ QString cell(std::optional<double> value, const char* format)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     double seconds = 60;
@@ -275,3 +277,5 @@ int main(int argc, char** argv)
     std::printf("\nn/a: the tool cannot decode the format (or is not installed). Best of %d runs.\n", runs);
     return ok ? 0 : 1;
 }
+
+} // namespace bench_decode

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace bench_editor {
+
 using namespace bench;
 
 namespace {
@@ -123,7 +125,7 @@ void playing(AudioPlayer& player, const SamplePtr& sample)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -216,3 +218,5 @@ int main(int argc, char** argv)
     printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_editor

@@ -14,9 +14,11 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+namespace bench_export {
+
 using namespace bench;
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -118,3 +120,5 @@ int main(int argc, char** argv)
     printMachine("at the end");
     return statuses == expected && result.exported.size() == count ? 0 : 1;
 }
+
+} // namespace bench_export

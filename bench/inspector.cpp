@@ -40,6 +40,8 @@
 #include <cstdio>
 #include <ctime>
 
+namespace bench_inspector {
+
 namespace {
 
 // CPU time of the calling thread: what the main thread itself spends, whatever else the shared
@@ -192,7 +194,7 @@ void scanning(const QList<int>& sizes)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const bench::OffscreenViews views(argc, argv);
     const int librarySize = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
@@ -208,3 +210,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_inspector

@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace bench_mainwindow {
+
 namespace {
 
 constexpr int samplesPerFolder = 20;
@@ -204,7 +206,7 @@ void measure(int sampleCount, bench::AppWindow& app)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     bench::AppWindow app(argc, argv);
     const QList<int> counts = bench::numbersFrom(argc, argv, 1, {20000, 100000});
@@ -217,3 +219,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_mainwindow

@@ -31,6 +31,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace bench_player {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -322,7 +324,7 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     player.stop();
 }
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     // The views are measured off screen unless a display is there.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -387,3 +389,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_player

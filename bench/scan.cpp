@@ -38,6 +38,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace bench_scan {
+
 namespace {
 
 struct Timing {
@@ -235,7 +237,7 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -317,3 +319,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_scan

@@ -18,6 +18,8 @@
 
 #include <cstdio>
 
+namespace bench_sidebar {
+
 namespace {
 
 constexpr int samplesPerFolder = 10;
@@ -131,7 +133,7 @@ double measure(int sampleCount, bench::AppWindow& app)
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     bench::AppWindow app(argc, argv);
     const QList<int> counts = bench::numbersFrom(argc, argv, 1, {20000, 100000});
@@ -147,3 +149,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_sidebar

@@ -59,6 +59,8 @@
 #include <memory>
 #include <vector>
 
+namespace bench_startup {
+
 namespace {
 
 constexpr int runs = 7;
@@ -328,7 +330,7 @@ QStringList runChild(const QString& self, const QStringList& arguments, const QP
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc == 4 && QByteArray(argv[1]) == "--start")
         return startChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), argc, argv);
@@ -345,7 +347,7 @@ int main(int argc, char** argv)
         counts << QString::fromLocal8Bit(argv[i]).toInt();
     if (counts.isEmpty())
         counts = {20000, 100000};
-    const QString self = app.applicationFilePath();
+    const QString self = bench::selfPath();
 
     QTemporaryDir temp;
     const QString workRoot = qEnvironmentVariableIsSet("CW_BENCH_WORK") ? qEnvironmentVariable("CW_BENCH_WORK") : temp.path();
@@ -440,3 +442,5 @@ int main(int argc, char** argv)
     bench::printMachine("at the end");
     return 0;
 }
+
+} // namespace bench_startup

@@ -15,6 +15,8 @@
 
 #include <optional>
 
+namespace bench_transients {
+
 using namespace bench;
 
 namespace {
@@ -201,7 +203,7 @@ struct Tool {
 
 } // namespace
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc == 4 && QByteArray(argv[1]) == "--detect")
@@ -210,7 +212,7 @@ int main(int argc, char** argv)
     QTemporaryDir temp;
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : temp.path();
     QDir().mkpath(dir);
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString self = bench::selfPath();
     std::vector<Tool> tools;
     for (TransientSensitivity s : allTransientSensitivities())
         tools.push_back({QStringLiteral("ours (%1)").arg(toString(s)), self, {QStringLiteral("--detect"), "", toString(s)}});
@@ -260,3 +262,5 @@ int main(int argc, char** argv)
     std::printf("\n");
     return 0;
 }
+
+} // namespace bench_transients

@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+namespace bench_waveform {
+
 using namespace bench;
 
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temp;
@@ -79,3 +81,5 @@ int main(int argc, char** argv)
                 diskHit * 1e6, stereoDiskHit * 1e6);
     return 0;
 }
+
+} // namespace bench_waveform
