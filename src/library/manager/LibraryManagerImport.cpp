@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "analysis/AudioAnalyzer.h"
+#include "library/services/LibraryScanner.h"
 #include "library/transfer/SampleTransfer.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
@@ -17,39 +18,17 @@ namespace {
 // Importing files dropped from outside: each keeps its name and its bytes.
 class ImportSteps : public TransferSteps {
 public:
-    ImportSteps(const QString& target, bool overwrite, LibraryManager::ImportResult& result)
-        : target_(target), overwrite_(overwrite), result_(result)
+    ImportSteps(const QString& target, LibraryManager::ImportResult& result) : target_(target), result_(result)
     {
     }
 
-    // A dropped folder comes with everything in it, as the file browser would copy it; the
-    // pipeline copies single files, so the folder is copied here and the pipeline passes it by.
-    bool begin(int, int, const SamplePtr& sample) override
+    bool begin(int, int, const SamplePtr&) override { return true; }
+    // A dropped folder comes with everything in it, as the file browser would copy it.
+    TransferMethod method(const Sample& sample) override
     {
-        const QString source = sample->url();
-        const QFileInfo dropped(source);
-        if (!dropped.isDir() || dropped.isSymLink())
-            return true;
-        const QString to = destination(0, *sample, TransferMethod::copy);
-        if (FileOperations::exists(to)) {
-            if (!overwrite_ || FileOperations::isSameFile(source, to)) {
-                result_.skipped.append({source, to, false, QStringLiteral("File already exists")});
-                return false;
-            }
-            const QFileInfo existing(to);
-            if (existing.isDir() && !existing.isSymLink()) {
-                result_.failed.append({source, to, false,
-                                       QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
-                return false;
-            }
-        }
-        if (const FileResult failed = FileOperations::copyFolder(source, to))
-            result_.failed.append({source, to, false, QStringLiteral("Copy failed: ") + failed->text()});
-        else
-            result_.imported.append({source, to, true, std::nullopt});
-        return false;
+        const QFileInfo dropped(sample.url());
+        return dropped.isDir() && !dropped.isSymLink() ? TransferMethod::copyFolder : TransferMethod::copy;
     }
-    TransferMethod method(const Sample&) override { return TransferMethod::copy; }
     QString destination(int, const Sample& sample, TransferMethod) override
     {
         return QDir(target_).filePath(PathNames::fileName(sample.url()).toString());
@@ -88,7 +67,6 @@ private:
     }
 
     const QString& target_;
-    const bool overwrite_;
     LibraryManager::ImportResult& result_;
 };
 
@@ -122,7 +100,7 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
         sources.append(Sample::create(url));
     TransferSettings settings;
     settings.overwriteExisting = overwrite;
-    ImportSteps steps(target, overwrite, result);
+    ImportSteps steps(target, result);
     QCoro::Task<bool> transferring = SampleTransfer::run(sources, settings, converter_, steps, QPointer<QObject>(this));
     const bool complete = co_await transferring;
     if (!complete || !self)
@@ -151,8 +129,14 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
         FileSystemItemPtr node;
         // An imported folder enters the tree with its contents, listed as a scan lists them.
         if (QFileInfo(url).isDir()) {
+            QCoro::Task<LibraryScanner::ScannedFolder> scanning =
+                LibraryScanner::scanDirectoryInBackground(url, libraryURL);
+            LibraryScanner::ScannedFolder scanned = co_await scanning;
+            if (!self)
+                break;
+            added = std::move(scanned.samples);
             node = FileSystemItem::create(url, true);
-            node->setChildren(scanDirectory(url, libraryURL, added));
+            node->setChildren(scanned.items);
         } else {
             added.append(Sample::create(url, libraryURL));
             node = FileSystemItem::create(added.first());
