@@ -2,7 +2,7 @@
 // window's event loop while a folder of many files is added as a new library (until the library
 // lists every file and its scan has ended), and while a folder of many files is dropped from
 // outside onto the shown library's browser (until every file has been copied and shows in the
-// library). The files are short empty-named stand-ins (".wav", no audio): the figures are the
+// library). The files are empty stand-ins named ".wav" (no audio): the figures are the
 // listing, copying and model work, not the analysis. Background analysis and pre-caching are
 // stopped before the drop. Also printed: an idle event loop's own longest pause.
 // Target: no pause over 100 ms with 50,000 files added and 2,000 dropped.
@@ -11,6 +11,8 @@
 
 #include "AppWindow.h"
 #include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserListView.h"
 
 #include <QDir>
@@ -104,22 +106,33 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
 
     // Dropped from a file manager onto the browser's empty space: the shown folder takes it.
-    auto* list = app.content()->findChild<BrowserListView*>();
+    auto* browser = app.content()->findChild<SampleBrowserView*>();
+    BrowserListView* list = browser ? browser->list() : nullptr;
     if (!list) {
         std::fprintf(stderr, "no browser list\n");
         return 1;
     }
     const SampleLibraryPtr library = manager.selectedLibrary();
+    // The browser shows the library's tree once its filters are read.
+    bench::waitFor([&] { return browser->model().content() == SampleBrowserModel::Content::tree; }, 30000);
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(outside)});
-        const QPointF below(10, list->viewport()->height() - 2);
+        const QPoint below(10, list->viewport()->height() - 2);
         bench::StallProbe probe;
         QElapsedTimer clock;
         clock.start();
+        QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
         QDropEvent drop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(list->viewport(), &drop);
-        const bool shown = bench::waitFor([&] { return library->samples().size() == added + dropped; });
+        if (!drop.isAccepted()) {
+            std::fprintf(stderr, "the browser refused the drop\n");
+            return 1;
+        }
+        const bool shown = bench::waitFor([&] { return library->samples().size() == added + dropped; }, 120000);
         std::printf("drop a %d-file folder: longest pause %8.1f ms over %8.1f ms until shown%s\n", dropped,
                     probe.longest(), bench::milliseconds(clock), shown ? "" : " (timed out)");
         std::fflush(stdout);

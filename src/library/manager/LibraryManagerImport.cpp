@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QPointer>
 
 #include <cerrno>
@@ -122,10 +123,11 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     const QString libraryURL = library->url();
     const LibraryAccess access(libraryURL);
 
+    // Everything enters the list and the tree in one change each: a change per file would have
+    // the window react once per file to the whole library.
+    QList<SamplePtr> added;
+    QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
     for (const QString& url : urls) {
-        if (!self)
-            break;
-        QList<SamplePtr> added;
         FileSystemItemPtr node;
         // An imported folder enters the tree with its contents, listed as a scan lists them.
         if (QFileInfo(url).isDir()) {
@@ -133,23 +135,25 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
                 LibraryScanner::scanDirectoryInBackground(url, libraryURL);
             LibraryScanner::ScannedFolder scanned = co_await scanning;
             if (!self)
-                break;
-            added = std::move(scanned.samples);
+                co_return;
+            added.append(scanned.samples);
             node = FileSystemItem::create(url, true);
             node->setChildren(scanned.items);
         } else {
             added.append(Sample::create(url, libraryURL));
-            node = FileSystemItem::create(added.first());
+            node = FileSystemItem::create(added.last());
         }
-        library->setSamples(library->samples() + added);
-        LibraryTree::placeTreeItem(library, node, PathNames::parent(url));
+        nodesByParent[PathNames::parent(url)].append(node);
+    }
+    library->setSamples(library->samples() + added);
+    for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
+        LibraryTree::placeTreeItems(library, group.value(), group.key());
 
-        for (const SamplePtr& sample : std::as_const(added)) {
-            QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());
-            co_await analysis;
-            if (!self)
-                co_return;
-        }
+    for (const SamplePtr& sample : std::as_const(added)) {
+        QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());
+        co_await analysis;
+        if (!self)
+            co_return;
     }
     if (self)
         revalidateStructure(library);
