@@ -43,20 +43,6 @@ bool makeFiles(const QString& root, int count)
     return true;
 }
 
-double idleStall(int duration)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        bench::StallProbe probe;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < duration)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        best = std::min(best, probe.longest());
-    }
-    return best;
-}
-
 void stopBackgroundWork(LibraryManager& manager)
 {
     if (const TaskHandlePtr task = manager.waveformPrecacheTask())
@@ -77,7 +63,7 @@ int main(int argc, char** argv)
     bench::printMachine();
     std::printf("large folders into the main window (%s); target: no event-loop pause over 100 ms\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", idleStall(80));
+    std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", bench::idleStall(80));
 
     const QString libraryRoot = app.path() + QStringLiteral("/Library");
     const QString outside = app.path() + QStringLiteral("/Outside");
