@@ -120,6 +120,21 @@ private:
     double longest_ = 0;
 };
 
+// What the machine itself costs: an idle event loop's longest stretch over `duration` ms,
+// the best of five.
+inline double idleStall(int duration)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < duration)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        best = std::min(best, probe.longest());
+    }
+    return best;
+}
 
 // Runs the event loop until the condition holds; false at the time-out.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 600000)

@@ -93,21 +93,6 @@ Built buildLibrary(const QString& root, int sampleCount)
 
 
 
-// What the machine itself costs: an idle event loop's longest stretch over `milliseconds`.
-double idleStall(int duration)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        bench::StallProbe probe;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < duration)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        best = std::min(best, probe.longest());
-    }
-    return best;
-}
-
 void drainEvents()
 {
     for (int i = 0; i < 3; ++i)
@@ -213,7 +198,7 @@ int run(int argc, char** argv)
     bench::printMachine();
     std::printf("main window (%s); target: each main-thread figure under 16 ms at 100,000 samples\n",
                 qPrintable(QGuiApplication::platformName()));
-    std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", idleStall(80));
+    std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", bench::idleStall(80));
     for (const int count : counts)
         measure(count, app);
     bench::printMachine("at the end");

@@ -50,6 +50,7 @@ QList<BackgroundPool*> BackgroundPool::all()
     BackgroundPools::audioEdits();
     BackgroundPools::waveforms();
     BackgroundPools::storeQueries();
+    BackgroundPools::folderListings();
     const std::lock_guard lock(registryMutex());
     return registry();
 }
@@ -77,6 +78,12 @@ QThreadPool& waveforms()
 QThreadPool& storeQueries()
 {
     static QThreadPool& pool = shared(2);
+    return pool;
+}
+
+QThreadPool& folderListings()
+{
+    static QThreadPool& pool = shared(std::max(2, QThread::idealThreadCount()));
     return pool;
 }
 

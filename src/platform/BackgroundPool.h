@@ -30,4 +30,6 @@ QThreadPool& audioEdits();
 QThreadPool& waveforms();
 // The metadata store's queries behind the browser's filters and the window's counts.
 QThreadPool& storeQueries();
+// The folders of a walk (a scan, a new library, a dropped folder) listed side by side.
+QThreadPool& folderListings();
 } // namespace BackgroundPools

@@ -12,4 +12,5 @@ inline void waitForSharedPools()
     BackgroundPools::audioEdits().waitForDone();
     BackgroundPools::waveforms().waitForDone();
     BackgroundPools::storeQueries().waitForDone();
+    BackgroundPools::folderListings().waitForDone();
 }

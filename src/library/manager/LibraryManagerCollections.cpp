@@ -53,10 +53,13 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
     library->setRootItems({});
     library->setStructureValidation(std::nullopt);
 
-    QList<SamplePtr> samples;
-    const QList<FileSystemItemPtr> items = scanDirectory(url, url, samples);
+    QCoro::Task<LibraryScanner::ScannedFolder> scanning = LibraryScanner::scanDirectoryInBackground(url, url);
+    const LibraryScanner::ScannedFolder scanned = co_await scanning;
+    if (!self)
+        co_return std::nullopt;
+    const QList<SamplePtr>& samples = scanned.samples;
     library->setSamples(samples);
-    library->setRootItems(items);
+    library->setRootItems(scanned.items);
     applyIgnoredFlags(samples);
     revalidateStructure(library);
 

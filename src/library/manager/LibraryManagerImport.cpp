@@ -1,6 +1,7 @@
 #include "library/manager/LibraryManager.h"
 
 #include "analysis/AudioAnalyzer.h"
+#include "library/services/LibraryScanner.h"
 #include "library/transfer/SampleTransfer.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QPointer>
 
 #include <cerrno>
@@ -17,39 +19,17 @@ namespace {
 // Importing files dropped from outside: each keeps its name and its bytes.
 class ImportSteps : public TransferSteps {
 public:
-    ImportSteps(const QString& target, bool overwrite, LibraryManager::ImportResult& result)
-        : target_(target), overwrite_(overwrite), result_(result)
+    ImportSteps(const QString& target, LibraryManager::ImportResult& result) : target_(target), result_(result)
     {
     }
 
-    // A dropped folder comes with everything in it, as the file browser would copy it; the
-    // pipeline copies single files, so the folder is copied here and the pipeline passes it by.
-    bool begin(int, int, const SamplePtr& sample) override
+    bool begin(int, int, const SamplePtr&) override { return true; }
+    // A dropped folder comes with everything in it, as the file browser would copy it.
+    TransferMethod method(const Sample& sample) override
     {
-        const QString source = sample->url();
-        const QFileInfo dropped(source);
-        if (!dropped.isDir() || dropped.isSymLink())
-            return true;
-        const QString to = destination(0, *sample, TransferMethod::copy);
-        if (FileOperations::exists(to)) {
-            if (!overwrite_ || FileOperations::isSameFile(source, to)) {
-                result_.skipped.append({source, to, false, QStringLiteral("File already exists")});
-                return false;
-            }
-            const QFileInfo existing(to);
-            if (existing.isDir() && !existing.isSymLink()) {
-                result_.failed.append({source, to, false,
-                                       QStringLiteral("Cannot overwrite existing file: ") + FileError(EISDIR).text()});
-                return false;
-            }
-        }
-        if (const FileResult failed = FileOperations::copyFolder(source, to))
-            result_.failed.append({source, to, false, QStringLiteral("Copy failed: ") + failed->text()});
-        else
-            result_.imported.append({source, to, true, std::nullopt});
-        return false;
+        const QFileInfo dropped(sample.url());
+        return dropped.isDir() && !dropped.isSymLink() ? TransferMethod::copyFolder : TransferMethod::copy;
     }
-    TransferMethod method(const Sample&) override { return TransferMethod::copy; }
     QString destination(int, const Sample& sample, TransferMethod) override
     {
         return QDir(target_).filePath(PathNames::fileName(sample.url()).toString());
@@ -88,7 +68,6 @@ private:
     }
 
     const QString& target_;
-    const bool overwrite_;
     LibraryManager::ImportResult& result_;
 };
 
@@ -122,7 +101,7 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
         sources.append(Sample::create(url));
     TransferSettings settings;
     settings.overwriteExisting = overwrite;
-    ImportSteps steps(target, overwrite, result);
+    ImportSteps steps(target, result);
     QCoro::Task<bool> transferring = SampleTransfer::run(sources, settings, converter_, steps, QPointer<QObject>(this));
     const bool complete = co_await transferring;
     if (!complete || !self)
@@ -144,28 +123,37 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     const QString libraryURL = library->url();
     const LibraryAccess access(libraryURL);
 
+    // Everything enters the list and the tree in one change each: a change per file would have
+    // the window react once per file to the whole library.
+    QList<SamplePtr> added;
+    QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
     for (const QString& url : urls) {
-        if (!self)
-            break;
-        QList<SamplePtr> added;
         FileSystemItemPtr node;
         // An imported folder enters the tree with its contents, listed as a scan lists them.
         if (QFileInfo(url).isDir()) {
-            node = FileSystemItem::create(url, true);
-            node->setChildren(scanDirectory(url, libraryURL, added));
-        } else {
-            added.append(Sample::create(url, libraryURL));
-            node = FileSystemItem::create(added.first());
-        }
-        library->setSamples(library->samples() + added);
-        LibraryTree::placeTreeItem(library, node, PathNames::parent(url));
-
-        for (const SamplePtr& sample : std::as_const(added)) {
-            QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());
-            co_await analysis;
+            QCoro::Task<LibraryScanner::ScannedFolder> scanning =
+                LibraryScanner::scanDirectoryInBackground(url, libraryURL);
+            LibraryScanner::ScannedFolder scanned = co_await scanning;
             if (!self)
                 co_return;
+            added.append(scanned.samples);
+            node = FileSystemItem::create(url, true);
+            node->setChildren(scanned.items);
+        } else {
+            added.append(Sample::create(url, libraryURL));
+            node = FileSystemItem::create(added.last());
         }
+        nodesByParent[PathNames::parent(url)].append(node);
+    }
+    library->setSamples(library->samples() + added);
+    for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
+        LibraryTree::placeTreeItems(library, group.value(), group.key());
+
+    for (const SamplePtr& sample : std::as_const(added)) {
+        QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());
+        co_await analysis;
+        if (!self)
+            co_return;
     }
     if (self)
         revalidateStructure(library);

@@ -21,6 +21,8 @@
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <qcoro/qcorofuture.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -165,7 +167,7 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
         if (level.size() == 1)
             listed.append(list(level.first()));
         else
-            listed = QtConcurrent::blockingMapped<QList<Listing>>(level, list);
+            listed = QtConcurrent::blockingMapped<QList<Listing>>(&BackgroundPools::folderListings(), level, list);
         QStringList next;
         for (qsizetype i = 0; i < level.size(); ++i) {
             if (listed.at(i))
@@ -177,6 +179,16 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
         level = std::move(next);
     }
     return listings;
+}
+
+// The listing of a whole tree is long work (seconds for tens of thousands of files): it runs
+// off the main thread, and only the items, which belong to the main thread, are made there.
+QCoro::Task<QHash<QString, Listing>> listTreeInBackground(QString root)
+{
+    QFuture<QHash<QString, Listing>> listing = QtConcurrent::run(
+        &BackgroundPools::fileWork(), [root] { return listTree(root, Sample::audioExtensions()); });
+    QHash<QString, Listing> listings = co_await listing;
+    co_return listings;
 }
 
 struct Walk {
@@ -249,13 +261,27 @@ QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryU
     return walk.folder(root);
 }
 
+QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanDirectoryInBackground(QString directoryURL,
+                                                                                    QString libraryURL)
+{
+    const QString root = QDir::cleanPath(directoryURL);
+    QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
+    QHash<QString, Listing> listings = co_await listing;
+    ScannedFolder scanned;
+    Walk walk{libraryURL, std::move(listings), scanned.samples};
+    scanned.items = walk.folder(root);
+    co_return scanned;
+}
+
 QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)
 {
-    // Members are read only before the first suspension: the owner may be gone after it.
+    // Members are read only before the first suspension, or after the listing while the scanner
+    // lives: the owner may be gone after it.
     AudioAnalyzer& analyzer = analyzer_;
     const HandOver handOver = handOver_;
-    // Everything up to the analysis runs without yielding, so observers see the new tree, the
-    // new samples and the verdict together.
+    const std::weak_ptr<int> alive = lifetime_;
+    // From the listing's end up to the analysis nothing yields, so observers see the new tree,
+    // the new samples and the verdict together.
     library->setIsScanning(true);
     library->setScanProgress(0);
     library->setScanPhase(QStringLiteral("Scanning files..."));
@@ -273,8 +299,12 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     }
 
     const QString root = QDir::cleanPath(url);
+    QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
+    QHash<QString, Listing> listings = co_await listing;
+    if (alive.expired())
+        co_return;
     QList<SamplePtr> samples;
-    Walk walk{url, listTree(root, Sample::audioExtensions()), samples};
+    Walk walk{url, std::move(listings), samples};
     // With the type known, the cached results are looked up on other threads while the samples
     // are made here.
     std::optional<AudioAnalyzer::CachedLookup> lookup;
@@ -325,12 +355,17 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
 QCoro::Task<> LibraryScanner::rescanFolder(FileSystemItemPtr folder, SampleLibraryPtr library)
 {
     AudioAnalyzer& analyzer = analyzer_;
+    const std::weak_ptr<int> alive = lifetime_;
     const QString folderURL = folder->url();
     const QString libraryURL = library->url();
     const LibraryAccess access(libraryURL);
 
-    QList<SamplePtr> newSamples;
-    const QList<FileSystemItemPtr> children = scanDirectory(folderURL, libraryURL, newSamples);
+    QCoro::Task<ScannedFolder> scanning = scanDirectoryInBackground(folderURL, libraryURL);
+    ScannedFolder scanned = co_await scanning;
+    const QList<SamplePtr>& newSamples = scanned.samples;
+    const QList<FileSystemItemPtr>& children = scanned.items;
+    if (alive.expired())
+        co_return;
 
     QSet<QString> oldLocations;
     for (const SamplePtr& sample : LibraryTree::collectSamples({folder}))

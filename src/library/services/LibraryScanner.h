@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 
 class AudioAnalyzer;
 class LibraryStore;
@@ -19,7 +20,7 @@ class MetadataStore;
 
 // Builds a library's tree and samples from disk and brings them to the analysed state a scan
 // promises: a collection's samples all analysed, a sample library's served from the analysis
-// cache. Main thread; the folder walk fans out over the thread pool.
+// cache. Main thread; the folders are listed off it, side by side.
 class LibraryScanner {
 public:
     // Called when a sample library's cached results are in: the rest is background work.
@@ -32,6 +33,13 @@ public:
     // depth first. New samples are appended to `samples`. A folder that cannot be listed gives {}.
     QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,
                                            QList<SamplePtr>& samples) const;
+    // The same walk with the folders listed off the main thread, which stays free meanwhile;
+    // the items are made on it once the listing is in.
+    struct ScannedFolder {
+        QList<FileSystemItemPtr> items;
+        QList<SamplePtr> samples;
+    };
+    static QCoro::Task<ScannedFolder> scanDirectoryInBackground(QString directoryURL, QString libraryURL);
 
     // Rebuilds the library's tree and samples, judges its structure, optionally detects and
     // stores its type, then analyses (collection) or loads cached results and hands the library
@@ -49,6 +57,8 @@ private:
     std::function<MetadataStore&()> metadataStore_;
     LibraryStore& store_;
     HandOver handOver_;
+    // Expires with the scanner: a scan resumed after its listing then touches none of it.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>();
     // The metadata store is made here at a start, off the main thread and off the shared pool:
     // making it takes tens of milliseconds, which would hold one of the few pool threads the
     // folder walk runs on. Last member: a store still being made is waited for first.

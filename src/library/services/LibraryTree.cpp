@@ -53,25 +53,30 @@ QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items)
     return samples;
 }
 
-void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
-                    const QString& parentURL)
+void insertTreeItems(QList<FileSystemItemPtr>& items, const QList<FileSystemItemPtr>& added, const QString& parentURL)
 {
     for (const FileSystemItemPtr& node : items) {
         if (!node->isFolder())
             continue;
         if (node->url() == parentURL) {
             QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
-            children.append(item);
+            children.append(added);
             sortTreeItems(children);
             node->setChildren(children);
             return;
         }
         if (node->children() && !node->children()->isEmpty()) {
             QList<FileSystemItemPtr> children = *node->children();
-            insertTreeItem(children, item, parentURL);
+            insertTreeItems(children, added, parentURL);
             node->setChildren(children);
         }
     }
+}
+
+void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
+                    const QString& parentURL)
+{
+    insertTreeItems(items, {item}, parentURL);
 }
 
 void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item,
@@ -82,16 +87,21 @@ void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& it
     library->setRootItems(roots);
 }
 
+void placeTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added, const QString& parentURL)
+{
+    QList<FileSystemItemPtr> items = library->rootItems();
+    if (QDir::cleanPath(parentURL) != QDir::cleanPath(library->url())) {
+        insertTreeItems(items, added, parentURL);
+    } else {
+        items.append(added);
+        sortTreeItems(items);
+    }
+    library->setRootItems(items);
+}
+
 void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL)
 {
-    if (QDir::cleanPath(parentURL) != QDir::cleanPath(library->url())) {
-        insertTreeItem(library, item, parentURL);
-        return;
-    }
-    QList<FileSystemItemPtr> items = library->rootItems();
-    items.append(item);
-    sortTreeItems(items);
-    library->setRootItems(items);
+    placeTreeItems(library, {item}, parentURL);
 }
 
 void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url)

@@ -19,9 +19,12 @@ QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items);
 // Adds under the folder node at parentURL, anywhere in the tree, keeping its children in
 // file-browser order; never adds to the top level of `items`.
 void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL);
+void insertTreeItems(QList<FileSystemItemPtr>& items, const QList<FileSystemItemPtr>& added, const QString& parentURL);
 void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
 // Under the folder node at parentURL, or at the library's top level for its own folder.
 void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
+// Several items under one folder in one change of the tree.
+void placeTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added, const QString& parentURL);
 void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url);
 void removeTreeItem(const SampleLibraryPtr& library, const QString& url);
 void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item);

@@ -51,6 +51,11 @@ TransferOutcome SampleTransfer::transferOne(const QString& source, const QString
             outcome.kind = TransferOutcome::Kind::failed;
             outcome.failure = std::move(failure);
         }
+    } else if (method == TransferMethod::copyFolder) {
+        if (const FileResult failed = FileOperations::copyFolder(source, destination)) {
+            outcome.kind = TransferOutcome::Kind::failed;
+            outcome.failure = *failed;
+        }
     } else {
         const auto existing =
             settings.overwriteExisting ? FileOperations::Existing::replace : FileOperations::Existing::keep;

@@ -18,8 +18,9 @@
 #include <variant>
 
 // How one sample reaches its destination: its bytes as they are, converted, or not at all
-// (it would need a conversion that is switched off or cannot help).
-enum class TransferMethod { copy, convert, refuse };
+// (it would need a conversion that is switched off or cannot help). An import may also bring
+// a whole folder, copied with everything in it.
+enum class TransferMethod { copy, convert, refuse, copyFolder };
 
 // Why writing one sample failed: the byte copy's system error, or the converter's failure.
 using TransferFailure = std::variant<FileError, ConversionFailure>;

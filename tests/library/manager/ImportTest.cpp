@@ -1,6 +1,8 @@
 #include "FileOpsTestSupport.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
+#include "support/PoolGate.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 
@@ -144,6 +146,29 @@ TEST_F(ImportTest, AFolderComesWithEverythingInItAndEntersTheTreeAsAScanListsIt)
     EXPECT_EQ(names(result.failed), "Drums -> Loops Copy failed: Invalid argument");
     EXPECT_FALSE(QFileInfo::exists(root + "/Drums/Loops/Drums"));
     EXPECT_EQ(library->samples().size(), 3);
+}
+
+// A dropped folder may hold thousands of files: the window runs on while it is copied and
+// listed, and shows it only once it is on disk.
+TEST_F(ImportTest, AFolderIsCopiedAndListedOffTheMainThreadAndShownOnceOnDisk)
+{
+    managertest::writeAudio(outside + "/Loops/one.wav");
+    managertest::writeAudio(outside + "/Loops/Deep/two.wav");
+    library = managertest::libraryOf(manager, root, BuiltInModule::generic);
+
+    std::optional<QCoro::Task<LibraryManager::ImportResult>> importing;
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        importing = manager.importFiles({outside + "/Loops"}, library, std::nullopt, false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(QFileInfo::exists(root + "/Loops"));
+        EXPECT_TRUE(library->rootItems().isEmpty());
+        EXPECT_TRUE(library->samples().isEmpty());
+    }
+    const LibraryManager::ImportResult result = QCoro::waitFor(std::move(*importing));
+    EXPECT_EQ(names(result.imported), "Loops -> library ok");
+    EXPECT_EQ(managertest::childNames(library, root + "/Loops"), (QStringList{"Deep/", "one.wav"}));
+    EXPECT_EQ(library->samples().size(), 2);
 }
 
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)

@@ -1,10 +1,12 @@
 #include "library/manager/LibraryManager.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/Preferences.h"
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
+#include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -121,6 +123,36 @@ TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
     EXPECT_EQ(sentEvents(), (QList<std::pair<QString, Params>>{{"libraryAdded", {{"type", "sampleLibrary"}}}}));
     EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{folder});
     EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{folder});
+    settle(manager);
+}
+
+// A new library's folder may hold tens of thousands of files: the window shows the library
+// scanning and runs on while the folder is listed.
+TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
+{
+    const QString samples = makeFolder("Samples", {"a.wav"});
+    const QString reels = makeFolder("Reels", {"mg1.wav", "Kit/mg2.wav"});
+    LibraryManager manager;
+    QCoro::waitFor(manager.addCollection(samples));
+    settle(manager);
+
+    std::optional<QCoro::Task<>> adding;
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        adding = manager.addCollection(reels);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(manager.libraries().size(), 2);
+        const SampleLibraryPtr added = manager.libraries().at(1);
+        EXPECT_TRUE(added->isScanning());
+        EXPECT_EQ(added->scanPhase(), "Scanning files...");
+        EXPECT_TRUE(added->samples().isEmpty());
+        EXPECT_TRUE(added->rootItems().isEmpty());
+    }
+    QCoro::waitFor(std::move(*adding));
+    const SampleLibraryPtr added = manager.libraries().at(1);
+    EXPECT_EQ(added->samples().size(), 2);
+    EXPECT_EQ(added->rootItems().size(), 2);
+    EXPECT_TRUE(scanned(added));
     settle(manager);
 }
 

@@ -1,6 +1,8 @@
 #include "InspectorTestSupport.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
+#include "support/PoolGate.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/library/FolderInspector.h"
@@ -94,7 +96,7 @@ TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
 TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactly)
 {
     SquidBankInfoEditorModel model(bank, std::nullopt);
-    model.loadBankName();
+    QCoro::waitFor(model.loadBankName());
     EXPECT_EQ(model.bankName(), "");
     // (typed, kept in the field): characters are what the user sees, not bytes or code units.
     const QList<std::pair<QString, QString>> cuts{
@@ -108,20 +110,20 @@ TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactl
     for (const auto& [typed, kept] : cuts) {
         model.setBankName(typed);
         EXPECT_EQ(model.bankName(), kept);
-        model.saveBankName();
+        QCoro::waitFor(model.saveBankName());
         EXPECT_EQ(contentOf(info), kept.toUtf8()); // UTF-8, no BOM, no line end
         EXPECT_FALSE(model.isModified());
     }
     EXPECT_EQ(contentOf(info).size(), 32); // eight four-byte drums
 
     model.setBankName("");
-    model.saveBankName();
+    QCoro::waitFor(model.saveBankName());
     EXPECT_EQ(QFileInfo(info).size(), 0);
 
     model.setBankName(" Kick ");
-    model.saveBankName();
+    QCoro::waitFor(model.saveBankName());
     EXPECT_EQ(contentOf(info), " Kick ");
-    model.loadBankName();
+    QCoro::waitFor(model.loadBankName());
     EXPECT_EQ(model.bankName(), "Kick"); // the reader trims
 }
 
@@ -129,13 +131,13 @@ TEST_F(FolderInspectorTest, ALongFileLoadsByItsFirstLineAndIsReplacedWhole)
 {
     touch(info, "Snares  \r\nsecond line\nthird\n");
     SquidBankInfoEditorModel model(bank, std::nullopt);
-    model.loadBankName();
+    QCoro::waitFor(model.loadBankName());
     EXPECT_EQ(model.bankName(), "Snares");
     EXPECT_FALSE(model.isModified());
-    model.submit(); // unchanged: nothing is written
+    QCoro::waitFor(model.submit()); // unchanged: nothing is written
     EXPECT_EQ(contentOf(info), "Snares  \r\nsecond line\nthird\n");
     model.setBankName("Hats");
-    model.submit();
+    QCoro::waitFor(model.submit());
     EXPECT_EQ(contentOf(info), "Hats");
 }
 
@@ -147,7 +149,7 @@ TEST_F(FolderInspectorTest, SavingReplacesALinkedNameFileInsteadOfWritingThrough
     ASSERT_TRUE(QFile::link(elsewhere, info));
     SquidBankInfoEditorModel model(bank, std::nullopt);
     model.setBankName("Kick");
-    model.saveBankName();
+    QCoro::waitFor(model.saveBankName());
     EXPECT_EQ(model.errorMessage(), std::nullopt);
     EXPECT_EQ(contentOf(elsewhere), "precious");
     const QFileInfo written(info);
@@ -164,6 +166,7 @@ TEST_F(FolderInspectorTest, AFailedSaveShowsItsReasonAndKeepsTheButtons)
     SquidBankInfoEditor editor(bank, library);
     editor.resize(250, 120);
     editor.show();
+    QCoro::waitFor(editor.model()->loadBankName()); // the load the showing started is overtaken
     EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
     EXPECT_EQ(editor.field()->placeholderText(), "Enter bank name (max 8 chars)");
     EXPECT_EQ(editor.hint()->text(), "Stored in info.txt (first 8 characters)");
@@ -176,6 +179,7 @@ TEST_F(FolderInspectorTest, AFailedSaveShowsItsReasonAndKeepsTheButtons)
     // The card was taken out meanwhile.
     ASSERT_TRUE(QDir(bank).removeRecursively());
     editor.saveButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !editor.model()->isSaving(); }));
     EXPECT_EQ(editor.model()->errorMessage(), "Failed to save: No such file or directory");
     EXPECT_TRUE(editor.errorLabel()->isVisibleTo(&editor));
     EXPECT_EQ(editor.errorLabel()->text(), "Failed to save: No such file or directory");
@@ -192,6 +196,7 @@ TEST_F(FolderInspectorTest, AFailedSaveShowsItsReasonAndKeepsTheButtons)
     QDir().mkpath(bank);
     QTest::keyClicks(editor.field(), "Kick");
     QTest::keyClick(editor.field(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !editor.model()->isSaving(); }));
     EXPECT_EQ(contentOf(info), "Kick");
     EXPECT_FALSE(editor.errorLabel()->isVisibleTo(&editor));
     EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
@@ -204,10 +209,45 @@ TEST_F(FolderInspectorTest, AnotherBankFolderLoadsItsOwnNameAndDropsTyping)
     touch(info, "Drums");
     SquidBankInfoEditor editor(bank, std::nullopt);
     editor.show();
-    EXPECT_EQ(editor.field()->text(), "Drums");
+    ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Drums"; }));
     QTest::keyClicks(editor.field(), "X");
     editor.setFolder(second, std::nullopt);
-    EXPECT_EQ(editor.field()->text(), "Pads");
+    EXPECT_EQ(editor.field()->text(), ""); // not the other bank's name while this one's is read
+    ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Pads"; }));
+    EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    EXPECT_EQ(contentOf(info), "Drums");
+}
+
+// The card may be slow or gone: the window never waits on the name file.
+TEST_F(FolderInspectorTest, TheNameFileIsReadAndWrittenOffTheMainThread)
+{
+    const QString second = sandbox.path("Card/ALM022/Bank02");
+    touch(second + "/info.txt", "Pads");
+    touch(info, "Drums");
+    SquidBankInfoEditor editor(bank, std::nullopt);
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        editor.show(); // returns with the read still held
+        QCoreApplication::processEvents();
+        EXPECT_EQ(editor.field()->text(), "");
+        EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
+    }
+    ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Drums"; }));
+    editor.setFolder(second, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Pads"; }));
+
+    QTest::keyClick(editor.field(), Qt::Key_End);
+    QTest::keyClicks(editor.field(), "!");
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        editor.saveButton()->click();
+        EXPECT_TRUE(editor.model()->isSaving());
+        EXPECT_FALSE(editor.saveButton()->isEnabled());
+        EXPECT_EQ(contentOf(second + "/info.txt"), "Pads");
+    }
+    ASSERT_TRUE(waitUntil([&] { return !editor.model()->isSaving(); }));
+    EXPECT_EQ(contentOf(second + "/info.txt"), "Pads!");
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
     EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
     EXPECT_EQ(contentOf(info), "Drums");
 }

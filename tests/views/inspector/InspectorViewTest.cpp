@@ -118,8 +118,8 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     model->setSidebarSelectedFolder(samplesLibrary(), folder(samplesLibrary(), "Bank 3"));
     ASSERT_NE(view->folderInspector(), nullptr);
     ASSERT_NE(view->folderInspector()->bankEditor(), nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(view->folderInspector()->bankEditor()->field()->text(), "Hats");
+    // The name is read off the main thread.
+    EXPECT_TRUE(managertest::waitUntil([&] { return view->folderInspector()->bankEditor()->field()->text() == "Hats"; }));
     EXPECT_EQ(view->folderInspector()->header()->subtitle(), "Squid Salmple Bank");
     saveRender(*view, "inspector-bank-folder");
 
@@ -129,8 +129,7 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     InspectorView libraryless(arguments);
     libraryless.show();
     ASSERT_NE(libraryless.folderInspector(), nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(libraryless.folderInspector()->bankEditor()->field()->text(), "Hats");
+    EXPECT_TRUE(managertest::waitUntil([&] { return libraryless.folderInspector()->bankEditor()->field()->text() == "Hats"; }));
 }
 
 TEST_F(InspectorViewTest, UsageJumpSelectsTheRelatedSampleInTheWindow)

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace BrowserDrops {
 
@@ -35,20 +36,21 @@ bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& typ
 QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers, const QList<SamplePtr>& samples,
                                          bool walk, DroppedItems::TemporaryCopies* copies)
 {
-    QList<QString> files;
-    for (const ItemProviderPtr& provider : providers) {
-        QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, copies);
-        const std::optional<QString> file = co_await resolving;
-        if (!file || sampleAt(samples, *file))
-            continue;
-        if (!walk)
-            files << *file;
-        else if (QFileInfo(*file).isDir())
-            files << DroppedItems::audioFilesIn(*file);
-        else if (DroppedItems::hasAudioExtension(*file))
-            files << *file;
-    }
-    co_return files;
+    QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, copies);
+    QStringList files = co_await resolving;
+    if (files.isEmpty())
+        co_return files;
+    // Looked up in a set: a drop of thousands of files onto a large library.
+    QSet<QString> sampleURLs;
+    sampleURLs.reserve(samples.size());
+    for (const SamplePtr& sample : samples)
+        sampleURLs.insert(sample->url());
+    files.removeIf([&](const QString& file) { return sampleURLs.contains(file); });
+    if (!walk)
+        co_return files;
+    QCoro::Task<QStringList> walking = DroppedItems::audioFilesAmong(std::move(files));
+    const QStringList walked = co_await walking;
+    co_return walked;
 }
 
 QCoro::Task<> importInto(const Context& context, const QList<ItemProviderPtr>& providers, bool walk,

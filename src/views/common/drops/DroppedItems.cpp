@@ -1,6 +1,7 @@
 #include "views/common/drops/DroppedItems.h"
 
 #include "model/library/FolderTransferable.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderListing.h"
@@ -9,6 +10,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace DroppedItems {
 
@@ -59,6 +63,33 @@ QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, Tem
         }
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<QStringList> resolveFiles(QList<ItemProviderPtr> providers, TemporaryCopies* copies)
+{
+    QStringList files;
+    for (const ItemProviderPtr& provider : providers) {
+        QCoro::Task<std::optional<QString>> resolving = resolveFileURL(provider, copies);
+        if (const std::optional<QString> file = co_await resolving)
+            files << *file;
+    }
+    co_return files;
+}
+
+QCoro::Task<QStringList> audioFilesAmong(QStringList paths)
+{
+    QFuture<QStringList> walking = QtConcurrent::run(&BackgroundPools::folderListings(), [paths] {
+        QStringList files;
+        for (const QString& path : paths) {
+            if (QFileInfo(path).isDir())
+                files << audioFilesIn(path);
+            else if (hasAudioExtension(path))
+                files << path;
+        }
+        return files;
+    });
+    const QStringList files = co_await walking;
+    co_return files;
 }
 
 std::optional<QString> folderToMove(const QByteArray& payload, const QList<SampleLibraryPtr>& libraries)

@@ -34,6 +34,15 @@ private:
 // its representations that gives one (noted in `copies`). None when nothing gives a file.
 QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies);
 
+// The local paths of the dropped items, in their order: each item's file as resolveFileURL
+// gives it; an item that gives none is left out.
+QCoro::Task<QStringList> resolveFiles(QList<ItemProviderPtr> providers, TemporaryCopies* copies);
+
+// The paths as an import of audio takes them: each folder replaced by the audio files inside
+// it (see audioFilesIn), other files kept by extension. Read off the main thread, which a walk
+// of a large folder would hold.
+QCoro::Task<QStringList> audioFilesAmong(QStringList paths);
+
 // The folder a folder payload may move: its path must be absolute, canonical, an existing
 // folder and strictly inside the root of one of the libraries (a library root itself, a path
 // through a link or "..", or anything outside is refused). None when the data does not decode

@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 QToolButton* symbolButton(const QString& symbol, const QColor& color, const QString& objectName, QWidget* parent)
@@ -41,11 +43,12 @@ SquidBankInfoEditor::SquidBankInfoEditor(const QString& folderURL, const std::op
         if (field_->text() != model_->bankName())
             refresh(); // the cut shows at once, even when the name itself did not change
     });
-    connect(field_, &QLineEdit::returnPressed, model_, &SquidBankInfoEditorModel::submit);
+    // Dropped tasks run on to their end; the model shows their outcome.
+    connect(field_, &QLineEdit::returnPressed, model_, [this] { std::ignore = model_->submit(); });
     save_ = symbolButton(QStringLiteral("checkmark.circle.fill"), colorFromName(QStringLiteral("green")),
                          QStringLiteral("saveBankName"), section);
     save_->setToolTip(QStringLiteral("Save"));
-    connect(save_, &QToolButton::clicked, model_, &SquidBankInfoEditorModel::saveBankName);
+    connect(save_, &QToolButton::clicked, model_, [this] { std::ignore = model_->saveBankName(); });
     revert_ = symbolButton(QStringLiteral("xmark.circle.fill"), secondaryColor(), QStringLiteral("revertBankName"),
                            section);
     revert_->setToolTip(QStringLiteral("Revert"));
@@ -88,7 +91,7 @@ void SquidBankInfoEditor::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous())
-        model_->loadBankName();
+        std::ignore = model_->loadBankName();
 }
 
 void SquidBankInfoEditor::refresh()

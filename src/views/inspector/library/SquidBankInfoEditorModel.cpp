@@ -1,9 +1,9 @@
 #include "views/inspector/library/SquidBankInfoEditorModel.h"
 
-#include "platform/LibraryAccess.h"
+#include "library/services/SquidBankFile.h"
 #include "model/rules/RuleHelpers.h"
-#include "model/rules/SquidSalmpleRules.h"
-#include "platform/FileOperations.h"
+
+#include <QPointer>
 
 SquidBankInfoEditorModel::SquidBankInfoEditorModel(QString folderURL, std::optional<QString> libraryURL,
                                                    QObject* parent)
@@ -17,7 +17,11 @@ void SquidBankInfoEditorModel::setFolder(const QString& folderURL, const std::op
     if (folderURL_ == folderURL)
         return;
     folderURL_ = folderURL;
-    loadBankName();
+    // The other folder's name is not this one's: the field starts empty until it is read.
+    bankName_.clear();
+    originalBankName_.clear();
+    QCoro::Task<> loading = loadBankName();
+    Q_UNUSED(loading); // a dropped task runs on to its end
 }
 
 QByteArray SquidBankInfoEditorModel::fileContent(const QString& name)
@@ -34,35 +38,52 @@ void SquidBankInfoEditorModel::setBankName(const QString& text)
     emit changed();
 }
 
-void SquidBankInfoEditorModel::loadBankName()
+QCoro::Task<> SquidBankInfoEditorModel::loadBankName()
 {
-    std::optional<LibraryAccess> access;
-    if (libraryURL_)
-        access.emplace(*libraryURL_);
-    const QString name = SquidSalmpleSpec::readBankName(folderURL_).value_or(QString());
-    bankName_ = name;
-    originalBankName_ = name;
+    QPointer<SquidBankInfoEditorModel> self(this);
+    const quint64 load = ++loads_;
+    const QString folder = folderURL_;
+    bankName_ = originalBankName_;
     errorMessage_.reset();
+    emit changed();
+    QCoro::Task<std::optional<QString>> reading = SquidBankFile::readName(folder, libraryURL_);
+    const std::optional<QString> read = co_await reading;
+    const QString name = read.value_or(QString());
+    if (!self || loads_ != load || folderURL_ != folder)
+        co_return;
+    if (bankName_ == originalBankName_)
+        bankName_ = name;
+    originalBankName_ = name;
     emit changed();
 }
 
-void SquidBankInfoEditorModel::saveBankName()
+QCoro::Task<> SquidBankInfoEditorModel::saveBankName()
 {
+    if (isSaving_) {
+        saveAgain_ = true;
+        co_return;
+    }
+    QPointer<SquidBankInfoEditorModel> self(this);
     isSaving_ = true;
     errorMessage_.reset();
     emit changed();
-    {
-        // Access is taken on the library's location, never on the folder's.
-        std::optional<LibraryAccess> access;
-        if (libraryURL_)
-            access.emplace(*libraryURL_);
-        const FileResult failure =
-            FileOperations::writeFileReplacing(folderURL_ + QLatin1Char('/') + fileName, fileContent(bankName_));
-        if (failure)
+    do {
+        saveAgain_ = false;
+        const QString folder = folderURL_;
+        const QString name = bankName_;
+        QCoro::Task<FileResult> writing = SquidBankFile::writeName(folder, libraryURL_, fileContent(name));
+        const FileResult failure = co_await writing;
+        if (!self)
+            co_return;
+        if (folderURL_ != folder)
+            continue;
+        if (failure) {
             errorMessage_ = QStringLiteral("Failed to save: ") + failure->text();
-        else
-            originalBankName_ = bankName_;
-    }
+        } else {
+            errorMessage_.reset();
+            originalBankName_ = name;
+        }
+    } while (saveAgain_);
     isSaving_ = false;
     emit changed();
 }
@@ -75,8 +96,10 @@ void SquidBankInfoEditorModel::revertBankName()
     emit changed();
 }
 
-void SquidBankInfoEditorModel::submit()
+QCoro::Task<> SquidBankInfoEditorModel::submit()
 {
-    if (isModified())
-        saveBankName();
+    if (isModified()) {
+        QCoro::Task<> saving = saveBankName();
+        co_await saving;
+    }
 }

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // The name of a Squid Salmple bank, kept in "info.txt" in the bank folder: the field's text
 // (never more than 8 characters), the name last loaded or saved, and the last save failure.
-// Reading and writing are bounded and synchronous: the file holds one short line, the reader
-// takes regular files only and no more than a few kilobytes. Main thread only.
+// The file is read and written off the main thread; a result that arrives for a folder no
+// longer shown, or after a newer load, is dropped. Main thread only.
 class SquidBankInfoEditorModel : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +32,13 @@ public:
     bool isSaving() const { return isSaving_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
 
-    void loadBankName();
-    void saveBankName();
+    // Drops unsaved typing and reads the stored name; typing while it is read is kept.
+    QCoro::Task<> loadBankName();
+    // Saves run one at a time: one asked for meanwhile follows the running one.
+    QCoro::Task<> saveBankName();
     void revertBankName();
     // Return in the field: saves only a changed name.
-    void submit();
+    QCoro::Task<> submit();
 
     // The bytes written for a name: its first 8 characters in UTF-8, nothing else.
     static QByteArray fileContent(const QString& name);
@@ -48,5 +52,7 @@ private:
     QString bankName_;
     QString originalBankName_;
     bool isSaving_ = false;
+    bool saveAgain_ = false;
+    quint64 loads_ = 0; // the latest load's number: only its result is taken
     std::optional<QString> errorMessage_;
 };

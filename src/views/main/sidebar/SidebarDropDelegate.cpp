@@ -125,12 +125,8 @@ QCoro::Task<> readDroppedItems(DropTarget target, QList<ItemProviderPtr> provide
         co_return;
 
     DroppedItems::TemporaryCopies copies;
-    QList<QString> files;
-    for (const ItemProviderPtr& provider : providers) {
-        QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, &copies);
-        if (const std::optional<QString> file = co_await resolving)
-            files << *file;
-    }
+    QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, &copies);
+    const QStringList files = co_await resolving;
     if (files.isEmpty() || !target.onImportToFolder)
         co_return;
     QCoro::Task<> importing = target.onImportToFolder(files, target.destinationURL);

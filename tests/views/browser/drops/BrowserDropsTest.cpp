@@ -1,6 +1,8 @@
 #include "views/browser/drops/BrowserDrops.h"
 
 #include "../../main/MainWindowFixture.h"
+#include "platform/BackgroundPool.h"
+#include "support/PoolGate.h"
 #include "views/common/SampleDragState.h"
 
 #include <QFile>
@@ -191,6 +193,26 @@ TEST_F(BrowserDropsTest, RootDropsImportAudioFilesOfDroppedFoldersInOneCall)
     dropRoot({outside + "/loop.wav", samplesRoot + "/Drums/Kicks"}, samplesRoot + "/Drums");
     EXPECT_EQ(imports, (QStringList{"[Outside/loop.wav,Outside/Set/Deep/pad.flac,Outside/Set/LOUD.WAV] to root",
                                     "[Outside/loop.wav,Samples/Drums/Kicks/Deep/kick.wav,Samples/Drums/Kicks/Deep/kick2.wav] to Samples/Drums"}));
+}
+
+// A dropped folder may hold thousands of files: it is walked while the window runs on.
+TEST_F(BrowserDropsTest, ADroppedFolderIsWalkedOffTheMainThread)
+{
+    const auto data = mimeOf({outside + "/Set"});
+    calls.clear();
+    std::optional<QCoro::Task<>> dropping;
+    {
+        PoolGate gate(BackgroundPools::folderListings());
+        dropping = BrowserDrops::handleDropOnSampleRow(context(), providersFromMimeData(*data), samplesRoot + "/Drums");
+        // The item is read (on another pool) and the reading handed back; only the walk waits.
+        EXPECT_TRUE(managertest::waitUntil([&] { return BackgroundPools::fileWork().activeThreadCount() == 0; }));
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(calls.isEmpty());
+    }
+    QCoro::waitFor(std::move(*dropping));
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_TRUE(calls.first().startsWith("import [Outside/Set/")) << calls.first().toStdString();
 }
 
 } // namespace

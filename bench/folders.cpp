@@ -1,0 +1,133 @@
+// Large folders coming into the application's main window, offscreen: the longest pause of the
+// window's event loop while a folder of many files is added as a new library (until the library
+// lists every file and its scan has ended), and while a folder of many files is dropped from
+// outside onto the shown library's browser (until every file has been copied and shows in the
+// library). The files are empty stand-ins named ".wav" (no audio): the figures are the
+// listing, copying and model work, not the analysis. Background analysis and pre-caching are
+// stopped before the drop. Also printed: an idle event loop's own longest pause.
+// Target: no pause over 100 ms with 50,000 files added and 2,000 dropped.
+//
+//   bench_folders [files added] [files dropped]   (default: 50000 2000)
+
+#include "AppWindow.h"
+#include "library/manager/LibraryManager.h"
+#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/tree/BrowserListView.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
+
+#include <cstdio>
+
+namespace bench_folders {
+
+namespace {
+
+constexpr int filesPerFolder = 100;
+
+// `count` files in folders of a hundred, ten folders to a group.
+bool makeFiles(const QString& root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const int folder = i / filesPerFolder;
+        const QString dir = root + QStringLiteral("/G%1/F%2").arg(folder / 10).arg(folder % 10);
+        if (i % filesPerFolder == 0 && !QDir().mkpath(dir))
+            return false;
+        QFile file(dir + QStringLiteral("/sample%1.wav").arg(i));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+void stopBackgroundWork(LibraryManager& manager)
+{
+    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+        task->cancel();
+    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
+        task->cancel();
+    bench::waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); });
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    bench::AppWindow app(argc, argv);
+    const QList<int> counts = bench::numbersFrom(argc, argv, 1, {50000, 2000});
+    const int added = counts.value(0, 50000);
+    const int dropped = counts.value(1, 2000);
+    bench::printMachine();
+    std::printf("large folders into the main window (%s); target: no event-loop pause over 100 ms\n",
+                qPrintable(QGuiApplication::platformName()));
+    std::printf("an idle event loop here is held %.3f ms at a stretch (the machine's own share)\n", bench::idleStall(80));
+
+    const QString libraryRoot = app.path() + QStringLiteral("/Library");
+    const QString outside = app.path() + QStringLiteral("/Outside");
+    if (!makeFiles(libraryRoot, added) || !makeFiles(outside, dropped)) {
+        std::fprintf(stderr, "cannot write the files\n");
+        return 1;
+    }
+    LibraryManager& manager = app.manager();
+
+    // Added as the first library, as from File > "Add Sample Folder...".
+    {
+        bench::StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        QCoro::Task<> adding = manager.addCollection(libraryRoot);
+        const bool listed = bench::waitFor([&] {
+            const SampleLibraryPtr library = manager.selectedLibrary();
+            return library && library->samples().size() == added && !library->isScanning();
+        });
+        std::printf("add a %d-file folder:  longest pause %8.1f ms over %8.1f ms until listed%s\n", added,
+                    probe.longest(), bench::milliseconds(clock), listed ? "" : " (timed out)");
+        std::fflush(stdout);
+    }
+    stopBackgroundWork(manager);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+
+    // Dropped from a file manager onto the browser's empty space: the shown folder takes it.
+    auto* browser = app.content()->findChild<SampleBrowserView*>();
+    BrowserListView* list = browser ? browser->list() : nullptr;
+    if (!list) {
+        std::fprintf(stderr, "no browser list\n");
+        return 1;
+    }
+    const SampleLibraryPtr library = manager.selectedLibrary();
+    // The browser shows the library's tree once its filters are read.
+    bench::waitFor([&] { return browser->model().content() == SampleBrowserModel::Content::tree; }, 30000);
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(outside)});
+        const QPoint below(10, list->viewport()->height() - 2);
+        bench::StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDragMoveEvent move(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &move);
+        QDropEvent drop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        if (!drop.isAccepted()) {
+            std::fprintf(stderr, "the browser refused the drop\n");
+            return 1;
+        }
+        const bool shown = bench::waitFor([&] { return library->samples().size() == added + dropped; }, 120000);
+        std::printf("drop a %d-file folder: longest pause %8.1f ms over %8.1f ms until shown%s\n", dropped,
+                    probe.longest(), bench::milliseconds(clock), shown ? "" : " (timed out)");
+        std::fflush(stdout);
+    }
+    stopBackgroundWork(manager);
+    bench::printMachine("at the end");
+    return 0;
+}
+
+} // namespace bench_folders
