@@ -263,37 +263,14 @@ public:
     bool hasPendingFileTasks() const;
 
 signals:
-    void sampleChanged();
-    void playerHeightChanged();
     void stereoWaveformDataChanged();
     void isLoadingWaveformChanged();
-    void selectedSliceIndexChanged();
     void zoomSliderValueChanged();
-    void lastAppliedZoomChanged();
-    void playheadPositionChanged();
     void scrollOffsetChanged();
-    void viewportWidthChanged();
-    void isDraggingScrollChanged();
     void editedCuePointsChanged();
-    void draggingCuePointIDChanged();
-    void dragStartOffsetChanged();
-    void editingSliceIndexChanged();
-    void editingLabelTextChanged();
-    void cueUndoStackChanged();
-    void cueRedoStackChanged();
-    void editedAudioURLChanged();
-    void editedDurationChanged();
-    void splitSecondFileURLChanged();
-    void splitSecondFinalURLChanged();
-    void splitSecondDurationChanged();
-    void editVersionChanged();
-    void isFocusedChanged();
-    void selectionStartChanged();
-    void selectionEndChanged();
-    void isDraggingSelectionChanged();
-    void isSavingChanged();
     void isProcessingChanged();
-    // Any of the above, or a property of the sample or the player that a derived value reads.
+    // Any change of the state, or of a property of the sample or the player that a derived
+    // value reads.
     void stateChanged();
     // The player's position moved: apart from stateChanged, which would have every part
     // refresh at each poll while playing, where only the playhead and its time move.
@@ -316,7 +293,6 @@ private:
 
     void connectSample();
     void connectPlayer();
-    void notify(void (WaveformEditorState::*signal)());
     void setLastAppliedZoom(double zoom);
     void storeZoomSlider(double value);
     void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
