@@ -1,19 +1,13 @@
 #include "views/editor/WaveformEditorState.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "model/metadata/MetadataStore.h"
-#include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
 #include "platform/Printf.h"
-#include "platform/LibraryAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 #include <limits>
@@ -186,31 +180,15 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
     // Asked for on a state that has since been dropped or saved: nothing to do.
     if (!self || editToken() != token)
         co_return;
-    const AudioEditFiles::Source source{sample_->url(), editedAudioURL_, temporaryFolder_};
-    const QString scope = scopeLocation();
-    LibraryAccess access(scope);
     setIsProcessing(true);
-    QFuture<AudioEditFiles::Outcome> working = QtConcurrent::run(&BackgroundPools::audioEdits(), [source, request] {
-        switch (request.command) {
-        case AudioCommand::fade:
-            return AudioEditFiles::fade(source, request.region, request.fadeIn, request.logarithmic);
-        case AudioCommand::crop:
-            return AudioEditFiles::crop(source, request.region);
-        case AudioCommand::cut:
-            return AudioEditFiles::cut(source, request.region);
-        case AudioCommand::split:
-            return AudioEditFiles::split(source, request.region.start, request.totalFrames);
-        case AudioCommand::newSampleViaCut:
-            break;
-        }
-        return AudioEditFiles::cutToNewSample(source, request.region);
-    });
+    QCoro::Task<AudioEditFiles::Outcome> working =
+        editing_.apply(request, AudioEditFiles::Source{sample_->url(), editedAudioURL_, temporaryFolder_},
+                       scopeLocation());
     AudioEditFiles::Outcome outcome = co_await working;
-    access.stop();
     if (outcome.error)
         reportFailure(failurePrefix(int(request.command)), *outcome.error);
     if (!self) {
-        AudioEditFiles::removeFiles(outcome.createdFiles);
+        AudioEditService::removeFiles(outcome.createdFiles);
         co_return;
     }
     setIsProcessing(false);
@@ -219,7 +197,7 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
     // The state this command was asked for on is gone (another sample, a discard): what it made
     // would be shown in the wrong state, so it goes.
     if (editToken() != token) {
-        AudioEditFiles::removeFiles(outcome.createdFiles);
+        AudioEditService::removeFiles(outcome.createdFiles);
         co_return;
     }
 
@@ -252,18 +230,11 @@ QCoro::Task<> WaveformEditorState::runNewSampleCopy(AudioEditFiles::Region regio
     if (editToken() != token)
         co_return;
     const QString file = sample_->url();
-    const QString scope = scopeLocation();
-    LibraryAccess access(scope);
     setIsProcessing(true);
-    QFuture<AudioEditFiles::NewSample> copying =
-        QtConcurrent::run(&BackgroundPools::audioEdits(),
-                          [file, region] { return AudioEditFiles::copyToNewSample(file, region); });
+    QCoro::Task<AudioEditFiles::NewSample> copying = editing_.copyToNewSample(file, region, scopeLocation());
     const AudioEditFiles::NewSample made = co_await copying;
     if (made.error)
         reportFailure("New sample via copy failed: ", *made.error);
-    else
-        MetadataStore::shared().recordDerivation(file, made.file);
-    access.stop();
     if (!self)
         co_return;
     setIsProcessing(false);

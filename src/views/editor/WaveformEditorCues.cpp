@@ -1,6 +1,5 @@
 #include "views/editor/WaveformEditorState.h"
 
-#include "audio/cue/CuePointFile.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientDetector.h"
 #include "platform/BackgroundPool.h"
@@ -162,33 +161,21 @@ void WaveformEditorState::saveCuePoints()
     if (!editedCuePoints_ || !sample_ || isSaving_)
         return;
     setIsSaving(true);
-    fileTasks_->enqueue([this, points = *editedCuePoints_, token = editToken(), refresh = onFileSaved_] {
-        return runSaveCuePoints(points, token, refresh);
+    fileTasks_->enqueue([this, points = *editedCuePoints_, token = editToken(), editing = editing_] {
+        return runSaveCuePoints(points, token, editing);
     });
 }
 
-QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, FileSaved onFileSaved)
+QCoro::Task<> WaveformEditorState::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token,
+                                                    AudioEditService editing)
 {
     QPointer<WaveformEditorState> self(this);
-    const SamplePtr sample = sample_;
-    const QString scope = scopeLocation();
-    LibraryAccess access(scope);
     setIsProcessing(true);
-    QFuture<std::optional<CuePointError>> writing =
-        QtConcurrent::run(&BackgroundPools::audioEdits(),
-                          [cuePoints, path = sample->url()] { return writeCuePoints(cuePoints, path); });
-    const std::optional<CuePointError> failure = co_await writing;
-    if (failure) {
-        reportFailure("Failed to save cue points: ", failure->description());
-    } else if (onFileSaved) {
-        // The file now holds the list, whichever sample the editor shows meanwhile; the library
-        // reads it back, with the rest of what changed with the file.
-        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::cuePoints);
-        co_await refreshing;
-    } else {
-        sample->setCuePoints(cuePoints);
-    }
-    access.stop();
+    // The file takes the list whichever sample the editor shows meanwhile.
+    QCoro::Task<std::optional<QString>> saving = editing.saveCuePoints(sample_, cuePoints, scopeLocation());
+    const std::optional<QString> failure = co_await saving;
+    if (failure)
+        reportFailure("Failed to save cue points: ", *failure);
     if (!self)
         co_return;
     setIsProcessing(false);

@@ -1,18 +1,12 @@
 #include "views/editor/WaveformEditorState.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "model/metadata/MetadataStore.h"
-#include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
-#include "platform/LibraryAccess.h"
 #include "views/editor/files/EditorTaskQueue.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 UnsavedChangesBar WaveformEditorState::unsavedChangesBar() const
 {
@@ -34,13 +28,13 @@ void WaveformEditorState::saveAudioChanges()
     AudioEditFiles::SaveRequest request{sample_->url(), *editedAudioURL_, splitSecondFileURL_, splitSecondFinalURL_,
                                         editedAudioSource_};
     setIsSaving(true);
-    fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), refresh = onFileSaved_] {
-        return runSaveAudio(request, sample, token, refresh);
+    fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), editing = editing_] {
+        return runSaveAudio(request, sample, token, editing);
     });
 }
 
 QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
-                                                FileSaved onFileSaved)
+                                                AudioEditService editing)
 {
     QPointer<WaveformEditorState> self(this);
     {
@@ -49,61 +43,45 @@ QCoro::Task<> WaveformEditorState::runSaveAudio(AudioEditFiles::SaveRequest requ
     }
     // A save the user asked for is carried out on its own sample even when the editor has moved
     // on to another one, or gone, meanwhile; only the editor's state is then left alone.
-    const QString scope = sample->libraryURL().value_or(QFileInfo(request.sampleFile).path());
-    LibraryAccess access(scope);
     if (self)
         setIsProcessing(true);
-    QFuture<AudioEditFiles::SaveOutcome> saving =
-        QtConcurrent::run(&BackgroundPools::audioEdits(), [request] { return AudioEditFiles::save(request); });
+    QCoro::Task<AudioEditFiles::SaveOutcome> saving =
+        editing.saveAudio(request, sample, [self, token](const AudioEditFiles::SaveOutcome& outcome) {
+            if (outcome.error)
+                reportFailure("Failed to save audio changes: ", *outcome.error);
+            if (self)
+                self->takeSaveOutcome(outcome, token);
+        });
     const AudioEditFiles::SaveOutcome outcome = co_await saving;
-    if (outcome.secondWritten)
-        MetadataStore::shared().recordDerivation(request.sampleFile, *outcome.secondWritten);
-    if (outcome.error)
-        reportFailure("Failed to save audio changes: ", *outcome.error);
-    // Before the editor lets go of its edit: the waveform it loads next must come from the file,
-    // not from a cache that still holds the audio before the save.
-    if (outcome.replaced && onFileSaved) {
-        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::audio);
-        co_await refreshing;
-    }
-    access.stop();
-
-    if (self) {
-        setIsProcessing(false);
-        if (editToken() == token) {
-            // A step that is done is no longer pending, so a retry after a failure does only
-            // what is left.
-            PendingAudio pending = pendingAudio();
-            if (outcome.secondWritten) {
-                pending.splitSecondFileURL.reset();
-                pending.splitSecondFinalURL.reset();
-                pending.splitSecondDuration.reset();
-            }
-            if (outcome.replaced) {
-                pending.editedAudioURL.reset();
-                pending.editedDuration.reset();
-                pending.editedAudioSource.reset();
-                ++generation_;
-            }
-            setPendingAudio(pending);
-            if (outcome.replaced)
-                setEditVersion(0);
-            else if (outcome.secondWritten)
-                setEditVersion(editVersion_ + 1);
-        }
-        setIsSaving(false);
-    }
-    if (outcome.replaced) {
-        if (!onFileSaved) {
-            if (outcome.duration)
-                sample->setDuration(*outcome.duration);
-            // A fade keeps the file's markers and a crop drops them: either way the file decides.
-            sample->setCuePoints(outcome.cuePoints);
-        }
-        sample->setContentVersion(sample->contentVersion() + 1);
-    }
     if (outcome.secondWritten && self && onRescanFolder_)
         onRescanFolder_(QFileInfo(request.sampleFile).path());
+}
+
+void WaveformEditorState::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token)
+{
+    setIsProcessing(false);
+    if (editToken() == token) {
+        // A step that is done is no longer pending, so a retry after a failure does only what is
+        // left.
+        PendingAudio pending = pendingAudio();
+        if (outcome.secondWritten) {
+            pending.splitSecondFileURL.reset();
+            pending.splitSecondFinalURL.reset();
+            pending.splitSecondDuration.reset();
+        }
+        if (outcome.replaced) {
+            pending.editedAudioURL.reset();
+            pending.editedDuration.reset();
+            pending.editedAudioSource.reset();
+            ++generation_;
+        }
+        setPendingAudio(pending);
+        if (outcome.replaced)
+            setEditVersion(0);
+        else if (outcome.secondWritten)
+            setEditVersion(editVersion_ + 1);
+    }
+    setIsSaving(false);
 }
 
 void WaveformEditorState::discardAudioChanges()
@@ -127,5 +105,5 @@ QCoro::Task<> WaveformEditorState::runRemoval(QStringList files)
         CancellablePause pause(fileTaskPause, stop_.get_token());
         co_await pause;
     }
-    AudioEditFiles::removeFiles(files);
+    AudioEditService::removeFiles(files);
 }

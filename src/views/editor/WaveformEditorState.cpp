@@ -9,6 +9,20 @@
 
 #include <algorithm>
 
+namespace {
+
+// For fields that report their change together with others, in one stateChanged.
+template <typename Field, typename Value>
+bool assignIfChanged(Field& field, Value&& value)
+{
+    if (field == value)
+        return false;
+    field = std::forward<Value>(value);
+    return true;
+}
+
+} // namespace
+
 WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
                                          RescanLibrary onRescanLibrary, RescanFolder onRescanFolder,
                                          QObject* parent)
@@ -29,12 +43,6 @@ WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPla
 WaveformEditorState::~WaveformEditorState()
 {
     stop_.request_stop();
-}
-
-void WaveformEditorState::notify(void (WaveformEditorState::*signal)())
-{
-    (this->*signal)();
-    emit stateChanged();
 }
 
 // The derived values read these properties of the sample and the player, so their changes
@@ -79,13 +87,12 @@ void WaveformEditorState::setSample(SamplePtr sample)
     connectSample();
     if (another)
         resetForNewSample();
-    notify(&WaveformEditorState::sampleChanged);
+    emit stateChanged();
 }
 
 void WaveformEditorState::setPlayerHeight(double height)
 {
-    if (setObservable(this, playerHeight_, height, &WaveformEditorState::playerHeightChanged))
-        emit stateChanged();
+    setObservable(this, playerHeight_, height, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setStereoWaveformData(std::optional<StereoWaveformData> data)
@@ -102,17 +109,15 @@ void WaveformEditorState::setIsLoadingWaveform(bool loading)
 
 void WaveformEditorState::setSelectedSliceIndex(std::optional<int> index)
 {
-    if (!setObservable(this, selectedSliceIndex_, index, &WaveformEditorState::selectedSliceIndexChanged))
+    if (!setObservable(this, selectedSliceIndex_, index, &WaveformEditorState::stateChanged))
         return;
-    emit stateChanged();
     if (index)
         scrollToSlice(*index);
 }
 
 void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
 {
-    if (setObservable(this, playheadPosition_, position, &WaveformEditorState::playheadPositionChanged))
-        emit stateChanged();
+    setObservable(this, playheadPosition_, position, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setScrollOffset(double offset)
@@ -123,62 +128,52 @@ void WaveformEditorState::setScrollOffset(double offset)
 
 void WaveformEditorState::setViewportWidth(double width)
 {
-    if (setObservable(this, viewportWidth_, width, &WaveformEditorState::viewportWidthChanged))
-        emit stateChanged();
+    setObservable(this, viewportWidth_, width, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setIsDraggingScroll(bool dragging)
 {
-    if (setObservable(this, isDraggingScroll_, dragging, &WaveformEditorState::isDraggingScrollChanged))
-        emit stateChanged();
+    setObservable(this, isDraggingScroll_, dragging, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setDraggingCuePointID(std::optional<quint32> id)
 {
-    if (setObservable(this, draggingCuePointID_, id, &WaveformEditorState::draggingCuePointIDChanged))
-        emit stateChanged();
+    setObservable(this, draggingCuePointID_, id, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setDragStartOffset(double offset)
 {
-    if (setObservable(this, dragStartOffset_, offset, &WaveformEditorState::dragStartOffsetChanged))
-        emit stateChanged();
+    setObservable(this, dragStartOffset_, offset, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setEditingSliceIndex(std::optional<int> index)
 {
-    if (setObservable(this, editingSliceIndex_, index, &WaveformEditorState::editingSliceIndexChanged))
-        emit stateChanged();
+    setObservable(this, editingSliceIndex_, index, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setEditingLabelText(const QString& text)
 {
-    if (setObservable(this, editingLabelText_, text, &WaveformEditorState::editingLabelTextChanged))
-        emit stateChanged();
+    setObservable(this, editingLabelText_, text, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setIsFocused(bool focused)
 {
-    if (setObservable(this, isFocused_, focused, &WaveformEditorState::isFocusedChanged))
-        emit stateChanged();
+    setObservable(this, isFocused_, focused, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setSelectionStart(std::optional<double> position)
 {
-    if (setObservable(this, selectionStart_, position, &WaveformEditorState::selectionStartChanged))
-        emit stateChanged();
+    setObservable(this, selectionStart_, position, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setSelectionEnd(std::optional<double> position)
 {
-    if (setObservable(this, selectionEnd_, position, &WaveformEditorState::selectionEndChanged))
-        emit stateChanged();
+    setObservable(this, selectionEnd_, position, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setIsDraggingSelection(bool dragging)
 {
-    if (setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::isDraggingSelectionChanged))
-        emit stateChanged();
+    setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints)
@@ -190,8 +185,8 @@ void WaveformEditorState::setEditedCuePoints(std::optional<QList<CuePoint>> cueP
 
 void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo)
 {
-    const bool undoChanged = setObservable(this, cueUndoStack_, std::move(undo), &WaveformEditorState::cueUndoStackChanged);
-    const bool redoChanged = setObservable(this, cueRedoStack_, std::move(redo), &WaveformEditorState::cueRedoStackChanged);
+    const bool undoChanged = assignIfChanged(cueUndoStack_, std::move(undo));
+    const bool redoChanged = assignIfChanged(cueRedoStack_, std::move(redo));
     if (undoChanged || redoChanged)
         emit stateChanged();
 }
@@ -204,17 +199,13 @@ WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
 
 void WaveformEditorState::setPendingAudio(PendingAudio pending)
 {
-    const bool audioChanged = setObservable(this, editedAudioURL_, pending.editedAudioURL,
-                                            &WaveformEditorState::editedAudioURLChanged);
+    const bool audioChanged = assignIfChanged(editedAudioURL_, pending.editedAudioURL);
     bool changed = audioChanged;
-    changed |= setObservable(this, editedDuration_, pending.editedDuration, &WaveformEditorState::editedDurationChanged);
-    const bool secondChanged = setObservable(this, splitSecondFileURL_, pending.splitSecondFileURL,
-                                             &WaveformEditorState::splitSecondFileURLChanged);
+    changed |= assignIfChanged(editedDuration_, pending.editedDuration);
+    const bool secondChanged = assignIfChanged(splitSecondFileURL_, pending.splitSecondFileURL);
     changed |= secondChanged;
-    changed |= setObservable(this, splitSecondFinalURL_, pending.splitSecondFinalURL,
-                             &WaveformEditorState::splitSecondFinalURLChanged);
-    changed |= setObservable(this, splitSecondDuration_, pending.splitSecondDuration,
-                             &WaveformEditorState::splitSecondDurationChanged);
+    changed |= assignIfChanged(splitSecondFinalURL_, pending.splitSecondFinalURL);
+    changed |= assignIfChanged(splitSecondDuration_, pending.splitSecondDuration);
     editedAudioSource_ = pending.editedAudioSource;
     if (audioChanged || secondChanged)
         syncPlayerAudioURL();
@@ -224,14 +215,12 @@ void WaveformEditorState::setPendingAudio(PendingAudio pending)
 
 void WaveformEditorState::setEditVersion(int version)
 {
-    if (setObservable(this, editVersion_, version, &WaveformEditorState::editVersionChanged))
-        emit stateChanged();
+    setObservable(this, editVersion_, version, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setIsSaving(bool saving)
 {
-    if (setObservable(this, isSaving_, saving, &WaveformEditorState::isSavingChanged))
-        emit stateChanged();
+    setObservable(this, isSaving_, saving, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setIsProcessing(bool processing)

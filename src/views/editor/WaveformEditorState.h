@@ -3,14 +3,13 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientSensitivity.h"
 #include "audio/waveform/StereoWaveformData.h"
-#include "library/services/SampleFileRefresher.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
 #include "views/editor/CueUndoEntry.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/UnsavedChangesBar.h"
 #include "views/editor/WaveformTaskID.h"
-#include "views/editor/files/AudioEditFiles.h"
+#include "library/editing/AudioEditService.h"
 #include "views/editor/files/EditToken.h"
 #include "views/editor/geometry/ScrollGestureEvent.h"
 #include "views/editor/geometry/Slice.h"
@@ -49,8 +48,7 @@ class WaveformEditorState : public QObject {
 public:
     using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
-    // Awaited once a save has rewritten the sample's file, so that the library follows it.
-    using FileSaved = std::function<QCoro::Task<>(SamplePtr sample, SampleFileRefresher::Change change)>;
+    using FileSaved = AudioEditService::FileSaved;
     enum class NewSampleMode { cut, copy };
     enum class ScrollAnimation { none, easeOut, easeInOut };
     // Moves the view to an offset the way the screen animates it (0.2 s ease-out, 0.3 s
@@ -95,7 +93,7 @@ public:
     void setPlayerHeight(double height);
     void setOnRescanFolder(RescanFolder callback) { onRescanFolder_ = std::move(callback); }
     // Without it a save updates only the sample's duration, cue points and content version.
-    void setOnFileSaved(FileSaved callback) { onFileSaved_ = std::move(callback); }
+    void setOnFileSaved(FileSaved callback) { editing_.setOnFileSaved(std::move(callback)); }
     // Where working copies and other temporary files go; the system's temporary folder by default.
     const QString& temporaryFolder() const { return temporaryFolder_; }
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
@@ -265,37 +263,14 @@ public:
     bool hasPendingFileTasks() const;
 
 signals:
-    void sampleChanged();
-    void playerHeightChanged();
     void stereoWaveformDataChanged();
     void isLoadingWaveformChanged();
-    void selectedSliceIndexChanged();
     void zoomSliderValueChanged();
-    void lastAppliedZoomChanged();
-    void playheadPositionChanged();
     void scrollOffsetChanged();
-    void viewportWidthChanged();
-    void isDraggingScrollChanged();
     void editedCuePointsChanged();
-    void draggingCuePointIDChanged();
-    void dragStartOffsetChanged();
-    void editingSliceIndexChanged();
-    void editingLabelTextChanged();
-    void cueUndoStackChanged();
-    void cueRedoStackChanged();
-    void editedAudioURLChanged();
-    void editedDurationChanged();
-    void splitSecondFileURLChanged();
-    void splitSecondFinalURLChanged();
-    void splitSecondDurationChanged();
-    void editVersionChanged();
-    void isFocusedChanged();
-    void selectionStartChanged();
-    void selectionEndChanged();
-    void isDraggingSelectionChanged();
-    void isSavingChanged();
     void isProcessingChanged();
-    // Any of the above, or a property of the sample or the player that a derived value reads.
+    // Any change of the state, or of a property of the sample or the player that a derived
+    // value reads.
     void stateChanged();
     // The player's position moved: apart from stateChanged, which would have every part
     // refresh at each poll while playing, where only the playhead and its time move.
@@ -313,18 +288,11 @@ private:
         // The sample's file as the working copy was made from it.
         std::optional<FileState> editedAudioSource;
     };
-    enum class AudioCommand { fade, crop, cut, split, newSampleViaCut };
-    struct AudioCommandRequest {
-        AudioCommand command;
-        AudioEditFiles::Region region;
-        bool fadeIn = false;
-        bool logarithmic = false;
-        int64_t totalFrames = 0;
-    };
+    using AudioCommand = AudioEditService::Command;
+    using AudioCommandRequest = AudioEditService::CommandRequest;
 
     void connectSample();
     void connectPlayer();
-    void notify(void (WaveformEditorState::*signal)());
     void setLastAppliedZoom(double zoom);
     void storeZoomSlider(double value);
     void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
@@ -347,10 +315,11 @@ private:
     void startAudioCommand(AudioCommandRequest request);
     QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
     QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
-    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, FileSaved onFileSaved);
+    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, AudioEditService editing);
     QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
     QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
-                               FileSaved onFileSaved);
+                               AudioEditService editing);
+    void takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token);
     QCoro::Task<> runRemoval(QStringList files);
 
     SamplePtr sample_;
@@ -358,7 +327,7 @@ private:
     double playerHeight_ = 280;
     RescanLibrary onRescanLibrary_;
     RescanFolder onRescanFolder_;
-    FileSaved onFileSaved_;
+    AudioEditService editing_;
     QString temporaryFolder_;
     ScrollAnimator scrollAnimator_;
     QList<QMetaObject::Connection> sampleConnections_;

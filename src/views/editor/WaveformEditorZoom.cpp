@@ -29,8 +29,7 @@ void WaveformEditorState::setZoomSliderValue(double value)
 
 void WaveformEditorState::setLastAppliedZoom(double zoom)
 {
-    if (setObservable(this, lastAppliedZoom_, zoom, &WaveformEditorState::lastAppliedZoomChanged))
-        emit stateChanged();
+    setObservable(this, lastAppliedZoom_, zoom, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::zoomIn()

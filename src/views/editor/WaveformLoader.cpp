@@ -1,14 +1,9 @@
 #include "views/editor/WaveformLoader.h"
 
 #include "audio/waveform/WaveformGenerator.h"
-#include "platform/BackgroundPool.h"
+#include "audio/waveform/WaveformLookup.h"
 #include "platform/FailureReport.h"
-#include "platform/LibraryAccess.h"
 #include "views/editor/WaveformEditorState.h"
-
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <variant>
 
@@ -58,7 +53,7 @@ void WaveformLoader::start()
     const QString url = state_->effectiveAudioURL();
     const bool edited = state_->editedAudioURL() || state_->editVersion() != 0;
     if (!edited) {
-        if (auto cached = generator_->memoryCachedStereoWaveform(url, WaveformEditorState::waveformSampleCount)) {
+        if (auto cached = WaveformLookup::stereoInMemory(*generator_, url, WaveformEditorState::waveformSampleCount)) {
             state_->setStereoWaveformData(std::move(cached));
             state_->setIsLoadingWaveform(false);
             emit loadFinished();
@@ -72,43 +67,18 @@ void WaveformLoader::start()
 QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, QString url, QString scope,
                                    bool edited, WaveformGenerator* generator)
 {
-    constexpr int count = WaveformEditorState::waveformSampleCount;
-    // Futures are named before they are awaited: GCC 12 destroys temporaries that live across
-    // a co_await twice.
-    if (!edited) {
-        QFuture<std::optional<StereoWaveformData>> lookup =
-            QtConcurrent::run(&BackgroundPools::waveforms(),
-                              [generator, url] { return generator->loadCachedStereoWaveform(url, count); });
-        std::optional<StereoWaveformData> cached = co_await lookup;
-        if (!self || !self->isCurrent(run))
-            co_return;
-        if (cached) {
-            self->state_->setStereoWaveformData(std::move(cached));
-            self->state_->setIsLoadingWaveform(false);
-            emit self->loadFinished();
-            co_return;
-        }
-    }
-
-    LibraryAccess access(scope);
-    using Outcome = std::variant<StereoWaveformData, WaveformFailure>;
-    QFuture<Outcome> generation = QtConcurrent::run(&BackgroundPools::waveforms(), [generator, url, edited]() -> Outcome {
-        // An edited file may sit where an earlier one was cached: nothing cached for it counts.
-        if (edited)
-            generator->waveformCache().invalidate(url);
-        WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
-        if (auto data = generator->generateStereoWaveform(url, count, &failure))
-            return std::move(*data);
-        return failure;
-    });
-    Outcome outcome = co_await generation;
-    access.stop();
-    if (const auto* failure = std::get_if<WaveformFailure>(&outcome))
+    QCoro::Task<WaveformLookup::Found<StereoWaveformData>> lookup =
+        WaveformLookup::stereo(generator, url, WaveformEditorState::waveformSampleCount, scope, edited,
+                               [self, run] { return self && self->isCurrent(run); });
+    WaveformLookup::Found<StereoWaveformData> found = co_await lookup;
+    if (!found)
+        co_return;
+    if (const auto* failure = std::get_if<WaveformFailure>(&*found))
         reportFailure("Waveform error: ", describe(*failure));
     // A newer load owns the state now; this one's result stays in the cache for whoever asks.
     if (!self || !self->isCurrent(run))
         co_return;
-    if (auto* data = std::get_if<StereoWaveformData>(&outcome))
+    if (auto* data = std::get_if<StereoWaveformData>(&*found))
         self->state_->setStereoWaveformData(std::move(*data));
     self->state_->setIsLoadingWaveform(false);
     emit self->loadFinished();

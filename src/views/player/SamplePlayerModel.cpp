@@ -1,15 +1,11 @@
 #include "views/player/SamplePlayerModel.h"
 
 #include "audio/waveform/WaveformGenerator.h"
-#include "platform/BackgroundPool.h"
+#include "audio/waveform/WaveformLookup.h"
 #include "platform/FailureReport.h"
-#include "platform/LibraryAccess.h"
 #include "views/player/FormatTime.h"
 
 #include <QFileInfo>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <variant>
 
@@ -161,7 +157,7 @@ void SamplePlayerModel::startLoading()
         waveformError_.reset();
         emit changed();
     }
-    if (auto peaks = generator_->memoryCachedWaveform(sample_->url(), pointCount)) {
+    if (auto peaks = WaveformLookup::compactInMemory(*generator_, sample_->url(), pointCount)) {
         finishLoad(std::move(*peaks));
         return;
     }
@@ -183,39 +179,18 @@ QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel>
                                                      QString url, QString scope, QString fileName,
                                                      WaveformGenerator* generator)
 {
-    // Futures are named before they are awaited: GCC 12 destroys temporaries that live across
-    // a co_await twice.
-    QFuture<std::optional<QList<float>>> lookup =
-        QtConcurrent::run(&BackgroundPools::waveforms(),
-                          [generator, url] { return generator->loadCachedWaveform(url, pointCount); });
-    std::optional<QList<float>> cached = co_await lookup;
-    if (!self || !self->isRunCurrent(run))
-        co_return;
-    if (cached) {
-        self->finishLoad(std::move(*cached));
-        co_return;
-    }
-
-    LibraryAccess access(scope);
-    using Outcome = std::variant<QList<float>, WaveformFailure>;
-    QFuture<Outcome> generation = QtConcurrent::run(&BackgroundPools::waveforms(), [generator, url]() -> Outcome {
-        WaveformFailure failure{WaveformError(WaveformError::Kind::bufferCreationFailed)};
-        if (auto peaks = generator->generateWaveform(url, pointCount, &failure))
-            return std::move(*peaks);
-        return failure;
-    });
-    const Outcome outcome = co_await generation;
-    // The access is closed whatever became of the view in the meantime.
-    access.stop();
+    QCoro::Task<WaveformLookup::Found<QList<float>>> lookup = WaveformLookup::compact(
+        generator, url, pointCount, scope, [self, run] { return self && self->isRunCurrent(run); });
+    WaveformLookup::Found<QList<float>> found = co_await lookup;
     // A replaced run's peaks are in the cache for whoever asks next; they are not shown here.
-    if (!self || !self->isRunCurrent(run))
+    if (!found || !self || !self->isRunCurrent(run))
         co_return;
-    if (const auto* peaks = std::get_if<QList<float>>(&outcome)) {
-        self->finishLoad(*peaks);
+    if (auto* peaks = std::get_if<QList<float>>(&*found)) {
+        self->finishLoad(std::move(*peaks));
         co_return;
     }
     reportLine(QStringLiteral("Waveform error for ") + fileName + QStringLiteral(": ")
-               + describe(std::get<WaveformFailure>(outcome)));
+               + describe(std::get<WaveformFailure>(*found)));
     self->waveformError_ = QStringLiteral("Could not load waveform");
     self->isLoadingWaveform_ = false;
     emit self->changed();

@@ -1,4 +1,4 @@
-#include "views/editor/files/NewSampleNames.h"
+#include "library/editing/NewSampleNames.h"
 
 #include "platform/FileOperations.h"
 

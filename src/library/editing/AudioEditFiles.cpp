@@ -1,10 +1,10 @@
-#include "views/editor/files/AudioEditFiles.h"
+#include "library/editing/AudioEditFiles.h"
 
 #include "audio/cue/CuePointFile.h"
 #include "audio/edit/ThroughZeroFixer.h"
 #include "audio/io/AudioFileReader.h"
 #include "platform/FileOperations.h"
-#include "views/editor/files/NewSampleNames.h"
+#include "library/editing/NewSampleNames.h"
 
 #include <QFile>
 #include <QFileInfo>
