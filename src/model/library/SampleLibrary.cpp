@@ -1,9 +1,16 @@
 #include "model/library/SampleLibrary.h"
 
+#include "model/library/SampleChanges.h"
+
 #include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
 #include "platform/Printf.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <utility>
 
 SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<QString>& name,
                                        const CollectionType& collectionType)
@@ -22,6 +29,7 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
         name_ = last.isEmpty() ? url : last;
     }
     setCollectionType(collectionType);
+    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleLibrary::sampleDidChange);
 }
 
 void SampleLibrary::setName(const QString& name)
@@ -39,7 +47,41 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
+    rowOfSample_.clear();
+    rowsIndexed_ = false;
+    pendingRows_.clear();
     emit samplesChanged();
+}
+
+void SampleLibrary::sampleDidChange(Sample* sample)
+{
+    if (samples_.isEmpty())
+        return;
+    if (!rowsIndexed_) {
+        rowOfSample_.reserve(samples_.size());
+        for (int row = 0; row < samples_.size(); ++row)
+            rowOfSample_.insert(samples_[row].get(), row);
+        rowsIndexed_ = true;
+    }
+    const auto found = rowOfSample_.constFind(sample);
+    if (found == rowOfSample_.cend())
+        return;
+    pendingRows_.append(*found);
+    if (deliveryQueued_)
+        return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+}
+
+void SampleLibrary::flushSampleChanges()
+{
+    deliveryQueued_ = false;
+    if (pendingRows_.isEmpty())
+        return;
+    QList<int> rows = std::exchange(pendingRows_, {});
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    emit samplesUpdated(rows);
 }
 
 void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)

@@ -5,6 +5,7 @@
 #include "model/rules/CollectionType.h"
 #include "model/validation/LibraryValidation.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -38,6 +39,9 @@ public:
     void setUrl(const QString& url);
     const QList<SamplePtr>& samples() const { return samples_; }
     void setSamples(const QList<SamplePtr>& samples);
+    // Delivers the rows gathered for samplesUpdated now instead of at the next turn of the
+    // event loop, for a reader that must see every change made so far.
+    void flushSampleChanges();
     const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
     void setRootItems(const QList<FileSystemItemPtr>& rootItems);
     bool isScanning() const { return isScanning_; }
@@ -69,6 +73,11 @@ signals:
     void nameChanged();
     void urlChanged();
     void samplesChanged();
+    // Rows of samples() whose shown state (location, format, length, size, validation,
+    // analysed and ignored flags) changed, ascending and each once, gathered over a turn of
+    // the event loop: views over many samples listen here once rather than to every sample.
+    // A new sample list drops the rows not yet delivered; samplesChanged tells of it.
+    void samplesUpdated(const QList<int>& rows);
     void rootItemsChanged();
     void isScanningChanged();
     void scanProgressChanged();
@@ -79,6 +88,8 @@ signals:
     void customColorOverrideChanged();
 
 private:
+    void sampleDidChange(Sample* sample);
+
     const QUuid id_ = QUuid::createUuid();
     QString name_;
     QString url_;
@@ -91,6 +102,11 @@ private:
     CollectionType collectionType_ = BuiltInModule(BuiltInModule::generic);
     bool isMasterLibrary_ = false;
     std::optional<QString> customColorOverride_;
+    // Made on the first change after a new sample list: most lists are read, never changed.
+    QHash<const Sample*, int> rowOfSample_;
+    bool rowsIndexed_ = false;
+    QList<int> pendingRows_;
+    bool deliveryQueued_ = false;
 };
 
 inline size_t qHash(const SampleLibrary& library, size_t seed = 0)

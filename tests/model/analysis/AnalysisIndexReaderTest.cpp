@@ -156,6 +156,9 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":1.0}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"440","note":null}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":5}}})",
+        // The strings written for infinities are read in the entry's fields, not in its pitch.
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"NaN"}}})",
+        R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"-Infinity","peakLoudnessLinear":0}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A4"}},)"
         R"("/b":{"filePath":"/b","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A4"}},)"
         R"("/c":{"filePath":"/c","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"\u0041\u0034"}},)"

@@ -121,3 +121,42 @@ TEST(SampleLibrary, SettersNotifyOnlyOnRealChange)
     library->setCustomColorOverride(QString("red"));
     EXPECT_EQ(color.count(), 1);
 }
+
+// Views over many samples hear of their changes once per turn of the event loop, by row.
+TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
+{
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    const auto other = SampleLibrary::create("/other", std::nullopt, BuiltInModule::generic);
+    QList<SamplePtr> samples;
+    for (const char* name : {"a", "b", "c", "d"})
+        samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(name), "/lib"));
+    library->setSamples(samples);
+    const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
+    other->setSamples({stranger});
+    QSignalSpy batches(library.get(), &SampleLibrary::samplesUpdated);
+
+    samples[3]->setIsAnalyzed(true);
+    samples[1]->setValidation(SampleValidation({VI::nonZeroStart(0.3f)}));
+    samples[3]->setIsIgnored(true);
+    samples[1]->setDuration(2.5);
+    stranger->setIsAnalyzed(true);
+    samples[0]->setCuePoints({CuePoint{1, 10, {}, {}, {}}}); // not shown in a list: no change to report
+    EXPECT_EQ(batches.count(), 0);
+    ASSERT_TRUE(batches.wait(5000));
+    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1, 3}));
+
+    // A reader that must be up to date takes the rows at once.
+    samples[2]->setIsIgnored(true);
+    library->flushSampleChanges();
+    ASSERT_EQ(batches.count(), 1);
+    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({2}));
+
+    // Rows of a list that has been replaced are not reported against the new one.
+    samples[0]->setIsAnalyzed(true);
+    library->setSamples({samples[3], samples[0]});
+    samples[0]->setIsIgnored(true);
+    ASSERT_TRUE(batches.wait(5000));
+    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(batches.count(), 0);
+}

@@ -15,10 +15,11 @@ LibraryInspectorModel::LibraryInspectorModel(SampleLibraryPtr library, QObject* 
         emit structureChanged();
     });
     connect(observed, &SampleLibrary::samplesChanged, this, [this] {
-        watchSamples();
+        countAll();
         refresh_->request();
     });
-    watchSamples();
+    connect(observed, &SampleLibrary::samplesUpdated, this, &LibraryInspectorModel::recount);
+    countAll();
 }
 
 LibraryInspectorModel::Bucket LibraryInspectorModel::bucketOf(const Sample& sample)
@@ -33,37 +34,46 @@ LibraryInspectorModel::Bucket LibraryInspectorModel::bucketOf(const Sample& samp
     return sample.isAnalyzed() ? invalid : none;
 }
 
-void LibraryInspectorModel::watchSamples()
+int LibraryInspectorModel::count(Bucket bucket) const
 {
-    // One context for every connection: a new sample list drops them all at once.
-    delete sampleWatch_;
-    sampleWatch_ = new QObject(this);
-    buckets_.clear();
-    counts_ = {};
+    library_->flushSampleChanges();
+    return counts_[bucket];
+}
+
+void LibraryInspectorModel::countAll()
+{
     const QList<SamplePtr>& samples = library_->samples();
-    buckets_.reserve(samples.size());
-    for (const SamplePtr& sample : samples) {
-        const Sample* observed = sample.get();
-        const Bucket bucket = bucketOf(*observed);
-        buckets_.insert(observed, bucket);
+    buckets_.resize(std::size_t(samples.size()));
+    counts_ = {};
+    for (qsizetype row = 0; row < samples.size(); ++row) {
+        const Bucket bucket = bucketOf(*samples[row]);
+        buckets_[std::size_t(row)] = bucket;
         ++counts_[bucket];
-        for (auto signal : {&Sample::validationChanged, &Sample::isAnalyzedChanged, &Sample::isIgnoredChanged})
-            connect(observed, signal, sampleWatch_, [this, observed] { recount(observed); });
     }
 }
 
-void LibraryInspectorModel::recount(const Sample* sample)
+void LibraryInspectorModel::recount(const QList<int>& rows)
 {
-    auto entry = buckets_.find(sample);
-    if (entry == buckets_.end())
-        return;
-    const Bucket now = bucketOf(*sample);
-    if (now == *entry)
-        return;
-    --counts_[*entry];
-    ++counts_[now];
-    *entry = now;
-    refresh_->request();
+    const QList<SamplePtr>& samples = library_->samples();
+    bool moved = false;
+    for (const int row : rows) {
+        if (row < 0 || row >= samples.size() || std::size_t(row) >= buckets_.size())
+            continue;
+        Bucket& was = buckets_[std::size_t(row)];
+        const Bucket now = bucketOf(*samples[row]);
+        if (now == was)
+            continue;
+        --counts_[was];
+        ++counts_[now];
+        was = now;
+        moved = true;
+    }
+    if (moved)
+        refresh_->request();
 }
 
-void LibraryInspectorModel::flush() { refresh_->flush(); }
+void LibraryInspectorModel::flush()
+{
+    library_->flushSampleChanges();
+    refresh_->flush();
+}

@@ -2,18 +2,18 @@
 
 #include "model/library/SampleLibrary.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 class CoalescedRefresh;
 
 // What the library inspector shows of one library. The three status counts are kept as a
-// running tally, each sample's change moving it from one count to another, so a scan that
-// analyses thousands of samples costs the inspector constant work per sample; the view is
-// told once per turn of the event loop. Main thread only.
+// running tally, each batch of changed rows the library reports moving those samples from one
+// count to another, so a scan that analyses thousands of samples costs the inspector constant
+// work per sample; the view is told once per turn of the event loop. Main thread only.
 class LibraryInspectorModel : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +24,9 @@ public:
     int totalSamples() const { return int(library_->samples().size()); }
     // The library's own rules: ignored samples count nowhere, unanalysed ones only when valid
     // or in need of conversion by their verdict.
-    int validCount() const { return counts_[valid]; }
-    int needsConversionCount() const { return counts_[needsConversion]; }
-    int invalidCount() const { return counts_[invalid]; }
+    int validCount() const { return count(valid); }
+    int needsConversionCount() const { return count(needsConversion); }
+    int invalidCount() const { return count(invalid); }
 
     // Applies pending changes now rather than at the next turn of the event loop.
     void flush();
@@ -38,15 +38,17 @@ signals:
     void structureChanged();
 
 private:
-    enum Bucket { none, valid, needsConversion, invalid, bucketCount };
+    enum Bucket : std::uint8_t { none, valid, needsConversion, invalid, bucketCount };
     static Bucket bucketOf(const Sample& sample);
 
-    void watchSamples();
-    void recount(const Sample* sample);
+    // Counts with every change made so far, including those the library has not yet delivered.
+    int count(Bucket bucket) const;
+    void countAll();
+    void recount(const QList<int>& rows);
 
     SampleLibraryPtr library_;
-    QPointer<QObject> sampleWatch_;
-    QHash<const Sample*, Bucket> buckets_;
+    // By row of the library's samples.
+    std::vector<Bucket> buckets_;
     std::array<int, bucketCount> counts_{};
     CoalescedRefresh* refresh_;
 };

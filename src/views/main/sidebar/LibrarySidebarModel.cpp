@@ -61,11 +61,8 @@ public:
             emit model->statusStripChanged();
         });
         connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
-        connect(l, &SampleLibrary::samplesChanged, this, [this] {
-            watchSamples();
-            treeChanged();
-        });
-        watchSamples();
+        connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
+        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
     }
 
     const SampleLibraryPtr& library() const { return library_; }
@@ -91,30 +88,8 @@ private:
         model_->rebuild();
     }
 
-    void watchSamples()
-    {
-        dropAll(sampleConnections_);
-        sampleConnections_.reserve(library_->samples().size() * 3);
-        LibrarySidebarModel* model = model_;
-        const auto changed = [model] { model->scheduleRebuild(); };
-        for (const SamplePtr& sample : library_->samples()) {
-            sampleConnections_ << connect(sample.get(), &Sample::isIgnoredChanged, this, changed)
-                               << connect(sample.get(), &Sample::isAnalyzedChanged, this, changed)
-                               << connect(sample.get(), &Sample::validationChanged, this, changed);
-        }
-    }
-
-    static void dropAll(QList<QMetaObject::Connection>& connections)
-    {
-        // Disconnecting is safe while one of them is being delivered; deleting its receiver is not.
-        for (const QMetaObject::Connection& connection : std::as_const(connections))
-            QObject::disconnect(connection);
-        connections.clear();
-    }
-
     LibrarySidebarModel* model_;
     SampleLibraryPtr library_;
-    QList<QMetaObject::Connection> sampleConnections_;
     FolderTreeWatch folderWatch_;
     bool watchingTree_ = false;
     bool treeStale_ = true;
