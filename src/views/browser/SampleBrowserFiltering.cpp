@@ -288,13 +288,13 @@ void SampleBrowserModel::buildRows()
     rowIndexBuilt_ = false;
     rowByID_ = {};
     // A rename whose row went away (filtered out, its folder closed) ends unseen.
-    if (editingItemID_ && rowIndex(*editingItemID_) < 0) {
+    if (editingItemID() && rowIndex(*editingItemID()) < 0) {
         QPointer<SampleBrowserModel> self(this);
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self && self->editingItemID_ && self->rowIndex(*self->editingItemID_) < 0)
-                    self->cancelRename();
+                if (self && self->editingItemID() && self->rowIndex(*self->editingItemID()) < 0)
+                    self->rename_.cancelRename();
             },
             Qt::QueuedConnection);
     }

@@ -5,7 +5,6 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "platform/Preferences.h"
-#include "views/common/TextEditingState.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -78,6 +77,8 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
         emit contentChanged();
     });
 
+    // Whatever opens or closes a rename, the row shows it.
+    connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { restartLoads(true); });
@@ -85,12 +86,6 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     library_ = arguments_.library.value();
     watchLibrary();
     restartLoads(false);
-}
-
-SampleBrowserModel::~SampleBrowserModel()
-{
-    if (editingItemID_)
-        TextEditingState::shared().setIsEditing(false);
 }
 
 // --- inputs ------------------------------------------------------------------------------------------
@@ -226,18 +221,6 @@ void SampleBrowserModel::invalidateRows()
     emit rowsChanged();
 }
 
-void SampleBrowserModel::startTask(std::function<QCoro::Task<>()> operation)
-{
-    // After the caller has returned, like the window's own actions; nobody waits for it.
-    QMetaObject::invokeMethod(
-        this,
-        [operation = std::move(operation)] {
-            QCoro::Task<> task = operation();
-            Q_UNUSED(task);
-        },
-        Qt::QueuedConnection);
-}
-
 // --- view state --------------------------------------------------------------------------------------
 
 void SampleBrowserModel::setFilterStatus(FilterStatus status)
@@ -271,27 +254,6 @@ void SampleBrowserModel::setExpandedFolderIDs(const QSet<QString>& ids)
     emit expandedFolderIDsChanged();
     if (!rowsAreFlat_)
         invalidateRows();
-}
-
-void SampleBrowserModel::setEditingItemID(const std::optional<QString>& id)
-{
-    if (editingItemID_ == id)
-        return;
-    editingItemID_ = id;
-    emit editingItemIDChanged();
-    // However it was set, the row with that id opens its field; with none it closes.
-    if (id) {
-        const int row = rowIndex(*id);
-        if (row < 0) {
-            // No row shows the item: a rename nobody can see would only silence the keys.
-            closeRename();
-            return;
-        }
-        openRename(row);
-    } else {
-        closeRename();
-    }
-    emit rowAppearanceChanged();
 }
 
 void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)

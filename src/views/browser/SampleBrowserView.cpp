@@ -2,7 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/NewFolderAlert.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
@@ -23,8 +23,8 @@ SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent
     SampleBrowserModel* model = model_.get();
     connect(model, &SampleBrowserModel::contentChanged, this, &SampleBrowserView::followContent);
     connect(model, &SampleBrowserModel::rowsChanged, this, &SampleBrowserView::followContent);
-    connect(model, &SampleBrowserModel::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
-    connect(model, &SampleBrowserModel::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
+    connect(&model->alerts(), &BrowserAlerts::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
+    connect(&model->alerts(), &BrowserAlerts::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
     if (AudioPlayer* player = model->audioPlayer())
         connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserView::followPlayer);
     followPlayer();
@@ -155,7 +155,7 @@ void SampleBrowserView::followPlayer()
 
 void SampleBrowserView::followDeleteAlert()
 {
-    if (!model_->isDeleteAlertPresented()) {
+    if (!model_->alerts().isDeleteAlertPresented()) {
         if (QMessageBox* open = deleteAlert_.data()) {
             deleteAlert_.clear();
             open->close();
@@ -168,28 +168,28 @@ void SampleBrowserView::followDeleteAlert()
     auto* alert = new QMessageBox(this);
     alert->setObjectName(QStringLiteral("deleteAlert"));
     alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(model_->deleteAlertTitle());
-    alert->setText(model_->deleteAlertTitle());
-    alert->setInformativeText(model_->deleteAlertMessage().value_or(QString()));
+    alert->setWindowTitle(model_->alerts().deleteAlertTitle());
+    alert->setText(model_->alerts().deleteAlertTitle());
+    alert->setInformativeText(model_->alerts().deleteAlertMessage().value_or(QString()));
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
     deleteAlert_ = alert;
-    SampleBrowserModel* model = model_.get();
-    connect(alert, &QMessageBox::finished, model, [model, alert, remove] {
+    BrowserAlerts* alerts = &model_->alerts();
+    connect(alert, &QMessageBox::finished, alerts, [alerts, alert, remove] {
         if (alert->clickedButton() == remove)
-            model->confirmDelete();
+            alerts->confirmDelete();
         else
-            model->cancelDelete();
+            alerts->cancelDelete();
     });
     alert->open();
 }
 
 void SampleBrowserView::followNewFolderAlert()
 {
-    if (!model_->isNewFolderSheetPresented()) {
+    if (!model_->alerts().isNewFolderSheetPresented()) {
         if (NewFolderAlert* open = newFolderAlert_.data()) {
             newFolderAlert_.clear();
             open->close();
@@ -199,7 +199,7 @@ void SampleBrowserView::followNewFolderAlert()
     }
     if (newFolderAlert_)
         return;
-    auto* alert = new NewFolderAlert(*model_, this);
+    auto* alert = new NewFolderAlert(model_->alerts(), this);
     alert->setWindowModality(Qt::WindowModal);
     newFolderAlert_ = alert;
     alert->open();

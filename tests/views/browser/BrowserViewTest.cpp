@@ -5,7 +5,7 @@
 #include "views/ViewRender.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/NewFolderAlert.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/BrowserHeader.h"
@@ -501,7 +501,7 @@ TEST_F(BrowserViewTest, TheNewFolderAlertNamesItsPlaceAndRefusesDotNames)
     alert->cancelButton()->click();
     settle();
     EXPECT_FALSE(browser().newFolderAlert());
-    EXPECT_EQ(model().newFolderName(), "");
+    EXPECT_EQ(model().alerts().newFolderName(), "");
 }
 
 } // namespace

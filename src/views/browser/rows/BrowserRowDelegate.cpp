@@ -170,11 +170,11 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const Fit fitted = fit(option, at);
     const RowLayout& layout = fitted.layout;
     // The content of an open folder under a drag lies beneath its rows' own backgrounds.
-    if (browser_.isInDropTargetedContent(at))
+    if (browser_.drops().isInDropTargetedContent(at))
         painter->fillRect(option.rect, withAlpha(accent(), 0.15));
     // The inspected sample and the selected folder are the accent; more selected samples a
     // tint of it. A drag over the row stands in for all of these while it hovers.
-    if (browser_.isRowDropTargeted(at))
+    if (browser_.drops().isRowDropTargeted(at))
         painter->fillRect(option.rect, withAlpha(accent(), 0.3));
     else if (browser_.isFolderSelected(at) || browser_.isInspected(at))
         painter->fillRect(option.rect, accent());
