@@ -37,13 +37,13 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     });
     arguments_.browseFilter.onChange(this, [this] {
         invalidateFilter();
-        QCoro::Task<> loading = loadBrowseFilterPaths();
+        QCoro::Task<> loading = loads_.loadBrowseFilterPaths();
         Q_UNUSED(loading); // runs on; a newer load overtakes it
         emit filterBarChanged();
     });
     arguments_.sampleFilters.onChange(this, [this] {
         invalidateFilter();
-        QCoro::Task<> loading = loadMultiSelectFilterPaths();
+        QCoro::Task<> loading = loads_.loadMultiSelectFilterPaths();
         Q_UNUSED(loading);
         emit filterBarChanged();
     });
@@ -81,11 +81,20 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
-    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { restartLoads(true); });
+    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
+    connect(&loads_, &FilterLoads::cachesChanged, this, [this] {
+        invalidateFilter();
+        emit contentChanged();
+    });
+    connect(&loads_, &FilterLoads::loadingChanged, this, [this] {
+        // Rows read while loading are empty; the ones behind it must be built afresh.
+        invalidateRows();
+        emit contentChanged();
+    });
 
     library_ = arguments_.library.value();
     watchLibrary();
-    restartLoads(false);
+    loads_.restart(false);
 }
 
 // --- inputs ------------------------------------------------------------------------------------------
@@ -105,7 +114,7 @@ void SampleBrowserModel::watchLibrary()
                                scheduleLibraryRefresh();
                                // Renamed and rescanned samples are new objects: the filter lists
                                // are made again from the store, without the loading state.
-                               restartLoads(true);
+                               loads_.restart(true);
                            })
                         << connect(library, &SampleLibrary::isScanningChanged, this, refresh)
                         << connect(library, &SampleLibrary::scanPhaseChanged, this, [this] { emit contentChanged(); })
@@ -135,9 +144,8 @@ void SampleBrowserModel::libraryDidChange()
     if (!sameLibrary) {
         // The filter lists belong to a library: those of the previous one are dropped at once
         // and loaded anew for this one.
-        setBrowseCaches({}, {});
-        setMultiSelectCaches({}, {});
-        restartLoads(false);
+        loads_.clear();
+        loads_.restart(false);
     }
     emit headerChanged();
     emit contentChanged();
@@ -155,7 +163,7 @@ void SampleBrowserModel::refreshFromLibrary()
 {
     libraryRefreshPending_ = false;
     watchFolders(); // the tree may hold new folder nodes
-    rederiveCachedSamples();
+    loads_.rederiveCachedSamples();
     invalidateFilter();
     emit contentChanged();
     emit headerChanged();
@@ -290,7 +298,7 @@ SampleBrowserModel::Content SampleBrowserModel::content()
 {
     if (library_ && library_->isScanning())
         return Content::scanning;
-    if (isLoadingBrowseFilter_ || isLoadingMultiSelectFilter_)
+    if (loads_.isLoadingBrowseFilter() || loads_.isLoadingMultiSelectFilter())
         return Content::loading;
     const bool flat = hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty());
     // The flat list replaces the tree, but is shown only when the tree would not be empty.

@@ -8,6 +8,7 @@
 #include "views/browser/drops/BrowserDropTarget.h"
 #include "views/browser/rows/BrowserRename.h"
 #include "views/browser/filtering/FilterChips.h"
+#include "views/browser/filtering/FilterLoads.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/common/ColumnArguments.h"
@@ -124,19 +125,8 @@ public:
     SampleMatcher matcher() const;
     bool matchesFilters(const Sample& sample) const { return matcher().matchesFilters(sample); }
 
-    const QSet<QString>& browseFilterPaths() const { return browseFilterPaths_; }
-    bool isLoadingBrowseFilter() const { return isLoadingBrowseFilter_; }
-    const QList<SamplePtr>& cachedBrowseFilterSamples() const { return cachedBrowseFilterSamples_; }
-    const QSet<QString>& multiSelectFilterPaths() const { return multiSelectFilterPaths_; }
-    bool isLoadingMultiSelectFilter() const { return isLoadingMultiSelectFilter_; }
-    const QList<SamplePtr>& cachedMultiSelectSamples() const { return cachedMultiSelectSamples_; }
-
-    // The loads behind the browse filter and the filter bar's selections: the store is asked off
-    // the main thread; a load overtaken by a newer one (another filter value or another
-    // library) publishes nothing. `quietly` keeps the loading state off (a refresh of a filter
-    // already shown).
-    QCoro::Task<> loadBrowseFilterPaths(bool quietly = false);
-    QCoro::Task<> loadMultiSelectFilterPaths(bool quietly = false);
+    // The store loads behind the browse filter and the filter bar's selections.
+    FilterLoads& filterLoads() { return loads_; }
 
     // Called on every change of the search text while the tree is shown: after 150 ms without
     // another change, opens the folders that hold matches.
@@ -244,7 +234,6 @@ signals:
     void expandedFolderIDsChanged();
     void debouncedSearchTextChanged();
     void lastClickedSampleIDChanged();
-    void loadingChanged();
     // Bring the row with this id into view.
     void scrollToRowRequested(const QString& id);
 
@@ -264,12 +253,6 @@ private:
     void invalidateRows();
     void setDebouncedSearchText(const QString& text);
     void debounceFired();
-    void setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples);
-    void setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples);
-    void setLoadingBrowseFilter(bool value);
-    void setLoadingMultiSelectFilter(bool value);
-    void rederiveCachedSamples();
-    void restartLoads(bool quietly);
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
     void buildRows();
@@ -280,7 +263,7 @@ private:
     void setEditingItemID(const std::optional<QString>& id);
     void openRename(int row);
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
-    bool isMultiSelectActive() const;
+    bool isMultiSelectActive() const { return loads_.isMultiSelectActive(); }
 
     BrowserArguments arguments_;
     Scheduler scheduler_;
@@ -304,15 +287,6 @@ private:
     double headerHeight_ = initialHeaderHeight;
     std::optional<QUuid> displayedSampleID_;
 
-    QSet<QString> browseFilterPaths_;
-    bool isLoadingBrowseFilter_ = false;
-    QList<SamplePtr> cachedBrowseFilterSamples_;
-    quint64 browseGeneration_ = 0;
-    QSet<QString> multiSelectFilterPaths_;
-    bool isLoadingMultiSelectFilter_ = false;
-    QList<SamplePtr> cachedMultiSelectSamples_;
-    quint64 multiSelectGeneration_ = 0;
-
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
     std::optional<bool> treeHasItems_;
@@ -329,6 +303,7 @@ private:
     bool sampleChangesPending_ = false;
     bool statusChangedSinceFilter_ = false;
 
+    FilterLoads loads_{arguments_, library_};
     FilterChips chips_{arguments_, filterStatus_};
     BrowserRename rename_{scheduler_, arguments_.onRenameFile};
     BrowserAlerts alerts_{arguments_, library_};
