@@ -18,7 +18,7 @@ void SampleBrowserModel::clearAllFilters()
     setFilterStatus(FilterStatus::all);
     arguments_.searchText.set(QString());
     ++debounceGeneration_; // no folders open for the text just cleared
-    setDebouncedSearchText(QString());
+    debouncedSearchText_.clear();
 }
 
 QSet<QUuid> SampleBrowserModel::idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep)

@@ -97,7 +97,7 @@ void SampleBrowserModel::searchTextChanged(const QString& text)
 {
     const quint64 generation = ++debounceGeneration_;
     if (text.isEmpty()) {
-        setDebouncedSearchText(QString());
+        debouncedSearchText_.clear();
         return;
     }
     QPointer<SampleBrowserModel> self(this);
@@ -110,21 +110,13 @@ void SampleBrowserModel::searchTextChanged(const QString& text)
 void SampleBrowserModel::debounceFired()
 {
     const QString text = arguments_.searchText.value();
-    setDebouncedSearchText(text);
+    debouncedSearchText_ = text;
     if (text.isEmpty() || (library_ && library_->isScanning()) || hasActiveFilter())
         return;
     QSet<QString> ids;
     collectMatchingFolderIDs(currentRootItems(), matcher(), ids);
     // Only opens: folders the user closed stay closed until the next search finds them.
     setExpandedFolderIDs(expandedFolderIDs_ | ids);
-}
-
-void SampleBrowserModel::setDebouncedSearchText(const QString& text)
-{
-    if (debouncedSearchText_ == text)
-        return;
-    debouncedSearchText_ = text;
-    emit debouncedSearchTextChanged();
 }
 
 // --- the rows on screen ------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Observable.h"
 #include "platform/Preferences.h"
 
 #include <QPointer>
@@ -237,7 +236,6 @@ void SampleBrowserModel::setFilterStatus(FilterStatus status)
         return;
     filterStatus_ = status;
     invalidateFilter();
-    emit filterStatusChanged();
     emit filterBarChanged();
     emit contentChanged();
 }
@@ -249,7 +247,6 @@ void SampleBrowserModel::setHideFolders(bool value)
         return;
     hideFolders_ = value;
     invalidateRows();
-    emit hideFoldersChanged();
     emit filterBarChanged();
     emit contentChanged();
 }
@@ -266,8 +263,10 @@ void SampleBrowserModel::setExpandedFolderIDs(const QSet<QString>& ids)
 
 void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
 {
-    if (setObservable(this, lastClickedSampleID_, id, &SampleBrowserModel::lastClickedSampleIDChanged))
-        emit rowAppearanceChanged();
+    if (lastClickedSampleID_ == id)
+        return;
+    lastClickedSampleID_ = id;
+    emit rowAppearanceChanged();
 }
 
 void SampleBrowserModel::reloadStoredPlayerHeight()

@@ -229,11 +229,7 @@ signals:
     void contentChanged();
     void headerChanged();
     void filterBarChanged();
-    void filterStatusChanged();
-    void hideFoldersChanged();
     void expandedFolderIDsChanged();
-    void debouncedSearchTextChanged();
-    void lastClickedSampleIDChanged();
     // Bring the row with this id into view.
     void scrollToRowRequested(const QString& id);
 
@@ -251,7 +247,6 @@ private:
     void searchTextDidChange();
     void invalidateFilter();
     void invalidateRows();
-    void setDebouncedSearchText(const QString& text);
     void debounceFired();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
