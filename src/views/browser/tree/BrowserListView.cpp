@@ -33,7 +33,7 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
 {
     setObjectName(QStringLiteral("browserList"));
     itemModel_ = new BrowserItemModel(browser_, this);
-    delegate_ = new BrowserRowDelegate(browser_, this);
+    delegate_ = new BrowserRowDelegate(this);
     setModel(itemModel_);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);
@@ -82,7 +82,7 @@ BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = rowRect(row);
-    return delegate_->fit(option, row);
+    return delegate_->fit(option, itemModel_->index(row));
 }
 
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
