@@ -26,8 +26,6 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
       desktop_(DesktopServices::system())
 {
     hideFolders_ = Preferences::value(Preferences::hideFoldersInFilters);
-    reloadStoredPlayerHeight();
-    frozenPlayerHeight_ = storedPlayerHeight_;
 
     arguments_.library.onChange(this, [this] { libraryDidChange(); });
     arguments_.sidebarRootFolder.onChange(this, [this] {
@@ -63,18 +61,10 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     arguments_.pitchCounts.onChange(this, filterBar);
 
     if (AudioPlayer* player = arguments_.audioPlayer) {
-        if (const SamplePtr shown = player->displayedSample())
-            displayedSampleID_ = shown->id();
-        connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserModel::displayedSampleDidChange);
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
         connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
     }
-    playerExpandedNotifier_ = isPlayerExpanded_.addNotifier([this] { emit contentChanged(); });
-    resizingNotifier_ = isResizingPlayer_.addNotifier([this] {
-        if (!isResizingPlayer_.value())
-            reloadStoredPlayerHeight();
-        emit contentChanged();
-    });
+    connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserModel::contentChanged);
 
     // Whatever opens or closes a rename, the row shows it.
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
@@ -190,19 +180,6 @@ void SampleBrowserModel::applySampleChanges()
         emit contentChanged();
 }
 
-void SampleBrowserModel::displayedSampleDidChange()
-{
-    const SamplePtr shown = arguments_.audioPlayer->displayedSample();
-    const std::optional<QUuid> id = shown ? std::optional<QUuid>(shown->id()) : std::nullopt;
-    if (id != displayedSampleID_) {
-        displayedSampleID_ = id;
-        // A sample with cue points is shown with its slices: the editor opens for it.
-        if (shown && !shown->cuePoints().isEmpty())
-            isPlayerExpanded_ = true;
-    }
-    emit contentChanged();
-}
-
 void SampleBrowserModel::searchTextDidChange()
 {
     invalidateFilter();
@@ -269,28 +246,6 @@ void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
     emit rowAppearanceChanged();
 }
 
-void SampleBrowserModel::reloadStoredPlayerHeight()
-{
-    const double stored = Preferences::value(Preferences::expandedPlayerHeight);
-    if (stored == storedPlayerHeight_)
-        return;
-    storedPlayerHeight_ = stored;
-    emit contentChanged();
-}
-
-void SampleBrowserModel::playerResizeStarted()
-{
-    frozenPlayerHeight_ = storedPlayerHeight_;
-}
-
-void SampleBrowserModel::setHeaderHeight(double height)
-{
-    if (headerHeight_ == height)
-        return;
-    headerHeight_ = height;
-    emit contentChanged();
-}
-
 // --- what the content shows ---------------------------------------------------------------------------
 
 SampleBrowserModel::Content SampleBrowserModel::content()
@@ -334,21 +289,6 @@ SampleBrowserModel::ScanningProgress SampleBrowserModel::scanningProgress() cons
     if (total >= 1)
         progress.counts = QStringLiteral("%1 / %2 samples").arg(analysed).arg(total);
     return progress;
-}
-
-int SampleBrowserModel::playerInsetHeight() const
-{
-    if (!arguments_.audioPlayer || !arguments_.audioPlayer->displayedSample())
-        return 0;
-    const double height = isResizingPlayer_.value() ? frozenPlayerHeight_ : storedPlayerHeight_;
-    if (isPlayerExpanded_.value())
-        return int(std::lround(height + resizeHandleHeight + compactPlayerHeight + playerMargin));
-    return compactPlayerHeight + playerMargin;
-}
-
-int SampleBrowserModel::contentTopInset() const
-{
-    return std::max(0, int(std::lround(headerHeight_ - 4)));
 }
 
 bool SampleBrowserModel::showsBanner() const

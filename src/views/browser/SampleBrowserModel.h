@@ -9,6 +9,7 @@
 #include "views/browser/rows/BrowserRename.h"
 #include "views/browser/filtering/FilterChips.h"
 #include "views/browser/filtering/FilterLoads.h"
+#include "views/browser/layout/BrowserInsets.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/common/ColumnArguments.h"
@@ -18,7 +19,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QProperty>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -43,10 +43,6 @@ class Sample;
 class SampleBrowserModel : public QObject {
     Q_OBJECT
 public:
-    static constexpr int compactPlayerHeight = 52;
-    static constexpr int resizeHandleHeight = 8;
-    static constexpr int playerMargin = 16;
-    static constexpr int initialHeaderHeight = 44;
     static constexpr int searchDebounceMs = 150;
     // Sample changes arrive one by one while a library is analysed; the list follows them at
     // most this often.
@@ -77,21 +73,8 @@ public:
     const std::optional<QUuid>& lastClickedSampleID() const { return lastClickedSampleID_; }
     void setLastClickedSampleID(const std::optional<QUuid>& id);
 
-    // The floating player. The two flags are the panel's bindings and outlive it.
-    QProperty<bool>* isPlayerExpandedProperty() { return &isPlayerExpanded_; }
-    QProperty<bool>* isResizingPlayerProperty() { return &isResizingPlayer_; }
-    bool isPlayerExpanded() const { return isPlayerExpanded_.value(); }
-    void setIsPlayerExpanded(bool value) { isPlayerExpanded_ = value; }
-    bool isResizingPlayer() const { return isResizingPlayer_.value(); }
-    double storedPlayerHeight() const { return storedPlayerHeight_; }
-    // Reads "expandedPlayerHeight" again (the panel writes it while resizing).
-    void reloadStoredPlayerHeight();
-    double frozenPlayerHeight() const { return frozenPlayerHeight_; }
-    // A resize drag began: the lists keep their inset until it ends.
-    void playerResizeStarted();
-
-    double headerHeight() const { return headerHeight_; }
-    void setHeaderHeight(double height);
+    // The room left for the header and the floating player.
+    BrowserInsets& insets() { return insets_; }
 
     // --- what the content shows --------------------------------------------------------------------
     using Content = BrowserContent;
@@ -105,10 +88,6 @@ public:
         std::optional<QString> counts;  // "12 / 40 samples", with at least one sample
     };
     ScanningProgress scanningProgress() const;
-    // Kept clear at the bottom of the lists for the floating player, and at the top for the
-    // header (the lists start 4 points above the header's bottom edge, behind it).
-    int playerInsetHeight() const;
-    int contentTopInset() const;
     // The banner is shown when the library's structure check lists at least one issue.
     bool showsBanner() const;
 
@@ -243,7 +222,6 @@ private:
     void refreshFromLibrary();
     void sampleDidChange(Sample* sample);
     void applySampleChanges();
-    void displayedSampleDidChange();
     void searchTextDidChange();
     void invalidateFilter();
     void invalidateRows();
@@ -273,14 +251,6 @@ private:
     QString debouncedSearchText_;
     quint64 debounceGeneration_ = 0;
     std::optional<QUuid> lastClickedSampleID_;
-    QProperty<bool> isPlayerExpanded_{true};
-    QProperty<bool> isResizingPlayer_{false};
-    QPropertyNotifier playerExpandedNotifier_;
-    QPropertyNotifier resizingNotifier_;
-    double storedPlayerHeight_ = 280;
-    double frozenPlayerHeight_ = 280;
-    double headerHeight_ = initialHeaderHeight;
-    std::optional<QUuid> displayedSampleID_;
 
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
@@ -298,6 +268,7 @@ private:
     bool sampleChangesPending_ = false;
     bool statusChangedSinceFilter_ = false;
 
+    BrowserInsets insets_{arguments_.audioPlayer};
     FilterLoads loads_{arguments_, library_};
     FilterChips chips_{arguments_, filterStatus_};
     BrowserRename rename_{scheduler_, arguments_.onRenameFile};

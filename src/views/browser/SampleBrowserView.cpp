@@ -87,14 +87,14 @@ void SampleBrowserView::relayout()
     header_->setGeometry(0, 0, width, headerHeight);
     header_->raise();
 
-    const int top = model_->contentTopInset();
-    const int bottom = model_->playerInsetHeight();
+    const int top = model_->insets().contentTopInset();
+    const int bottom = model_->insets().playerInsetHeight();
     list_->setGeometry(rect());
     list_->setInsets(top, bottom);
     placeholder_->setGeometry(0, top, width, std::max(0, height() - top - bottom));
 
     if (player_ && player_->isVisible()) {
-        const int margin = SampleBrowserModel::playerMargin;
+        const int margin = BrowserInsets::playerMargin;
         const int panelHeight = std::min(player_->sizeHint().height(), std::max(0, height() - margin));
         const int shadow = player_->shadowMargin();
         // The panel's own margin holds its shadow: the body keeps 16 points from the edges.
@@ -136,14 +136,15 @@ void SampleBrowserView::followPlayer()
     }
     if (!player_) {
         SampleBrowserModel* model = model_.get();
+        BrowserInsets* insets = &model->insets();
         const MakeFloatingPlayer& makePlayer = model->arguments().makePlayer;
         if (!makePlayer) {
             relayout();
             return;
         }
         player_ = makePlayer(shown,
-                             {model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
-                              [model] { model->playerResizeStarted(); }, [model] { model->reloadStoredPlayerHeight(); }},
+                             {insets->isPlayerExpandedProperty(), insets->isResizingPlayerProperty(),
+                              [insets] { insets->playerResizeStarted(); }, [insets] { insets->reloadStoredPlayerHeight(); }},
                              this);
         player_->setAnimated(animated_);
     } else {

@@ -230,7 +230,7 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     ASSERT_TRUE(browser().player());
     EXPECT_TRUE(browser().player()->isVisible());
     // The player floats over the bottom, and the list keeps clear of it.
-    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1 - model().playerInsetHeight());
+    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1 - model().insets().playerInsetHeight());
 
     QTest::keyClick(list(), Qt::Key_Up);
     EXPECT_EQ(model().arguments().selectedFolderItem.value()->name(), "Empty");
