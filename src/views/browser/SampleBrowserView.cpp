@@ -2,8 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
 

@@ -1,7 +1,7 @@
 #include "views/browser/rows/BrowserRowDelegate.h"
 
-#include "views/browser/BrowserStyle.h"
 #include "model/library/StatusCounts.h"
+#include "views/browser/BrowserStyle.h"
 #include "views/browser/rows/StatusMark.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/common/style/ColorNames.h"
