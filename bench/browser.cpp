@@ -26,6 +26,7 @@
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
+#include "views/browser/filtering/FilterLoads.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
 
@@ -301,8 +302,8 @@ void measure(int sampleCount)
         double publishing = 0;
         bool shown = false;
         QElapsedTimer publishClock;
-        QMetaObject::Connection done = QObject::connect(&model, &SampleBrowserModel::loadingChanged, &model, [&] {
-            if (model.isLoadingMultiSelectFilter())
+        QMetaObject::Connection done = QObject::connect(&model.filterLoads(), &FilterLoads::loadingChanged, &model, [&] {
+            if (model.filterLoads().isLoadingMultiSelectFilter())
                 return;
             publishing = milliseconds(publishClock);
             shown = true;

@@ -110,7 +110,7 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
     ASSERT_TRUE(player && player->isVisible());
     // A sample with cue points opens with the editor shown.
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-    EXPECT_TRUE(browser()->model().isPlayerExpanded());
+    EXPECT_TRUE(browser()->model().insets().isPlayerExpanded());
     editor = playerEditor();
     ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
     settle();

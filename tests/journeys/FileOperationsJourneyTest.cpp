@@ -4,7 +4,7 @@
 #include "platform/FolderListing.h"
 #include "support/SharedPools.h"
 #include "views/browser/SampleBrowserModel.h"
-#include "views/browser/NewFolderAlert.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/FilterBar.h"
 #include "views/browser/rows/RenameEditor.h"

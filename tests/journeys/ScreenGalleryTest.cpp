@@ -184,7 +184,7 @@ TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
     FloatingPlayerView* player = this->player();
     ASSERT_TRUE(player && player->isVisible());
     ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
-    ASSERT_TRUE(browser()->model().isPlayerExpanded());
+    ASSERT_TRUE(browser()->model().insets().isPlayerExpanded());
     ASSERT_TRUE(waitFor([&] { return !playerEditor()->state()->isLoadingWaveform(); }));
     // The library around it, the sample still selected.
     QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);

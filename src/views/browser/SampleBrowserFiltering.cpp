@@ -1,17 +1,11 @@
-// What the browser lists: the filtered tree, the flat list, the two filter loads, the search
-// debounce and the rows on screen.
+// What the browser lists: the filtered tree, the flat list, the search debounce and the rows
+// on screen.
 
 #include "views/browser/SampleBrowserModel.h"
 
-#include "model/metadata/MetadataStore.h"
-#include "platform/BackgroundPool.h"
 #include "platform/PathNames.h"
-#include "views/browser/filtering/FilterPathQueries.h"
 
 #include <QPointer>
-#include <QtConcurrent/QtConcurrent>
-
-#include <qcoro/qcorofuture.h>
 
 // --- filtering ---------------------------------------------------------------------------------------
 
@@ -22,13 +16,6 @@ QList<FileSystemItemPtr> SampleBrowserModel::currentRootItems() const
     return library_ ? library_->rootItems() : QList<FileSystemItemPtr>();
 }
 
-bool SampleBrowserModel::isMultiSelectActive() const
-{
-    const SampleFilters filters = arguments_.sampleFilters.value();
-    return !filters.selectedTags.isEmpty() || !filters.selectedRatings.isEmpty()
-           || !filters.selectedPitches.isEmpty();
-}
-
 bool SampleBrowserModel::hasActiveFilter() const
 {
     return isMultiSelectActive() || !arguments_.browseFilter.value().isNone();
@@ -36,8 +23,8 @@ bool SampleBrowserModel::hasActiveFilter() const
 
 SampleMatcher SampleBrowserModel::matcher() const
 {
-    return SampleMatcher(isMultiSelectActive() ? &multiSelectFilterPaths_ : nullptr,
-                         arguments_.browseFilter.value().isNone() ? nullptr : &browseFilterPaths_,
+    return SampleMatcher(isMultiSelectActive() ? &loads_.multiSelectFilterPaths() : nullptr,
+                         arguments_.browseFilter.value().isNone() ? nullptr : &loads_.browseFilterPaths(),
                          arguments_.searchText.value(), filterStatus_);
 }
 
@@ -88,11 +75,11 @@ const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
     }
     QList<SamplePtr> base;
     if (multiSelect) {
-        base = cachedMultiSelectSamples_;
+        base = loads_.cachedMultiSelectSamples();
         if (browse)
-            base.removeIf([this](const SamplePtr& sample) { return !browseFilterPaths_.contains(sample->url()); });
+            base.removeIf([this](const SamplePtr& sample) { return !loads_.browseFilterPaths().contains(sample->url()); });
     } else {
-        base = cachedBrowseFilterSamples_;
+        base = loads_.cachedBrowseFilterSamples();
     }
     if (matching.searchText.isEmpty() && matching.status == FilterStatus::all) {
         filteredSamples_ = std::move(base);
@@ -104,128 +91,13 @@ const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
     return filteredSamples_;
 }
 
-// --- the two loads -----------------------------------------------------------------------------------
-
-void SampleBrowserModel::restartLoads(bool quietly)
-{
-    QCoro::Task<> browse = loadBrowseFilterPaths(quietly);
-    Q_UNUSED(browse); // each runs on to its end; a newer one overtakes it
-    QCoro::Task<> multiSelect = loadMultiSelectFilterPaths(quietly);
-    Q_UNUSED(multiSelect);
-}
-
-QCoro::Task<> SampleBrowserModel::loadBrowseFilterPaths(bool quietly)
-{
-    const quint64 generation = ++browseGeneration_;
-    const BrowseFilter filter = arguments_.browseFilter.value();
-    if (filter.isNone()) {
-        setBrowseCaches({}, {});
-        setLoadingBrowseFilter(false);
-        co_return;
-    }
-    if (!quietly) {
-        setBrowseCaches({}, {});
-        setLoadingBrowseFilter(true);
-    }
-    QPointer<SampleBrowserModel> self(this);
-    QFuture<QSet<QString>> query =
-        QtConcurrent::run(&BackgroundPools::storeQueries(), [filter] {
-            return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter);
-        });
-    QSet<QString> paths = co_await query;
-    // Gone, or overtaken by a newer filter value or another library.
-    if (!self || generation != browseGeneration_)
-        co_return;
-    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
-    setBrowseCaches(std::move(paths), std::move(samples));
-    setLoadingBrowseFilter(false);
-}
-
-QCoro::Task<> SampleBrowserModel::loadMultiSelectFilterPaths(bool quietly)
-{
-    const quint64 generation = ++multiSelectGeneration_;
-    const SampleFilters filters = arguments_.sampleFilters.value();
-    if (!isMultiSelectActive()) {
-        setMultiSelectCaches({}, {});
-        setLoadingMultiSelectFilter(false);
-        co_return;
-    }
-    if (!quietly) {
-        setMultiSelectCaches({}, {});
-        setLoadingMultiSelectFilter(true);
-    }
-    QPointer<SampleBrowserModel> self(this);
-    QFuture<QSet<QString>> query = QtConcurrent::run(
-        &BackgroundPools::storeQueries(),
-        [filters] { return FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters); });
-    QSet<QString> paths = co_await query;
-    if (!self || generation != multiSelectGeneration_)
-        co_return;
-    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
-    setMultiSelectCaches(std::move(paths), std::move(samples));
-    setLoadingMultiSelectFilter(false);
-}
-
-void SampleBrowserModel::setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples)
-{
-    if (paths.isEmpty() && browseFilterPaths_.isEmpty() && samples.isEmpty() && cachedBrowseFilterSamples_.isEmpty())
-        return;
-    browseFilterPaths_ = std::move(paths);
-    cachedBrowseFilterSamples_ = std::move(samples);
-    invalidateFilter();
-    emit contentChanged();
-}
-
-void SampleBrowserModel::setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples)
-{
-    if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty() && samples.isEmpty()
-        && cachedMultiSelectSamples_.isEmpty())
-        return;
-    multiSelectFilterPaths_ = std::move(paths);
-    cachedMultiSelectSamples_ = std::move(samples);
-    invalidateFilter();
-    emit contentChanged();
-}
-
-void SampleBrowserModel::setLoadingBrowseFilter(bool value)
-{
-    if (isLoadingBrowseFilter_ == value)
-        return;
-    isLoadingBrowseFilter_ = value;
-    // Rows read while loading are empty; the ones behind it must be built afresh.
-    invalidateRows();
-    emit loadingChanged();
-    emit contentChanged();
-}
-
-void SampleBrowserModel::setLoadingMultiSelectFilter(bool value)
-{
-    if (isLoadingMultiSelectFilter_ == value)
-        return;
-    isLoadingMultiSelectFilter_ = value;
-    // Rows read while loading are empty; the ones behind it must be built afresh.
-    invalidateRows();
-    emit loadingChanged();
-    emit contentChanged();
-}
-
-void SampleBrowserModel::rederiveCachedSamples()
-{
-    if (!library_)
-        return;
-    if (!browseFilterPaths_.isEmpty())
-        cachedBrowseFilterSamples_ = samplesWithPaths(library_->samples(), browseFilterPaths_);
-    if (!multiSelectFilterPaths_.isEmpty())
-        cachedMultiSelectSamples_ = samplesWithPaths(library_->samples(), multiSelectFilterPaths_);
-}
-
 // --- search debounce ---------------------------------------------------------------------------------
 
 void SampleBrowserModel::searchTextChanged(const QString& text)
 {
     const quint64 generation = ++debounceGeneration_;
     if (text.isEmpty()) {
-        setDebouncedSearchText(QString());
+        debouncedSearchText_.clear();
         return;
     }
     QPointer<SampleBrowserModel> self(this);
@@ -238,21 +110,13 @@ void SampleBrowserModel::searchTextChanged(const QString& text)
 void SampleBrowserModel::debounceFired()
 {
     const QString text = arguments_.searchText.value();
-    setDebouncedSearchText(text);
+    debouncedSearchText_ = text;
     if (text.isEmpty() || (library_ && library_->isScanning()) || hasActiveFilter())
         return;
     QSet<QString> ids;
     collectMatchingFolderIDs(currentRootItems(), matcher(), ids);
     // Only opens: folders the user closed stay closed until the next search finds them.
     setExpandedFolderIDs(expandedFolderIDs_ | ids);
-}
-
-void SampleBrowserModel::setDebouncedSearchText(const QString& text)
-{
-    if (debouncedSearchText_ == text)
-        return;
-    debouncedSearchText_ = text;
-    emit debouncedSearchTextChanged();
 }
 
 // --- the rows on screen ------------------------------------------------------------------------------
@@ -288,13 +152,13 @@ void SampleBrowserModel::buildRows()
     rowIndexBuilt_ = false;
     rowByID_ = {};
     // A rename whose row went away (filtered out, its folder closed) ends unseen.
-    if (editingItemID_ && rowIndex(*editingItemID_) < 0) {
+    if (editingItemID() && rowIndex(*editingItemID()) < 0) {
         QPointer<SampleBrowserModel> self(this);
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self && self->editingItemID_ && self->rowIndex(*self->editingItemID_) < 0)
-                    self->cancelRename();
+                if (self && self->editingItemID() && self->rowIndex(*self->editingItemID()) < 0)
+                    self->rename_.cancelRename();
             },
             Qt::QueuedConnection);
     }

@@ -3,9 +3,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Observable.h"
 #include "platform/Preferences.h"
-#include "views/common/TextEditingState.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -28,8 +26,6 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
       desktop_(DesktopServices::system())
 {
     hideFolders_ = Preferences::value(Preferences::hideFoldersInFilters);
-    reloadStoredPlayerHeight();
-    frozenPlayerHeight_ = storedPlayerHeight_;
 
     arguments_.library.onChange(this, [this] { libraryDidChange(); });
     arguments_.sidebarRootFolder.onChange(this, [this] {
@@ -38,13 +34,13 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     });
     arguments_.browseFilter.onChange(this, [this] {
         invalidateFilter();
-        QCoro::Task<> loading = loadBrowseFilterPaths();
+        QCoro::Task<> loading = loads_.loadBrowseFilterPaths();
         Q_UNUSED(loading); // runs on; a newer load overtakes it
         emit filterBarChanged();
     });
     arguments_.sampleFilters.onChange(this, [this] {
         invalidateFilter();
-        QCoro::Task<> loading = loadMultiSelectFilterPaths();
+        QCoro::Task<> loading = loads_.loadMultiSelectFilterPaths();
         Q_UNUSED(loading);
         emit filterBarChanged();
     });
@@ -65,32 +61,29 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     arguments_.pitchCounts.onChange(this, filterBar);
 
     if (AudioPlayer* player = arguments_.audioPlayer) {
-        if (const SamplePtr shown = player->displayedSample())
-            displayedSampleID_ = shown->id();
-        connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserModel::displayedSampleDidChange);
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
         connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
     }
-    playerExpandedNotifier_ = isPlayerExpanded_.addNotifier([this] { emit contentChanged(); });
-    resizingNotifier_ = isResizingPlayer_.addNotifier([this] {
-        if (!isResizingPlayer_.value())
-            reloadStoredPlayerHeight();
+    connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserModel::contentChanged);
+
+    // Whatever opens or closes a rename, the row shows it.
+    connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
+    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
+    // Tags and ratings edited in the inspector: the lists of an active filter follow.
+    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
+    connect(&loads_, &FilterLoads::cachesChanged, this, [this] {
+        invalidateFilter();
+        emit contentChanged();
+    });
+    connect(&loads_, &FilterLoads::loadingChanged, this, [this] {
+        // Rows read while loading are empty; the ones behind it must be built afresh.
+        invalidateRows();
         emit contentChanged();
     });
 
-    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
-    // Tags and ratings edited in the inspector: the lists of an active filter follow.
-    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { restartLoads(true); });
-
     library_ = arguments_.library.value();
     watchLibrary();
-    restartLoads(false);
-}
-
-SampleBrowserModel::~SampleBrowserModel()
-{
-    if (editingItemID_)
-        TextEditingState::shared().setIsEditing(false);
+    loads_.restart(false);
 }
 
 // --- inputs ------------------------------------------------------------------------------------------
@@ -110,7 +103,7 @@ void SampleBrowserModel::watchLibrary()
                                scheduleLibraryRefresh();
                                // Renamed and rescanned samples are new objects: the filter lists
                                // are made again from the store, without the loading state.
-                               restartLoads(true);
+                               loads_.restart(true);
                            })
                         << connect(library, &SampleLibrary::isScanningChanged, this, refresh)
                         << connect(library, &SampleLibrary::scanPhaseChanged, this, [this] { emit contentChanged(); })
@@ -140,9 +133,8 @@ void SampleBrowserModel::libraryDidChange()
     if (!sameLibrary) {
         // The filter lists belong to a library: those of the previous one are dropped at once
         // and loaded anew for this one.
-        setBrowseCaches({}, {});
-        setMultiSelectCaches({}, {});
-        restartLoads(false);
+        loads_.clear();
+        loads_.restart(false);
     }
     emit headerChanged();
     emit contentChanged();
@@ -160,7 +152,7 @@ void SampleBrowserModel::refreshFromLibrary()
 {
     libraryRefreshPending_ = false;
     watchFolders(); // the tree may hold new folder nodes
-    rederiveCachedSamples();
+    loads_.rederiveCachedSamples();
     invalidateFilter();
     emit contentChanged();
     emit headerChanged();
@@ -188,19 +180,6 @@ void SampleBrowserModel::applySampleChanges()
         emit contentChanged();
 }
 
-void SampleBrowserModel::displayedSampleDidChange()
-{
-    const SamplePtr shown = arguments_.audioPlayer->displayedSample();
-    const std::optional<QUuid> id = shown ? std::optional<QUuid>(shown->id()) : std::nullopt;
-    if (id != displayedSampleID_) {
-        displayedSampleID_ = id;
-        // A sample with cue points is shown with its slices: the editor opens for it.
-        if (shown && !shown->cuePoints().isEmpty())
-            isPlayerExpanded_ = true;
-    }
-    emit contentChanged();
-}
-
 void SampleBrowserModel::searchTextDidChange()
 {
     invalidateFilter();
@@ -226,18 +205,6 @@ void SampleBrowserModel::invalidateRows()
     emit rowsChanged();
 }
 
-void SampleBrowserModel::startTask(std::function<QCoro::Task<>()> operation)
-{
-    // After the caller has returned, like the window's own actions; nobody waits for it.
-    QMetaObject::invokeMethod(
-        this,
-        [operation = std::move(operation)] {
-            QCoro::Task<> task = operation();
-            Q_UNUSED(task);
-        },
-        Qt::QueuedConnection);
-}
-
 // --- view state --------------------------------------------------------------------------------------
 
 void SampleBrowserModel::setFilterStatus(FilterStatus status)
@@ -246,7 +213,6 @@ void SampleBrowserModel::setFilterStatus(FilterStatus status)
         return;
     filterStatus_ = status;
     invalidateFilter();
-    emit filterStatusChanged();
     emit filterBarChanged();
     emit contentChanged();
 }
@@ -258,7 +224,6 @@ void SampleBrowserModel::setHideFolders(bool value)
         return;
     hideFolders_ = value;
     invalidateRows();
-    emit hideFoldersChanged();
     emit filterBarChanged();
     emit contentChanged();
 }
@@ -273,53 +238,12 @@ void SampleBrowserModel::setExpandedFolderIDs(const QSet<QString>& ids)
         invalidateRows();
 }
 
-void SampleBrowserModel::setEditingItemID(const std::optional<QString>& id)
-{
-    if (editingItemID_ == id)
-        return;
-    editingItemID_ = id;
-    emit editingItemIDChanged();
-    // However it was set, the row with that id opens its field; with none it closes.
-    if (id) {
-        const int row = rowIndex(*id);
-        if (row < 0) {
-            // No row shows the item: a rename nobody can see would only silence the keys.
-            closeRename();
-            return;
-        }
-        openRename(row);
-    } else {
-        closeRename();
-    }
-    emit rowAppearanceChanged();
-}
-
 void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
 {
-    if (setObservable(this, lastClickedSampleID_, id, &SampleBrowserModel::lastClickedSampleIDChanged))
-        emit rowAppearanceChanged();
-}
-
-void SampleBrowserModel::reloadStoredPlayerHeight()
-{
-    const double stored = Preferences::value(Preferences::expandedPlayerHeight);
-    if (stored == storedPlayerHeight_)
+    if (lastClickedSampleID_ == id)
         return;
-    storedPlayerHeight_ = stored;
-    emit contentChanged();
-}
-
-void SampleBrowserModel::playerResizeStarted()
-{
-    frozenPlayerHeight_ = storedPlayerHeight_;
-}
-
-void SampleBrowserModel::setHeaderHeight(double height)
-{
-    if (headerHeight_ == height)
-        return;
-    headerHeight_ = height;
-    emit contentChanged();
+    lastClickedSampleID_ = id;
+    emit rowAppearanceChanged();
 }
 
 // --- what the content shows ---------------------------------------------------------------------------
@@ -328,7 +252,7 @@ SampleBrowserModel::Content SampleBrowserModel::content()
 {
     if (library_ && library_->isScanning())
         return Content::scanning;
-    if (isLoadingBrowseFilter_ || isLoadingMultiSelectFilter_)
+    if (loads_.isLoadingBrowseFilter() || loads_.isLoadingMultiSelectFilter())
         return Content::loading;
     const bool flat = hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty());
     // The flat list replaces the tree, but is shown only when the tree would not be empty.
@@ -365,21 +289,6 @@ SampleBrowserModel::ScanningProgress SampleBrowserModel::scanningProgress() cons
     if (total >= 1)
         progress.counts = QStringLiteral("%1 / %2 samples").arg(analysed).arg(total);
     return progress;
-}
-
-int SampleBrowserModel::playerInsetHeight() const
-{
-    if (!arguments_.audioPlayer || !arguments_.audioPlayer->displayedSample())
-        return 0;
-    const double height = isResizingPlayer_.value() ? frozenPlayerHeight_ : storedPlayerHeight_;
-    if (isPlayerExpanded_.value())
-        return int(std::lround(height + resizeHandleHeight + compactPlayerHeight + playerMargin));
-    return compactPlayerHeight + playerMargin;
-}
-
-int SampleBrowserModel::contentTopInset() const
-{
-    return std::max(0, int(std::lround(headerHeight_ - 4)));
 }
 
 bool SampleBrowserModel::showsBanner() const

@@ -1,9 +1,8 @@
-// The browser's keys, range selection, the rename request and revealing a sample.
+// The browser's keys, range selection and revealing a sample.
 
 #include "views/browser/SampleBrowserModel.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "views/browser/rows/RenameRules.h"
 
 #include <QPointer>
 
@@ -44,7 +43,7 @@ int SampleBrowserModel::currentPosition()
 
 SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
 {
-    if (editingItemID_)
+    if (editingItemID())
         return KeyPress::ignored;
     const QList<BrowserRow>& all = rows();
     if (all.isEmpty())
@@ -99,7 +98,7 @@ void SampleBrowserModel::selectRow(int row)
 
 SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool expand)
 {
-    if (editingItemID_)
+    if (editingItemID())
         return KeyPress::ignored;
     const FileSystemItemPtr folder = arguments_.selectedFolderItem.value();
     if (!folder || !folder->isFolder())
@@ -115,7 +114,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool 
 
 SampleBrowserModel::KeyPress SampleBrowserModel::handleReturnKey()
 {
-    if (editingItemID_)
+    if (editingItemID())
         return KeyPress::ignored;
     QString id;
     if (const SamplePtr sample = arguments_.inspectedSample.value()) {
@@ -136,9 +135,9 @@ SampleBrowserModel::KeyPress SampleBrowserModel::handleReturnKey()
 
 SampleBrowserModel::KeyPress SampleBrowserModel::handleNewFolderKey()
 {
-    if (editingItemID_ || !library_)
+    if (editingItemID() || !library_)
         return KeyPress::ignored;
-    setIsNewFolderSheetPresented(true);
+    alerts_.setIsNewFolderSheetPresented(true);
     return KeyPress::handled;
 }
 
@@ -178,18 +177,6 @@ void SampleBrowserModel::handleShiftClick(const SamplePtr& sample)
     for (int i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i)
         range.insert(order[i]);
     arguments_.selectedSampleIDs.set(range);
-}
-
-void SampleBrowserModel::requestRename(const FileSystemItemPtr& item, const QString& newName)
-{
-    if (!item)
-        return;
-    const QString oldURL = item->url();
-    const QString newURL = RenameRules::renamedURL(oldURL, newName, item->isFolder());
-    if (newURL == oldURL || !arguments_.onRenameFile)
-        return;
-    const auto rename = arguments_.onRenameFile;
-    startTask([rename, oldURL, newURL] { return rename(oldURL, newURL); });
 }
 
 void SampleBrowserModel::revealSample(const QUuid& sampleID)

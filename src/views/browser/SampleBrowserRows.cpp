@@ -1,11 +1,10 @@
-// The rows' clicks, context menus, inline rename and what they draw from the browser's state.
+// The rows' clicks, context menus, inline rename, drags and what they draw from the browser's state.
 
 #include "views/browser/SampleBrowserModel.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "platform/PathNames.h"
 #include "views/browser/rows/RenameRules.h"
-#include "views/common/TextEditingState.h"
 
 #include <QPointer>
 
@@ -14,7 +13,7 @@
 bool SampleBrowserModel::isRenaming(int row)
 {
     const QList<BrowserRow>& all = rows();
-    return editingItemID_ && row >= 0 && row < all.size() && all[row].id() == *editingItemID_;
+    return editingItemID() && row >= 0 && row < all.size() && all[row].id() == *editingItemID();
 }
 
 bool SampleBrowserModel::isFolderSelected(int row)
@@ -198,7 +197,7 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
     const auto deleteEntry = [&] {
         return MenuEntry{QStringLiteral("Delete"), QStringLiteral("trash"), true, [self, row] {
                              if (self)
-                                 self->requestDelete(self->rowItem(row));
+                                 self->alerts_.requestDelete(self->rowItem(row));
                          }};
     };
     const auto renameEntry = [&] {
@@ -260,90 +259,44 @@ void SampleBrowserModel::beginRename(int row)
     if (row < 0 || row >= all.size() || !(all[row].isFolder() || all[row].sample()))
         return;
     const QString id = all[row].id();
-    if (editingItemID_ == id) {
+    if (editingItemID() == id) {
         openRename(row); // the menu again on the row already renaming: prefilled afresh
         return;
     }
     setEditingItemID(id);
 }
 
+void SampleBrowserModel::setEditingItemID(const std::optional<QString>& id)
+{
+    if (editingItemID() == id)
+        return;
+    const int row = id ? rowIndex(*id) : -1;
+    // No row shows the item: a rename nobody can see would only silence the keys.
+    if (row < 0)
+        rename_.close();
+    else
+        openRename(row);
+}
+
 void SampleBrowserModel::openRename(int row)
 {
-    renameItem_ = rowItem(row);
-    renameSiblings_ = siblingNames(row);
+    const QString id = rows().at(row).id(); // before anything that can rebuild the rows
+    const FileSystemItemPtr item = rowItem(row);
+    const QSet<QString> siblings = siblingNames(row);
     const BrowserRow& target = rows().at(row);
-    editingName_ = target.isFolder() ? renameItem_->name() : target.sample()->name();
-    const QString id = target.id(); // before anything that can rebuild the rows
-    hasFocused_ = false;
-    TextEditingState::shared().setIsEditing(true);
-    emit renameChanged();
-    QPointer<SampleBrowserModel> self(this);
-    scheduler_(renameFocusDelayMs, [self, id] {
-        // Finds no field once the rename has ended.
-        if (self && self->editingItemID_ == id)
-            emit self->renameFocusRequested(id);
-    });
+    rename_.open(id, item, siblings, target.isFolder() ? item->name() : target.sample()->name());
 }
 
-void SampleBrowserModel::closeRename()
-{
-    const bool wasOpen = renameItem_ != nullptr;
-    renameItem_.reset();
-    renameSiblings_.clear();
-    hasFocused_ = false;
-    if (editingItemID_) {
-        editingItemID_.reset();
-        emit editingItemIDChanged();
-    }
-    TextEditingState::shared().setIsEditing(false);
-    if (wasOpen) {
-        emit renameChanged();
-        emit rowAppearanceChanged();
-    }
-}
+// --- drags ---------------------------------------------------------------------------------------------
 
-void SampleBrowserModel::setEditingName(const QString& text)
+QList<QUuid> SampleBrowserModel::sampleIDsToDrag(int row)
 {
-    if (editingName_ == text)
-        return;
-    editingName_ = text;
-    emit renameChanged();
-}
-
-std::optional<QString> SampleBrowserModel::renameValidationError() const
-{
-    if (!renameItem_)
-        return std::nullopt;
-    return RenameRules::validationError(editingName_, renameItem_->url(), renameItem_->isFolder(), renameSiblings_);
-}
-
-void SampleBrowserModel::renameFieldFocusChanged(bool focused)
-{
-    if (!renameItem_)
-        return;
-    if (focused)
-        hasFocused_ = true;
-    else if (hasFocused_)
-        commitRename();
-}
-
-void SampleBrowserModel::commitRename()
-{
-    // The field reports the end of editing after Return or Escape and again when it loses
-    // focus: only the first of them acts.
-    if (!renameItem_ || !editingItemID_)
-        return;
-    const FileSystemItemPtr item = renameItem_;
-    const QString name = RenameRules::trimmed(editingName_);
-    const bool accepted = !renameValidationError();
-    closeRename();
-    if (accepted)
-        requestRename(item, name);
-}
-
-void SampleBrowserModel::cancelRename()
-{
-    if (!renameItem_ && !editingItemID_)
-        return;
-    closeRename();
+    const QList<BrowserRow>& list = rows();
+    if (row < 0 || row >= list.size() || !list[row].sample())
+        return {};
+    const QUuid id = list[row].sample()->id();
+    const QSet<QUuid> selected = arguments_.selectedSampleIDs.value();
+    if (!selected.contains(id))
+        return {id};
+    return QList<QUuid>(selected.cbegin(), selected.cend());
 }

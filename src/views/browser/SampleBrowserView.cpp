@@ -2,8 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
 
@@ -23,8 +23,8 @@ SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent
     SampleBrowserModel* model = model_.get();
     connect(model, &SampleBrowserModel::contentChanged, this, &SampleBrowserView::followContent);
     connect(model, &SampleBrowserModel::rowsChanged, this, &SampleBrowserView::followContent);
-    connect(model, &SampleBrowserModel::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
-    connect(model, &SampleBrowserModel::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
+    connect(&model->alerts(), &BrowserAlerts::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
+    connect(&model->alerts(), &BrowserAlerts::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
     if (AudioPlayer* player = model->audioPlayer())
         connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserView::followPlayer);
     followPlayer();
@@ -87,14 +87,14 @@ void SampleBrowserView::relayout()
     header_->setGeometry(0, 0, width, headerHeight);
     header_->raise();
 
-    const int top = model_->contentTopInset();
-    const int bottom = model_->playerInsetHeight();
+    const int top = model_->insets().contentTopInset();
+    const int bottom = model_->insets().playerInsetHeight();
     list_->setGeometry(rect());
     list_->setInsets(top, bottom);
     placeholder_->setGeometry(0, top, width, std::max(0, height() - top - bottom));
 
     if (player_ && player_->isVisible()) {
-        const int margin = SampleBrowserModel::playerMargin;
+        const int margin = BrowserInsets::playerMargin;
         const int panelHeight = std::min(player_->sizeHint().height(), std::max(0, height() - margin));
         const int shadow = player_->shadowMargin();
         // The panel's own margin holds its shadow: the body keeps 16 points from the edges.
@@ -136,14 +136,15 @@ void SampleBrowserView::followPlayer()
     }
     if (!player_) {
         SampleBrowserModel* model = model_.get();
+        BrowserInsets* insets = &model->insets();
         const MakeFloatingPlayer& makePlayer = model->arguments().makePlayer;
         if (!makePlayer) {
             relayout();
             return;
         }
         player_ = makePlayer(shown,
-                             {model->isPlayerExpandedProperty(), model->isResizingPlayerProperty(),
-                              [model] { model->playerResizeStarted(); }, [model] { model->reloadStoredPlayerHeight(); }},
+                             {insets->isPlayerExpandedProperty(), insets->isResizingPlayerProperty(),
+                              [insets] { insets->playerResizeStarted(); }, [insets] { insets->reloadStoredPlayerHeight(); }},
                              this);
         player_->setAnimated(animated_);
     } else {
@@ -155,7 +156,7 @@ void SampleBrowserView::followPlayer()
 
 void SampleBrowserView::followDeleteAlert()
 {
-    if (!model_->isDeleteAlertPresented()) {
+    if (!model_->alerts().isDeleteAlertPresented()) {
         if (QMessageBox* open = deleteAlert_.data()) {
             deleteAlert_.clear();
             open->close();
@@ -168,28 +169,28 @@ void SampleBrowserView::followDeleteAlert()
     auto* alert = new QMessageBox(this);
     alert->setObjectName(QStringLiteral("deleteAlert"));
     alert->setIcon(QMessageBox::Warning);
-    alert->setWindowTitle(model_->deleteAlertTitle());
-    alert->setText(model_->deleteAlertTitle());
-    alert->setInformativeText(model_->deleteAlertMessage().value_or(QString()));
+    alert->setWindowTitle(model_->alerts().deleteAlertTitle());
+    alert->setText(model_->alerts().deleteAlertTitle());
+    alert->setInformativeText(model_->alerts().deleteAlertMessage().value_or(QString()));
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
     deleteAlert_ = alert;
-    SampleBrowserModel* model = model_.get();
-    connect(alert, &QMessageBox::finished, model, [model, alert, remove] {
+    BrowserAlerts* alerts = &model_->alerts();
+    connect(alert, &QMessageBox::finished, alerts, [alerts, alert, remove] {
         if (alert->clickedButton() == remove)
-            model->confirmDelete();
+            alerts->confirmDelete();
         else
-            model->cancelDelete();
+            alerts->cancelDelete();
     });
     alert->open();
 }
 
 void SampleBrowserView::followNewFolderAlert()
 {
-    if (!model_->isNewFolderSheetPresented()) {
+    if (!model_->alerts().isNewFolderSheetPresented()) {
         if (NewFolderAlert* open = newFolderAlert_.data()) {
             newFolderAlert_.clear();
             open->close();
@@ -199,7 +200,7 @@ void SampleBrowserView::followNewFolderAlert()
     }
     if (newFolderAlert_)
         return;
-    auto* alert = new NewFolderAlert(*model_, this);
+    auto* alert = new NewFolderAlert(model_->alerts(), this);
     alert->setWindowModality(Qt::WindowModal);
     newFolderAlert_ = alert;
     alert->open();

@@ -228,7 +228,7 @@ protected:
         QElapsedTimer clock;
         clock.start();
         settle();
-        while ((model->isLoadingBrowseFilter() || model->isLoadingMultiSelectFilter()) && clock.elapsed() < 10000) {
+        while ((model->filterLoads().isLoadingBrowseFilter() || model->filterLoads().isLoadingMultiSelectFilter()) && clock.elapsed() < 10000) {
             waitForSharedPools();
             settle();
         }

@@ -5,7 +5,7 @@
 #include "views/ViewRender.h"
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/NewFolderAlert.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserModel.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/BrowserHeader.h"
@@ -230,7 +230,7 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     ASSERT_TRUE(browser().player());
     EXPECT_TRUE(browser().player()->isVisible());
     // The player floats over the bottom, and the list keeps clear of it.
-    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1 - model().playerInsetHeight());
+    EXPECT_EQ(list()->viewport()->geometry().bottom(), list()->height() - 1 - model().insets().playerInsetHeight());
 
     QTest::keyClick(list(), Qt::Key_Up);
     EXPECT_EQ(model().arguments().selectedFolderItem.value()->name(), "Empty");
@@ -501,7 +501,7 @@ TEST_F(BrowserViewTest, TheNewFolderAlertNamesItsPlaceAndRefusesDotNames)
     alert->cancelButton()->click();
     settle();
     EXPECT_FALSE(browser().newFolderAlert());
-    EXPECT_EQ(model().newFolderName(), "");
+    EXPECT_EQ(model().alerts().newFolderName(), "");
 }
 
 } // namespace

@@ -98,46 +98,46 @@ TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
 {
     model->setExpandedFolderIDs({lib.item("Drums")->id()});
     model->setFilterStatus(FilterStatus::valid);
-    model->setIsPlayerExpanded(false);
+    model->insets().setIsPlayerExpanded(false);
     window.library.set(empty.library);
     window.library.set(lib.library);
     EXPECT_EQ(model->expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
     EXPECT_EQ(model->filterStatus(), FilterStatus::valid);
-    EXPECT_FALSE(model->isPlayerExpanded());
+    EXPECT_FALSE(model->insets().isPlayerExpanded());
 }
 
 TEST_F(ContentStateTest, TheFloatingPlayerKeepsItsRoomAtTheBottom)
 {
-    EXPECT_EQ(model->playerInsetHeight(), 0);
+    EXPECT_EQ(model->insets().playerInsetHeight(), 0);
     player->showSample(lib.sample("kick.wav"));
-    EXPECT_EQ(model->playerInsetHeight(), 356); // 280 + 8 + 52 + 16, expanded at first
-    model->setIsPlayerExpanded(false);
-    EXPECT_EQ(model->playerInsetHeight(), 68);
+    EXPECT_EQ(model->insets().playerInsetHeight(), 356); // 280 + 8 + 52 + 16, expanded at first
+    model->insets().setIsPlayerExpanded(false);
+    EXPECT_EQ(model->insets().playerInsetHeight(), 68);
 
     // A sample with cue points opens the editor; one without leaves the panel as it is.
     lib.sample("Drums/snare.wav")->setCuePoints(QList<CuePoint>(2));
     player->showSample(lib.sample("Drums/hat.wav"));
-    EXPECT_FALSE(model->isPlayerExpanded());
+    EXPECT_FALSE(model->insets().isPlayerExpanded());
     player->showSample(lib.sample("Drums/snare.wav"));
-    EXPECT_TRUE(model->isPlayerExpanded());
+    EXPECT_TRUE(model->insets().isPlayerExpanded());
 
     // While the panel is dragged the list keeps the height it had when the drag began.
-    *model->isResizingPlayerProperty() = true;
-    model->playerResizeStarted();
+    *model->insets().isResizingPlayerProperty() = true;
+    model->insets().playerResizeStarted();
     UserDefaults::standard().setNumber(Preferences::expandedPlayerHeight.key, 500);
-    model->reloadStoredPlayerHeight();
-    EXPECT_EQ(model->playerInsetHeight(), 356);
-    *model->isResizingPlayerProperty() = false;
-    EXPECT_EQ(model->playerInsetHeight(), 576);
+    model->insets().reloadStoredPlayerHeight();
+    EXPECT_EQ(model->insets().playerInsetHeight(), 356);
+    *model->insets().isResizingPlayerProperty() = false;
+    EXPECT_EQ(model->insets().playerInsetHeight(), 576);
 }
 
 TEST_F(ContentStateTest, TheListStartsFourPointsAboveTheHeadersBottomEdge)
 {
-    EXPECT_EQ(model->contentTopInset(), 40);
-    model->setHeaderHeight(3);
-    EXPECT_EQ(model->contentTopInset(), 0);
-    model->setHeaderHeight(72);
-    EXPECT_EQ(model->contentTopInset(), 68);
+    EXPECT_EQ(model->insets().contentTopInset(), 40);
+    model->insets().setHeaderHeight(3);
+    EXPECT_EQ(model->insets().contentTopInset(), 0);
+    model->insets().setHeaderHeight(72);
+    EXPECT_EQ(model->insets().contentTopInset(), 68);
 }
 
 TEST_F(ContentStateTest, TheBannerNeedsAnIssueNotAFailedCheck)

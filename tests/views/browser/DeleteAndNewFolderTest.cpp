@@ -39,26 +39,26 @@ TEST_F(DeleteAndNewFolderTest, DeletingASampleTrashesItAndTidiesItsSelection)
     window.selectedSampleIDs.set({snare->id(), hat->id()});
     window.inspectedSample.set(snare);
 
-    model->requestDelete(lib->item("Drums/snare.wav"));
-    EXPECT_TRUE(model->isDeleteAlertPresented());
-    EXPECT_EQ(model->deleteAlertTitle(), "Delete Sample?");
-    EXPECT_EQ(model->deleteAlertMessage(), "Are you sure you want to delete \"snare.wav\"? This cannot be undone.");
-    model->confirmDelete();
+    model->alerts().requestDelete(lib->item("Drums/snare.wav"));
+    EXPECT_TRUE(model->alerts().isDeleteAlertPresented());
+    EXPECT_EQ(model->alerts().deleteAlertTitle(), "Delete Sample?");
+    EXPECT_EQ(model->alerts().deleteAlertMessage(), "Are you sure you want to delete \"snare.wav\"? This cannot be undone.");
+    model->alerts().confirmDelete();
 
     EXPECT_FALSE(QFile::exists(snare->url()));
     EXPECT_EQ(trashed(), QStringList{"snare.wav"});
     EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{hat->id()});
     EXPECT_EQ(window.inspectedSample.value, nullptr);
     EXPECT_EQ(window.rescannedFolders, QStringList{root + "/Drums"});
-    EXPECT_FALSE(model->isDeleteAlertPresented());
-    EXPECT_FALSE(model->itemToDelete());
+    EXPECT_FALSE(model->alerts().isDeleteAlertPresented());
+    EXPECT_FALSE(model->alerts().itemToDelete());
 
     // A selected sample that is not the inspected one leaves the inspector alone; an item at
     // the top rescans the library's own folder.
     window.selectedSampleIDs.set({lib->sample("top.wav")->id(), hat->id()});
     window.inspectedSample.set(hat);
-    model->requestDelete(lib->item("top.wav"));
-    model->confirmDelete();
+    model->alerts().requestDelete(lib->item("top.wav"));
+    model->alerts().confirmDelete();
     EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{hat->id()});
     EXPECT_EQ(window.inspectedSample.value, hat);
     EXPECT_EQ(window.rescannedFolders.last(), root);
@@ -67,27 +67,27 @@ TEST_F(DeleteAndNewFolderTest, DeletingASampleTrashesItAndTidiesItsSelection)
 TEST_F(DeleteAndNewFolderTest, DeletingAFolderTakesItWholeAndClearsItOnlyWhenItWasSelected)
 {
     window.selectedFolderItem.set(lib->item("Keys"));
-    model->requestDelete(lib->item("Drums"));
-    EXPECT_EQ(model->deleteAlertTitle(), "Delete Folder?");
-    EXPECT_EQ(model->deleteAlertMessage(),
+    model->alerts().requestDelete(lib->item("Drums"));
+    EXPECT_EQ(model->alerts().deleteAlertTitle(), "Delete Folder?");
+    EXPECT_EQ(model->alerts().deleteAlertMessage(),
               "Are you sure you want to delete \"Drums\" and all its contents? This cannot be undone.");
-    model->confirmDelete();
+    model->alerts().confirmDelete();
     EXPECT_FALSE(QFile::exists(root + "/Drums"));
     EXPECT_EQ(window.selectedFolderItem.value, lib->item("Keys"));
 
-    model->requestDelete(lib->item("Keys"));
-    model->confirmDelete();
+    model->alerts().requestDelete(lib->item("Keys"));
+    model->alerts().confirmDelete();
     EXPECT_EQ(window.selectedFolderItem.value, nullptr);
     EXPECT_EQ(trashed(), (QStringList{"Drums", "Keys"}));
 }
 
 TEST_F(DeleteAndNewFolderTest, CancelLeavesTheFileAndForgetsTheItem)
 {
-    model->requestDelete(lib->item("top.wav"));
-    model->cancelDelete();
-    EXPECT_FALSE(model->isDeleteAlertPresented());
-    EXPECT_FALSE(model->deleteAlertMessage());
-    model->confirmDelete(); // nothing waits any more
+    model->alerts().requestDelete(lib->item("top.wav"));
+    model->alerts().cancelDelete();
+    EXPECT_FALSE(model->alerts().isDeleteAlertPresented());
+    EXPECT_FALSE(model->alerts().deleteAlertMessage());
+    model->alerts().confirmDelete(); // nothing waits any more
     EXPECT_TRUE(QFile::exists(root + "/top.wav"));
     EXPECT_TRUE(window.rescannedFolders.isEmpty());
 }
@@ -99,33 +99,33 @@ TEST_F(DeleteAndNewFolderTest, AFailedMoveToTheTrashIsPrintedAndChangesNothing)
     window.inspectedSample.set(pad);
     QFile::remove(pad->url());
     testing::internal::CaptureStdout();
-    model->requestDelete(lib->item("Keys/pad.wav"));
-    model->confirmDelete();
+    model->alerts().requestDelete(lib->item("Keys/pad.wav"));
+    model->alerts().confirmDelete();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Failed to delete item: ", 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
     EXPECT_EQ(window.inspectedSample.value, pad);
     EXPECT_TRUE(window.rescannedFolders.isEmpty());
-    EXPECT_FALSE(model->itemToDelete());
+    EXPECT_FALSE(model->alerts().itemToDelete());
 }
 
 TEST_F(DeleteAndNewFolderTest, ANewFolderGoesIntoTheSelectedFolderOrTheRoot)
 {
-    EXPECT_EQ(model->newFolderMessage(), "Create a new folder in the library root");
-    model->setIsNewFolderSheetPresented(true);
-    model->setNewFolderName("  Loops \n");
-    EXPECT_TRUE(model->createNewFolder());
+    EXPECT_EQ(model->alerts().newFolderMessage(), "Create a new folder in the library root");
+    model->alerts().setIsNewFolderSheetPresented(true);
+    model->alerts().setNewFolderName("  Loops \n");
+    EXPECT_TRUE(model->alerts().createNewFolder());
     settle();
     ASSERT_EQ(window.createdFolders.size(), 1);
     EXPECT_EQ(window.createdFolders[0].first, std::nullopt);
     EXPECT_EQ(window.createdFolders[0].second, "Loops");
-    EXPECT_EQ(model->newFolderName(), "");
-    EXPECT_FALSE(model->isNewFolderSheetPresented());
+    EXPECT_EQ(model->alerts().newFolderName(), "");
+    EXPECT_FALSE(model->alerts().isNewFolderSheetPresented());
 
     window.selectedFolderItem.set(lib->item("Drums"));
-    EXPECT_EQ(model->newFolderMessage(), "Create a new folder inside \"Drums\"");
-    model->setNewFolderName("Fills");
-    model->createNewFolder();
+    EXPECT_EQ(model->alerts().newFolderMessage(), "Create a new folder inside \"Drums\"");
+    model->alerts().setNewFolderName("Fills");
+    model->alerts().createNewFolder();
     settle();
     EXPECT_EQ(window.createdFolders[1].first, root + "/Drums");
 }
@@ -145,19 +145,19 @@ TEST_F(DeleteAndNewFolderTest, ANewFolderNameThatWouldLeaveItsParentIsRefused)
         {"..x", std::nullopt},
     };
     for (const Case& c : cases) {
-        model->setIsNewFolderSheetPresented(true);
-        model->setNewFolderName(c.typed);
-        EXPECT_EQ(model->newFolderNameError(), c.message) << c.typed.toStdString();
+        model->alerts().setIsNewFolderSheetPresented(true);
+        model->alerts().setNewFolderName(c.typed);
+        EXPECT_EQ(model->alerts().newFolderNameError(), c.message) << c.typed.toStdString();
     }
     window.createdFolders.clear();
-    model->setNewFolderName("..");
-    EXPECT_FALSE(model->createNewFolder());
-    EXPECT_TRUE(model->isNewFolderSheetPresented()); // stays open, with the reason shown
-    model->setNewFolderName("");
-    EXPECT_TRUE(model->createNewFolder()); // empty: only forgotten
+    model->alerts().setNewFolderName("..");
+    EXPECT_FALSE(model->alerts().createNewFolder());
+    EXPECT_TRUE(model->alerts().isNewFolderSheetPresented()); // stays open, with the reason shown
+    model->alerts().setNewFolderName("");
+    EXPECT_TRUE(model->alerts().createNewFolder()); // empty: only forgotten
     settle();
     EXPECT_TRUE(window.createdFolders.isEmpty());
-    EXPECT_FALSE(model->isNewFolderSheetPresented());
+    EXPECT_FALSE(model->alerts().isNewFolderSheetPresented());
 }
 
 } // namespace

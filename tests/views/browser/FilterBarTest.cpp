@@ -3,8 +3,8 @@
 namespace {
 
 using namespace browsertest;
-using Chip = SampleBrowserModel::Chip;
-using MenuItem = SampleBrowserModel::MenuItem;
+using Chip = FilterChips::Chip;
+using MenuItem = FilterChips::MenuItem;
 
 class FilterBarTest : public BrowserModelTest {
 protected:
@@ -35,21 +35,21 @@ protected:
 
 TEST_F(FilterBarTest, ChipsShowWhatIsChosen)
 {
-    EXPECT_EQ(model->statusChip(), (Chip{"circle.lefthalf.filled", "Status", 0, false}));
-    EXPECT_EQ(model->tagsChip(), (Chip{"tag", "Tags", 0, false}));
-    EXPECT_EQ(model->ratingChip(), (Chip{"star", "Rating", 0, false}));
-    EXPECT_EQ(model->pitchChip(), (Chip{"music.note", "Pitch", 0, false}));
+    EXPECT_EQ(model->chips().statusChip(), (Chip{"circle.lefthalf.filled", "Status", 0, false}));
+    EXPECT_EQ(model->chips().tagsChip(), (Chip{"tag", "Tags", 0, false}));
+    EXPECT_EQ(model->chips().ratingChip(), (Chip{"star", "Rating", 0, false}));
+    EXPECT_EQ(model->chips().pitchChip(), (Chip{"music.note", "Pitch", 0, false}));
     EXPECT_FALSE(model->showsHideFoldersToggle());
     EXPECT_FALSE(model->showsClearButton());
 
     model->setFilterStatus(FilterStatus::invalid);
-    EXPECT_EQ(model->statusChip(), (Chip{"circle.lefthalf.filled", "Invalid", 0, true}));
+    EXPECT_EQ(model->chips().statusChip(), (Chip{"circle.lefthalf.filled", "Invalid", 0, true}));
     EXPECT_TRUE(model->showsClearButton());
     EXPECT_FALSE(model->showsHideFoldersToggle());
 
     window.sampleFilters.set({{"dark", "loud"}, {3, 5}, {}});
-    EXPECT_EQ(model->tagsChip(), (Chip{"tag", "Tags", 2, true}));
-    EXPECT_EQ(model->ratingChip(), (Chip{"star", QString::fromUtf8("★★★★★, ★★★"), 0, true}));
+    EXPECT_EQ(model->chips().tagsChip(), (Chip{"tag", "Tags", 2, true}));
+    EXPECT_EQ(model->chips().ratingChip(), (Chip{"star", QString::fromUtf8("★★★★★, ★★★"), 0, true}));
     EXPECT_TRUE(model->showsHideFoldersToggle());
 }
 
@@ -77,24 +77,24 @@ TEST_F(FilterBarTest, ClearEmptiesTheBarsFiltersButNotTheSidebarsOrTheFolderSett
 TEST_F(FilterBarTest, MenusListTheOfferedValuesWithTheirCounts)
 {
     window.sampleFilters.set({{"stale"}, {}, {}});
-    EXPECT_TRUE(model->tagMenuItems().isEmpty()); // "No tags available", even with a tag chosen
+    EXPECT_TRUE(model->chips().tagMenuItems().isEmpty()); // "No tags available", even with a tag chosen
 
     window.availableTags.set({"dark", "loud"});
     window.tagCounts.set({{"dark", 12}});
     window.sampleFilters.set({{"loud"}, {}, {}});
-    EXPECT_EQ(model->tagMenuItems(), (QList<MenuItem>{{"dark", "12", false}, {"loud", "0", true}}));
-    model->toggleTag("dark");
-    model->toggleTag("loud");
+    EXPECT_EQ(model->chips().tagMenuItems(), (QList<MenuItem>{{"dark", "12", false}, {"loud", "0", true}}));
+    model->chips().toggleTag("dark");
+    model->chips().toggleTag("loud");
     EXPECT_EQ(window.sampleFilters.value.selectedTags, QSet<QString>{"dark"});
 
     window.availableRatings.set({3, 5, 1});
     window.ratingCounts.set({{5, 2}, {3, 7}});
-    EXPECT_EQ(model->ratingMenuValues(), (QList<qint64>{5, 3, 1}));
-    EXPECT_EQ(model->ratingMenuItems().first(), (MenuItem{QString::fromUtf8("★★★★★"), "2", false}));
+    EXPECT_EQ(model->chips().ratingMenuValues(), (QList<qint64>{5, 3, 1}));
+    EXPECT_EQ(model->chips().ratingMenuItems().first(), (MenuItem{QString::fromUtf8("★★★★★"), "2", false}));
 
-    EXPECT_TRUE(model->pitchMenuItems().isEmpty());
+    EXPECT_TRUE(model->chips().pitchMenuItems().isEmpty());
     window.pitchCounts.set({{"G", 4}, {"C#", 1}, {"A", 0}});
-    EXPECT_EQ(model->pitchMenuValues(), (QList<QString>{"C#", "G"}));
+    EXPECT_EQ(model->chips().pitchMenuValues(), (QList<QString>{"C#", "G"}));
 }
 
 TEST_F(FilterBarTest, SelectCommandsReplaceTheSelectionFromTheListShown)

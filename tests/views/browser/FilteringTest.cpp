@@ -172,16 +172,16 @@ TEST_F(FilteringTest, SwitchingTheBrowseFilterShowsLoadingUntilItsPathsArriveAnd
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     PoolHold hold;
     window.browseFilter.set(BrowseFilter::tag("dark"));
-    EXPECT_TRUE(model->isLoadingBrowseFilter());
+    EXPECT_TRUE(model->filterLoads().isLoadingBrowseFilter());
     EXPECT_EQ(model->content(), SampleBrowserModel::Content::loading);
     hold.release();
     settleLoads();
-    EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"snare"});
+    EXPECT_EQ(names(model->filterLoads().cachedBrowseFilterSamples()), QStringList{"snare"});
 
     window.browseFilter.set(BrowseFilter::none());
-    EXPECT_FALSE(model->isLoadingBrowseFilter());
-    EXPECT_TRUE(model->browseFilterPaths().isEmpty());
-    EXPECT_TRUE(model->cachedBrowseFilterSamples().isEmpty());
+    EXPECT_FALSE(model->filterLoads().isLoadingBrowseFilter());
+    EXPECT_TRUE(model->filterLoads().browseFilterPaths().isEmpty());
+    EXPECT_TRUE(model->filterLoads().cachedBrowseFilterSamples().isEmpty());
 }
 
 TEST_F(FilteringTest, ALoadOvertakenByANewerOneNeverPublishes)
@@ -193,14 +193,14 @@ TEST_F(FilteringTest, ALoadOvertakenByANewerOneNeverPublishes)
 
     QStringList seen;
     QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(),
-                     [&] { seen << names(model->cachedBrowseFilterSamples()).join(","); });
+                     [&] { seen << names(model->filterLoads().cachedBrowseFilterSamples()).join(","); });
     window.browseFilter.set(BrowseFilter::tag("dark"));
     window.browseFilter.set(BrowseFilter::tag("bright"));
     hold.release();
     settleLoads();
 
     EXPECT_FALSE(seen.contains("snare"));
-    EXPECT_EQ(names(model->cachedBrowseFilterSamples()), QStringList{"cafe"});
+    EXPECT_EQ(names(model->filterLoads().cachedBrowseFilterSamples()), QStringList{"cafe"});
 }
 
 TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
@@ -233,8 +233,8 @@ TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)
     settle();
     window.browseFilter.set(BrowseFilter::tag("dark"));
     settleLoads();
-    ASSERT_EQ(model->cachedBrowseFilterSamples().size(), 1);
-    EXPECT_EQ(model->cachedBrowseFilterSamples().first(), first);
+    ASSERT_EQ(model->filterLoads().cachedBrowseFilterSamples().size(), 1);
+    EXPECT_EQ(model->filterLoads().cachedBrowseFilterSamples().first(), first);
 }
 
 TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)

@@ -115,15 +115,15 @@ TEST_F(NavigationTest, ReturnRenamesTheInspectedSampleBeforeTheFolder)
     window.inspectedSample.set(lib.sample("a.wav"));
     EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
     EXPECT_EQ(model->editingItemID(), lib.sample("a.wav")->url());
-    EXPECT_EQ(model->editingName(), "a");
+    EXPECT_EQ(model->rename().editingName(), "a");
     EXPECT_TRUE(TextEditingState::shared().isEditing());
-    model->cancelRename();
+    model->rename().cancelRename();
 
     window.inspectedSample.set(nullptr);
     EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
     EXPECT_EQ(model->editingItemID(), lib.item("Drums")->id());
-    EXPECT_EQ(model->editingName(), "Drums");
-    model->cancelRename();
+    EXPECT_EQ(model->rename().editingName(), "Drums");
+    model->rename().cancelRename();
     EXPECT_FALSE(TextEditingState::shared().isEditing());
 }
 
@@ -135,7 +135,7 @@ TEST_F(NavigationTest, ReturnOnASampleInClosedFoldersOpensThemSoItsFieldCanShow)
     EXPECT_TRUE(model->isRenaming(row("Drums/Kicks/Deep/kick.wav")));
 
     // Filtered out: no row to rename in, and the keys are not left silenced.
-    model->cancelRename();
+    model->rename().cancelRename();
     window.searchText.set("hat");
     EXPECT_EQ(model->handleReturnKey(), KeyPress::ignored);
     EXPECT_FALSE(model->editingItemID());
@@ -170,7 +170,7 @@ TEST_F(NavigationTest, RenameKeepsTheExtensionAndAnUnchangedNameRenamesNothing)
     for (const Case& c : cases) {
         window.renames.clear();
         const FileSystemItemPtr item = lib.item(c.item);
-        model->requestRename(item, c.newName);
+        model->rename().requestRename(item, c.newName);
         settle();
         if (c.expected.isEmpty()) {
             EXPECT_TRUE(window.renames.isEmpty()) << c.item.toStdString();
@@ -183,7 +183,7 @@ TEST_F(NavigationTest, RenameKeepsTheExtensionAndAnUnchangedNameRenamesNothing)
     // The extension of the file as it is now, in its letter case.
     window.renames.clear();
     FileSystemItemPtr upper = FileSystemItem::create(lib.library->url() + "/z.WAV", false);
-    model->requestRename(upper, "snare");
+    model->rename().requestRename(upper, "snare");
     settle();
     ASSERT_EQ(window.renames.size(), 1);
     EXPECT_EQ(window.renames[0].second, lib.library->url() + "/snare.WAV");

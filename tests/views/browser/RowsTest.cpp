@@ -136,7 +136,7 @@ TEST_F(RowsTest, ARenamingRowIgnoresSingleClicksAndABanksNameFileSelectsItsFolde
     model->beginRename(row("hat.wav"));
     model->clickRow(row("hat.wav"), Qt::NoModifier);
     EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
-    model->cancelRename();
+    model->rename().cancelRename();
 
     window.inspectedSample.set(kick);
     model->setExpandedFolderIDs({lib.item("Kits")->id()});
@@ -181,8 +181,8 @@ TEST_F(RowsTest, MenusReadTheStateOfTheMomentTheyOpen)
     trigger(row("hat.wav"), "Unignore");
     EXPECT_EQ(window.toggledIgnore, QList<QUuid>{hat->id()});
     trigger(row("hat.wav"), "Delete");
-    EXPECT_TRUE(model->isDeleteAlertPresented());
-    EXPECT_EQ(model->itemToDelete()->id(), hat->url());
+    EXPECT_TRUE(model->alerts().isDeleteAlertPresented());
+    EXPECT_EQ(model->alerts().itemToDelete()->id(), hat->url());
 }
 
 TEST_F(RowsTest, PauseIsOfferedOnlyForTheSamplePlayingNow)
@@ -252,11 +252,11 @@ TEST_F(RowsTest, TypedNamesAreCheckedInOrder)
 TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
 {
     QList<QString> focused;
-    QObject::connect(model.get(), &SampleBrowserModel::renameFocusRequested, model.get(),
+    QObject::connect(&model->rename(), &BrowserRename::renameFocusRequested, model.get(),
                      [&](const QString& id) { focused << id; });
     model->beginRename(row("kick.wav"));
     EXPECT_EQ(model->editingItemID(), kick->url());
-    EXPECT_EQ(model->editingName(), "kick");
+    EXPECT_EQ(model->rename().editingName(), "kick");
     EXPECT_TRUE(TextEditingState::shared().isEditing());
     ASSERT_FALSE(pending.isEmpty());
     EXPECT_EQ(pending.first().first, 100);
@@ -265,15 +265,15 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
     EXPECT_EQ(focused, QList<QString>{kick->url()});
 
     // A loss of focus before the field ever had it confirms nothing.
-    model->setEditingName("boom");
-    model->renameFieldFocusChanged(false);
+    model->rename().setEditingName("boom");
+    model->rename().renameFieldFocusChanged(false);
     EXPECT_TRUE(model->editingItemID());
-    model->renameFieldFocusChanged(true);
+    model->rename().renameFieldFocusChanged(true);
 
     // Escape, then the focus loss that follows it: only the first acts.
-    model->cancelRename();
-    model->renameFieldFocusChanged(false);
-    model->commitRename();
+    model->rename().cancelRename();
+    model->rename().renameFieldFocusChanged(false);
+    model->rename().commitRename();
     settle();
     EXPECT_TRUE(window.renames.isEmpty());
     EXPECT_FALSE(TextEditingState::shared().isEditing());
@@ -281,20 +281,20 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
     // Return, then the focus loss: one rename.
     window.inspectedSample.set(kick);
     EXPECT_EQ(model->handleReturnKey(), SampleBrowserModel::KeyPress::handled);
-    EXPECT_EQ(model->editingName(), "kick"); // prefilled afresh
-    model->renameFieldFocusChanged(true);
-    model->setEditingName(" Boom ");
-    model->commitRename();
-    model->renameFieldFocusChanged(false);
+    EXPECT_EQ(model->rename().editingName(), "kick"); // prefilled afresh
+    model->rename().renameFieldFocusChanged(true);
+    model->rename().setEditingName(" Boom ");
+    model->rename().commitRename();
+    model->rename().renameFieldFocusChanged(false);
     settle();
     ASSERT_EQ(window.renames.size(), 1);
     EXPECT_EQ(window.renames[0].second, "/lib/Boom.wav");
 
     // An invalid name: commit closes the field and renames nothing.
     model->beginRename(row("hat.wav"));
-    model->setEditingName("Snare");
-    EXPECT_EQ(model->renameValidationError(), RenameRules::existsMessage);
-    model->commitRename();
+    model->rename().setEditingName("Snare");
+    EXPECT_EQ(model->rename().renameValidationError(), RenameRules::existsMessage);
+    model->rename().commitRename();
     settle();
     EXPECT_EQ(window.renames.size(), 1);
     EXPECT_FALSE(model->editingItemID());

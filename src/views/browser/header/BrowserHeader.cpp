@@ -54,7 +54,7 @@ void BrowserHeader::followValidation()
 void BrowserHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    browser_.setHeaderHeight(height());
+    browser_.insets().setHeaderHeight(height());
 }
 
 void BrowserHeader::paintEvent(QPaintEvent*)

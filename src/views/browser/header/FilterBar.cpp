@@ -43,7 +43,7 @@ QIcon checkIcon(bool checked)
 }
 
 // The count sits in the menu's right column, where shortcuts go.
-QString withCount(const SampleBrowserModel::MenuItem& item)
+QString withCount(const FilterChips::MenuItem& item)
 {
     return item.count ? item.title + u'\t' + *item.count : item.title;
 }
@@ -142,13 +142,13 @@ void FilterBar::follow()
     if (search_->text() != text)
         search_->setText(text);
     searchClear_->setVisible(!text.isEmpty());
-    const auto show = [](FilterChipButton* button, const SampleBrowserModel::Chip& chip) {
+    const auto show = [](FilterChipButton* button, const FilterChips::Chip& chip) {
         button->setChip(chip.icon, chip.title, chip.count, chip.active);
     };
-    show(status_, browser_.statusChip());
-    show(tags_, browser_.tagsChip());
-    show(rating_, browser_.ratingChip());
-    show(pitch_, browser_.pitchChip());
+    show(status_, browser_.chips().statusChip());
+    show(tags_, browser_.chips().tagsChip());
+    show(rating_, browser_.chips().ratingChip());
+    show(pitch_, browser_.chips().pitchChip());
 
     const bool hidden = browser_.hideFolders();
     hideFolders_->setVisible(browser_.showsHideFoldersToggle());
@@ -253,19 +253,19 @@ void FilterBar::fillStatusMenu(QMenu* menu)
 
 void FilterBar::fillTagsMenu(QMenu* menu)
 {
-    const QList<SampleBrowserModel::MenuItem> items = browser_.tagMenuItems();
+    const QList<FilterChips::MenuItem> items = browser_.chips().tagMenuItems();
     if (items.isEmpty()) {
         menu->addAction(QStringLiteral("No tags available"))->setEnabled(false);
         return;
     }
     QAction* clear = menu->addAction(QStringLiteral("Clear Tags"));
     clear->setEnabled(!browser_.arguments().sampleFilters.value().selectedTags.isEmpty());
-    connect(clear, &QAction::triggered, &browser_, &SampleBrowserModel::clearTags);
+    connect(clear, &QAction::triggered, &browser_, [this] { browser_.chips().clearTags(); });
     menu->addSeparator();
-    for (const SampleBrowserModel::MenuItem& item : items) {
+    for (const FilterChips::MenuItem& item : items) {
         QAction* action = menu->addAction(checkIcon(item.checked), withCount(item));
         const QString tag = item.title;
-        connect(action, &QAction::triggered, &browser_, [this, tag] { browser_.toggleTag(tag); });
+        connect(action, &QAction::triggered, &browser_, [this, tag] { browser_.chips().toggleTag(tag); });
     }
 }
 
@@ -273,14 +273,14 @@ void FilterBar::fillRatingMenu(QMenu* menu)
 {
     QAction* clear = menu->addAction(QStringLiteral("Clear Ratings"));
     clear->setEnabled(!browser_.arguments().sampleFilters.value().selectedRatings.isEmpty());
-    connect(clear, &QAction::triggered, &browser_, &SampleBrowserModel::clearRatings);
+    connect(clear, &QAction::triggered, &browser_, [this] { browser_.chips().clearRatings(); });
     menu->addSeparator();
-    const QList<qint64> ratings = browser_.ratingMenuValues();
-    const QList<SampleBrowserModel::MenuItem> items = browser_.ratingMenuItems();
+    const QList<qint64> ratings = browser_.chips().ratingMenuValues();
+    const QList<FilterChips::MenuItem> items = browser_.chips().ratingMenuItems();
     for (int i = 0; i < items.size(); ++i) {
         QAction* action = menu->addAction(checkIcon(items[i].checked), withCount(items[i]));
         const qint64 rating = ratings[i];
-        connect(action, &QAction::triggered, &browser_, [this, rating] { browser_.toggleRating(rating); });
+        connect(action, &QAction::triggered, &browser_, [this, rating] { browser_.chips().toggleRating(rating); });
     }
 }
 
@@ -288,12 +288,12 @@ void FilterBar::fillPitchMenu(QMenu* menu)
 {
     QAction* clear = menu->addAction(QStringLiteral("Clear Pitches"));
     clear->setEnabled(!browser_.arguments().sampleFilters.value().selectedPitches.isEmpty());
-    connect(clear, &QAction::triggered, &browser_, &SampleBrowserModel::clearPitches);
+    connect(clear, &QAction::triggered, &browser_, [this] { browser_.chips().clearPitches(); });
     menu->addSeparator();
-    for (const SampleBrowserModel::MenuItem& item : browser_.pitchMenuItems()) {
+    for (const FilterChips::MenuItem& item : browser_.chips().pitchMenuItems()) {
         QAction* action = menu->addAction(checkIcon(item.checked), withCount(item));
         const QString pitch = item.title;
-        connect(action, &QAction::triggered, &browser_, [this, pitch] { browser_.togglePitch(pitch); });
+        connect(action, &QAction::triggered, &browser_, [this, pitch] { browser_.chips().togglePitch(pitch); });
     }
 }
 

@@ -1,8 +1,9 @@
 #include "views/browser/rows/BrowserRowDelegate.h"
 
+#include "model/library/StatusCounts.h"
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
 #include "views/browser/rows/StatusMark.h"
+#include "views/browser/tree/BrowserItemModel.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
 
@@ -62,6 +63,11 @@ int folderBadgesWidth(const QFont& caption, const StatusCounts& counts)
 
 const QString bankNameTag = QStringLiteral("Bank Name");
 
+bool flagOf(const QModelIndex& index, BrowserItemModel::Role role)
+{
+    return index.data(role).toBool();
+}
+
 QString fileSizeText(const std::optional<qint64>& size)
 {
     if (!size)
@@ -71,8 +77,7 @@ QString fileSizeText(const std::optional<qint64>& size)
 
 } // namespace
 
-BrowserRowDelegate::BrowserRowDelegate(SampleBrowserModel& browser, QObject* parent)
-    : QStyledItemDelegate(parent), browser_(browser)
+BrowserRowDelegate::BrowserRowDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
 }
 
@@ -97,13 +102,13 @@ QSize BrowserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return QSize(option.rect.width() > 0 ? option.rect.width() : 400, RowLayout::height);
 }
 
-BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& option, int at) const
+BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Fit out;
-    const QList<BrowserRow>& rows = browser_.rows();
-    if (at < 0 || at >= rows.size())
+    const QVariant held = index.data(BrowserItemModel::rowRole);
+    if (!held.isValid())
         return out;
-    const BrowserRow& row = rows[at];
+    const BrowserRow row = held.value<BrowserRow>();
     const RowLayout::Kind kind = kindOf(row);
     QString name;
     int badges = 0;
@@ -112,7 +117,8 @@ BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& opti
     case RowLayout::Kind::folder:
         name = row.item()->name();
         if (row.item()->children())
-            badges = folderBadgesWidth(captionFont(option.font), browser_.statusCounts(*row.item()));
+            badges = folderBadgesWidth(captionFont(option.font),
+                                       index.data(BrowserItemModel::statusCountsRole).value<StatusCounts>());
         gap = RowLayout::spacing;
         break;
     case RowLayout::Kind::sample:
@@ -132,7 +138,7 @@ BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& opti
     const QFontMetrics metrics(option.font);
     const int nameWidth = metrics.horizontalAdvance(name);
     const int badgeNeed = badges > 0 ? gap + badges : 0;
-    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const bool flat = flagOf(index, BrowserItemModel::flatRole);
     out.layout = RowLayout::compute(option.rect, kind, row.depth, !flat, nameWidth + badgeNeed);
     const int room = out.layout.text.width();
     out.showsBadges = badges > 0 && nameWidth + badgeNeed <= room;
@@ -147,9 +153,9 @@ bool BrowserRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const Fit shown = fit(option, index.row());
-    const BrowserRow& row = browser_.rows()[index.row()];
-    if (shown.nameCut && row.item() && !browser_.isRenaming(index.row()))
+    const Fit shown = fit(option, index);
+    const BrowserRow row = index.data(BrowserItemModel::rowRole).value<BrowserRow>();
+    if (shown.nameCut && row.item() && !flagOf(index, BrowserItemModel::renamingRole))
         QToolTip::showText(event->globalPos(), row.item()->name(), view->viewport(), option.rect);
     else
         QToolTip::hideText();
@@ -158,38 +164,37 @@ bool BrowserRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
 
 void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const QList<BrowserRow>& rows = browser_.rows();
-    const int at = index.row();
-    if (at < 0 || at >= rows.size())
+    const QVariant held = index.data(BrowserItemModel::rowRole);
+    if (!held.isValid())
         return;
-    const BrowserRow& row = rows[at];
+    const BrowserRow row = held.value<BrowserRow>();
     painter->save();
     if (option.features & QStyleOptionViewItem::Alternate)
         painter->fillRect(option.rect, option.palette.color(QPalette::AlternateBase));
-    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
-    const Fit fitted = fit(option, at);
+    const bool flat = flagOf(index, BrowserItemModel::flatRole);
+    const Fit fitted = fit(option, index);
     const RowLayout& layout = fitted.layout;
     // The content of an open folder under a drag lies beneath its rows' own backgrounds.
-    if (browser_.isInDropTargetedContent(at))
+    if (flagOf(index, BrowserItemModel::inDropTargetedContentRole))
         painter->fillRect(option.rect, withAlpha(accent(), 0.15));
     // The inspected sample and the selected folder are the accent; more selected samples a
     // tint of it. A drag over the row stands in for all of these while it hovers.
-    if (browser_.isRowDropTargeted(at))
+    if (flagOf(index, BrowserItemModel::dropTargetedRole))
         painter->fillRect(option.rect, withAlpha(accent(), 0.3));
-    else if (browser_.isFolderSelected(at) || browser_.isInspected(at))
+    else if (flagOf(index, BrowserItemModel::folderSelectedRole) || flagOf(index, BrowserItemModel::inspectedRole))
         painter->fillRect(option.rect, accent());
-    else if (browser_.isSampleSelected(at))
+    else if (flagOf(index, BrowserItemModel::sampleSelectedRole))
         painter->fillRect(option.rect, withAlpha(accent(), 0.15));
 
     if (row.isFolder() && !flat) {
-        const bool open = browser_.isExpanded(at);
-        const QColor color = browser_.isFolderSelected(at) ? white : secondaryColor();
+        const bool open = flagOf(index, BrowserItemModel::expandedRole);
+        const QColor color = flagOf(index, BrowserItemModel::folderSelectedRole) ? white : secondaryColor();
         drawSymbol(painter, layout.disclosure, open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 10,
                    color);
     }
     switch (kindOf(row)) {
-    case RowLayout::Kind::folder: paintFolder(painter, option, row, fitted, at); break;
-    case RowLayout::Kind::sample: paintSample(painter, option, row, fitted, at); break;
+    case RowLayout::Kind::folder: paintFolder(painter, option, row, fitted, index); break;
+    case RowLayout::Kind::sample: paintSample(painter, option, row, fitted, index); break;
     case RowLayout::Kind::metadataFile: paintMetadataFile(painter, option, row, fitted); break;
     case RowLayout::Kind::none: break;
     }
@@ -197,16 +202,16 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
 }
 
 void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                                     const Fit& fit, int index) const
+                                     const Fit& fit, const QModelIndex& index) const
 {
     const RowLayout& layout = fit.layout;
-    const bool selected = browser_.isFolderSelected(index);
+    const bool selected = flagOf(index, BrowserItemModel::folderSelectedRole);
     drawSymbol(painter, layout.icon, QStringLiteral("folder.fill"), 16, selected ? white : named("blue"));
-    if (browser_.isRenaming(index))
+    if (flagOf(index, BrowserItemModel::renamingRole))
         return; // the rename field stands in for the name and badges
 
     if (fit.showsBadges) {
-        const StatusCounts counts = browser_.statusCounts(*row.item());
+        const StatusCounts counts = index.data(BrowserItemModel::statusCountsRole).value<StatusCounts>();
         const int width = folderBadgesWidth(captionFont(option.font), counts);
         const QRect badges(layout.text.right() - width + 1, layout.text.top(), width, layout.text.height());
         paintBadges(painter, option, badges, counts, selected);
@@ -234,12 +239,12 @@ void BrowserRowDelegate::paintBadges(QPainter* painter, const QStyleOptionViewIt
 }
 
 void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                                     const Fit& fit, int index) const
+                                     const Fit& fit, const QModelIndex& index) const
 {
     const RowLayout& layout = fit.layout;
     const Sample& sample = *row.sample();
-    const bool inspected = browser_.isInspected(index);
-    const bool selected = browser_.isSampleSelected(index);
+    const bool inspected = flagOf(index, BrowserItemModel::inspectedRole);
+    const bool selected = flagOf(index, BrowserItemModel::sampleSelectedRole);
     // Everything but the background fades for an ignored sample.
     painter->setOpacity(sample.isIgnored() ? 0.4 : 1.0);
 
@@ -248,12 +253,12 @@ void BrowserRowDelegate::paintSample(QPainter* painter, const QStyleOptionViewIt
                selected ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"), 16,
                inspected ? white : selected ? accent() : secondary);
     drawSymbol(painter, layout.playButton,
-               browser_.isPlayingSample(sample) ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
+               flagOf(index, BrowserItemModel::playingRole) ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), 14,
                inspected ? withAlpha(white, 0.8) : secondary);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     paintStatusMark(painter, layout.statusMark, sample, inspected, ratio);
 
-    if (browser_.isRenaming(index))
+    if (flagOf(index, BrowserItemModel::renamingRole))
         return; // the rename field, then empty space: no columns
 
     const std::optional<SampleValidation>& validation = sample.validation();

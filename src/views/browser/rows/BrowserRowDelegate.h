@@ -6,19 +6,20 @@
 
 struct BrowserRow;
 class FileSystemItem;
+class QModelIndex;
 class QPainter;
 class Sample;
-class SampleBrowserModel;
 struct StatusCounts;
 
 // Paints the browser's rows: folder (symbol, name, status badges), sample (selection circle,
 // play button, status mark, name with extension badge, duration, format and size) and a
-// bank's name file. Reads only what is in memory (the row's node and sample, the browser's
-// selection and the player); never touches a file while painting.
+// bank's name file, from the roles of BrowserItemModel. Reads only what is in memory (the
+// row's node and sample, the browser's selection and the player); never touches a file while
+// painting.
 class BrowserRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit BrowserRowDelegate(SampleBrowserModel& browser, QObject* parent = nullptr);
+    explicit BrowserRowDelegate(QObject* parent = nullptr);
 
     // Tree rows carry a disclosure step; rows of the flat list do not. Where the parts lie for
     // clicks; the columns a narrow row leaves out are fit()'s.
@@ -34,7 +35,7 @@ public:
         bool nameCut = false;
         bool showsBadges = false;
     };
-    Fit fit(const QStyleOptionViewItem& option, int row) const;
+    Fit fit(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     // The angle of the spinners of samples still being analysed; the view advances it.
     void setSpinnerPhase(int degrees) { spinnerPhase_ = degrees; }
@@ -46,9 +47,9 @@ public:
 
 private:
     void paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                     const Fit& fit, int index) const;
+                     const Fit& fit, const QModelIndex& index) const;
     void paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
-                     const Fit& fit, int index) const;
+                     const Fit& fit, const QModelIndex& index) const;
     void paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
                            const Fit& fit) const;
     void paintStatusMark(QPainter* painter, const QRect& rect, const Sample& sample, bool isSelected,
@@ -56,6 +57,5 @@ private:
     void paintBadges(QPainter* painter, const QStyleOptionViewItem& option, const QRect& area,
                      const StatusCounts& counts, bool isSelected) const;
 
-    SampleBrowserModel& browser_;
     int spinnerPhase_ = 0;
 };

@@ -1,7 +1,7 @@
 #include "views/browser/rows/RenameEditor.h"
 
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/rows/BrowserRename.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 
@@ -29,7 +29,7 @@ QToolButton* symbolButton(const QString& name, QWidget* parent)
 
 } // namespace
 
-RenameEditor::RenameEditor(SampleBrowserModel& browser, QWidget* parent) : QWidget(parent), browser_(browser)
+RenameEditor::RenameEditor(BrowserRename& rename, QWidget* parent) : QWidget(parent), rename_(rename)
 {
     setObjectName(QStringLiteral("renameEditor"));
     field_ = new QLineEdit(this);
@@ -63,10 +63,10 @@ RenameEditor::RenameEditor(SampleBrowserModel& browser, QWidget* parent) : QWidg
     column->addLayout(line);
     column->addWidget(message_);
 
-    connect(field_, &QLineEdit::textEdited, &browser_, &SampleBrowserModel::setEditingName);
-    connect(confirm_, &QToolButton::clicked, &browser_, &SampleBrowserModel::commitRename);
-    connect(cancel_, &QToolButton::clicked, &browser_, &SampleBrowserModel::cancelRename);
-    connect(&browser_, &SampleBrowserModel::renameChanged, this, &RenameEditor::follow);
+    connect(field_, &QLineEdit::textEdited, &rename_, &BrowserRename::setEditingName);
+    connect(confirm_, &QToolButton::clicked, &rename_, &BrowserRename::commitRename);
+    connect(cancel_, &QToolButton::clicked, &rename_, &BrowserRename::cancelRename);
+    connect(&rename_, &BrowserRename::renameChanged, this, &RenameEditor::follow);
     follow();
 }
 
@@ -77,9 +77,9 @@ int RenameEditor::preferredHeight() const
 
 void RenameEditor::follow()
 {
-    if (field_->text() != browser_.editingName())
-        field_->setText(browser_.editingName());
-    const std::optional<QString> error = browser_.renameValidationError();
+    if (field_->text() != rename_.editingName())
+        field_->setText(rename_.editingName());
+    const std::optional<QString> error = rename_.renameValidationError();
     confirm_->setEnabled(!error);
     confirm_->setIcon(SymbolIcons::icon(QStringLiteral("checkmark.circle.fill"),
                                         error ? secondaryColor() : BrowserStyle::named("green")));
@@ -92,17 +92,17 @@ bool RenameEditor::eventFilter(QObject* watched, QEvent* event)
     if (watched == field_) {
         switch (event->type()) {
         case QEvent::FocusIn:
-            browser_.renameFieldFocusChanged(true);
+            rename_.renameFieldFocusChanged(true);
             break;
         case QEvent::FocusOut:
-            browser_.renameFieldFocusChanged(false);
+            rename_.renameFieldFocusChanged(false);
             break;
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Escape) {
                 if (event->type() == QEvent::KeyPress)
-                    browser_.cancelRename();
+                    rename_.cancelRename();
                 event->accept();
                 return true;
             }
@@ -110,7 +110,7 @@ bool RenameEditor::eventFilter(QObject* watched, QEvent* event)
             // parents, and the list would take it as a request to rename the inspected row.
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
                 if (event->type() == QEvent::KeyPress)
-                    browser_.commitRename();
+                    rename_.commitRename();
                 event->accept();
                 return true;
             }

@@ -5,17 +5,17 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class SampleBrowserModel;
+class BrowserRename;
 
 // The field that takes a row's name while it is being renamed: the name without extension,
 // a confirm and a cancel button, and the reason a typed name cannot be used below it. It only
-// reports to the browser's model, which decides what commit, cancel and focus changes do.
+// reports to the rename, which decides what commit, cancel and focus changes do.
 class RenameEditor : public QWidget {
     Q_OBJECT
 public:
     static constexpr int fieldHeight = 24;
 
-    explicit RenameEditor(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    explicit RenameEditor(BrowserRename& rename, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return field_; }
     QToolButton* confirmButton() const { return confirm_; }
@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    SampleBrowserModel& browser_;
+    BrowserRename& rename_;
     QLineEdit* field_;
     QToolButton* confirm_;
     QToolButton* cancel_;

@@ -40,6 +40,30 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
         return row.node ? row.item()->name() : QString();
     case idRole:
         return row.id();
+    case rowRole:
+        return QVariant::fromValue(row);
+    case flatRole:
+        return row.node == nullptr;
+    case folderSelectedRole:
+        return browser_.isFolderSelected(index.row());
+    case inspectedRole:
+        return browser_.isInspected(index.row());
+    case sampleSelectedRole:
+        return browser_.isSampleSelected(index.row());
+    case expandedRole:
+        return browser_.isExpanded(index.row());
+    case renamingRole:
+        return browser_.isRenaming(index.row());
+    case playingRole:
+        return row.sample() && browser_.isPlayingSample(*row.sample());
+    case dropTargetedRole:
+        return browser_.drops().isRowDropTargeted(index.row());
+    case inDropTargetedContentRole:
+        return browser_.drops().isInDropTargetedContent(index.row());
+    case statusCountsRole:
+        if (row.isFolder())
+            return QVariant::fromValue(browser_.statusCounts(*row.item()));
+        return {};
     default:
         return {};
     }

@@ -8,13 +8,26 @@
 class SampleBrowserModel;
 
 // The browser's rows as an item model: one item per row of SampleBrowserModel::rows(), drawn
-// by BrowserRowDelegate. When the rows change it tells the view as little as it can: opening
+// by BrowserRowDelegate from the roles below. When the rows change it tells the view as little as it can: opening
 // or closing a folder inserts or removes the rows below it, a rebuild with the same paths (a
 // rescan) only asks for a repaint, and anything else resets the model.
 class BrowserItemModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { idRole = Qt::UserRole + 1 };
+    enum Role {
+        idRole = Qt::UserRole + 1,
+        rowRole,                   // the BrowserRow, valid while this model holds it
+        flatRole,                  // a row of the flat list
+        folderSelectedRole,
+        inspectedRole,
+        sampleSelectedRole,
+        expandedRole,
+        renamingRole,
+        playingRole,               // its sample is the one playing
+        dropTargetedRole,          // a drag hovers over the row itself
+        inDropTargetedContentRole, // a drag hovers over the open folder the row is inside
+        statusCountsRole,          // a folder's StatusCounts over everything below it
+    };
 
     explicit BrowserItemModel(SampleBrowserModel& browser, QObject* parent = nullptr);
 

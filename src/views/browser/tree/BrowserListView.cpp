@@ -33,7 +33,7 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
 {
     setObjectName(QStringLiteral("browserList"));
     itemModel_ = new BrowserItemModel(browser_, this);
-    delegate_ = new BrowserRowDelegate(browser_, this);
+    delegate_ = new BrowserRowDelegate(this);
     setModel(itemModel_);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);
@@ -56,12 +56,12 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
         delegate_->setSpinnerPhase(spinnerPhase_);
         viewport()->update();
     });
-    connect(&browser_, &SampleBrowserModel::editingItemIDChanged, this, &BrowserListView::followRename);
-    connect(&browser_, &SampleBrowserModel::renameChanged, this, &BrowserListView::placeRenameEditor);
+    connect(&browser_.rename(), &BrowserRename::editingItemIDChanged, this, &BrowserListView::followRename);
+    connect(&browser_.rename(), &BrowserRename::renameChanged, this, &BrowserListView::placeRenameEditor);
     connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserListView::placeRenameEditor);
-    connect(&browser_, &SampleBrowserModel::renameFocusRequested, this, &BrowserListView::focusRenameField);
+    connect(&browser_.rename(), &BrowserRename::renameFocusRequested, this, &BrowserListView::focusRenameField);
     connect(&browser_, &SampleBrowserModel::scrollToRowRequested, this, &BrowserListView::scrollToRow);
-    connect(&browser_, &SampleBrowserModel::dropHoverChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&browser_.drops(), &BrowserDropTarget::dropHoverChanged, viewport(), qOverload<>(&QWidget::update));
     followRename();
 }
 
@@ -82,7 +82,7 @@ BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = rowRect(row);
-    return delegate_->fit(option, row);
+    return delegate_->fit(option, itemModel_->index(row));
 }
 
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
@@ -275,7 +275,7 @@ void BrowserListView::followRename()
         return;
     }
     if (!renameEditor_) {
-        renameEditor_ = new RenameEditor(browser_, viewport());
+        renameEditor_ = new RenameEditor(browser_.rename(), viewport());
         renameEditor_->show();
     }
     renameEditor_->follow();
@@ -331,7 +331,7 @@ bool BrowserListView::showsSpinner(int first, int last) const
 void BrowserListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);
-    if (browser_.isLibraryRootDropTargeted()) {
+    if (browser_.drops().isLibraryRootDropTargeted()) {
         QPainter painter(viewport());
         painter.fillRect(viewport()->rect(), BrowserStyle::withAlpha(BrowserStyle::accent(), 0.1));
     }
@@ -371,10 +371,10 @@ void BrowserListView::dragEnterEvent(QDragEnterEvent* event)
 
 void BrowserListView::dragMoveEvent(QDragMoveEvent* event)
 {
-    const SampleBrowserModel::DropSpot spot =
-        browser_.dropSpotAt(indexAt(event->position().toPoint()).row(), providersFromMimeData(*event->mimeData()));
-    browser_.setDropHover(spot);
-    if (spot.kind == SampleBrowserModel::DropSpot::Kind::none) {
+    const BrowserDropTarget::DropSpot spot =
+        browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), providersFromMimeData(*event->mimeData()));
+    browser_.drops().setDropHover(spot);
+    if (spot.kind == BrowserDropTarget::DropSpot::Kind::none) {
         event->ignore();
         return;
     }
@@ -384,7 +384,7 @@ void BrowserListView::dragMoveEvent(QDragMoveEvent* event)
 
 void BrowserListView::dragLeaveEvent(QDragLeaveEvent* event)
 {
-    browser_.setDropHover({});
+    browser_.drops().setDropHover({});
     event->accept();
 }
 
@@ -392,12 +392,12 @@ void BrowserListView::dropEvent(QDropEvent* event)
 {
     // The mime data is gone once this returns: the providers hold a copy.
     const QList<ItemProviderPtr> providers = providersFromMimeData(*event->mimeData());
-    const SampleBrowserModel::DropSpot spot = browser_.dropSpotAt(indexAt(event->position().toPoint()).row(), providers);
-    browser_.setDropHover({});
-    if (spot.kind == SampleBrowserModel::DropSpot::Kind::none) {
+    const BrowserDropTarget::DropSpot spot = browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), providers);
+    browser_.drops().setDropHover({});
+    if (spot.kind == BrowserDropTarget::DropSpot::Kind::none) {
         event->ignore();
         return;
     }
-    browser_.performDrop(spot, providers);
+    browser_.drops().performDrop(spot, providers);
     event->acceptProposedAction();
 }

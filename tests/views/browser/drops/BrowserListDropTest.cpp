@@ -29,7 +29,7 @@ namespace browser_list_drop_test {
 namespace {
 
 using namespace mainwindowtest;
-using Kind = SampleBrowserModel::DropSpot::Kind;
+using Kind = BrowserDropTarget::DropSpot::Kind;
 
 std::unique_ptr<QMimeData> filesMime(const QStringList& files)
 {
@@ -78,12 +78,12 @@ struct ListDrops {
         QApplication::sendEvent(list->viewport(), &enter);
         QDragMoveEvent move(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
-        result.hovered = model.dropHover().kind;
-        result.hoveredID = model.dropHover().targetID;
+        result.hovered = model.drops().dropHover().kind;
+        result.hoveredID = model.drops().dropHover().targetID;
         QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &drop);
         result.accepted = drop.isAccepted();
-        EXPECT_EQ(model.dropHover().kind, Kind::none) << "a drop ends the hover";
+        EXPECT_EQ(model.drops().dropHover().kind, Kind::none) << "a drop ends the hover";
         return result;
     }
 };
@@ -297,7 +297,7 @@ TEST_F(BrowserListDropTest, AHoveringDragTintsWhereItWouldDrop)
     expectNear(pixel(spot("Kicks")), accent, "a selected folder");
 
     hover("Kicks");
-    EXPECT_TRUE(model().isRowDropTargeted(list->indexAt(drops.at("Kicks")).row()));
+    EXPECT_TRUE(model().drops().isRowDropTargeted(list->indexAt(drops.at("Kicks")).row()));
     expectNear(pixel(spot("Kicks")), over(kicks, accent, 0.3), "a folder row under the drag");
     saveRender(*view, "browser-drop-folder-row");
 
@@ -312,13 +312,13 @@ TEST_F(BrowserListDropTest, AHoveringDragTintsWhereItWouldDrop)
     saveRender(*view, "browser-drop-folder-content");
 
     hover("(below)");
-    EXPECT_TRUE(model().isLibraryRootDropTargeted());
+    EXPECT_TRUE(model().drops().isLibraryRootDropTargeted());
     expectNear(pixel(drops.at("(below)")), over(below, accent, 0.1), "the list under the drag");
     expectNear(pixel(spot("snare")), over(snare, accent, 0.1), "rows under the list's tint");
     saveRender(*view, "browser-drop-root");
 
     leave();
-    EXPECT_FALSE(model().isLibraryRootDropTargeted());
+    EXPECT_FALSE(model().drops().isLibraryRootDropTargeted());
     expectNear(pixel(drops.at("(below)")), below, "after the drag left");
     expectNear(pixel(spot("snare")), snare, "a row after the drag left");
 }

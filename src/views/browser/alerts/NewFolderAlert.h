@@ -5,14 +5,14 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class SampleBrowserModel;
+class BrowserAlerts;
 
 // "New Folder": a name field, the folder it will be made in, and Cancel / Create. A name that
 // cannot be used shows why under the field and keeps Create off.
 class NewFolderAlert : public QDialog {
     Q_OBJECT
 public:
-    explicit NewFolderAlert(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    explicit NewFolderAlert(BrowserAlerts& alerts, QWidget* parent = nullptr);
 
     QLabel* messageLabel() const { return message_; }
     QLineEdit* nameField() const { return field_; }
@@ -23,7 +23,7 @@ public:
     void follow();
 
 private:
-    SampleBrowserModel& browser_;
+    BrowserAlerts& alerts_;
     QLabel* message_;
     QLineEdit* field_;
     QLabel* error_;

@@ -1,17 +1,21 @@
-// Deleting a row's file or folder to the Trash, and the new-folder alert.
-
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/alerts/BrowserAlerts.h"
 
 #include "platform/FailureReport.h"
 #include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
+#include "views/browser/StartTask.h"
 #include "views/browser/rows/RenameRules.h"
 
 #include <QFile>
 
+BrowserAlerts::BrowserAlerts(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent)
+    : QObject(parent), arguments_(arguments), library_(library)
+{
+}
+
 // --- delete ------------------------------------------------------------------------------------------
 
-void SampleBrowserModel::requestDelete(const FileSystemItemPtr& item)
+void BrowserAlerts::requestDelete(const FileSystemItemPtr& item)
 {
     if (!item)
         return;
@@ -19,7 +23,7 @@ void SampleBrowserModel::requestDelete(const FileSystemItemPtr& item)
     setIsDeleteAlertPresented(true);
 }
 
-void SampleBrowserModel::setItemToDelete(const FileSystemItemPtr& item)
+void BrowserAlerts::setItemToDelete(const FileSystemItemPtr& item)
 {
     if (itemToDelete_ == item)
         return;
@@ -27,7 +31,7 @@ void SampleBrowserModel::setItemToDelete(const FileSystemItemPtr& item)
     emit deleteAlertChanged();
 }
 
-void SampleBrowserModel::setIsDeleteAlertPresented(bool value)
+void BrowserAlerts::setIsDeleteAlertPresented(bool value)
 {
     if (isDeleteAlertPresented_ == value)
         return;
@@ -35,13 +39,13 @@ void SampleBrowserModel::setIsDeleteAlertPresented(bool value)
     emit deleteAlertChanged();
 }
 
-QString SampleBrowserModel::deleteAlertTitle() const
+QString BrowserAlerts::deleteAlertTitle() const
 {
     const bool folder = itemToDelete_ && itemToDelete_->isFolder();
     return QStringLiteral("Delete ") + (folder ? QStringLiteral("Folder") : QStringLiteral("Sample")) + u'?';
 }
 
-std::optional<QString> SampleBrowserModel::deleteAlertMessage() const
+std::optional<QString> BrowserAlerts::deleteAlertMessage() const
 {
     if (!itemToDelete_)
         return std::nullopt;
@@ -53,20 +57,20 @@ std::optional<QString> SampleBrowserModel::deleteAlertMessage() const
     return QStringLiteral("Are you sure you want to delete \"") + name + u'"' + ending;
 }
 
-void SampleBrowserModel::cancelDelete()
+void BrowserAlerts::cancelDelete()
 {
     setIsDeleteAlertPresented(false);
     setItemToDelete(nullptr);
 }
 
-void SampleBrowserModel::confirmDelete()
+void BrowserAlerts::confirmDelete()
 {
     setIsDeleteAlertPresented(false);
     if (const FileSystemItemPtr item = itemToDelete_)
         deleteItem(item);
 }
 
-void SampleBrowserModel::deleteItem(const FileSystemItemPtr& item)
+void BrowserAlerts::deleteItem(const FileSystemItemPtr& item)
 {
     if (!item || !library_) {
         reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
@@ -103,7 +107,7 @@ void SampleBrowserModel::deleteItem(const FileSystemItemPtr& item)
 
 // --- new folder --------------------------------------------------------------------------------------
 
-void SampleBrowserModel::setIsNewFolderSheetPresented(bool value)
+void BrowserAlerts::setIsNewFolderSheetPresented(bool value)
 {
     if (isNewFolderSheetPresented_ == value)
         return;
@@ -111,7 +115,7 @@ void SampleBrowserModel::setIsNewFolderSheetPresented(bool value)
     emit newFolderAlertChanged();
 }
 
-void SampleBrowserModel::setNewFolderName(const QString& name)
+void BrowserAlerts::setNewFolderName(const QString& name)
 {
     if (newFolderName_ == name)
         return;
@@ -119,7 +123,7 @@ void SampleBrowserModel::setNewFolderName(const QString& name)
     emit newFolderAlertChanged();
 }
 
-QString SampleBrowserModel::newFolderMessage() const
+QString BrowserAlerts::newFolderMessage() const
 {
     const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
     if (selected && selected->isFolder())
@@ -127,19 +131,19 @@ QString SampleBrowserModel::newFolderMessage() const
     return QStringLiteral("Create a new folder in the library root");
 }
 
-std::optional<QString> SampleBrowserModel::newFolderNameError() const
+std::optional<QString> BrowserAlerts::newFolderNameError() const
 {
     // The name becomes one path component below the parent: the rename's checks apply.
     return RenameRules::nameError(RenameRules::trimmed(newFolderName_), true);
 }
 
-void SampleBrowserModel::cancelNewFolder()
+void BrowserAlerts::cancelNewFolder()
 {
     setNewFolderName(QString());
     setIsNewFolderSheetPresented(false);
 }
 
-bool SampleBrowserModel::createNewFolder()
+bool BrowserAlerts::createNewFolder()
 {
     const QString name = RenameRules::trimmed(newFolderName_);
     if (name.isEmpty()) {
@@ -152,7 +156,7 @@ bool SampleBrowserModel::createNewFolder()
     const std::optional<QString> parent =
         selected && selected->isFolder() ? std::optional<QString>(selected->url()) : std::nullopt;
     if (const auto create = arguments_.onCreateFolder)
-        startTask([create, parent, name] { return create(parent, name); });
+        startTask(this, [create, parent, name] { return create(parent, name); });
     setNewFolderName(QString());
     setIsNewFolderSheetPresented(false);
     return true;

@@ -1,7 +1,7 @@
-#include "views/browser/NewFolderAlert.h"
+#include "views/browser/alerts/NewFolderAlert.h"
 
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/alerts/BrowserAlerts.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-NewFolderAlert::NewFolderAlert(SampleBrowserModel& browser, QWidget* parent) : QDialog(parent), browser_(browser)
+NewFolderAlert::NewFolderAlert(BrowserAlerts& alerts, QWidget* parent) : QDialog(parent), alerts_(alerts)
 {
     setObjectName(QStringLiteral("newFolderAlert"));
     setWindowTitle(QStringLiteral("New Folder"));
@@ -39,23 +39,23 @@ NewFolderAlert::NewFolderAlert(SampleBrowserModel& browser, QWidget* parent) : Q
     column->addWidget(error_);
     column->addWidget(buttons);
 
-    connect(field_, &QLineEdit::textEdited, &browser_, &SampleBrowserModel::setNewFolderName);
-    connect(cancel_, &QPushButton::clicked, &browser_, &SampleBrowserModel::cancelNewFolder);
-    connect(create_, &QPushButton::clicked, &browser_, [this] { browser_.createNewFolder(); });
+    connect(field_, &QLineEdit::textEdited, &alerts_, &BrowserAlerts::setNewFolderName);
+    connect(cancel_, &QPushButton::clicked, &alerts_, &BrowserAlerts::cancelNewFolder);
+    connect(create_, &QPushButton::clicked, &alerts_, [this] { alerts_.createNewFolder(); });
     // Escape and the window's close button cancel.
-    connect(this, &QDialog::rejected, &browser_, &SampleBrowserModel::cancelNewFolder);
-    connect(&browser_, &SampleBrowserModel::newFolderAlertChanged, this, &NewFolderAlert::follow);
+    connect(this, &QDialog::rejected, &alerts_, &BrowserAlerts::cancelNewFolder);
+    connect(&alerts_, &BrowserAlerts::newFolderAlertChanged, this, &NewFolderAlert::follow);
     follow();
 }
 
 void NewFolderAlert::follow()
 {
-    message_->setText(browser_.newFolderMessage());
-    if (field_->text() != browser_.newFolderName())
-        field_->setText(browser_.newFolderName());
-    const std::optional<QString> error = browser_.newFolderNameError();
+    message_->setText(alerts_.newFolderMessage());
+    if (field_->text() != alerts_.newFolderName())
+        field_->setText(alerts_.newFolderName());
+    const std::optional<QString> error = alerts_.newFolderNameError();
     // An empty field is only not ready yet: Create stays off without a reproach.
-    error_->setText(browser_.newFolderName().isEmpty() ? QString() : error.value_or(QString()));
+    error_->setText(alerts_.newFolderName().isEmpty() ? QString() : error.value_or(QString()));
     error_->setVisible(!error_->text().isEmpty());
     create_->setEnabled(!error);
 }

@@ -1,16 +1,23 @@
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/drops/BrowserDropTarget.h"
 
 #include "views/browser/drops/BrowserDrops.h"
 
 #include <QFileInfo>
 
-using DropSpot = SampleBrowserModel::DropSpot;
+using DropSpot = BrowserDropTarget::DropSpot;
 using Kind = DropSpot::Kind;
 
-DropSpot SampleBrowserModel::dropSpotAt(int row, const QList<ItemProviderPtr>& providers)
+BrowserDropTarget::BrowserDropTarget(const BrowserArguments& arguments, const SampleLibraryPtr& library,
+                                     std::function<BrowserContent()> content,
+                                     std::function<const BrowserRows&()> rows, QObject* parent)
+    : QObject(parent), arguments_(arguments), library_(library), content_(std::move(content)), rows_(std::move(rows))
 {
-    const Content shown = content();
-    if (shown != Content::tree && shown != Content::flatList)
+}
+
+DropSpot BrowserDropTarget::dropSpotAt(int row, const QList<ItemProviderPtr>& providers)
+{
+    const BrowserContent shown = content_();
+    if (shown != BrowserContent::tree && shown != BrowserContent::flatList)
         return {};
     const QList<BrowserRow>& list = rows();
     DropSpot spot;
@@ -26,7 +33,7 @@ DropSpot SampleBrowserModel::dropSpotAt(int row, const QList<ItemProviderPtr>& p
         }
     }
     // The flat list takes drops on its rows only.
-    if (spot.kind == Kind::none && shown == Content::tree)
+    if (spot.kind == Kind::none && shown == BrowserContent::tree)
         spot.kind = Kind::libraryRoot;
     if (spot.kind == Kind::none)
         return {};
@@ -35,7 +42,7 @@ DropSpot SampleBrowserModel::dropSpotAt(int row, const QList<ItemProviderPtr>& p
     return takes ? spot : DropSpot{};
 }
 
-QString SampleBrowserModel::sampleRowDestination(int row)
+QString BrowserDropTarget::sampleRowDestination(int row)
 {
     const BrowserRow& at = rows()[row];
     if (!at.node) // a row of the flat list: the folder that holds the file
@@ -47,7 +54,7 @@ QString SampleBrowserModel::sampleRowDestination(int row)
     return library_ ? library_->url() : QString();
 }
 
-void SampleBrowserModel::setDropHover(const DropSpot& spot)
+void BrowserDropTarget::setDropHover(const DropSpot& spot)
 {
     if (spot == dropHover_)
         return;
@@ -55,7 +62,7 @@ void SampleBrowserModel::setDropHover(const DropSpot& spot)
     emit dropHoverChanged();
 }
 
-bool SampleBrowserModel::isRowDropTargeted(int row)
+bool BrowserDropTarget::isRowDropTargeted(int row)
 {
     if (dropHover_.kind != Kind::folderRow && dropHover_.kind != Kind::sampleRow)
         return false;
@@ -63,7 +70,7 @@ bool SampleBrowserModel::isRowDropTargeted(int row)
     return row >= 0 && row < list.size() && list[row].id() == dropHover_.targetID;
 }
 
-bool SampleBrowserModel::isInDropTargetedContent(int row)
+bool BrowserDropTarget::isInDropTargetedContent(int row)
 {
     if (dropHover_.kind != Kind::folderContent)
         return false;
@@ -74,7 +81,7 @@ bool SampleBrowserModel::isInDropTargetedContent(int row)
     return false;
 }
 
-void SampleBrowserModel::performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers)
+void BrowserDropTarget::performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers)
 {
     if (spot.kind == Kind::none || !library_)
         return;
@@ -100,16 +107,4 @@ void SampleBrowserModel::performDrop(const DropSpot& spot, QList<ItemProviderPtr
                                         : spot.kind == Kind::folderContent ? BrowserDrops::Target::folderContent
                                                                            : BrowserDrops::Target::sampleRow;
     BrowserDrops::performDrop(target, std::move(context), std::move(providers), spot.destination);
-}
-
-QList<QUuid> SampleBrowserModel::sampleIDsToDrag(int row)
-{
-    const QList<BrowserRow>& list = rows();
-    if (row < 0 || row >= list.size() || !list[row].sample())
-        return {};
-    const QUuid id = list[row].sample()->id();
-    const QSet<QUuid> selected = arguments_.selectedSampleIDs.value();
-    if (!selected.contains(id))
-        return {id};
-    return QList<QUuid>(selected.cbegin(), selected.cend());
 }

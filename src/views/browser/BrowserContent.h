@@ -1,0 +1,4 @@
+#pragma once
+
+// What the browser's content area shows.
+enum class BrowserContent { scanning, loading, empty, flatList, tree };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "views/common/ColumnArguments.h"
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The browser's two alerts without widgets: the confirmation before a row's file or folder goes
+// to the Trash, and the name of a new folder. They read and write the window's selection through
+// the browser's arguments. Main thread only.
+class BrowserAlerts : public QObject {
+    Q_OBJECT
+public:
+    // Both are the browser's own and outlive the alerts; the library follows its switches.
+    BrowserAlerts(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent = nullptr);
+
+    // --- delete ----------------------------------------------------------------------------------------
+    void requestDelete(const FileSystemItemPtr& item);
+    const FileSystemItemPtr& itemToDelete() const { return itemToDelete_; }
+    bool isDeleteAlertPresented() const { return isDeleteAlertPresented_; }
+    QString deleteAlertTitle() const;
+    // None while no item waits.
+    std::optional<QString> deleteAlertMessage() const;
+    void cancelDelete();
+    void confirmDelete();
+    // Moves the item to the Trash inside the library's access; failures are printed only.
+    void deleteItem(const FileSystemItemPtr& item);
+
+    // --- new folder --------------------------------------------------------------------------------------
+    bool isNewFolderSheetPresented() const { return isNewFolderSheetPresented_; }
+    void setIsNewFolderSheetPresented(bool value);
+    const QString& newFolderName() const { return newFolderName_; }
+    void setNewFolderName(const QString& name);
+    QString newFolderMessage() const;
+    // Why the typed name cannot be used, or none.
+    std::optional<QString> newFolderNameError() const;
+    // Cancel: forgets the name.
+    void cancelNewFolder();
+    // Create: starts the creation and closes the alert; a name that cannot be used keeps it
+    // open (an empty one only empties the field). False while it stays open.
+    bool createNewFolder();
+
+signals:
+    void deleteAlertChanged();
+    void newFolderAlertChanged();
+
+private:
+    void setItemToDelete(const FileSystemItemPtr& item);
+    void setIsDeleteAlertPresented(bool value);
+
+    const BrowserArguments& arguments_;
+    const SampleLibraryPtr& library_;
+    FileSystemItemPtr itemToDelete_;
+    bool isDeleteAlertPresented_ = false;
+    bool isNewFolderSheetPresented_ = false;
+    QString newFolderName_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "views/browser/filtering/FilterStatus.h"
+#include "views/common/ColumnArguments.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The filter bar's chips and their menus: what each shows of the chosen status, tags, ratings
+// and pitches, and the toggles that change the window's choice. Main thread only.
+class FilterChips {
+public:
+    struct Chip {
+        QString icon;
+        QString title;
+        int count = 0;
+        bool active = false;
+        bool operator==(const Chip&) const = default;
+    };
+    struct MenuItem {
+        QString title;
+        std::optional<QString> count; // "%lld"
+        bool checked = false;
+        bool operator==(const MenuItem&) const = default;
+    };
+
+    // Both are the browser's own and outlive the chips.
+    FilterChips(const BrowserArguments& arguments, const FilterStatus& status);
+
+    Chip statusChip() const;
+    Chip tagsChip() const;
+    Chip ratingChip() const;
+    Chip pitchChip() const;
+    // Empty while no tag is offered ("No tags available").
+    QList<MenuItem> tagMenuItems() const;
+    QList<MenuItem> ratingMenuItems() const;
+    QList<MenuItem> pitchMenuItems() const;
+    QList<qint64> ratingMenuValues() const;
+    QList<QString> pitchMenuValues() const;
+    void toggleTag(const QString& tag);
+    void toggleRating(qint64 rating);
+    void togglePitch(const QString& pitch);
+    void clearTags();
+    void clearRatings();
+    void clearPitches();
+    static QString stars(qint64 rating);
+
+private:
+    const BrowserArguments& arguments_;
+    const FilterStatus& status_;
+};

@@ -1,0 +1,133 @@
+#include "views/browser/filtering/FilterLoads.h"
+
+#include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
+#include "views/browser/filtering/FilterPathQueries.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <qcoro/qcorofuture.h>
+
+FilterLoads::FilterLoads(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent)
+    : QObject(parent), arguments_(arguments), library_(library)
+{
+}
+
+bool FilterLoads::isMultiSelectActive() const
+{
+    const SampleFilters filters = arguments_.sampleFilters.value();
+    return !filters.selectedTags.isEmpty() || !filters.selectedRatings.isEmpty()
+           || !filters.selectedPitches.isEmpty();
+}
+
+void FilterLoads::restart(bool quietly)
+{
+    QCoro::Task<> browse = loadBrowseFilterPaths(quietly);
+    Q_UNUSED(browse); // each runs on to its end; a newer one overtakes it
+    QCoro::Task<> multiSelect = loadMultiSelectFilterPaths(quietly);
+    Q_UNUSED(multiSelect);
+}
+
+void FilterLoads::clear()
+{
+    setBrowseCaches({}, {});
+    setMultiSelectCaches({}, {});
+}
+
+QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
+{
+    const quint64 generation = ++browseGeneration_;
+    const BrowseFilter filter = arguments_.browseFilter.value();
+    if (filter.isNone()) {
+        setBrowseCaches({}, {});
+        setLoadingBrowseFilter(false);
+        co_return;
+    }
+    if (!quietly) {
+        setBrowseCaches({}, {});
+        setLoadingBrowseFilter(true);
+    }
+    QPointer<FilterLoads> self(this);
+    QFuture<QSet<QString>> query =
+        QtConcurrent::run(&BackgroundPools::storeQueries(), [filter] {
+            return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter);
+        });
+    QSet<QString> paths = co_await query;
+    // Gone, or overtaken by a newer filter value or another library.
+    if (!self || generation != browseGeneration_)
+        co_return;
+    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
+    setBrowseCaches(std::move(paths), std::move(samples));
+    setLoadingBrowseFilter(false);
+}
+
+QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
+{
+    const quint64 generation = ++multiSelectGeneration_;
+    const SampleFilters filters = arguments_.sampleFilters.value();
+    if (!isMultiSelectActive()) {
+        setMultiSelectCaches({}, {});
+        setLoadingMultiSelectFilter(false);
+        co_return;
+    }
+    if (!quietly) {
+        setMultiSelectCaches({}, {});
+        setLoadingMultiSelectFilter(true);
+    }
+    QPointer<FilterLoads> self(this);
+    QFuture<QSet<QString>> query = QtConcurrent::run(
+        &BackgroundPools::storeQueries(),
+        [filters] { return FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters); });
+    QSet<QString> paths = co_await query;
+    if (!self || generation != multiSelectGeneration_)
+        co_return;
+    QList<SamplePtr> samples = library_ ? samplesWithPaths(library_->samples(), paths) : QList<SamplePtr>();
+    setMultiSelectCaches(std::move(paths), std::move(samples));
+    setLoadingMultiSelectFilter(false);
+}
+
+void FilterLoads::setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples)
+{
+    if (paths.isEmpty() && browseFilterPaths_.isEmpty() && samples.isEmpty() && cachedBrowseFilterSamples_.isEmpty())
+        return;
+    browseFilterPaths_ = std::move(paths);
+    cachedBrowseFilterSamples_ = std::move(samples);
+    emit cachesChanged();
+}
+
+void FilterLoads::setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples)
+{
+    if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty() && samples.isEmpty()
+        && cachedMultiSelectSamples_.isEmpty())
+        return;
+    multiSelectFilterPaths_ = std::move(paths);
+    cachedMultiSelectSamples_ = std::move(samples);
+    emit cachesChanged();
+}
+
+void FilterLoads::setLoadingBrowseFilter(bool value)
+{
+    if (isLoadingBrowseFilter_ == value)
+        return;
+    isLoadingBrowseFilter_ = value;
+    emit loadingChanged();
+}
+
+void FilterLoads::setLoadingMultiSelectFilter(bool value)
+{
+    if (isLoadingMultiSelectFilter_ == value)
+        return;
+    isLoadingMultiSelectFilter_ = value;
+    emit loadingChanged();
+}
+
+void FilterLoads::rederiveCachedSamples()
+{
+    if (!library_)
+        return;
+    if (!browseFilterPaths_.isEmpty())
+        cachedBrowseFilterSamples_ = samplesWithPaths(library_->samples(), browseFilterPaths_);
+    if (!multiSelectFilterPaths_.isEmpty())
+        cachedMultiSelectSamples_ = samplesWithPaths(library_->samples(), multiSelectFilterPaths_);
+}

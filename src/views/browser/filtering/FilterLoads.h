@@ -1,0 +1,64 @@
+#pragma once
+
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/ColumnArguments.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// The loads behind the browse filter and the filter bar's selections: the paths the store
+// answers, off the main thread, and the library's samples at them. A load overtaken by a newer
+// one (another filter value or another library) publishes nothing. Main thread only.
+class FilterLoads : public QObject {
+    Q_OBJECT
+public:
+    // Both are the browser's own and outlive the loads; the library follows its switches.
+    FilterLoads(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent = nullptr);
+
+    // A tag, rating or pitch is chosen in the filter bar.
+    bool isMultiSelectActive() const;
+
+    const QSet<QString>& browseFilterPaths() const { return browseFilterPaths_; }
+    bool isLoadingBrowseFilter() const { return isLoadingBrowseFilter_; }
+    const QList<SamplePtr>& cachedBrowseFilterSamples() const { return cachedBrowseFilterSamples_; }
+    const QSet<QString>& multiSelectFilterPaths() const { return multiSelectFilterPaths_; }
+    bool isLoadingMultiSelectFilter() const { return isLoadingMultiSelectFilter_; }
+    const QList<SamplePtr>& cachedMultiSelectSamples() const { return cachedMultiSelectSamples_; }
+
+    // `quietly` keeps the loading state off (a refresh of a filter already shown).
+    QCoro::Task<> loadBrowseFilterPaths(bool quietly = false);
+    QCoro::Task<> loadMultiSelectFilterPaths(bool quietly = false);
+    // Both loads again; each runs on to its end.
+    void restart(bool quietly);
+    // Another library: what was loaded for the previous one goes at once.
+    void clear();
+    // The library's samples were made anew (a rescan, a rename): the lists take the new ones.
+    void rederiveCachedSamples();
+
+signals:
+    // The paths or samples of a filter changed.
+    void cachesChanged();
+    void loadingChanged();
+
+private:
+    void setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples);
+    void setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples);
+    void setLoadingBrowseFilter(bool value);
+    void setLoadingMultiSelectFilter(bool value);
+
+    const BrowserArguments& arguments_;
+    const SampleLibraryPtr& library_;
+    QSet<QString> browseFilterPaths_;
+    bool isLoadingBrowseFilter_ = false;
+    QList<SamplePtr> cachedBrowseFilterSamples_;
+    quint64 browseGeneration_ = 0;
+    QSet<QString> multiSelectFilterPaths_;
+    bool isLoadingMultiSelectFilter_ = false;
+    QList<SamplePtr> cachedMultiSelectSamples_;
+    quint64 multiSelectGeneration_ = 0;
+};
