@@ -5,7 +5,7 @@
 #include "views/browser/DesktopServices.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/common/FolderTreeWatch.h"
 #include "views/common/drops/ItemProvider.h"
 

@@ -5,11 +5,14 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/common/BrowseFilter.h"
-#include "views/common/ColumnArguments.h"
 #include "views/common/FolderChooser.h"
 #include "views/common/InspectorSelection.h"
 #include "views/common/SampleFilters.h"
+#include "views/inspector/InspectorArguments.h"
+#include "views/main/sidebar/SidebarArguments.h"
+#include "views/sheets/SheetArguments.h"
 
 #include <QHash>
 #include <QList>
