@@ -103,7 +103,6 @@ void ContentViewModel::setShowingCopyToLibrarySheet(bool value)
         dropTargetLibrary_.reset();
         dropTargetFolderURL_.reset();
         droppedSampleIDs_.clear();
-        emit dropStateChanged();
     }
 }
 
@@ -120,7 +119,7 @@ void ContentViewModel::setSearchText(const QString& text)
 
 void ContentViewModel::setIsNavigatingProgrammatically(bool value)
 {
-    setObservable(this, isNavigatingProgrammatically_, value, &ContentViewModel::isNavigatingProgrammaticallyChanged);
+    isNavigatingProgrammatically_ = value;
 }
 
 void ContentViewModel::setBrowseFilter(const BrowseFilter& filter)

@@ -214,8 +214,6 @@ signals:
     void showingCopyToLibrarySheetChanged();
     void showingInspectorChanged();
     void searchTextChanged();
-    void dropStateChanged();
-    void isNavigatingProgrammaticallyChanged();
     void browseFilterChanged();
     void sampleFiltersChanged();
     void availableTagsChanged();

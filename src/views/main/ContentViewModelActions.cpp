@@ -72,7 +72,6 @@ void ContentViewModel::dropSamples(const SampleLibraryPtr& library, const QStrin
     dropTargetLibrary_ = library;
     dropTargetFolderURL_ = destinationURL;
     droppedSampleIDs_ = sampleIDs;
-    emit dropStateChanged();
     setShowingCopyToLibrarySheet(true);
 }
 
