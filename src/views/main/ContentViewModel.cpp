@@ -44,7 +44,7 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
     connect(this, &ContentViewModel::expandedLibraryPathsChanged, this, &ContentViewModel::saveExpandedLibraryPaths);
     connect(this, &ContentViewModel::expandedFoldersChanged, this, &ContentViewModel::saveExpandedFolders);
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
-        QCoro::Task<> recount = loadFilterCounts();
+        QCoro::Task<> recount = filterCounts_->load();
         Q_UNUSED(recount); // runs on to its end
     });
     watchSelectedLibrary();
@@ -288,7 +288,7 @@ void ContentViewModel::sampleLibraryScansDidChange()
         return;
     sampleLibraryScanFlags_ = std::move(flags);
     if (!sampleLibraryScanFlags_.contains(true)) {
-        QCoro::Task<> recount = loadPitchCounts();
+        QCoro::Task<> recount = filterCounts_->loadPitches();
         Q_UNUSED(recount);
     }
 }
@@ -426,12 +426,17 @@ BrowserArguments ContentViewModel::browserArguments()
         Observed<std::optional<QUuid>>::of(this, &Self::scrollToSampleID, &Self::scrollToSampleIDChanged);
     arguments.sampleFilters = Binding<SampleFilters>::of(this, &Self::sampleFilters, &Self::setSampleFilters,
                                                          &Self::sampleFiltersChanged);
-    arguments.availableTags = Observed<QList<QString>>::of(this, &Self::availableTags, &Self::availableTagsChanged);
-    arguments.tagCounts = Observed<QHash<QString, int>>::of(this, &Self::tagCounts, &Self::tagCountsChanged);
+    FilterCounts* counts = filterCounts_;
+    arguments.availableTags =
+        Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);
+    arguments.tagCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::tagCounts, &FilterCounts::tagCountsChanged);
     arguments.availableRatings =
-        Observed<QList<qint64>>::of(this, &Self::availableRatings, &Self::availableRatingsChanged);
-    arguments.ratingCounts = Observed<QHash<qint64, int>>::of(this, &Self::ratingCounts, &Self::ratingCountsChanged);
-    arguments.pitchCounts = Observed<QHash<QString, int>>::of(this, &Self::pitchCounts, &Self::pitchCountsChanged);
+        Observed<QList<qint64>>::of(counts, &FilterCounts::availableRatings, &FilterCounts::availableRatingsChanged);
+    arguments.ratingCounts =
+        Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
+    arguments.pitchCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
     arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
     arguments.makePlayer = floatingPlayerMaker(

@@ -11,6 +11,7 @@
 #include "views/common/InspectorSelection.h"
 #include "views/common/SampleFilters.h"
 #include "views/inspector/InspectorArguments.h"
+#include "views/main/FilterCounts.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -78,11 +79,9 @@ public:
     void setBrowseFilter(const BrowseFilter& filter);
     const SampleFilters& sampleFilters() const { return sampleFilters_; }
     void setSampleFilters(const SampleFilters& filters);
-    const QList<QString>& availableTags() const { return availableTags_; }
-    const QList<qint64>& availableRatings() const { return availableRatings_; }
-    const QHash<QString, int>& tagCounts() const { return tagCounts_; }
-    const QHash<qint64, int>& ratingCounts() const { return ratingCounts_; }
-    const QHash<QString, int>& pitchCounts() const { return pitchCounts_; }
+    // Recounted when the metadata changes, the window appears and the last sample-library
+    // scan ends.
+    FilterCounts& filterCounts() const { return *filterCounts_; }
     const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
     // A value set returns to none 0.1 s later.
     void setScrollToSampleID(const std::optional<QUuid>& id);
@@ -191,11 +190,7 @@ public:
     // Depth first, pre-order.
     static SamplePtr firstSample(const FileSystemItemPtr& item);
 
-    // --- counts and remembered expansion ----------------------------------------------------------
-    // Tags, ratings and the count of each, then (in a task of its own) the pitch counts. Off the
-    // main thread; a recount started later wins over an earlier one still running.
-    QCoro::Task<> loadFilterCounts();
-    QCoro::Task<> loadPitchCounts();
+    // --- remembered expansion ----------------------------------------------------------------------
     void saveExpandedLibraryPaths();
     void saveExpandedFolders();
     // A missing or undecodable stored value leaves its set as it is.
@@ -216,11 +211,6 @@ signals:
     void searchTextChanged();
     void browseFilterChanged();
     void sampleFiltersChanged();
-    void availableTagsChanged();
-    void availableRatingsChanged();
-    void tagCountsChanged();
-    void ratingCountsChanged();
-    void pitchCountsChanged();
     void scrollToSampleIDChanged();
     void expandedLibraryPathsChanged();
     void expandedFoldersChanged();
@@ -251,6 +241,7 @@ private:
     std::unique_ptr<ExportManager> exportManager_;
     std::unique_ptr<AudioPlayer> audioPlayer_;
     FolderChooser folderChooser_;
+    FilterCounts* filterCounts_ = new FilterCounts(this);
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
@@ -268,11 +259,6 @@ private:
     bool isNavigatingProgrammatically_ = false;
     BrowseFilter browseFilter_;
     SampleFilters sampleFilters_;
-    QList<QString> availableTags_;
-    QList<qint64> availableRatings_;
-    QHash<QString, int> tagCounts_;
-    QHash<qint64, int> ratingCounts_;
-    QHash<QString, int> pitchCounts_;
     std::optional<QUuid> scrollToSampleID_;
     QSet<QString> expandedLibraryPaths_;
     QSet<QString> expandedFolders_;
@@ -285,6 +271,4 @@ private:
     QList<QMetaObject::Connection> sidebarFolderConnections_;
     QList<QMetaObject::Connection> scanConnections_;
     QList<bool> sampleLibraryScanFlags_;
-    quint64 filterCountsGeneration_ = 0;
-    quint64 pitchCountsGeneration_ = 0;
 };

@@ -387,14 +387,15 @@ TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
     store.setPitchNote("C", samplesRoot + "/Drums/snare.wav");
     store.setPitchNote("A#", cardRoot + "/a.wav");
 
-    QSignalSpy pitches(model.get(), &ContentViewModel::pitchCountsChanged);
+    QSignalSpy pitches(&model->filterCounts(), &FilterCounts::pitchCountsChanged);
     NotificationCenter::shared().postMetadataDidChange();
     finishCounts();
-    EXPECT_EQ(model->availableTags(), (QList<QString>{"Kick", "dark", "kick"}));
-    EXPECT_EQ(model->tagCounts(), (QHash<QString, int>{{"Kick", 1}, {"dark", 2}, {"kick", 2}}));
-    EXPECT_EQ(model->availableRatings(), (QList<qint64>{5, 3}));
-    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{5, 2}, {3, 1}}));
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"C", 2}, {"A#", 1}}));
+    EXPECT_EQ(model->filterCounts().availableTags(), (QList<QString>{"Kick", "dark", "kick"}));
+    EXPECT_EQ(model->filterCounts().tagCounts(),
+              (QHash<QString, int>{{"Kick", 1}, {"dark", 2}, {"kick", 2}}));
+    EXPECT_EQ(model->filterCounts().availableRatings(), (QList<qint64>{5, 3}));
+    EXPECT_EQ(model->filterCounts().ratingCounts(), (QHash<qint64, int>{{5, 2}, {3, 1}}));
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"C", 2}, {"A#", 1}}));
     EXPECT_EQ(pitches.size(), 1);
 
     // Ratings without tags.
@@ -402,9 +403,9 @@ TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
     store.updateMetadata(entry({}, 2), samplesRoot + "/top.wav");
     NotificationCenter::shared().postMetadataDidChange();
     finishCounts();
-    EXPECT_TRUE(model->availableTags().isEmpty());
-    EXPECT_TRUE(model->tagCounts().isEmpty());
-    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{2, 1}}));
+    EXPECT_TRUE(model->filterCounts().availableTags().isEmpty());
+    EXPECT_TRUE(model->filterCounts().tagCounts().isEmpty());
+    EXPECT_EQ(model->filterCounts().ratingCounts(), (QHash<qint64, int>{{2, 1}}));
 }
 
 TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds)
@@ -414,7 +415,7 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
     ASSERT_TRUE(managertest::waitUntil([this] { return !manager->backgroundAnalysisTask(); }));
     MetadataStore::shared().clearAll();
     finishCounts();
-    QSignalSpy recounts(model.get(), &ContentViewModel::pitchCountsChanged);
+    QSignalSpy recounts(&model->filterCounts(), &FilterCounts::pitchCountsChanged);
     MetadataStore::shared().setPitchNote("E", samplesRoot + "/top.wav");
 
     samplesLibrary()->setIsScanning(true);
@@ -425,11 +426,12 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
     EXPECT_TRUE(recounts.isEmpty()) << "one sample library still scans";
     loops->setIsScanning(false);
     finishCounts();
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}}));
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"E", 1}}));
     MetadataStore::shared().setPitchNote("F", samplesRoot + "/top.wav");
     cardLibrary()->setIsScanning(false);
     finishCounts();
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}})) << "a collection's scan counts nothing";
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"E", 1}}))
+        << "a collection's scan counts nothing";
 }
 
 TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
