@@ -41,8 +41,6 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
     // Undo and redo move files too, with no window request behind them.
     connect(&libraryManager_.fileOperations(), &LibraryFileOperations::relocated, this,
             &ContentViewModel::followRelocation);
-    connect(this, &ContentViewModel::expandedLibraryPathsChanged, this, &ContentViewModel::saveExpandedLibraryPaths);
-    connect(this, &ContentViewModel::expandedFoldersChanged, this, &ContentViewModel::saveExpandedFolders);
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
         QCoro::Task<> recount = filterCounts_->load();
         Q_UNUSED(recount); // runs on to its end
@@ -138,21 +136,6 @@ void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
         return;
     // A one-shot request: cleared even when a newer one was made meanwhile.
     QTimer::singleShot(100, this, [this] { setScrollToSampleID(std::nullopt); });
-}
-
-void ContentViewModel::setExpandedLibraryPaths(const QSet<QString>& paths)
-{
-    setObservable(this, expandedLibraryPaths_, paths, &ContentViewModel::expandedLibraryPathsChanged);
-}
-
-void ContentViewModel::setExpandedFolders(const QSet<QString>& paths)
-{
-    setObservable(this, expandedFolders_, paths, &ContentViewModel::expandedFoldersChanged);
-}
-
-void ContentViewModel::setScrollToFolderID(const std::optional<QString>& id)
-{
-    setObservable(this, scrollToFolderID_, id, &ContentViewModel::scrollToFolderIDChanged);
 }
 
 void ContentViewModel::setSidebarSelectedFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
@@ -393,12 +376,15 @@ SidebarArguments ContentViewModel::sidebarArguments()
         Observed<FileSystemItemPtr>::of(this, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
     arguments.browseFilter =
         Binding<BrowseFilter>::of(this, &Self::browseFilter, &Self::setBrowseFilter, &Self::browseFilterChanged);
-    arguments.expandedLibraryPaths = Binding<QSet<QString>>::of(
-        this, &Self::expandedLibraryPaths, &Self::setExpandedLibraryPaths, &Self::expandedLibraryPathsChanged);
-    arguments.expandedFolders = Binding<QSet<QString>>::of(this, &Self::expandedFolders, &Self::setExpandedFolders,
-                                                           &Self::expandedFoldersChanged);
+    using Expansion = SidebarExpansion;
+    Expansion* expansion = sidebarExpansion_;
+    arguments.expandedLibraryPaths =
+        Binding<QSet<QString>>::of(expansion, &Expansion::expandedLibraryPaths, &Expansion::setExpandedLibraryPaths,
+                                   &Expansion::expandedLibraryPathsChanged);
+    arguments.expandedFolders = Binding<QSet<QString>>::of(
+        expansion, &Expansion::expandedFolders, &Expansion::setExpandedFolders, &Expansion::expandedFoldersChanged);
     arguments.scrollToFolderID = Binding<std::optional<QString>>::of(
-        this, &Self::scrollToFolderID, &Self::setScrollToFolderID, &Self::scrollToFolderIDChanged);
+        expansion, &Expansion::scrollToFolderID, &Expansion::setScrollToFolderID, &Expansion::scrollToFolderIDChanged);
     return arguments;
 }
 

@@ -12,6 +12,7 @@
 #include "views/common/SampleFilters.h"
 #include "views/inspector/InspectorArguments.h"
 #include "views/main/FilterCounts.h"
+#include "views/main/SidebarExpansion.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -85,13 +86,7 @@ public:
     const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
     // A value set returns to none 0.1 s later.
     void setScrollToSampleID(const std::optional<QUuid>& id);
-    const QSet<QString>& expandedLibraryPaths() const { return expandedLibraryPaths_; }
-    // Each change is stored at once.
-    void setExpandedLibraryPaths(const QSet<QString>& paths);
-    const QSet<QString>& expandedFolders() const { return expandedFolders_; }
-    void setExpandedFolders(const QSet<QString>& paths);
-    const std::optional<QString>& scrollToFolderID() const { return scrollToFolderID_; }
-    void setScrollToFolderID(const std::optional<QString>& id);
+    SidebarExpansion& sidebarExpansion() const { return *sidebarExpansion_; }
 
     // The folder chosen in the sidebar is remembered by library and path, not by node: a
     // rescan replaces nodes and another library may become the selected one. It stands for the
@@ -191,10 +186,6 @@ public:
     static SamplePtr firstSample(const FileSystemItemPtr& item);
 
     // --- remembered expansion ----------------------------------------------------------------------
-    void saveExpandedLibraryPaths();
-    void saveExpandedFolders();
-    // A missing or undecodable stored value leaves its set as it is.
-    void loadExpandedState();
 
     // The window's content came on screen / left it.
     void contentAppeared();
@@ -212,9 +203,6 @@ signals:
     void browseFilterChanged();
     void sampleFiltersChanged();
     void scrollToSampleIDChanged();
-    void expandedLibraryPathsChanged();
-    void expandedFoldersChanged();
-    void scrollToFolderIDChanged();
     void sidebarSelectedFolderChanged();
     void inspectorSelectionChanged();
     void toolbarChanged();
@@ -242,6 +230,7 @@ private:
     std::unique_ptr<AudioPlayer> audioPlayer_;
     FolderChooser folderChooser_;
     FilterCounts* filterCounts_ = new FilterCounts(this);
+    SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
@@ -260,9 +249,6 @@ private:
     BrowseFilter browseFilter_;
     SampleFilters sampleFilters_;
     std::optional<QUuid> scrollToSampleID_;
-    QSet<QString> expandedLibraryPaths_;
-    QSet<QString> expandedFolders_;
-    std::optional<QString> scrollToFolderID_;
 
     InspectorSelection inspectorSelection_;
     ToolbarState toolbar_;

@@ -1,10 +1,8 @@
-// Keyboard playback, the remembered sidebar expansion and the window's appearance.
+// Keyboard playback and the window's appearance.
 
 #include "views/main/ContentViewModel.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "platform/Preferences.h"
-#include "platform/StoredJson.h"
 #include "views/common/TextEditingState.h"
 
 #include <cmath>
@@ -80,31 +78,11 @@ SamplePtr ContentViewModel::firstSample(const FileSystemItemPtr& item)
     return nullptr;
 }
 
-// --- remembered expansion ---------------------------------------------------------------------------
-
-void ContentViewModel::saveExpandedLibraryPaths()
-{
-    StoredJson::storeStringSet(Preferences::sidebarExpandedLibraryPaths, expandedLibraryPaths_);
-}
-
-void ContentViewModel::saveExpandedFolders()
-{
-    StoredJson::storeStringSet(Preferences::sidebarExpandedFolders, expandedFolders_);
-}
-
-void ContentViewModel::loadExpandedState()
-{
-    if (std::optional<QSet<QString>> paths = StoredJson::stringSet(Preferences::sidebarExpandedLibraryPaths))
-        setExpandedLibraryPaths(*paths);
-    if (std::optional<QSet<QString>> folders = StoredJson::stringSet(Preferences::sidebarExpandedFolders))
-        setExpandedFolders(*folders);
-}
-
 // --- appearance -------------------------------------------------------------------------------------
 
 void ContentViewModel::contentAppeared()
 {
-    loadExpandedState();
+    sidebarExpansion_->loadExpandedState();
     QCoro::Task<> counting = filterCounts_->load();
     Q_UNUSED(counting);
 }
