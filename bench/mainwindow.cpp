@@ -150,7 +150,7 @@ void measure(int sampleCount, bench::AppWindow& app)
         UserDefaults::standard().sync();
         bool published = false;
         QMetaObject::Connection done =
-            QObject::connect(&model, &ContentViewModel::pitchCountsChanged, [&] { published = true; });
+            QObject::connect(&model.filterCounts(), &FilterCounts::pitchCountsChanged, [&] { published = true; });
         QElapsedTimer clock;
         clock.start();
         bench::StallProbe probe;
@@ -181,7 +181,8 @@ void measure(int sampleCount, bench::AppWindow& app)
     std::printf("  select library, to its frame:          %8.3f ms %8.3f ms\n", select.median, select.worst);
     std::printf("  recount of %d tags, 5 ratings, pitch:   %8.3f ms %8.3f ms until published; main thread held "
                 "%.3f ms %.3f ms at a stretch\n",
-                int(model.availableTags().size()), recount.median, recount.worst, stall.median, stall.worst);
+                int(model.filterCounts().availableTags().size()), recount.median, recount.worst, stall.median,
+                stall.worst);
     std::printf("  jump three folders deep, to its frame: %8.3f ms %8.3f ms\n", jump.median, jump.worst);
     std::fflush(stdout);
     manager.setSelectedLibrary(nullptr);

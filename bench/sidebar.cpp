@@ -96,8 +96,8 @@ double measure(int sampleCount, bench::AppWindow& app)
     const SampleLibraryPtr& library = built.library;
     LibraryManager& manager = app.manager();
     ContentViewModel& model = app.content()->model();
-    model.setExpandedLibraryPaths({library->url()});
-    model.setExpandedFolders(built.folderIDs);
+    model.sidebarExpansion().setExpandedLibraryPaths({library->url()});
+    model.sidebarExpansion().setExpandedFolders(built.folderIDs);
     QWidget* window = app.window();
 
     const bench::Spread listed = bench::reactions(
@@ -109,7 +109,7 @@ double measure(int sampleCount, bench::AppWindow& app)
         // An expansion that changes no visible row still rebuilds them all.
         QSet<QString> folders = built.folderIDs;
         folders.insert(QStringLiteral("/elsewhere/%1").arg(++toggles));
-        model.setExpandedFolders(folders);
+        model.sidebarExpansion().setExpandedFolders(folders);
     });
     std::vector<double> paints;
     for (int i = 0; i < runs && sidebar; ++i) {

@@ -3,6 +3,7 @@
 #include "audio/io/AudioDecoder.h"
 #include "audio/io/FfmpegDecoder.h"
 #include "audio/io/SndFileDecoder.h"
+#include "model/library/Sample.h"
 
 #include <QFileInfo>
 
@@ -11,8 +12,7 @@
 
 const QSet<QString>& AudioFileReader::supportedExtensions()
 {
-    static const QSet<QString> extensions{"wav", "aif", "aiff", "flac", "ogg", "mp3", "m4a"};
-    return extensions;
+    return Sample::decodableExtensions();
 }
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString& path, AudioFileError* error)

@@ -27,9 +27,15 @@ QString Sample::fileExtensionOf(const QString& path)
 
 const QSet<QString>& Sample::audioExtensions()
 {
-    static const QSet<QString> extensions{QStringLiteral("wav"), QStringLiteral("aif"), QStringLiteral("aiff"),
+    static const QSet<QString> extensions = decodableExtensions() + QSet<QString>{QStringLiteral("raw")};
+    return extensions;
+}
+
+const QSet<QString>& Sample::decodableExtensions()
+{
+    static const QSet<QString> extensions{QStringLiteral("wav"),  QStringLiteral("aif"), QStringLiteral("aiff"),
                                           QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
-                                          QStringLiteral("m4a"), QStringLiteral("raw")};
+                                          QStringLiteral("m4a")};
     return extensions;
 }
 

@@ -30,6 +30,8 @@ public:
     // The extensions (lower case) of the files a library is made of: what a folder walk lists
     // as samples and a drop imports.
     static const QSet<QString>& audioExtensions();
+    // Those of them the decoders read: all but raw PCM, which has no header to read.
+    static const QSet<QString>& decodableExtensions();
     // For a caller that has just read the file's size (a folder walk): the file is not asked again.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize);
 

@@ -47,3 +47,11 @@ StatusCounts statusCounts(const QList<FileSystemItemPtr>& items)
     }
     return counts;
 }
+
+StatusCounts statusCounts(const QList<SamplePtr>& samples)
+{
+    StatusCounts counts;
+    for (const SamplePtr& sample : samples)
+        counts.add(*sample);
+    return counts;
+}

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
 
 #include <QList>
-
-class Sample;
 
 // Samples by their standing, as the badges of a library's or a folder's row count them.
 // Ignored samples count nowhere; a sample not analysed yet is pending whatever its verdict; an
@@ -22,3 +21,5 @@ struct StatusCounts {
 
 // The counts over everything below the items, however deep.
 StatusCounts statusCounts(const QList<FileSystemItemPtr>& items);
+// The counts over a library's own list of samples.
+StatusCounts statusCounts(const QList<SamplePtr>& samples);

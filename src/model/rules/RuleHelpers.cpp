@@ -85,11 +85,7 @@ bool hasNoLimitIssue(const QList<LibraryIssue>& issues)
 
 QSet<QString> commonFormats()
 {
-    // Asked for every sample a library's cached pass validates: built once, then shared.
-    static const QSet<QString> formats{QStringLiteral("wav"), QStringLiteral("aif"),  QStringLiteral("aiff"),
-                                       QStringLiteral("mp3"), QStringLiteral("m4a"),  QStringLiteral("flac"),
-                                       QStringLiteral("ogg")};
-    return formats;
+    return Sample::decodableExtensions();
 }
 
 QString spacesToUnderscores(const QString& text)

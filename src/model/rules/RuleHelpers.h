@@ -31,7 +31,7 @@ LibraryValidation genericCount(const QList<FileSystemItemPtr>& items, const QStr
 
 bool hasNoLimitIssue(const QList<LibraryIssue>& issues);
 
-// wav, aif, aiff, mp3, m4a, flac, ogg.
+// Every format the decoders read (wav, aif, aiff, mp3, m4a, flac, ogg).
 QSet<QString> commonFormats();
 
 // Only U+0020 is replaced; other white space stays.

@@ -10,23 +10,9 @@
 
 namespace BrowserStyle {
 
-namespace {
-
-QFont scaled(const QFont& base, double factor)
-{
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * factor);
-    else
-        font.setPixelSize(std::max(1, int(base.pixelSize() * factor)));
-    return font;
-}
-
-} // namespace
-
 QFont captionFont(const QFont& base) { return textFont(TextStyle::caption, base); }
-QFont caption2Font(const QFont& base) { return scaled(base, 0.77); }
-QFont calloutFont(const QFont& base) { return scaled(base, 0.93); }
+QFont caption2Font(const QFont& base) { return textFont(TextStyle::caption2, base); }
+QFont calloutFont(const QFont& base) { return textFont(TextStyle::callout, base); }
 
 // The interface font's digits are already of equal width.
 QFont title2Font(const QFont& base) { return textFont(TextStyle::title, base); }
@@ -34,18 +20,9 @@ QFont title2Font(const QFont& base) { return textFont(TextStyle::title, base); }
 QColor accent() { return QGuiApplication::palette().color(QPalette::Highlight); }
 QColor primary() { return QGuiApplication::palette().color(QPalette::WindowText); }
 
-QColor named(const char* name)
-{
-    if (qstrcmp(name, "gray") == 0)
-        return QColor(0x8e, 0x8e, 0x93);
-    return colorFromName(QLatin1String(name));
-}
+QColor named(const char* name) { return namedColor(QLatin1String(name)); }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
+QColor withAlpha(QColor color, double alpha) { return withOpacity(color, alpha); }
 
 QPixmap symbol(const QString& name, int side, const QColor& color, qreal devicePixelRatio)
 {

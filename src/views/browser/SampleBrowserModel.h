@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/StatusCounts.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
 #include "views/browser/DesktopServices.h"
@@ -12,7 +13,6 @@
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/layout/BrowserInsets.h"
 #include "views/browser/rows/BrowserRename.h"
-#include "views/common/ColumnArguments.h"
 #include "views/common/FolderTreeWatch.h"
 #include "views/common/drops/ItemProvider.h"
 

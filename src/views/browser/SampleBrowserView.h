@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/common/SampleView.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/common/ColumnArguments.h"
+#include "views/inspector/InspectorArguments.h"
 #include "views/common/InspectorSelection.h"
 
 #include <QScrollArea>

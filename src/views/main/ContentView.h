@@ -23,7 +23,7 @@ class QStackedWidget;
 // owns (with the window's player and export manager); this class only lays them out.
 //
 // Seams. Each column and sheet is built in one place below from the arguments the model makes
-// for it (ColumnArguments.h), so the real one replaces its placeholder with a one-line change:
+// for it (its folder's …Arguments.h), so the real one replaces its placeholder with a one-line change:
 //   sidebar    LibrarySidebar                               (model_->sidebarArguments())
 //   browser    SampleBrowserView                             (model_->browserArguments())
 //   inspector  InspectorView                                 (model_->inspectorArguments())

@@ -41,10 +41,8 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
     // Undo and redo move files too, with no window request behind them.
     connect(&libraryManager_.fileOperations(), &LibraryFileOperations::relocated, this,
             &ContentViewModel::followRelocation);
-    connect(this, &ContentViewModel::expandedLibraryPathsChanged, this, &ContentViewModel::saveExpandedLibraryPaths);
-    connect(this, &ContentViewModel::expandedFoldersChanged, this, &ContentViewModel::saveExpandedFolders);
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
-        QCoro::Task<> recount = loadFilterCounts();
+        QCoro::Task<> recount = filterCounts_->load();
         Q_UNUSED(recount); // runs on to its end
     });
     watchSelectedLibrary();
@@ -103,7 +101,6 @@ void ContentViewModel::setShowingCopyToLibrarySheet(bool value)
         dropTargetLibrary_.reset();
         dropTargetFolderURL_.reset();
         droppedSampleIDs_.clear();
-        emit dropStateChanged();
     }
 }
 
@@ -120,7 +117,7 @@ void ContentViewModel::setSearchText(const QString& text)
 
 void ContentViewModel::setIsNavigatingProgrammatically(bool value)
 {
-    setObservable(this, isNavigatingProgrammatically_, value, &ContentViewModel::isNavigatingProgrammaticallyChanged);
+    isNavigatingProgrammatically_ = value;
 }
 
 void ContentViewModel::setBrowseFilter(const BrowseFilter& filter)
@@ -139,21 +136,6 @@ void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
         return;
     // A one-shot request: cleared even when a newer one was made meanwhile.
     QTimer::singleShot(100, this, [this] { setScrollToSampleID(std::nullopt); });
-}
-
-void ContentViewModel::setExpandedLibraryPaths(const QSet<QString>& paths)
-{
-    setObservable(this, expandedLibraryPaths_, paths, &ContentViewModel::expandedLibraryPathsChanged);
-}
-
-void ContentViewModel::setExpandedFolders(const QSet<QString>& paths)
-{
-    setObservable(this, expandedFolders_, paths, &ContentViewModel::expandedFoldersChanged);
-}
-
-void ContentViewModel::setScrollToFolderID(const std::optional<QString>& id)
-{
-    setObservable(this, scrollToFolderID_, id, &ContentViewModel::scrollToFolderIDChanged);
 }
 
 void ContentViewModel::setSidebarSelectedFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
@@ -289,7 +271,7 @@ void ContentViewModel::sampleLibraryScansDidChange()
         return;
     sampleLibraryScanFlags_ = std::move(flags);
     if (!sampleLibraryScanFlags_.contains(true)) {
-        QCoro::Task<> recount = loadPitchCounts();
+        QCoro::Task<> recount = filterCounts_->loadPitches();
         Q_UNUSED(recount);
     }
 }
@@ -394,12 +376,15 @@ SidebarArguments ContentViewModel::sidebarArguments()
         Observed<FileSystemItemPtr>::of(this, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
     arguments.browseFilter =
         Binding<BrowseFilter>::of(this, &Self::browseFilter, &Self::setBrowseFilter, &Self::browseFilterChanged);
-    arguments.expandedLibraryPaths = Binding<QSet<QString>>::of(
-        this, &Self::expandedLibraryPaths, &Self::setExpandedLibraryPaths, &Self::expandedLibraryPathsChanged);
-    arguments.expandedFolders = Binding<QSet<QString>>::of(this, &Self::expandedFolders, &Self::setExpandedFolders,
-                                                           &Self::expandedFoldersChanged);
+    using Expansion = SidebarExpansion;
+    Expansion* expansion = sidebarExpansion_;
+    arguments.expandedLibraryPaths =
+        Binding<QSet<QString>>::of(expansion, &Expansion::expandedLibraryPaths, &Expansion::setExpandedLibraryPaths,
+                                   &Expansion::expandedLibraryPathsChanged);
+    arguments.expandedFolders = Binding<QSet<QString>>::of(
+        expansion, &Expansion::expandedFolders, &Expansion::setExpandedFolders, &Expansion::expandedFoldersChanged);
     arguments.scrollToFolderID = Binding<std::optional<QString>>::of(
-        this, &Self::scrollToFolderID, &Self::setScrollToFolderID, &Self::scrollToFolderIDChanged);
+        expansion, &Expansion::scrollToFolderID, &Expansion::setScrollToFolderID, &Expansion::scrollToFolderIDChanged);
     return arguments;
 }
 
@@ -427,12 +412,17 @@ BrowserArguments ContentViewModel::browserArguments()
         Observed<std::optional<QUuid>>::of(this, &Self::scrollToSampleID, &Self::scrollToSampleIDChanged);
     arguments.sampleFilters = Binding<SampleFilters>::of(this, &Self::sampleFilters, &Self::setSampleFilters,
                                                          &Self::sampleFiltersChanged);
-    arguments.availableTags = Observed<QList<QString>>::of(this, &Self::availableTags, &Self::availableTagsChanged);
-    arguments.tagCounts = Observed<QHash<QString, int>>::of(this, &Self::tagCounts, &Self::tagCountsChanged);
+    FilterCounts* counts = filterCounts_;
+    arguments.availableTags =
+        Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);
+    arguments.tagCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::tagCounts, &FilterCounts::tagCountsChanged);
     arguments.availableRatings =
-        Observed<QList<qint64>>::of(this, &Self::availableRatings, &Self::availableRatingsChanged);
-    arguments.ratingCounts = Observed<QHash<qint64, int>>::of(this, &Self::ratingCounts, &Self::ratingCountsChanged);
-    arguments.pitchCounts = Observed<QHash<QString, int>>::of(this, &Self::pitchCounts, &Self::pitchCountsChanged);
+        Observed<QList<qint64>>::of(counts, &FilterCounts::availableRatings, &FilterCounts::availableRatingsChanged);
+    arguments.ratingCounts =
+        Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
+    arguments.pitchCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
     arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
     arguments.makePlayer = floatingPlayerMaker(

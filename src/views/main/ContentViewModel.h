@@ -5,11 +5,16 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/common/BrowseFilter.h"
-#include "views/common/ColumnArguments.h"
 #include "views/common/FolderChooser.h"
 #include "views/common/InspectorSelection.h"
 #include "views/common/SampleFilters.h"
+#include "views/inspector/InspectorArguments.h"
+#include "views/main/FilterCounts.h"
+#include "views/main/SidebarExpansion.h"
+#include "views/main/sidebar/SidebarArguments.h"
+#include "views/sheets/SheetArguments.h"
 
 #include <QHash>
 #include <QList>
@@ -75,21 +80,13 @@ public:
     void setBrowseFilter(const BrowseFilter& filter);
     const SampleFilters& sampleFilters() const { return sampleFilters_; }
     void setSampleFilters(const SampleFilters& filters);
-    const QList<QString>& availableTags() const { return availableTags_; }
-    const QList<qint64>& availableRatings() const { return availableRatings_; }
-    const QHash<QString, int>& tagCounts() const { return tagCounts_; }
-    const QHash<qint64, int>& ratingCounts() const { return ratingCounts_; }
-    const QHash<QString, int>& pitchCounts() const { return pitchCounts_; }
+    // Recounted when the metadata changes, the window appears and the last sample-library
+    // scan ends.
+    FilterCounts& filterCounts() const { return *filterCounts_; }
     const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
     // A value set returns to none 0.1 s later.
     void setScrollToSampleID(const std::optional<QUuid>& id);
-    const QSet<QString>& expandedLibraryPaths() const { return expandedLibraryPaths_; }
-    // Each change is stored at once.
-    void setExpandedLibraryPaths(const QSet<QString>& paths);
-    const QSet<QString>& expandedFolders() const { return expandedFolders_; }
-    void setExpandedFolders(const QSet<QString>& paths);
-    const std::optional<QString>& scrollToFolderID() const { return scrollToFolderID_; }
-    void setScrollToFolderID(const std::optional<QString>& id);
+    SidebarExpansion& sidebarExpansion() const { return *sidebarExpansion_; }
 
     // The folder chosen in the sidebar is remembered by library and path, not by node: a
     // rescan replaces nodes and another library may become the selected one. It stands for the
@@ -188,15 +185,7 @@ public:
     // Depth first, pre-order.
     static SamplePtr firstSample(const FileSystemItemPtr& item);
 
-    // --- counts and remembered expansion ----------------------------------------------------------
-    // Tags, ratings and the count of each, then (in a task of its own) the pitch counts. Off the
-    // main thread; a recount started later wins over an earlier one still running.
-    QCoro::Task<> loadFilterCounts();
-    QCoro::Task<> loadPitchCounts();
-    void saveExpandedLibraryPaths();
-    void saveExpandedFolders();
-    // A missing or undecodable stored value leaves its set as it is.
-    void loadExpandedState();
+    // --- remembered expansion ----------------------------------------------------------------------
 
     // The window's content came on screen / left it.
     void contentAppeared();
@@ -211,19 +200,9 @@ signals:
     void showingCopyToLibrarySheetChanged();
     void showingInspectorChanged();
     void searchTextChanged();
-    void dropStateChanged();
-    void isNavigatingProgrammaticallyChanged();
     void browseFilterChanged();
     void sampleFiltersChanged();
-    void availableTagsChanged();
-    void availableRatingsChanged();
-    void tagCountsChanged();
-    void ratingCountsChanged();
-    void pitchCountsChanged();
     void scrollToSampleIDChanged();
-    void expandedLibraryPathsChanged();
-    void expandedFoldersChanged();
-    void scrollToFolderIDChanged();
     void sidebarSelectedFolderChanged();
     void inspectorSelectionChanged();
     void toolbarChanged();
@@ -250,6 +229,8 @@ private:
     std::unique_ptr<ExportManager> exportManager_;
     std::unique_ptr<AudioPlayer> audioPlayer_;
     FolderChooser folderChooser_;
+    FilterCounts* filterCounts_ = new FilterCounts(this);
+    SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
@@ -267,15 +248,7 @@ private:
     bool isNavigatingProgrammatically_ = false;
     BrowseFilter browseFilter_;
     SampleFilters sampleFilters_;
-    QList<QString> availableTags_;
-    QList<qint64> availableRatings_;
-    QHash<QString, int> tagCounts_;
-    QHash<qint64, int> ratingCounts_;
-    QHash<QString, int> pitchCounts_;
     std::optional<QUuid> scrollToSampleID_;
-    QSet<QString> expandedLibraryPaths_;
-    QSet<QString> expandedFolders_;
-    std::optional<QString> scrollToFolderID_;
 
     InspectorSelection inspectorSelection_;
     ToolbarState toolbar_;
@@ -284,6 +257,4 @@ private:
     QList<QMetaObject::Connection> sidebarFolderConnections_;
     QList<QMetaObject::Connection> scanConnections_;
     QList<bool> sampleLibraryScanFlags_;
-    quint64 filterCountsGeneration_ = 0;
-    quint64 pitchCountsGeneration_ = 0;
 };

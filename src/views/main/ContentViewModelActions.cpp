@@ -72,7 +72,6 @@ void ContentViewModel::dropSamples(const SampleLibraryPtr& library, const QStrin
     dropTargetLibrary_ = library;
     dropTargetFolderURL_ = destinationURL;
     droppedSampleIDs_ = sampleIDs;
-    emit dropStateChanged();
     setShowingCopyToLibrarySheet(true);
 }
 
@@ -207,18 +206,18 @@ void ContentViewModel::navigateToSample(const QString& path)
     setIsNavigatingProgrammatically(true);
     libraryManager_.setSelectedLibrary(library);
     setBrowseFilter(BrowseFilter::none());
-    QSet<QString> libraries = expandedLibraryPaths_;
+    QSet<QString> libraries = sidebarExpansion_->expandedLibraryPaths();
     libraries.insert(library->url());
-    setExpandedLibraryPaths(libraries);
+    sidebarExpansion_->setExpandedLibraryPaths(libraries);
     const FolderPath found = findFolderPath(sample, library->rootItems());
-    QSet<QString> folders = expandedFolders_;
+    QSet<QString> folders = sidebarExpansion_->expandedFolders();
     for (const QString& id : found.ids)
         folders.insert(id);
-    setExpandedFolders(folders);
+    sidebarExpansion_->setExpandedFolders(folders);
     setSidebarSelectedFolder(library, found.folder);
     setSelectedFolderItem(nullptr);
     if (found.folder)
-        setScrollToFolderID(found.folder->id());
+        sidebarExpansion_->setScrollToFolderID(found.folder->id());
     setShowingInspector(true);
 
     // The selection waits a turn of the event loop, after the columns have taken the new

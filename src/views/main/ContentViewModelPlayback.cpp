@@ -1,20 +1,9 @@
-// Keyboard playback, the tag, rating and pitch counts, the remembered sidebar expansion and
-// the window's appearance.
+// Keyboard playback and the window's appearance.
 
 #include "views/main/ContentViewModel.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "model/metadata/MetadataStore.h"
-#include "platform/BackgroundPool.h"
-#include "platform/Observable.h"
-#include "platform/Preferences.h"
-#include "platform/StoredJson.h"
 #include "views/common/TextEditingState.h"
-
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
@@ -89,82 +78,12 @@ SamplePtr ContentViewModel::firstSample(const FileSystemItemPtr& item)
     return nullptr;
 }
 
-// --- counts ------------------------------------------------------------------------------------------
-
-namespace {
-
-struct FilterCounts {
-    QList<QString> tags;
-    QList<qint64> ratings;
-    QHash<QString, int> tagCounts;
-    QHash<qint64, int> ratingCounts;
-};
-
-} // namespace
-
-QCoro::Task<> ContentViewModel::loadFilterCounts()
-{
-    const quint64 generation = ++filterCountsGeneration_;
-    QPointer<ContentViewModel> self(this);
-    // One visit to the store for all four, so that lists and counts agree with each other.
-    QFuture<FilterCounts> counting = QtConcurrent::run(&BackgroundPools::storeQueries(), [] {
-        MetadataStore& store = MetadataStore::shared();
-        FilterCounts counts;
-        counts.tags = store.allTags();
-        counts.ratings = store.allRatings();
-        counts.tagCounts = store.entryCountsWithTags(counts.tags);
-        counts.ratingCounts = store.entryCountsWithRatings(counts.ratings);
-        return counts;
-    });
-    const FilterCounts counts = co_await counting;
-    if (!self || generation != filterCountsGeneration_)
-        co_return; // gone, or a later recount has started
-    setObservable(this, availableTags_, counts.tags, &ContentViewModel::availableTagsChanged);
-    setObservable(this, availableRatings_, counts.ratings, &ContentViewModel::availableRatingsChanged);
-    setObservable(this, tagCounts_, counts.tagCounts, &ContentViewModel::tagCountsChanged);
-    setObservable(this, ratingCounts_, counts.ratingCounts, &ContentViewModel::ratingCountsChanged);
-    QCoro::Task<> pitches = loadPitchCounts();
-    Q_UNUSED(pitches); // not waited for
-}
-
-QCoro::Task<> ContentViewModel::loadPitchCounts()
-{
-    const quint64 generation = ++pitchCountsGeneration_;
-    QPointer<ContentViewModel> self(this);
-    QFuture<QHash<QString, int>> counting =
-        QtConcurrent::run(&BackgroundPools::storeQueries(), [] { return MetadataStore::shared().pitchCounts(); });
-    const QHash<QString, int> counts = co_await counting;
-    if (!self || generation != pitchCountsGeneration_)
-        co_return;
-    setObservable(this, pitchCounts_, counts, &ContentViewModel::pitchCountsChanged);
-}
-
-// --- remembered expansion ---------------------------------------------------------------------------
-
-void ContentViewModel::saveExpandedLibraryPaths()
-{
-    StoredJson::storeStringSet(Preferences::sidebarExpandedLibraryPaths, expandedLibraryPaths_);
-}
-
-void ContentViewModel::saveExpandedFolders()
-{
-    StoredJson::storeStringSet(Preferences::sidebarExpandedFolders, expandedFolders_);
-}
-
-void ContentViewModel::loadExpandedState()
-{
-    if (std::optional<QSet<QString>> paths = StoredJson::stringSet(Preferences::sidebarExpandedLibraryPaths))
-        setExpandedLibraryPaths(*paths);
-    if (std::optional<QSet<QString>> folders = StoredJson::stringSet(Preferences::sidebarExpandedFolders))
-        setExpandedFolders(*folders);
-}
-
 // --- appearance -------------------------------------------------------------------------------------
 
 void ContentViewModel::contentAppeared()
 {
-    loadExpandedState();
-    QCoro::Task<> counting = loadFilterCounts();
+    sidebarExpansion_->loadExpandedState();
+    QCoro::Task<> counting = filterCounts_->load();
     Q_UNUSED(counting);
 }
 

@@ -3,6 +3,7 @@
 #include "audio/player/SlicePlaybackMode.h"
 #include "platform/Preferences.h"
 #include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
 #include "views/common/style/SettingsStyle.h"
 #include "views/common/widgets/SettingsPage.h"
 #include "views/settings/SettingsRow.h"
@@ -89,7 +90,7 @@ GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
         row->setSpacing(12);
         resetButton_ = new QPushButton(QStringLiteral("Reset All Data..."));
         resetButton_->setObjectName(QStringLiteral("resetAllData"));
-        SettingsStyle::setTextColor(resetButton_, QColor(0xd0, 0x30, 0x30));
+        SettingsStyle::setTextColor(resetButton_, namedColor(QStringLiteral("red")));
         connect(resetButton_, &QPushButton::clicked, this, &GeneralSettingsView::askToReset);
         row->addWidget(resetButton_);
 

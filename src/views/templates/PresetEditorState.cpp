@@ -1,10 +1,10 @@
 #include "views/templates/PresetEditorState.h"
 
+#include "views/common/style/ColorNames.h"
+
 const QStringList& PresetEditorState::availableColors()
 {
-    static const QStringList colors{"blue", "purple", "orange", "red", "green", "yellow",
-                                    "pink", "cyan", "mint", "teal", "indigo", "black"};
-    return colors;
+    return templateColorNames();
 }
 
 const QStringList& PresetEditorState::availableIcons()

@@ -12,7 +12,7 @@
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
 #include "views/browser/SampleBrowserModel.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,5 @@
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
-#include "views/templates/PresetEditorState.h"
 
 #include "model/rules/BuiltInModule.h"
 #include "model/rules/CollectionRules.h"
@@ -13,21 +12,29 @@
 TEST(ColorNamesTest, KnownNamesAreDistinctColoursAndOthersTheSecondary)
 {
     QSet<QRgb> seen;
-    for (const QString& name : PresetEditorState::availableColors()) {
+    for (const QString& name : templateColorNames()) {
         const QColor color = colorFromName(name);
         EXPECT_NE(color, secondaryColor()) << name.toStdString();
         seen.insert(color.rgb());
     }
-    EXPECT_EQ(seen.size(), PresetEditorState::availableColors().size());
+    EXPECT_EQ(seen.size(), templateColorNames().size());
     for (const QString name : {"gray", "Blue", "", " blue"})
         EXPECT_EQ(colorFromName(name), secondaryColor()) << name.toStdString();
+
+    // A library's colours share the table: the same name is the same colour.
+    for (const QString& name : libraryColorNames()) {
+        EXPECT_NE(colorForName(name), secondaryColor()) << name.toStdString();
+        if (templateColorNames().contains(name)) {
+            EXPECT_EQ(colorForName(name), colorFromName(name)) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(colorForName("black"), secondaryColor()) << "a template's colour, not a library's";
 }
 
 TEST(SymbolIconsTest, EveryMappedSymbolHasAnInstalledIcon)
 {
-    QStringList names = PresetEditorState::availableIcons();
-    names << "gear" << "arrow.triangle.2.circlepath" << "square.grid.2x2"
-          << "arrow.triangle.2.circlepath.circle" << "eye" << "cpu" << "square.dashed" << "plus";
+    const QStringList names{"folder.fill", "waveform", "gear", "arrow.triangle.2.circlepath", "square.grid.2x2",
+                            "arrow.triangle.2.circlepath.circle", "eye", "cpu", "square.dashed", "plus"};
     for (const QString& name : names) {
         ASSERT_TRUE(SymbolIcons::isKnown(name)) << name.toStdString();
         const QImage image = SymbolIcons::pixmap(name, QSize(24, 24), Qt::red).toImage();

@@ -70,7 +70,7 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     model->setBrowseFilter(BrowseFilter::tag("kick"));
     model->setSampleFilters({{"dark"}, {4}, {"C"}});
     model->setSearchText("ki");
-    model->setExpandedFolders({"x"});
+    model->sidebarExpansion().setExpandedFolders({"x"});
 
     manager->setSelectedLibrary(cardLibrary());
     EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
@@ -79,7 +79,7 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     EXPECT_EQ(model->browseFilter(), BrowseFilter::tag("kick"));
     EXPECT_EQ(model->sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
     EXPECT_EQ(model->searchText(), "ki");
-    EXPECT_EQ(model->expandedFolders(), QSet<QString>{"x"});
+    EXPECT_EQ(model->sidebarExpansion().expandedFolders(), QSet<QString>{"x"});
     ASSERT_TRUE(model->sidebarFolderReference());
     EXPECT_EQ(model->sidebarFolderReference()->path, samplesRoot + "/Drums") << "remembered";
     EXPECT_FALSE(model->sidebarSelectedFolder()) << "but it is no folder of the library now shown";
@@ -179,12 +179,12 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     EXPECT_EQ(manager->selectedLibrary(), library);
     EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
     EXPECT_TRUE(model->browseFilter().isNone());
-    EXPECT_TRUE(model->expandedLibraryPaths().contains(samplesRoot));
-    EXPECT_EQ(model->expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", samplesRoot + "/Drums/Kicks",
-                                                       samplesRoot + "/Drums/Kicks/Deep"}));
+    EXPECT_TRUE(model->sidebarExpansion().expandedLibraryPaths().contains(samplesRoot));
+    EXPECT_EQ(model->sidebarExpansion().expandedFolders(),
+              (QSet<QString>{samplesRoot + "/Drums", samplesRoot + "/Drums/Kicks", samplesRoot + "/Drums/Kicks/Deep"}));
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums/Kicks/Deep"));
     EXPECT_FALSE(model->selectedFolderItem());
-    EXPECT_EQ(model->scrollToFolderID(), samplesRoot + "/Drums/Kicks/Deep");
+    EXPECT_EQ(model->sidebarExpansion().scrollToFolderID(), samplesRoot + "/Drums/Kicks/Deep");
     EXPECT_TRUE(model->showingInspector());
     EXPECT_FALSE(model->inspectedSample());
 
@@ -203,7 +203,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
 TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
-    model->setScrollToFolderID(QStringLiteral("earlier"));
+    model->sidebarExpansion().setScrollToFolderID(QStringLiteral("earlier"));
     manager->setSelectedLibrary(cardLibrary());
     model->selectFolder(cardLibrary(), folder(cardLibrary(), "Sub"));
 
@@ -211,7 +211,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     settle();
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
     EXPECT_FALSE(model->sidebarFolderReference());
-    EXPECT_EQ(model->scrollToFolderID(), "earlier");
+    EXPECT_EQ(model->sidebarExpansion().scrollToFolderID(), "earlier");
     EXPECT_EQ(model->inspectedSample(), top);
 
     // A path no sample has changes nothing.
@@ -387,14 +387,15 @@ TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
     store.setPitchNote("C", samplesRoot + "/Drums/snare.wav");
     store.setPitchNote("A#", cardRoot + "/a.wav");
 
-    QSignalSpy pitches(model.get(), &ContentViewModel::pitchCountsChanged);
+    QSignalSpy pitches(&model->filterCounts(), &FilterCounts::pitchCountsChanged);
     NotificationCenter::shared().postMetadataDidChange();
     finishCounts();
-    EXPECT_EQ(model->availableTags(), (QList<QString>{"Kick", "dark", "kick"}));
-    EXPECT_EQ(model->tagCounts(), (QHash<QString, int>{{"Kick", 1}, {"dark", 2}, {"kick", 2}}));
-    EXPECT_EQ(model->availableRatings(), (QList<qint64>{5, 3}));
-    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{5, 2}, {3, 1}}));
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"C", 2}, {"A#", 1}}));
+    EXPECT_EQ(model->filterCounts().availableTags(), (QList<QString>{"Kick", "dark", "kick"}));
+    EXPECT_EQ(model->filterCounts().tagCounts(),
+              (QHash<QString, int>{{"Kick", 1}, {"dark", 2}, {"kick", 2}}));
+    EXPECT_EQ(model->filterCounts().availableRatings(), (QList<qint64>{5, 3}));
+    EXPECT_EQ(model->filterCounts().ratingCounts(), (QHash<qint64, int>{{5, 2}, {3, 1}}));
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"C", 2}, {"A#", 1}}));
     EXPECT_EQ(pitches.size(), 1);
 
     // Ratings without tags.
@@ -402,9 +403,9 @@ TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
     store.updateMetadata(entry({}, 2), samplesRoot + "/top.wav");
     NotificationCenter::shared().postMetadataDidChange();
     finishCounts();
-    EXPECT_TRUE(model->availableTags().isEmpty());
-    EXPECT_TRUE(model->tagCounts().isEmpty());
-    EXPECT_EQ(model->ratingCounts(), (QHash<qint64, int>{{2, 1}}));
+    EXPECT_TRUE(model->filterCounts().availableTags().isEmpty());
+    EXPECT_TRUE(model->filterCounts().tagCounts().isEmpty());
+    EXPECT_EQ(model->filterCounts().ratingCounts(), (QHash<qint64, int>{{2, 1}}));
 }
 
 TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds)
@@ -414,7 +415,7 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
     ASSERT_TRUE(managertest::waitUntil([this] { return !manager->backgroundAnalysisTask(); }));
     MetadataStore::shared().clearAll();
     finishCounts();
-    QSignalSpy recounts(model.get(), &ContentViewModel::pitchCountsChanged);
+    QSignalSpy recounts(&model->filterCounts(), &FilterCounts::pitchCountsChanged);
     MetadataStore::shared().setPitchNote("E", samplesRoot + "/top.wav");
 
     samplesLibrary()->setIsScanning(true);
@@ -425,18 +426,19 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
     EXPECT_TRUE(recounts.isEmpty()) << "one sample library still scans";
     loops->setIsScanning(false);
     finishCounts();
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}}));
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"E", 1}}));
     MetadataStore::shared().setPitchNote("F", samplesRoot + "/top.wav");
     cardLibrary()->setIsScanning(false);
     finishCounts();
-    EXPECT_EQ(model->pitchCounts(), (QHash<QString, int>{{"E", 1}})) << "a collection's scan counts nothing";
+    EXPECT_EQ(model->filterCounts().pitchCounts(), (QHash<QString, int>{{"E", 1}}))
+        << "a collection's scan counts nothing";
 }
 
 TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
 {
     UserDefaults& defaults = UserDefaults::standard();
-    model->setExpandedLibraryPaths({samplesRoot});
-    model->setExpandedFolders({samplesRoot + "/Drums", "/gone"});
+    model->sidebarExpansion().setExpandedLibraryPaths({samplesRoot});
+    model->sidebarExpansion().setExpandedFolders({samplesRoot + "/Drums", "/gone"});
     const auto stored = [&](const QString& key) {
         const std::optional<QByteArray> bytes = defaults.data(key);
         return bytes ? QJsonDocument::fromJson(*bytes).array().toVariantList() : QVariantList{};
@@ -446,17 +448,17 @@ TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
 
     ContentViewModel another(*manager, outputs.factory());
     another.contentAppeared();
-    EXPECT_EQ(another.expandedLibraryPaths(), QSet<QString>{samplesRoot});
-    EXPECT_EQ(another.expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", "/gone"}));
+    EXPECT_EQ(another.sidebarExpansion().expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_EQ(another.sidebarExpansion().expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", "/gone"}));
 
     // An undecodable value leaves the set as it is, until the first change overwrites it.
     defaults.setData("sidebarExpandedFolders", R"(["a", 3])");
     defaults.setData("sidebarExpandedLibraryPaths", "not json");
     ContentViewModel third(*manager, outputs.factory());
-    third.loadExpandedState();
-    EXPECT_TRUE(third.expandedFolders().isEmpty());
-    EXPECT_TRUE(third.expandedLibraryPaths().isEmpty());
-    third.setExpandedFolders({"/x"});
+    third.sidebarExpansion().loadExpandedState();
+    EXPECT_TRUE(third.sidebarExpansion().expandedFolders().isEmpty());
+    EXPECT_TRUE(third.sidebarExpansion().expandedLibraryPaths().isEmpty());
+    third.sidebarExpansion().setExpandedFolders({"/x"});
     EXPECT_EQ(stored("sidebarExpandedFolders"), QVariantList{"/x"});
 }
 

@@ -202,7 +202,7 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
     sidebar->setMasterSectionCollapsed(false);
 
     // A sample library without folders at its top keeps the list at 68.
-    model->setExpandedLibraryPaths({});
+    model->sidebarExpansion().setExpandedLibraryPaths({});
     const QString flat = makeFolder("Flat", {"x.wav"});
     QCoro::waitFor(manager->addSampleLibrary(flat));
     expand(library("Flat"));
@@ -282,11 +282,11 @@ TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     const QSet<QString> foldersBefore = {"/elsewhere"};
-    model->setExpandedFolders(foldersBefore);
+    model->sidebarExpansion().setExpandedFolders(foldersBefore);
     sidebar->toggleLibraryExpansion(*samples);
-    EXPECT_EQ(model->expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_EQ(model->sidebarExpansion().expandedLibraryPaths(), QSet<QString>{samplesRoot});
     sidebar->toggleLibraryExpansion(*samples);
-    EXPECT_TRUE(model->expandedLibraryPaths().isEmpty());
+    EXPECT_TRUE(model->sidebarExpansion().expandedLibraryPaths().isEmpty());
 
     expand(samples);
     const auto entryOf = [&](const QString& name) {
@@ -296,11 +296,12 @@ TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
         return FlattenedFolder{};
     };
     sidebar->doubleClickFolderRow(entryOf("Empty"));
-    EXPECT_EQ(model->expandedFolders(), foldersBefore) << "no subfolders: a double click only selects";
+    EXPECT_EQ(model->sidebarExpansion().expandedFolders(), foldersBefore)
+        << "no subfolders: a double click only selects";
     sidebar->doubleClickFolderRow(entryOf("Drums"));
-    EXPECT_TRUE(model->expandedFolders().contains(samplesRoot + "/Drums"));
+    EXPECT_TRUE(model->sidebarExpansion().expandedFolders().contains(samplesRoot + "/Drums"));
     sidebar->toggleFolderExpansion(samplesRoot + "/Drums");
-    EXPECT_EQ(model->expandedFolders(), foldersBefore);
+    EXPECT_EQ(model->sidebarExpansion().expandedFolders(), foldersBefore);
 }
 
 TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
@@ -351,11 +352,11 @@ TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
 TEST_F(LibrarySidebarModelTest, ScrollRequestsAreHandedOnThenReset)
 {
     QSignalSpy requested(sidebar.get(), &LibrarySidebarModel::scrollRequested);
-    model->setScrollToFolderID(samplesRoot + "/Drums/Kicks");
+    model->sidebarExpansion().setScrollToFolderID(samplesRoot + "/Drums/Kicks");
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.first().first().toString(), samplesRoot + "/Drums/Kicks");
-    EXPECT_FALSE(model->scrollToFolderID()) << "reset once handled, whether or not a row shows it";
-    model->setScrollToFolderID(std::nullopt);
+    EXPECT_FALSE(model->sidebarExpansion().scrollToFolderID()) << "reset once handled, whether or not a row shows it";
+    model->sidebarExpansion().setScrollToFolderID(std::nullopt);
     EXPECT_EQ(requested.size(), 1);
 }
 
@@ -442,7 +443,7 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
     };
     arguments.onMoveFolderToFolder = nullptr;
     LibrarySidebarModel own(arguments);
-    model->setExpandedLibraryPaths({samples->url(), kit->url()});
+    model->sidebarExpansion().setExpandedLibraryPaths({samples->url(), kit->url()});
 
     const auto targetOf = [&](List list, const QString& key) {
         for (const SidebarRow& row : own.rows(list))

@@ -180,7 +180,7 @@ TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
     SidebarListView* list = view->sampleList();
 
     click(list, geometryOf(list, keyOf(samples)).disclosure.center());
-    EXPECT_EQ(model->expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_EQ(model->sidebarExpansion().expandedLibraryPaths(), QSet<QString>{samplesRoot});
     EXPECT_EQ(manager->selectedLibrary(), kit) << "the chevron does not select";
     click(list, geometryOf(list, keyOf(samples)).name.center());
     EXPECT_EQ(manager->selectedLibrary(), samples);
@@ -188,9 +188,10 @@ TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
     const QPoint drums = geometryOf(list, keyOf(samples, "Drums")).name.center();
     click(list, drums);
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
-    EXPECT_FALSE(model->expandedFolders().contains(samplesRoot + "/Drums"));
+    EXPECT_FALSE(model->sidebarExpansion().expandedFolders().contains(samplesRoot + "/Drums"));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, drums);
-    EXPECT_TRUE(model->expandedFolders().contains(samplesRoot + "/Drums")) << "a double click opens it";
+    EXPECT_TRUE(model->sidebarExpansion().expandedFolders().contains(samplesRoot + "/Drums"))
+        << "a double click opens it";
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
 
     // The collections list: a section header folds its section.
@@ -301,15 +302,15 @@ TEST_F(LibrarySidebarTest, ScrollRequestCentresTheFolderRow)
     settle(); // the list lays its rows out a turn later
     ASSERT_GT(bar->maximum(), 0);
 
-    model->setScrollToFolderID(pads->url() + "/F25");
-    EXPECT_FALSE(model->scrollToFolderID());
+    model->sidebarExpansion().setScrollToFolderID(pads->url() + "/F25");
+    EXPECT_FALSE(model->sidebarExpansion().scrollToFolderID());
     ASSERT_TRUE(managertest::waitUntil([&] { return bar->value() == list->scrollTarget() && bar->value() > 0; }));
     const QRect row = list->rowRect(rowOf(list, keyOf(pads, "F25")));
     EXPECT_LE(std::abs(row.center().y() - list->viewport()->height() / 2), 1);
 
     const int before = bar->value();
-    model->setScrollToFolderID(pads->url() + "/F03/Inner");
-    EXPECT_FALSE(model->scrollToFolderID()) << "reset also when no row shows the folder";
+    model->sidebarExpansion().setScrollToFolderID(pads->url() + "/F03/Inner");
+    EXPECT_FALSE(model->sidebarExpansion().scrollToFolderID()) << "reset also when no row shows the folder";
     EXPECT_EQ(list->scrollTarget(), before);
 }
 

@@ -53,11 +53,12 @@ protected:
     // Expands the library and the folders given relative to it.
     void expand(const SampleLibraryPtr& library, const QStringList& relativeFolders = {})
     {
-        model->setExpandedLibraryPaths(model->expandedLibraryPaths() + QSet<QString>{library->url()});
-        QSet<QString> folders = model->expandedFolders();
+        SidebarExpansion& expansion = model->sidebarExpansion();
+        expansion.setExpandedLibraryPaths(expansion.expandedLibraryPaths() + QSet<QString>{library->url()});
+        QSet<QString> folders = expansion.expandedFolders();
         for (const QString& relative : relativeFolders)
             folders.insert(library->url() + "/" + relative);
-        model->setExpandedFolders(folders);
+        expansion.setExpandedFolders(folders);
     }
 };
 

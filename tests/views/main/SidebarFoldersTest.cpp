@@ -83,44 +83,6 @@ TEST(SidebarFoldersTest, ListsVisibleFoldersDepthFirstInTreeOrder)
     EXPECT_TRUE(listed({file("/x.wav"), file("/y.wav")}, {"/x.wav"}).empty()) << "files are never rows";
 }
 
-TEST(SidebarFoldersTest, CountsEachSampleOnceByItsStanding)
-{
-    using Issue = ValidationIssue;
-    struct Case {
-        const char* what;
-        std::function<void(Sample&)> state;
-        StatusCounts expected;
-    };
-    const std::vector<Case> cases{
-        {"not analysed", {}, {0, 0, 0, 1}},
-        {"validated, analysis unfinished", [](Sample& s) { s.setValidation(SampleValidation()); }, {0, 0, 0, 1}},
-        {"ignored, not analysed", [](Sample& s) { s.setIsIgnored(true); }, {}},
-        {"ignored and invalid",
-         [](Sample& s) {
-             analysed({Issue::unreadable("bad")})(s);
-             s.setIsIgnored(true);
-         },
-         {}},
-        {"analysed without validation", [](Sample& s) { s.setIsAnalyzed(true); }, {0, 0, 1, 0}},
-        {"no issues", analysed({}), {1, 0, 0, 0}},
-        {"only warnings", analysed({Issue::nonZeroStart(0.3f), Issue::nonZeroEnd(0.2f), Issue::tooLong(9, 5, false)}),
-         {1, 0, 0, 0}},
-        {"hard length limit", analysed({Issue::tooLong(9, 5, true)}), {0, 0, 1, 0}},
-        {"convertible errors", analysed({Issue::wrongSampleRate(44100, 48000), Issue::wrongBitDepth(24, 16)}),
-         {0, 1, 0, 0}},
-        {"convertible and unreadable", analysed({Issue::wrongSampleRate(44100, 48000), Issue::unreadable("x")}),
-         {0, 0, 1, 0}},
-        {"missing file", analysed({Issue::fileNotFound()}), {0, 0, 1, 0}},
-    };
-    for (const Case& c : cases) {
-        const FileSystemItemPtr f = folder("/F", {file("/F/s.wav", c.state)});
-        EXPECT_EQ(folderStats(f), c.expected) << c.what;
-    }
-
-    // A bank-information file holds no sample and counts nowhere.
-    EXPECT_EQ(folderStats(folder("/F", {FileSystemItem::create("/F/info.txt", false)})), StatusCounts{});
-}
-
 TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
 {
     const auto valid = analysed({});

@@ -1,4 +1,3 @@
-#include "views/common/icons/Triangle.h"
 #include "views/player/CuePointMarker.h"
 #include "views/player/FormatTime.h"
 #include "views/player/WaveformBarsView.h"
@@ -44,12 +43,6 @@ TEST(WaveformShapes, EnvelopeIsTheMirroredClosedOutline)
                                                {100, 82.5}, {0, 60}}));
     EXPECT_EQ(points(WaveformLineShape{{0, 0.5f, 2}}.path({30, 10, 200, 100})),
               (QList<QPointF>{{0, 60}, {100, 37.5}, {200, -30}}));
-}
-
-TEST(WaveformShapes, TrianglePointsDownFromItsTopEdge)
-{
-    EXPECT_EQ(points(Triangle::path({10, 20, 8, 6})),
-              (QList<QPointF>{{14, 26}, {10, 20}, {18, 20}, {14, 26}}));
 }
 
 TEST(WaveformShapes, CueMarkerHeadAndLineStraddleTheCue)

@@ -1,5 +1,11 @@
 #include "views/templates/PresetEditorState.h"
 
+#include "views/common/icons/SymbolIcons.h"
+#include "views/common/style/ColorNames.h"
+
+#include <QImage>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,4 +179,22 @@ TEST(PresetEditorStateTest, LoadingUsesDefaultsForWhatTheTemplateLacks)
     EXPECT_EQ(saved.icon, "custom.icon");
     EXPECT_EQ(saved.color, "gray");
     EXPECT_EQ(saved.audio.sampleRate, 22050);
+}
+
+TEST(PresetEditorStateTest, EveryColourAndSymbolOnOfferIsDrawn)
+{
+    QSet<QRgb> colors;
+    for (const QString& name : PresetEditorState::availableColors()) {
+        EXPECT_NE(colorFromName(name), secondaryColor()) << name.toStdString();
+        colors.insert(colorFromName(name).rgb());
+    }
+    EXPECT_EQ(colors.size(), PresetEditorState::availableColors().size()) << "no two look alike";
+
+    for (const QString& name : PresetEditorState::availableIcons()) {
+        ASSERT_TRUE(SymbolIcons::isKnown(name)) << name.toStdString();
+        const QImage image = SymbolIcons::pixmap(name, QSize(24, 24), Qt::red).toImage();
+        QImage blank(image.size(), image.format());
+        blank.fill(Qt::transparent);
+        EXPECT_NE(image, blank) << name.toStdString() << " drew nothing";
+    }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 
 #include <QObject>
 #include <QString>

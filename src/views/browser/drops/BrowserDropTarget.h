@@ -2,7 +2,7 @@
 
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 #include "views/common/drops/ItemProvider.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/browser/filtering/FilterStatus.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 
 #include <QList>
 #include <QString>

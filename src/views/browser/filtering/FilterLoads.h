@@ -2,7 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/common/ColumnArguments.h"
+#include "views/browser/BrowserArguments.h"
 
 #include <QList>
 #include <QObject>

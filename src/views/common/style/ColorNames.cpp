@@ -34,13 +34,7 @@ constexpr std::array<NamedColor, 14> kColors{{
 
 QColor lookUp(const QString& name, const QStringList& known)
 {
-    if (!known.contains(name))
-        return secondaryColor();
-    for (const NamedColor& entry : kColors) {
-        if (name == QLatin1String(entry.name))
-            return QColor(entry.rgb);
-    }
-    return secondaryColor();
+    return known.contains(name) ? namedColor(name) : secondaryColor();
 }
 
 QColor textColorWithAlpha(int alpha)
@@ -52,11 +46,16 @@ QColor textColorWithAlpha(int alpha)
 
 } // namespace
 
+const QStringList& templateColorNames()
+{
+    static const QStringList names{"blue", "purple", "orange", "red",  "green",  "yellow",
+                                   "pink", "cyan",   "mint",   "teal", "indigo", "black"};
+    return names;
+}
+
 QColor colorFromName(const QString& name)
 {
-    static const QStringList templateColorNames{"blue", "purple", "orange", "red",    "green", "yellow",
-                                                "pink", "cyan",   "mint",   "teal",   "indigo", "black"};
-    return lookUp(name, templateColorNames);
+    return lookUp(name, templateColorNames());
 }
 
 const QStringList& libraryColorNames()
@@ -69,6 +68,15 @@ const QStringList& libraryColorNames()
 QColor colorForName(const QString& name)
 {
     return lookUp(name, libraryColorNames());
+}
+
+QColor namedColor(const QString& name)
+{
+    for (const NamedColor& entry : kColors) {
+        if (name == QLatin1String(entry.name))
+            return QColor(entry.rgb);
+    }
+    return secondaryColor();
 }
 
 QColor secondaryColor() { return textColorWithAlpha(140); }

@@ -4,8 +4,10 @@
 #include <QString>
 #include <QStringList>
 
-// A template's or module's colour name as a display colour. The names are compared exactly
-// (letter case counts); any other name gives the secondary colour.
+// The colours a template can be given, in the order its editor lists them.
+const QStringList& templateColorNames();
+// A template's or module's colour name as a display colour: one of templateColorNames()
+// (exactly: letter case counts), else the secondary colour.
 QColor colorFromName(const QString& name);
 
 // The colours a library can be given, in the order its colour menu lists them.
@@ -13,6 +15,10 @@ const QStringList& libraryColorNames();
 // A library's colour name as a display colour: one of libraryColorNames() (exactly), else the
 // secondary colour.
 QColor colorForName(const QString& name);
+
+// Any colour of the table by its name, whichever set knows it ("gray", "black", …: the views'
+// own status and warning colours); any other name gives the secondary colour.
+QColor namedColor(const QString& name);
 
 // Muted foreground for captions and unknown colour names.
 QColor secondaryColor();

@@ -10,9 +10,7 @@ namespace SettingsStyle {
 
 QFont title3Font(const QFont& base)
 {
-    QFont font = base;
-    font.setPointSizeF(base.pointSizeF() * 1.35);
-    return font;
+    return textFont(TextStyle::title3, base);
 }
 
 QFont captionFont(const QFont& base)

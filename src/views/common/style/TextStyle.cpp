@@ -12,7 +12,7 @@ QFont textFont(TextStyle style, const QFont& base)
         scaled(1.6);
         break;
     case TextStyle::title3:
-        scaled(1.2);
+        scaled(1.35);
         break;
     case TextStyle::headline:
         font.setWeight(QFont::Bold);

@@ -23,6 +23,4 @@ QCoro::Task<> EditQueue::drain(std::shared_ptr<EditQueue> self)
         co_await running;
     }
     self->running_ = false;
-    if (self->onIdle_)
-        self->onIdle_();
 }

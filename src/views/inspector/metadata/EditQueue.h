@@ -17,8 +17,6 @@ public:
 
     void enqueue(Operation operation);
     bool isIdle() const { return !running_ && pending_.empty(); }
-    // Called each time the last pending operation has finished.
-    void setOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
 private:
     EditQueue() = default;
@@ -26,5 +24,4 @@ private:
 
     std::deque<Operation> pending_;
     bool running_ = false;
-    std::function<void()> onIdle_;
 };

@@ -52,11 +52,6 @@ MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store,
     , sample_(std::move(sample))
 {
     followSampleMoves();
-    QPointer<MetadataEditorModel> self(this);
-    queue_->setOnIdle([self] {
-        if (self)
-            emit self->idle();
-    });
 }
 
 MetadataEditorModel::~MetadataEditorModel()
@@ -65,7 +60,6 @@ MetadataEditorModel::~MetadataEditorModel()
     // (it may do so at once, so it must not call back into this half-destroyed editor).
     if (loaded_ && notesDirty_)
         requestSave(Detached::yes);
-    queue_->setOnIdle({});
 }
 
 bool MetadataEditorModel::isIdle() const { return queue_->isIdle(); }

@@ -99,8 +99,6 @@ signals:
     void changed();
     // A load began or ended: the fields show the record afresh even while focused.
     void recordReplaced();
-    // The last queued load or save has finished.
-    void idle();
 
 private:
     struct Target {

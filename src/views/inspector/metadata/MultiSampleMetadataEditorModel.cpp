@@ -26,16 +26,11 @@ MultiSampleMetadataEditorModel::MultiSampleMetadataEditorModel(QList<SamplePtr> 
     , queue_(EditQueue::create())
     , samples_(std::move(samples))
 {
-    QPointer<MultiSampleMetadataEditorModel> self(this);
-    queue_->setOnIdle([self] {
-        if (self)
-            emit self->idle();
-    });
     for (const SamplePtr& sample : std::as_const(samples_))
         connect(sample.get(), &Sample::metadataChanged, this, &MultiSampleMetadataEditorModel::changed);
 }
 
-MultiSampleMetadataEditorModel::~MultiSampleMetadataEditorModel() { queue_->setOnIdle({}); }
+MultiSampleMetadataEditorModel::~MultiSampleMetadataEditorModel() = default;
 
 bool MultiSampleMetadataEditorModel::isIdle() const { return queue_->isIdle(); }
 

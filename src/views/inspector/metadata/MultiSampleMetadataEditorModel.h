@@ -52,7 +52,6 @@ public:
 
 signals:
     void changed();
-    void idle();
 
 private:
     static QCoro::Task<> loadAllTags(QPointer<MultiSampleMetadataEditorModel> self, MetadataStore* store);

@@ -49,7 +49,6 @@ void SampleInspectorModel::setSample(SamplePtr sample, SampleLibraryPtr library)
         return;
     sample_ = std::move(sample);
     watchSample();
-    emit sampleChanged();
     requestAnalysis();
 }
 

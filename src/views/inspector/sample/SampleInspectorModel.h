@@ -50,7 +50,6 @@ public:
     QString subtitle() const;
 
 signals:
-    void sampleChanged();
     void selectedTabChanged();
     // The sample's verdict changed: the header redraws.
     void statusChanged();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/common/ColumnArguments.h"
+#include "views/main/sidebar/SidebarArguments.h"
 
 #include <QWidget>
 

@@ -20,14 +20,6 @@ namespace {
 // Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
 constexpr int sampleRebuildDelayMilliseconds = 100;
 
-StatusCounts libraryCounts(const SampleLibrary& library)
-{
-    StatusCounts counts;
-    for (const SamplePtr& sample : library.samples())
-        counts.add(*sample);
-    return counts;
-}
-
 QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
 {
     library->setCollectionType(type);
@@ -209,7 +201,7 @@ void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
     row.kind = SidebarRow::Kind::library;
     row.key = QStringLiteral("library:") + library->id().toString(QUuid::WithoutBraces);
     row.library = library;
-    row.counts = libraryCounts(*library);
+    row.counts = statusCounts(library->samples());
     rows.append(row);
     if (!isLibraryExpanded(*library))
         return;

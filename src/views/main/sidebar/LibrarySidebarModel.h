@@ -4,7 +4,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
-#include "views/common/ColumnArguments.h"
+#include "views/main/sidebar/SidebarArguments.h"
 #include "views/common/drops/ItemProvider.h"
 #include "views/main/sidebar/SidebarRow.h"
 

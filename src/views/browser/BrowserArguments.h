@@ -1,0 +1,58 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/Binding.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleFilters.h"
+#include "views/common/SampleView.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class AudioPlayer;
+
+// What the main window hands the sample browser when it builds it: a binding for every piece of
+// window state it changes, an observed value for state it only reads, and a callback for every
+// library-manager operation it asks for. The window's services are passed as pointers that are
+// never null and outlive the browser. Locations are file-system paths. Its
+// callbacks act on the library the browser shows at the moment of the call.
+struct BrowserArguments {
+    Observed<SampleLibraryPtr> library;
+    // Every library: a folder dragged onto the browser is moved only from inside one of them.
+    Observed<QList<SampleLibraryPtr>> libraries;
+    Binding<QSet<QUuid>> selectedSampleIDs;
+    Binding<FileSystemItemPtr> selectedFolderItem;
+    Binding<SamplePtr> inspectedSample;
+    AudioPlayer* audioPlayer = nullptr;
+    Binding<QString> searchText;
+    Observed<FileSystemItemPtr> sidebarRootFolder;
+    Observed<BrowseFilter> browseFilter;
+    Observed<std::optional<QUuid>> scrollToSampleID;
+    Binding<SampleFilters> sampleFilters;
+    Observed<QList<QString>> availableTags;
+    Observed<QHash<QString, int>> tagCounts;
+    Observed<QList<qint64>> availableRatings;
+    Observed<QHash<qint64, int>> ratingCounts;
+    Observed<QHash<QString, int>> pitchCounts;
+    std::function<void(const QString& folderURL)> onRescanFolder;
+    std::function<QCoro::Task<>(QString oldURL, QString newURL)> onRenameFile;
+    std::function<void(const SamplePtr& sample)> onToggleIgnore;
+    // No destination: the library's root folder.
+    std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles;
+    std::function<QCoro::Task<>(QList<SamplePtr> samples, QString destinationURL)> onMoveFiles;
+    std::function<QCoro::Task<>(QString sourceURL, QString destinationURL)> onMoveFolder;
+    // No parent: the library's root folder.
+    std::function<QCoro::Task<>(std::optional<QString> parentURL, QString name)> onCreateFolder;
+    // The player panel over the shown sample, with its editor; none where absent (the list alone).
+    MakeFloatingPlayer makePlayer;
+};

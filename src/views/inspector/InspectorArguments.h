@@ -1,0 +1,26 @@
+#pragma once
+
+#include "model/library/SampleLibrary.h"
+#include "views/common/Binding.h"
+#include "views/common/InspectorSelection.h"
+#include "views/common/SampleView.h"
+
+#include <QString>
+
+#include <functional>
+
+class LibraryManager;
+
+// What the main window hands the inspector column when it builds it: a binding for every piece of
+// window state it changes, an observed value for state it only reads, and a callback for every
+// library-manager operation it asks for. The window's services are passed as pointers that are
+// never null and outlive the inspector. Locations are file-system paths.
+struct InspectorArguments {
+    Observed<InspectorSelection> selection;
+    // The sample inspector's compact player.
+    MakeSampleView makePlayer;
+    LibraryManager* libraryManager = nullptr;
+    Observed<SampleLibraryPtr> library;
+    // "Jump to this sample": the related sample's path.
+    std::function<void(const QString& path)> onNavigateToSample;
+};

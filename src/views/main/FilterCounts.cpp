@@ -1,0 +1,58 @@
+#include "views/main/FilterCounts.h"
+
+#include "model/metadata/MetadataStore.h"
+#include "platform/BackgroundPool.h"
+#include "platform/Observable.h"
+
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace {
+
+struct Counted {
+    QList<QString> tags;
+    QList<qint64> ratings;
+    QHash<QString, int> tagCounts;
+    QHash<qint64, int> ratingCounts;
+};
+
+} // namespace
+
+QCoro::Task<> FilterCounts::load()
+{
+    const quint64 generation = ++generation_;
+    QPointer<FilterCounts> self(this);
+    // One visit to the store for all four, so that lists and counts agree with each other.
+    QFuture<Counted> counting = QtConcurrent::run(&BackgroundPools::storeQueries(), [] {
+        MetadataStore& store = MetadataStore::shared();
+        Counted counts;
+        counts.tags = store.allTags();
+        counts.ratings = store.allRatings();
+        counts.tagCounts = store.entryCountsWithTags(counts.tags);
+        counts.ratingCounts = store.entryCountsWithRatings(counts.ratings);
+        return counts;
+    });
+    const Counted counts = co_await counting;
+    if (!self || generation != generation_)
+        co_return; // gone, or a later recount has started
+    setObservable(this, availableTags_, counts.tags, &FilterCounts::availableTagsChanged);
+    setObservable(this, availableRatings_, counts.ratings, &FilterCounts::availableRatingsChanged);
+    setObservable(this, tagCounts_, counts.tagCounts, &FilterCounts::tagCountsChanged);
+    setObservable(this, ratingCounts_, counts.ratingCounts, &FilterCounts::ratingCountsChanged);
+    QCoro::Task<> pitches = loadPitches();
+    Q_UNUSED(pitches); // not waited for
+}
+
+QCoro::Task<> FilterCounts::loadPitches()
+{
+    const quint64 generation = ++pitchGeneration_;
+    QPointer<FilterCounts> self(this);
+    QFuture<QHash<QString, int>> counting =
+        QtConcurrent::run(&BackgroundPools::storeQueries(), [] { return MetadataStore::shared().pitchCounts(); });
+    const QHash<QString, int> counts = co_await counting;
+    if (!self || generation != pitchGeneration_)
+        co_return;
+    setObservable(this, pitchCounts_, counts, &FilterCounts::pitchCountsChanged);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+// The tags and ratings the browser's filter offers, how many samples carry each, and the
+// samples per pitch, as the metadata store holds them. Counted off the main thread; a recount
+// started later wins over an earlier one still running. Main thread only.
+class FilterCounts : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    const QList<QString>& availableTags() const { return availableTags_; }
+    const QList<qint64>& availableRatings() const { return availableRatings_; }
+    const QHash<QString, int>& tagCounts() const { return tagCounts_; }
+    const QHash<qint64, int>& ratingCounts() const { return ratingCounts_; }
+    const QHash<QString, int>& pitchCounts() const { return pitchCounts_; }
+
+    // Tags, ratings and the count of each, then (in a task of its own) the pitch counts.
+    QCoro::Task<> load();
+    QCoro::Task<> loadPitches();
+
+signals:
+    void availableTagsChanged();
+    void availableRatingsChanged();
+    void tagCountsChanged();
+    void ratingCountsChanged();
+    void pitchCountsChanged();
+
+private:
+    QList<QString> availableTags_;
+    QList<qint64> availableRatings_;
+    QHash<QString, int> tagCounts_;
+    QHash<qint64, int> ratingCounts_;
+    QHash<QString, int> pitchCounts_;
+    quint64 generation_ = 0;
+    quint64 pitchGeneration_ = 0;
+};
