@@ -1,8 +1,8 @@
 #pragma once
 
+#include "views/browser/BrowserArguments.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
-#include "views/browser/BrowserArguments.h"
 #include "views/common/drops/ItemProvider.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/BrowserArguments.h"
+#include "views/browser/filtering/FilterStatus.h"
 
 #include <QList>
 #include <QString>
