@@ -20,6 +20,19 @@ function(cw_automoc target)
   endforeach()
 endfunction()
 
+# Compiles a target's sources in as few batches of at most `most` files as hold them, all of a
+# size: fixed-size batches left a last batch of a file or two, which cost a batch's start-up
+# (the precompiled header) for little.
+function(cw_unity_batches target sources most)
+  list(LENGTH sources count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  math(EXPR batches "(${count} + ${most} - 1) / ${most}")
+  math(EXPR size "(${count} + ${batches} - 1) / ${batches}")
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+endfunction()
+
 # Each top folder of src/ is one static library made of every source below it, so adding a
 # file never means editing a CMakeLists.
 function(cw_library name)
@@ -35,12 +48,12 @@ function(cw_library name)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
-    # Compiled sixteen files at a time, a folder's shared templates are generated once per batch,
-    # and the precompiled header, some hundred thousand page faults, is loaded once per batch:
+    # Compiled in batches of up to twenty-four files, a folder's shared templates are generated
+    # once per batch, and the precompiled header, seconds of loading, is loaded once per batch:
     # half the time. File-local names must therefore differ between the files of a library (a
     # file-local overload of another file may otherwise win quietly). GCC warns once a
     # coroutine frame holds a file-local type and its file is in a batch.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    cw_unity_batches(${name} "${compiled}" 24)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
       cw_use_pch(${name} widgets)
@@ -76,10 +89,12 @@ function(cw_test_folder name)
   endif()
   add_library(${name}_objects OBJECT ${sources})
   cw_automoc(${name}_objects)
-  # Compiled twelve files at a time, the tests' shared templates are generated once per batch
-  # instead of once per file: half the time. File-local names must therefore differ between
-  # the files of a folder.
-  set_target_properties(${name}_objects PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 12)
+  # Compiled in batches of up to twenty files, the tests' shared templates are generated once
+  # per batch instead of once per file: half the time. File-local names must therefore differ
+  # between the files of a folder.
+  set(compiled ${sources})
+  list(FILTER compiled INCLUDE REGEX "\\.cpp$")
+  cw_unity_batches(${name}_objects "${compiled}" 20)
   # A fixture in a file's anonymous namespace is fine in that file; GCC warns once the file is
   # included into a batch.
   target_compile_options(${name}_objects PRIVATE -Wno-subobject-linkage)

@@ -12,11 +12,6 @@ const QStringList& pitchClasses()
     return names;
 }
 
-QString countText(int count)
-{
-    return cformat("%lld", static_cast<long long>(count));
-}
-
 QList<qint64> highestFirst(QList<qint64> ratings)
 {
     std::sort(ratings.begin(), ratings.end(), std::greater<>());
@@ -31,6 +26,11 @@ void toggle(QSet<T>& set, const T& value)
 }
 
 } // namespace
+
+QString chipCountText(int count)
+{
+    return cformat("%lld", static_cast<long long>(count));
+}
 
 FilterChips::FilterChips(const BrowserArguments& arguments, const FilterStatus& status)
     : arguments_(arguments), status_(status)
@@ -78,7 +78,7 @@ QList<FilterChips::MenuItem> FilterChips::tagMenuItems() const
     const QHash<QString, int> counts = arguments_.tagCounts.value();
     QList<MenuItem> items;
     for (const QString& tag : arguments_.availableTags.value())
-        items.append({tag, countText(counts.value(tag, 0)), selected.contains(tag)});
+        items.append({tag, chipCountText(counts.value(tag, 0)), selected.contains(tag)});
     return items;
 }
 
@@ -93,7 +93,7 @@ QList<FilterChips::MenuItem> FilterChips::ratingMenuItems() const
     const QHash<qint64, int> counts = arguments_.ratingCounts.value();
     QList<MenuItem> items;
     for (const qint64 rating : ratingMenuValues())
-        items.append({stars(rating), countText(counts.value(rating, 0)), selected.contains(rating)});
+        items.append({stars(rating), chipCountText(counts.value(rating, 0)), selected.contains(rating)});
     return items;
 }
 
@@ -113,7 +113,7 @@ QList<FilterChips::MenuItem> FilterChips::pitchMenuItems() const
     const QHash<QString, int> counts = arguments_.pitchCounts.value();
     QList<MenuItem> items;
     for (const QString& pitch : pitchMenuValues())
-        items.append({pitch, countText(counts.value(pitch)), selected.contains(pitch)});
+        items.append({pitch, chipCountText(counts.value(pitch)), selected.contains(pitch)});
     return items;
 }
 

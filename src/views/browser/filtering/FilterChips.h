@@ -8,6 +8,9 @@
 
 #include <optional>
 
+// A count as a chip and its menu show it: digits alone, in no locale's grouping.
+QString chipCountText(int count);
+
 // The filter bar's chips and their menus: what each shows of the chosen status, tags, ratings
 // and pitches, and the toggles that change the window's choice. Main thread only.
 class FilterChips {

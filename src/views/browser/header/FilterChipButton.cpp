@@ -1,7 +1,7 @@
 #include "views/browser/header/FilterChipButton.h"
 
-#include "platform/Printf.h"
 #include "views/browser/BrowserStyle.h"
+#include "views/browser/filtering/FilterChips.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,11 +12,6 @@ constexpr int padX = 8;
 constexpr int padY = 4;
 constexpr int gap = 4;
 constexpr int iconSide = 12;
-
-QString countText(int count)
-{
-    return cformat("%lld", static_cast<long long>(count));
-}
 
 } // namespace
 
@@ -47,7 +42,7 @@ QSize FilterChipButton::sizeHint() const
     const QFontMetrics metrics(caption);
     int width = padX + iconSide + gap + metrics.horizontalAdvance(title_);
     if (count_ >= 1)
-        width += gap + QFontMetrics(BrowserStyle::caption2Font(font())).horizontalAdvance(countText(count_)) + 8;
+        width += gap + QFontMetrics(BrowserStyle::caption2Font(font())).horizontalAdvance(chipCountText(count_)) + 8;
     width += padX;
     return QSize(width, metrics.height() + 2 * padY + 2);
 }
@@ -80,7 +75,7 @@ void FilterChipButton::paintEvent(QPaintEvent*)
     x += titleWidth + gap;
     if (count_ >= 1) {
         const QFont small = BrowserStyle::caption2Font(font());
-        const QString number = countText(count_);
+        const QString number = chipCountText(count_);
         const QFontMetrics metrics(small);
         const QRectF badge(x, mid - metrics.height() / 2.0 - 1, metrics.horizontalAdvance(number) + 8,
                            metrics.height() + 2);

@@ -193,7 +193,7 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                    color);
     }
     switch (kindOf(row)) {
-    case RowLayout::Kind::folder: paintFolder(painter, option, row, fitted, index); break;
+    case RowLayout::Kind::folder: paintFolder(painter, option, fitted, index); break;
     case RowLayout::Kind::sample: paintSample(painter, option, row, fitted, index); break;
     case RowLayout::Kind::metadataFile: paintMetadataFile(painter, option, row, fitted); break;
     case RowLayout::Kind::none: break;
@@ -201,7 +201,7 @@ void BrowserRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
+void BrowserRowDelegate::paintFolder(QPainter* painter, const QStyleOptionViewItem& option,
                                      const Fit& fit, const QModelIndex& index) const
 {
     const RowLayout& layout = fit.layout;

@@ -46,7 +46,7 @@ public:
                    const QModelIndex& index) override;
 
 private:
-    void paintFolder(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
+    void paintFolder(QPainter* painter, const QStyleOptionViewItem& option,
                      const Fit& fit, const QModelIndex& index) const;
     void paintSample(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow& row,
                      const Fit& fit, const QModelIndex& index) const;

@@ -447,8 +447,9 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
         const QColor shown = shownAt(drums());
         EXPECT_FALSE(offHue(shown)) << "no grey on the way, at " << step * 30 << " ms";
         EXPECT_GE(strength(shown), previous - 0.02) << "fading in, at " << step * 30 << " ms";
-        if (step == 2)
+        if (step == 2) {
             EXPECT_TRUE(strength(shown) > 0.15 && strength(shown) < 0.55) << "part way at 60 ms: " << strength(shown);
+        }
         previous = strength(shown);
     }
     saveRender(*view, "sidebar-drop-highlights");
