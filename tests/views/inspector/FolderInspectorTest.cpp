@@ -211,8 +211,12 @@ TEST_F(FolderInspectorTest, AnotherBankFolderLoadsItsOwnNameAndDropsTyping)
     editor.show();
     ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Drums"; }));
     QTest::keyClicks(editor.field(), "X");
-    editor.setFolder(second, std::nullopt);
-    EXPECT_EQ(editor.field()->text(), ""); // not the other bank's name while this one's is read
+    {
+        // A read the pool finishes at once is taken without a wait; holding it shows the moment between.
+        PoolGate gate(BackgroundPools::fileWork());
+        editor.setFolder(second, std::nullopt);
+        EXPECT_EQ(editor.field()->text(), ""); // not the other bank's name while this one's is read
+    }
     ASSERT_TRUE(waitUntil([&] { return editor.field()->text() == "Pads"; }));
     EXPECT_FALSE(editor.saveButton()->isVisibleTo(&editor));
     EXPECT_EQ(contentOf(info), "Drums");
