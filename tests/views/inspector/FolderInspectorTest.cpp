@@ -184,7 +184,8 @@ TEST_F(FolderInspectorTest, AFailedSaveShowsItsReasonAndKeepsTheButtons)
     EXPECT_TRUE(editor.errorLabel()->isVisibleTo(&editor));
     EXPECT_EQ(editor.errorLabel()->text(), "Failed to save: No such file or directory");
     EXPECT_TRUE(editor.saveButton()->isVisibleTo(&editor));
-    EXPECT_EQ(SecurityScopedAccess::openCount(library), 0); // access taken and given back
+    // Access taken and given back, by the save and by the overtaken read, which may end later.
+    EXPECT_TRUE(waitUntil([&] { return SecurityScopedAccess::openCount(library) == 0; }));
     saveRender(editor, "bank-name-failed");
 
     // Revert restores the stored name and leaves the message.
