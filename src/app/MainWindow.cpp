@@ -23,5 +23,5 @@ MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
     // The command is this window's (its shortcut works while the window is active); the
     // notification it also posts is for any other listener.
     connect(commands_->addSampleFolder(), &QAction::triggered, content_,
-            [this] { content_->model().showAddCollectionPanel(); });
+            [this] { content_->model().libraryRequests().showAddCollectionPanel(); });
 }

@@ -140,7 +140,7 @@ TEST_F(CratewrightAppTest, AddSampleFolderPostsTheNotification)
     CratewrightApp app;
     MainWindow* window = app.openMainWindow();
     int chooserOpened = 0;
-    window->contentView()->model().setFolderChooser([&](const QString&, const QString&) -> std::optional<QString> {
+    window->contentView()->model().libraryRequests().setFolderChooser([&](const QString&, const QString&) -> std::optional<QString> {
         ++chooserOpened;
         return std::nullopt;
     });

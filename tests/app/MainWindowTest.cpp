@@ -29,7 +29,7 @@ TEST(MainWindowTest, HostsTheContentAndItsFileCommandOpensTheWindowsChooser)
     QStringList asked;
     const QString folder = sandbox.path("Found/one.wav");
     ASSERT_TRUE(AudioFixtures::write(folder, AudioFixtures::Spec::seconds(0.05)));
-    content->model().setFolderChooser([&](const QString& message, const QString& prompt) -> std::optional<QString> {
+    content->model().libraryRequests().setFolderChooser([&](const QString& message, const QString& prompt) -> std::optional<QString> {
         asked << message + " | " + prompt;
         return sandbox.root() + "/Found";
     });

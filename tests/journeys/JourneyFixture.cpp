@@ -172,7 +172,7 @@ void JourneyTest::start()
 {
     app = std::make_unique<CratewrightApp>();
     window = app->openMainWindow();
-    content()->model().setFolderChooser([this](const QString&, const QString&) { return chooseFolder; });
+    content()->model().libraryRequests().setFolderChooser([this](const QString&, const QString&) { return chooseFolder; });
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     settle();

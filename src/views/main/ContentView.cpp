@@ -31,7 +31,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     : QWidget(parent), model_(std::make_unique<ContentViewModel>(libraryManager, std::move(outputFactory)))
 {
     setObjectName(QStringLiteral("contentView"));
-    model_->setFolderChooser(systemFolderChooser(this));
+    model_->libraryRequests().setFolderChooser(systemFolderChooser(this));
 
     toolbar_ = new ContentToolbar(*model_, this);
     splitter_ = new QSplitter(Qt::Horizontal, this);
@@ -46,7 +46,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     detail_->setMinimumWidth(browserMinimumWidth);
     browser_ = new SampleBrowserView(model_->browserArguments(), detail_);
     ContentViewModel* model = model_.get();
-    emptyState_ = new EmptyStateView([model] { model->showAddCollectionPanel(); }, detail_);
+    emptyState_ = new EmptyStateView([model] { model->libraryRequests().showAddCollectionPanel(); }, detail_);
     detail_->addWidget(browser_);
     detail_->addWidget(emptyState_);
 

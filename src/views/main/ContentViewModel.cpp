@@ -7,6 +7,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "views/main/EmbeddedViews.h"
+#include "views/main/actions/ManagerLibraryActions.h"
 
 #include <QTimer>
 
@@ -26,11 +27,14 @@ bool isSameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b) { return
 
 } // namespace
 
-ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory, QObject* parent)
+ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory,
+                                   std::shared_ptr<LibraryActions> actions, QObject* parent)
     : QObject(parent),
       libraryManager_(libraryManager),
       exportManager_(std::make_unique<ExportManager>()),
-      audioPlayer_(std::make_unique<AudioPlayer>(std::move(outputFactory)))
+      audioPlayer_(std::make_unique<AudioPlayer>(std::move(outputFactory))),
+      libraryRequests_(std::make_unique<LibraryRequests>(
+          libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager)))
 {
     sampleLibraryScanFlags_ = sampleLibraryScanFlags(libraryManager_);
     connect(&libraryManager_, &LibraryManager::selectedLibraryChanged, this, &ContentViewModel::selectedLibraryDidChange);
@@ -353,8 +357,9 @@ SidebarArguments ContentViewModel::sidebarArguments()
 {
     SidebarArguments arguments;
     arguments.libraryManager = &libraryManager_;
-    arguments.onAddLibrary = [this] { showAddCollectionPanel(); };
-    arguments.onAddMasterLibrary = [this] { showSampleLibraryPanel(); };
+    LibraryRequests* requests = libraryRequests_.get();
+    arguments.onAddLibrary = [requests] { requests->showAddCollectionPanel(); };
+    arguments.onAddMasterLibrary = [requests] { requests->showSampleLibraryPanel(); };
     arguments.onNewLibrary = [this] { openNewLibrarySheet(); };
     arguments.onSamplesDrop = [this](const SampleLibraryPtr& library, const QString& url, const QList<QUuid>& ids) {
         dropSamples(library, url, ids);
@@ -362,14 +367,15 @@ SidebarArguments ContentViewModel::sidebarArguments()
     arguments.onFolderSelect = [this](const SampleLibraryPtr& library, const FileSystemItemPtr& folder) {
         selectFolder(library, folder);
     };
-    arguments.onMoveToFolder = [this](const QList<SamplePtr>& samples, const QString& url, const SampleLibraryPtr& library) {
-        moveSamplesToFolder(samples, url, library);
+    arguments.onMoveToFolder = [requests](const QList<SamplePtr>& samples, const QString& url,
+                                          const SampleLibraryPtr& library) {
+        requests->moveSamplesToFolder(samples, url, library);
     };
-    arguments.onMoveFolderToFolder = [this](const QString& from, const QString& to, const SampleLibraryPtr& library) {
-        moveFolderToFolder(from, to, library);
+    arguments.onMoveFolderToFolder = [requests](const QString& from, const QString& to, const SampleLibraryPtr& library) {
+        requests->moveFolderToFolder(from, to, library);
     };
-    arguments.onImportToFolder = [this](QList<QString> urls, QString to, SampleLibraryPtr library) {
-        return importToFolder(std::move(urls), std::move(to), std::move(library));
+    arguments.onImportToFolder = [requests](QList<QString> urls, QString to, SampleLibraryPtr library) {
+        return requests->importToFolder(std::move(urls), std::move(to), std::move(library));
     };
     using Self = ContentViewModel;
     arguments.selectedSidebarFolder =
@@ -423,24 +429,30 @@ BrowserArguments ContentViewModel::browserArguments()
         Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
     arguments.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
-    arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
-    arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
+    LibraryRequests* requests = libraryRequests_.get();
+    arguments.onRescanFolder = [requests](const QString& url) { requests->rescanFolder(url); };
+    arguments.onRenameFile = [requests](QString from, QString to) {
+        return requests->renameFile(std::move(from), std::move(to));
+    };
     arguments.makePlayer = floatingPlayerMaker(
-        audioPlayer_.get(), [this] { rescanLibrary(); }, [this](const QString& url) { rescanFolder(url); },
+        audioPlayer_.get(), [requests] { requests->rescanLibrary(); },
+        [requests](const QString& url) { requests->rescanFolder(url); },
         // The manager, not this window: a save the user asked for completes after the window went.
         [manager = &libraryManager_](SamplePtr sample, SampleFileRefresher::Change change) {
             return manager->refreshSampleFile(std::move(sample), change);
         });
-    arguments.onToggleIgnore = [this](const SamplePtr& sample) { toggleIgnore(sample); };
-    arguments.onImportFiles = [this](QList<QString> urls, std::optional<QString> to) {
-        return importFiles(std::move(urls), std::move(to));
+    arguments.onToggleIgnore = [requests](const SamplePtr& sample) { requests->toggleIgnore(sample); };
+    arguments.onImportFiles = [requests](QList<QString> urls, std::optional<QString> to) {
+        return requests->importFiles(std::move(urls), std::move(to));
     };
-    arguments.onMoveFiles = [this](QList<SamplePtr> samples, QString to) {
-        return moveFiles(std::move(samples), std::move(to));
+    arguments.onMoveFiles = [requests](QList<SamplePtr> samples, QString to) {
+        return requests->moveFiles(std::move(samples), std::move(to));
     };
-    arguments.onMoveFolder = [this](QString from, QString to) { return moveFolder(std::move(from), std::move(to)); };
-    arguments.onCreateFolder = [this](std::optional<QString> parent, QString name) {
-        return createFolder(std::move(parent), std::move(name));
+    arguments.onMoveFolder = [requests](QString from, QString to) {
+        return requests->moveFolder(std::move(from), std::move(to));
+    };
+    arguments.onCreateFolder = [requests](std::optional<QString> parent, QString name) {
+        return requests->createFolder(std::move(parent), std::move(name));
     };
     return arguments;
 }

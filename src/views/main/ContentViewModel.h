@@ -7,12 +7,13 @@
 #include "model/library/SampleLibrary.h"
 #include "views/browser/BrowserArguments.h"
 #include "views/common/BrowseFilter.h"
-#include "views/common/FolderChooser.h"
+#include "views/common/LibraryActions.h"
 #include "views/common/InspectorSelection.h"
 #include "views/common/SampleFilters.h"
 #include "views/inspector/InspectorArguments.h"
 #include "views/main/FilterCounts.h"
 #include "views/main/SidebarExpansion.h"
+#include "views/main/actions/LibraryRequests.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -27,7 +28,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,14 +44,17 @@ class ContentViewModel : public QObject {
     Q_OBJECT
 public:
 
-    // The player's outputs come from `outputFactory` (by default the machine's sound device).
+    // The player's outputs come from `outputFactory` (by default the machine's sound device);
+    // the screens' library requests go to `actions` (by default the library manager's).
     explicit ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
-                              QObject* parent = nullptr);
+                              std::shared_ptr<LibraryActions> actions = {}, QObject* parent = nullptr);
     ~ContentViewModel() override;
 
     LibraryManager& libraryManager() const { return libraryManager_; }
     ExportManager& exportManager() const { return *exportManager_; }
     AudioPlayer& audioPlayer() const { return *audioPlayer_; }
+    // The folder choosers and the screens' requests to the library.
+    LibraryRequests& libraryRequests() const { return *libraryRequests_; }
 
     // --- state ---------------------------------------------------------------------------------
     // Setters notify only on a real change (samples and libraries by id, folder nodes by node).
@@ -133,30 +136,10 @@ public:
     NewLibrarySheetArguments newLibrarySheetArguments();
     CopyToLibrarySheetArguments copyToLibrarySheetArguments();
 
-    // --- library actions -----------------------------------------------------------------------
-    void setFolderChooser(FolderChooser chooser) { folderChooser_ = std::move(chooser); }
-    // Choose a folder, then add it as a collection (no type) / as the sample library. A cancel
-    // changes nothing.
-    void showAddCollectionPanel();
-    void showSampleLibraryPanel();
-    // The sidebar's callbacks. Those that call the library manager start a task and return.
+    // --- the sidebar's state callbacks ----------------------------------------------------------
     void openNewLibrarySheet();
     void dropSamples(const SampleLibraryPtr& library, const QString& destinationURL, const QList<QUuid>& sampleIDs);
     void selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
-    void moveSamplesToFolder(const QList<SamplePtr>& samples, const QString& destinationURL,
-                             const SampleLibraryPtr& library);
-    void moveFolderToFolder(const QString& sourceURL, const QString& destinationURL, const SampleLibraryPtr& library);
-    QCoro::Task<> importToFolder(QList<QString> fileURLs, QString destinationURL, SampleLibraryPtr library);
-    // The browser's callbacks, for the selected library at the moment of the call (none: nothing).
-    void rescanLibrary();
-    void rescanFolder(const QString& folderURL);
-    // After the rename the player and the inspector follow a renamed sample to its new object.
-    QCoro::Task<> renameFile(QString oldURL, QString newURL);
-    void toggleIgnore(const SamplePtr& sample);
-    QCoro::Task<> importFiles(QList<QString> fileURLs, std::optional<QString> destinationURL);
-    QCoro::Task<> moveFiles(QList<SamplePtr> samples, QString destinationURL);
-    QCoro::Task<> moveFolder(QString sourceURL, QString destinationURL);
-    QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name);
 
     // --- toolbar and the related-sample jump ------------------------------------------------------
     void refresh();
@@ -221,14 +204,11 @@ private:
     void refreshDerived();
     InspectorSelection computeInspectorSelection() const;
     ToolbarState computeToolbar() const;
-    // Runs `operation` as a task of its own on the main thread after the caller has returned;
-    // nobody waits for it.
-    void startTask(std::function<QCoro::Task<>()> operation);
 
     LibraryManager& libraryManager_;
     std::unique_ptr<ExportManager> exportManager_;
     std::unique_ptr<AudioPlayer> audioPlayer_;
-    FolderChooser folderChooser_;
+    std::unique_ptr<LibraryRequests> libraryRequests_;
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
 

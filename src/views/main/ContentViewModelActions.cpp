@@ -1,5 +1,4 @@
-// The window's actions on the library manager, its toolbar's actions and the jump to a
-// related sample.
+// The sidebar's state callbacks, the toolbar's actions and the jump to a related sample.
 
 #include "views/main/ContentViewModel.h"
 
@@ -8,58 +7,7 @@
 
 #include <QPointer>
 
-namespace {
-
-// The per-file results are not shown: the manager reports its own failures.
-QCoro::Task<> importDiscardingResults(LibraryManager* manager, QList<QString> fileURLs, SampleLibraryPtr library,
-                                      std::optional<QString> destinationURL)
-{
-    QCoro::Task<LibraryManager::ImportResult> importing =
-        manager->importFiles(std::move(fileURLs), std::move(library), std::move(destinationURL), false);
-    co_await importing;
-}
-
-} // namespace
-
-void ContentViewModel::startTask(std::function<QCoro::Task<>()> operation)
-{
-    // Queued on the manager, which outlives every window: the task may outlive this one.
-    QMetaObject::invokeMethod(
-        &libraryManager_,
-        [operation = std::move(operation)] {
-            QCoro::Task<> task = operation();
-            Q_UNUSED(task); // a dropped task runs on to its end
-        },
-        Qt::QueuedConnection);
-}
-
-// --- folder choosers ---------------------------------------------------------------------------------
-
-void ContentViewModel::showAddCollectionPanel()
-{
-    if (!folderChooser_)
-        return;
-    const std::optional<QString> folder = folderChooser_(QStringLiteral("Select a folder containing audio samples"),
-                                                         QStringLiteral("Add Library"));
-    if (!folder)
-        return;
-    LibraryManager* manager = &libraryManager_;
-    startTask([manager, url = *folder] { return manager->addCollection(url, std::nullopt); });
-}
-
-void ContentViewModel::showSampleLibraryPanel()
-{
-    if (!folderChooser_)
-        return;
-    const std::optional<QString> folder =
-        folderChooser_(QStringLiteral("Select your master sample folder"), QStringLiteral("Set Sample Library"));
-    if (!folder)
-        return;
-    LibraryManager* manager = &libraryManager_;
-    startTask([manager, url = *folder] { return manager->addSampleLibrary(url); });
-}
-
-// --- the sidebar's callbacks ------------------------------------------------------------------------
+// --- the sidebar's state callbacks ------------------------------------------------------------------------
 
 void ContentViewModel::openNewLibrarySheet()
 {
@@ -86,103 +34,11 @@ void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileS
     }
 }
 
-void ContentViewModel::moveSamplesToFolder(const QList<SamplePtr>& samples, const QString& destinationURL,
-                                           const SampleLibraryPtr& library)
-{
-    LibraryManager* manager = &libraryManager_;
-    startTask([manager, samples, destinationURL, library] {
-        return manager->moveSamples(samples, destinationURL, library, true);
-    });
-}
-
-void ContentViewModel::moveFolderToFolder(const QString& sourceURL, const QString& destinationURL,
-                                          const SampleLibraryPtr& library)
-{
-    LibraryManager* manager = &libraryManager_;
-    startTask([manager, sourceURL, destinationURL, library] {
-        return manager->moveFolder(sourceURL, destinationURL, library, true);
-    });
-}
-
-QCoro::Task<> ContentViewModel::importToFolder(QList<QString> fileURLs, QString destinationURL,
-                                               SampleLibraryPtr library)
-{
-    // Not queued: the drop awaits the import before it removes its temporary copies.
-    return importDiscardingResults(&libraryManager_, std::move(fileURLs), std::move(library),
-                                   std::move(destinationURL));
-}
-
-// --- the browser's callbacks ------------------------------------------------------------------------
-
-void ContentViewModel::rescanLibrary()
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        LibraryManager* manager = &libraryManager_;
-        startTask([manager, library] { return manager->scanLibrary(library, false); });
-    }
-}
-
-void ContentViewModel::rescanFolder(const QString& folderURL)
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        LibraryManager* manager = &libraryManager_;
-        startTask([manager, folderURL, library] { return manager->rescanFolder(folderURL, library); });
-    }
-}
-
-QCoro::Task<> ContentViewModel::renameFile(QString oldURL, QString newURL)
-{
-    const SampleLibraryPtr library = libraryManager_.selectedLibrary();
-    if (!library)
-        co_return;
-    // The views follow the renamed file as they do after an undo (followRelocation).
-    QCoro::Task<> renaming = libraryManager_.renameItem(oldURL, newURL, library, true);
-    co_await renaming;
-}
-
-void ContentViewModel::toggleIgnore(const SamplePtr& sample)
-{
-    libraryManager_.toggleIgnored(sample);
-}
-
-QCoro::Task<> ContentViewModel::importFiles(QList<QString> fileURLs, std::optional<QString> destinationURL)
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        QCoro::Task<> importing = importDiscardingResults(&libraryManager_, std::move(fileURLs), library,
-                                                          std::move(destinationURL));
-        co_await importing;
-    }
-}
-
-QCoro::Task<> ContentViewModel::moveFiles(QList<SamplePtr> samples, QString destinationURL)
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        QCoro::Task<> moving = libraryManager_.moveSamples(std::move(samples), std::move(destinationURL), library, true);
-        co_await moving;
-    }
-}
-
-QCoro::Task<> ContentViewModel::moveFolder(QString sourceURL, QString destinationURL)
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        QCoro::Task<> moving = libraryManager_.moveFolder(std::move(sourceURL), std::move(destinationURL), library, true);
-        co_await moving;
-    }
-}
-
-QCoro::Task<> ContentViewModel::createFolder(std::optional<QString> parentURL, QString name)
-{
-    if (const SampleLibraryPtr library = libraryManager_.selectedLibrary()) {
-        QCoro::Task<> creating = libraryManager_.createFolder(std::move(parentURL), std::move(name), library, true);
-        co_await creating;
-    }
-}
-
 // --- toolbar and the related-sample jump --------------------------------------------------------------
 
 void ContentViewModel::refresh()
 {
-    rescanLibrary();
+    libraryRequests_->rescanLibrary();
 }
 
 void ContentViewModel::navigateToSample(const QString& path)

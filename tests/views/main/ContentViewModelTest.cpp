@@ -1,6 +1,7 @@
 #include "views/main/ContentViewModel.h"
 
 #include "MainWindowFixture.h"
+#include "RecordingLibraryActions.h"
 #include "audio/player/AudioPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -239,25 +240,25 @@ TEST_F(ContentViewModelTest, FolderChoosersAskAndAddTheChosenFolder)
 {
     QStringList asked;
     std::optional<QString> answer;
-    model->setFolderChooser([&](const QString& message, const QString& prompt) {
+    model->libraryRequests().setFolderChooser([&](const QString& message, const QString& prompt) {
         asked << message + " | " + prompt;
         return answer;
     });
-    model->showAddCollectionPanel();
-    model->showSampleLibraryPanel();
+    model->libraryRequests().showAddCollectionPanel();
+    model->libraryRequests().showSampleLibraryPanel();
     EXPECT_EQ(asked, (QStringList{"Select a folder containing audio samples | Add Library",
                                   "Select your master sample folder | Set Sample Library"}));
     settle();
     EXPECT_EQ(manager->libraries().size(), 2) << "cancelled: nothing added";
 
     answer = makeFolder("More", {"m.wav"});
-    model->showAddCollectionPanel();
+    model->libraryRequests().showAddCollectionPanel();
     EXPECT_EQ(manager->libraries().size(), 2) << "the task starts after the action returned";
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraries().size() == 3; }, 10000));
     EXPECT_FALSE(manager->libraries().at(2)->isMasterLibrary());
 
     answer = makeFolder("Loops", {"l.wav"});
-    model->showSampleLibraryPanel();
+    model->libraryRequests().showSampleLibraryPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return manager->libraries().size() == 4; }, 10000));
     EXPECT_TRUE(manager->libraries().at(3)->isMasterLibrary());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->libraries().at(3)->isScanning(); }, 10000));
@@ -369,6 +370,62 @@ TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)
     QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty"));
     EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Empty/Toms/new.wav"));
     EXPECT_TRUE(manager->canUndo()) << "each asks for an undo step";
+}
+
+TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
+{
+    auto actions = std::make_shared<RecordingLibraryActions>();
+    ContentViewModel window(*manager, outputs.factory(), actions);
+    window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    manager->setSelectedLibrary(samplesLibrary());
+    BrowserArguments browser = window.browserArguments();
+    SidebarArguments sidebar = window.sidebarArguments();
+
+    // What the sidebar, the choosers, the toolbar and the player's rescans ask starts after the
+    // request returned; the browser's own requests are awaited by it.
+    sidebar.onMoveToFolder({top}, cardRoot + "/Sub", cardLibrary());
+    sidebar.onMoveFolderToFolder(samplesRoot + "/Empty", cardRoot, cardLibrary());
+    sidebar.onAddLibrary();
+    sidebar.onAddMasterLibrary();
+    window.refresh();
+    browser.onRescanFolder(samplesRoot + "/Drums");
+    EXPECT_TRUE(actions->calls.isEmpty());
+    settle();
+    QCoro::waitFor(sidebar.onImportToFolder({"/x/in.wav"}, cardRoot, cardLibrary()));
+    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/t.wav"));
+    QCoro::waitFor(browser.onImportFiles({"/x/a.wav", "/x/b.wav"}, std::nullopt));
+    QCoro::waitFor(browser.onMoveFiles({top}, samplesRoot + "/Drums"));
+    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Empty", samplesRoot + "/Drums"));
+    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
+    browser.onToggleIgnore(top);
+    const QStringList expected{
+        "move samples top " + cardRoot + "/Sub Card",
+        "move folder " + samplesRoot + "/Empty " + cardRoot + " Card",
+        "add collection " + cardRoot,
+        "add sample library " + cardRoot,
+        "rescan Samples",
+        "rescan folder " + samplesRoot + "/Drums Samples",
+        "import /x/in.wav " + cardRoot + " Card",
+        "rename " + top->url() + " " + samplesRoot + "/t.wav Samples",
+        "import /x/a.wav,/x/b.wav root Samples",
+        "move samples top " + samplesRoot + "/Drums Samples",
+        "move folder " + samplesRoot + "/Empty " + samplesRoot + "/Drums Samples",
+        "create folder root New Samples",
+        "toggle ignored top",
+    };
+    EXPECT_EQ(actions->calls, expected);
+    EXPECT_FALSE(top->isIgnored()) << "nothing reached the manager";
+
+    // With no library shown, the browser's requests do nothing.
+    actions->calls.clear();
+    manager->setSelectedLibrary(nullptr);
+    window.refresh();
+    browser.onRescanFolder(samplesRoot + "/Drums");
+    QCoro::waitFor(browser.onImportFiles({"/x/a.wav"}, std::nullopt));
+    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
+    settle();
+    EXPECT_TRUE(actions->calls.isEmpty()) << actions->calls.join(u'\n').toStdString();
 }
 
 TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)

@@ -109,7 +109,7 @@ TEST_F(ContentViewTest, LaysOutTheColumnsToolbarAndEmptyState)
     EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateDescription")->text(),
               "Add a sample folder to get started");
     int asked = 0;
-    model().setFolderChooser([&](const QString& message, const QString&) -> std::optional<QString> {
+    model().libraryRequests().setFolderChooser([&](const QString& message, const QString&) -> std::optional<QString> {
         EXPECT_EQ(message, "Select a folder containing audio samples");
         ++asked;
         return std::nullopt;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+// The library operations the window's screens ask for, in one place: the application carries
+// them out on the library manager, tests put a fake in its stead. Locations are file-system
+// paths. A returned task may outlive the object that returned it.
+class LibraryActions {
+public:
+    virtual ~LibraryActions() = default;
+
+    // Adds the folder as a collection (no type) / as the sample library.
+    virtual QCoro::Task<> addCollection(QString folderURL) = 0;
+    virtual QCoro::Task<> addSampleLibrary(QString folderURL) = 0;
+    // No destination: the library's root folder. A file of the same name is never overwritten.
+    virtual QCoro::Task<> importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
+                                      std::optional<QString> destinationURL) = 0;
+    // Moves, renames and new folders can be undone.
+    virtual QCoro::Task<> moveSamples(QList<SamplePtr> samples, QString destinationURL, SampleLibraryPtr library) = 0;
+    virtual QCoro::Task<> moveFolder(QString sourceURL, QString destinationURL, SampleLibraryPtr library) = 0;
+    virtual QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library) = 0;
+    // No parent: the library's root folder.
+    virtual QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) = 0;
+    virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
+    virtual QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) = 0;
+    // At once, without a task.
+    virtual void toggleIgnored(const SamplePtr& sample) = 0;
+};

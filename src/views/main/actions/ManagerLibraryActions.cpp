@@ -1,0 +1,69 @@
+#include "views/main/actions/ManagerLibraryActions.h"
+
+#include "library/manager/LibraryManager.h"
+
+namespace {
+
+// The per-file results are not shown: the manager reports its own failures.
+QCoro::Task<> importDiscardingResults(LibraryManager* manager, QList<QString> fileURLs, SampleLibraryPtr library,
+                                      std::optional<QString> destinationURL)
+{
+    QCoro::Task<LibraryManager::ImportResult> importing =
+        manager->importFiles(std::move(fileURLs), std::move(library), std::move(destinationURL), false);
+    co_await importing;
+}
+
+} // namespace
+
+QCoro::Task<> ManagerLibraryActions::addCollection(QString folderURL)
+{
+    return manager_.addCollection(std::move(folderURL), std::nullopt);
+}
+
+QCoro::Task<> ManagerLibraryActions::addSampleLibrary(QString folderURL)
+{
+    return manager_.addSampleLibrary(std::move(folderURL));
+}
+
+QCoro::Task<> ManagerLibraryActions::importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
+                                                 std::optional<QString> destinationURL)
+{
+    return importDiscardingResults(&manager_, std::move(fileURLs), std::move(library), std::move(destinationURL));
+}
+
+QCoro::Task<> ManagerLibraryActions::moveSamples(QList<SamplePtr> samples, QString destinationURL,
+                                                 SampleLibraryPtr library)
+{
+    return manager_.moveSamples(std::move(samples), std::move(destinationURL), std::move(library), true);
+}
+
+QCoro::Task<> ManagerLibraryActions::moveFolder(QString sourceURL, QString destinationURL, SampleLibraryPtr library)
+{
+    return manager_.moveFolder(std::move(sourceURL), std::move(destinationURL), std::move(library), true);
+}
+
+QCoro::Task<> ManagerLibraryActions::renameItem(QString oldURL, QString newURL, SampleLibraryPtr library)
+{
+    return manager_.renameItem(std::move(oldURL), std::move(newURL), std::move(library), true);
+}
+
+QCoro::Task<> ManagerLibraryActions::createFolder(std::optional<QString> parentURL, QString name,
+                                                  SampleLibraryPtr library)
+{
+    return manager_.createFolder(std::move(parentURL), std::move(name), std::move(library), true);
+}
+
+QCoro::Task<> ManagerLibraryActions::rescanLibrary(SampleLibraryPtr library)
+{
+    return manager_.scanLibrary(std::move(library), false);
+}
+
+QCoro::Task<> ManagerLibraryActions::rescanFolder(QString folderURL, SampleLibraryPtr library)
+{
+    return manager_.rescanFolder(std::move(folderURL), std::move(library));
+}
+
+void ManagerLibraryActions::toggleIgnored(const SamplePtr& sample)
+{
+    manager_.toggleIgnored(sample);
+}
