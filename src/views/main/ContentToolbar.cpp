@@ -55,8 +55,8 @@ ContentToolbar::ContentToolbar(ContentViewModel& model, QWidget* parent) : QTool
     inspector_ = button(this, "inspectorToggle", QStringLiteral("Inspector"), QStringLiteral("sidebar.right"), QString());
 
     connect(refresh_, &QAction::triggered, &model_, &ContentViewModel::refresh);
-    connect(copy_, &QAction::triggered, &model_, &ContentViewModel::openCopyToLibrarySheet);
-    connect(export_, &QAction::triggered, &model_, &ContentViewModel::openExportSheet);
+    connect(copy_, &QAction::triggered, &model_.sheets(), &SheetPresentation::openCopyToLibrarySheet);
+    connect(export_, &QAction::triggered, &model_.sheets(), &SheetPresentation::openExportSheet);
     connect(inspector_, &QAction::triggered, &model_, &ContentViewModel::toggleInspector);
     connect(&model_, &ContentViewModel::toolbarChanged, this, &ContentToolbar::follow);
     connect(&model_.libraryManager(), &LibraryManager::selectedLibraryChanged, this, &ContentToolbar::followTitle);

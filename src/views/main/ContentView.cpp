@@ -74,31 +74,32 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     connect(model, &ContentViewModel::showingInspectorChanged, this, &ContentView::followSelectedLibrary);
     followSelectedLibrary();
 
-    connect(model, &ContentViewModel::showingExportSheetChanged, this, [this, model] {
-        presentSheet(exportSheet_, model->showingExportSheet(),
+    SheetPresentation* sheets = &model->sheets();
+    connect(sheets, &SheetPresentation::showingExportSheetChanged, this, [this, model, sheets] {
+        presentSheet(exportSheet_, sheets->showingExportSheet(),
                      [&] {
                          ExportSheetArguments a = model->exportSheetArguments();
                          return new ExportSheet(a.samples, a.collectionType, *a.exportManager, presented(a.isPresented),
                                                 this, sheetDialogs_);
                      },
-                     [model] { model->setShowingExportSheet(false); });
+                     [sheets] { sheets->setShowingExportSheet(false); });
     });
-    connect(model, &ContentViewModel::showingNewLibrarySheetChanged, this, [this, model] {
-        presentSheet(newLibrarySheet_, model->showingNewLibrarySheet(),
+    connect(sheets, &SheetPresentation::showingNewLibrarySheetChanged, this, [this, model, sheets] {
+        presentSheet(newLibrarySheet_, sheets->showingNewLibrarySheet(),
                      [&] {
                          NewLibrarySheetArguments a = model->newLibrarySheetArguments();
                          return new NewLibrarySheet(*a.libraryManager, presented(a.isPresented), this, sheetDialogs_);
                      },
-                     [model] { model->setShowingNewLibrarySheet(false); });
+                     [sheets] { sheets->setShowingNewLibrarySheet(false); });
     });
-    connect(model, &ContentViewModel::showingCopyToLibrarySheetChanged, this, [this, model] {
-        presentSheet(copyToLibrarySheet_, model->showingCopyToLibrarySheet(),
+    connect(sheets, &SheetPresentation::showingCopyToLibrarySheetChanged, this, [this, model, sheets] {
+        presentSheet(copyToLibrarySheet_, sheets->showingCopyToLibrarySheet(),
                      [&] {
                          CopyToLibrarySheetArguments a = model->copyToLibrarySheetArguments();
                          return new CopyToLibrarySheet(a.samples, *a.libraryManager, presented(a.isPresented),
                                                        a.preselectedLibrary, a.preselectedFolderURL, this, sheetDialogs_);
                      },
-                     [model] { model->setShowingCopyToLibrarySheet(false); });
+                     [sheets] { sheets->setShowingCopyToLibrarySheet(false); });
     });
 }
 

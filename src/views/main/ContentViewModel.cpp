@@ -87,27 +87,6 @@ void ContentViewModel::setInspectedSample(const SamplePtr& sample)
     refreshDerived();
 }
 
-void ContentViewModel::setShowingExportSheet(bool value)
-{
-    setObservable(this, showingExportSheet_, value, &ContentViewModel::showingExportSheetChanged);
-}
-
-void ContentViewModel::setShowingNewLibrarySheet(bool value)
-{
-    setObservable(this, showingNewLibrarySheet_, value, &ContentViewModel::showingNewLibrarySheetChanged);
-}
-
-void ContentViewModel::setShowingCopyToLibrarySheet(bool value)
-{
-    if (!setObservable(this, showingCopyToLibrarySheet_, value, &ContentViewModel::showingCopyToLibrarySheetChanged))
-        return;
-    if (!value) {
-        dropTargetLibrary_.reset();
-        dropTargetFolderURL_.reset();
-        droppedSampleIDs_.clear();
-    }
-}
-
 void ContentViewModel::setShowingInspector(bool value)
 {
     if (setObservable(this, showingInspector_, value, &ContentViewModel::showingInspectorChanged))
@@ -296,9 +275,10 @@ QList<SamplePtr> ContentViewModel::selectedSamples() const
 
 QList<SamplePtr> ContentViewModel::samplesForCopySheet() const
 {
-    if (droppedSampleIDs_.isEmpty())
+    const QList<QUuid>& droppedIDs = sheets_->droppedSampleIDs();
+    if (droppedIDs.isEmpty())
         return selectedSamples();
-    const QSet<QUuid> dropped(droppedSampleIDs_.begin(), droppedSampleIDs_.end());
+    const QSet<QUuid> dropped(droppedIDs.begin(), droppedIDs.end());
     QList<SamplePtr> samples;
     for (const SampleLibraryPtr& library : libraryManager_.libraries()) {
         if (!library->isMasterLibrary())
@@ -360,9 +340,10 @@ SidebarArguments ContentViewModel::sidebarArguments()
     LibraryRequests* requests = libraryRequests_.get();
     arguments.onAddLibrary = [requests] { requests->showAddCollectionPanel(); };
     arguments.onAddMasterLibrary = [requests] { requests->showSampleLibraryPanel(); };
-    arguments.onNewLibrary = [this] { openNewLibrarySheet(); };
-    arguments.onSamplesDrop = [this](const SampleLibraryPtr& library, const QString& url, const QList<QUuid>& ids) {
-        dropSamples(library, url, ids);
+    SheetPresentation* sheets = sheets_;
+    arguments.onNewLibrary = [sheets] { sheets->openNewLibrarySheet(); };
+    arguments.onSamplesDrop = [sheets](const SampleLibraryPtr& library, const QString& url, const QList<QUuid>& ids) {
+        sheets->dropSamples(library, url, ids);
     };
     arguments.onFolderSelect = [this](const SampleLibraryPtr& library, const FileSystemItemPtr& folder) {
         selectFolder(library, folder);
@@ -477,9 +458,9 @@ ExportSheetArguments ContentViewModel::exportSheetArguments()
     if (const SampleLibraryPtr& library = libraryManager_.selectedLibrary())
         arguments.collectionType = library->collectionType();
     arguments.exportManager = exportManager_.get();
-    arguments.isPresented = Binding<bool>::of(this, &ContentViewModel::showingExportSheet,
-                                              &ContentViewModel::setShowingExportSheet,
-                                              &ContentViewModel::showingExportSheetChanged);
+    arguments.isPresented = Binding<bool>::of(sheets_, &SheetPresentation::showingExportSheet,
+                                              &SheetPresentation::setShowingExportSheet,
+                                              &SheetPresentation::showingExportSheetChanged);
     return arguments;
 }
 
@@ -487,9 +468,9 @@ NewLibrarySheetArguments ContentViewModel::newLibrarySheetArguments()
 {
     NewLibrarySheetArguments arguments;
     arguments.libraryManager = &libraryManager_;
-    arguments.isPresented = Binding<bool>::of(this, &ContentViewModel::showingNewLibrarySheet,
-                                              &ContentViewModel::setShowingNewLibrarySheet,
-                                              &ContentViewModel::showingNewLibrarySheetChanged);
+    arguments.isPresented = Binding<bool>::of(sheets_, &SheetPresentation::showingNewLibrarySheet,
+                                              &SheetPresentation::setShowingNewLibrarySheet,
+                                              &SheetPresentation::showingNewLibrarySheetChanged);
     return arguments;
 }
 
@@ -498,10 +479,10 @@ CopyToLibrarySheetArguments ContentViewModel::copyToLibrarySheetArguments()
     CopyToLibrarySheetArguments arguments;
     arguments.samples = samplesForCopySheet();
     arguments.libraryManager = &libraryManager_;
-    arguments.isPresented = Binding<bool>::of(this, &ContentViewModel::showingCopyToLibrarySheet,
-                                              &ContentViewModel::setShowingCopyToLibrarySheet,
-                                              &ContentViewModel::showingCopyToLibrarySheetChanged);
-    arguments.preselectedLibrary = dropTargetLibrary_;
-    arguments.preselectedFolderURL = dropTargetFolderURL_;
+    arguments.isPresented = Binding<bool>::of(sheets_, &SheetPresentation::showingCopyToLibrarySheet,
+                                              &SheetPresentation::setShowingCopyToLibrarySheet,
+                                              &SheetPresentation::showingCopyToLibrarySheetChanged);
+    arguments.preselectedLibrary = sheets_->dropTargetLibrary();
+    arguments.preselectedFolderURL = sheets_->dropTargetFolderURL();
     return arguments;
 }

@@ -14,6 +14,7 @@
 #include "views/main/FilterCounts.h"
 #include "views/main/SidebarExpansion.h"
 #include "views/main/actions/LibraryRequests.h"
+#include "views/main/state/SheetPresentation.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -55,6 +56,8 @@ public:
     AudioPlayer& audioPlayer() const { return *audioPlayer_; }
     // The folder choosers and the screens' requests to the library.
     LibraryRequests& libraryRequests() const { return *libraryRequests_; }
+    // Which sheet shows, and the sidebar drop the copy sheet is for.
+    SheetPresentation& sheets() const { return *sheets_; }
 
     // --- state ---------------------------------------------------------------------------------
     // Setters notify only on a real change (samples and libraries by id, folder nodes by node).
@@ -64,20 +67,10 @@ public:
     void setSelectedFolderItem(const FileSystemItemPtr& item);
     const SamplePtr& inspectedSample() const { return inspectedSample_; }
     void setInspectedSample(const SamplePtr& sample);
-    bool showingExportSheet() const { return showingExportSheet_; }
-    void setShowingExportSheet(bool value);
-    bool showingNewLibrarySheet() const { return showingNewLibrarySheet_; }
-    void setShowingNewLibrarySheet(bool value);
-    bool showingCopyToLibrarySheet() const { return showingCopyToLibrarySheet_; }
-    // Closing the sheet forgets the drop it was opened for.
-    void setShowingCopyToLibrarySheet(bool value);
     bool showingInspector() const { return showingInspector_; }
     void setShowingInspector(bool value);
     const QString& searchText() const { return searchText_; }
     void setSearchText(const QString& text);
-    const SampleLibraryPtr& dropTargetLibrary() const { return dropTargetLibrary_; }
-    const std::optional<QString>& dropTargetFolderURL() const { return dropTargetFolderURL_; }
-    const QList<QUuid>& droppedSampleIDs() const { return droppedSampleIDs_; }
     bool isNavigatingProgrammatically() const { return isNavigatingProgrammatically_; }
     const BrowseFilter& browseFilter() const { return browseFilter_; }
     void setBrowseFilter(const BrowseFilter& filter);
@@ -136,16 +129,12 @@ public:
     NewLibrarySheetArguments newLibrarySheetArguments();
     CopyToLibrarySheetArguments copyToLibrarySheetArguments();
 
-    // --- the sidebar's state callbacks ----------------------------------------------------------
-    void openNewLibrarySheet();
-    void dropSamples(const SampleLibraryPtr& library, const QString& destinationURL, const QList<QUuid>& sampleIDs);
+    // --- the sidebar's state callback --------------------------------------------------------------
     void selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
 
     // --- toolbar and the related-sample jump ------------------------------------------------------
     void refresh();
     void toggleInspector() { setShowingInspector(!showingInspector_); }
-    void openCopyToLibrarySheet() { setShowingCopyToLibrarySheet(true); }
-    void openExportSheet() { setShowingExportSheet(true); }
     // Shows the first sample of any library at exactly this path: selects its library, shows
     // its folder in the sidebar and, two turns of the event loop later, selects, inspects and
     // scrolls to it. An unknown path does nothing.
@@ -178,9 +167,6 @@ signals:
     void selectedSampleIDsChanged();
     void selectedFolderItemChanged();
     void inspectedSampleChanged();
-    void showingExportSheetChanged();
-    void showingNewLibrarySheetChanged();
-    void showingCopyToLibrarySheetChanged();
     void showingInspectorChanged();
     void searchTextChanged();
     void browseFilterChanged();
@@ -211,18 +197,13 @@ private:
     std::unique_ptr<LibraryRequests> libraryRequests_;
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
+    SheetPresentation* sheets_ = new SheetPresentation(this);
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
     SamplePtr inspectedSample_;
-    bool showingExportSheet_ = false;
-    bool showingNewLibrarySheet_ = false;
-    bool showingCopyToLibrarySheet_ = false;
     bool showingInspector_ = true;
     QString searchText_;
-    SampleLibraryPtr dropTargetLibrary_;
-    std::optional<QString> dropTargetFolderURL_;
-    QList<QUuid> droppedSampleIDs_;
     std::optional<FolderReference> sidebarFolderReference_;
     FileSystemItemPtr sidebarSelectedFolder_;
     bool isNavigatingProgrammatically_ = false;

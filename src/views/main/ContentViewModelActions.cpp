@@ -1,4 +1,4 @@
-// The sidebar's state callbacks, the toolbar's actions and the jump to a related sample.
+// The sidebar's folder choice, the toolbar's actions and the jump to a related sample.
 
 #include "views/main/ContentViewModel.h"
 
@@ -7,21 +7,7 @@
 
 #include <QPointer>
 
-// --- the sidebar's state callbacks ------------------------------------------------------------------------
-
-void ContentViewModel::openNewLibrarySheet()
-{
-    setShowingNewLibrarySheet(true);
-}
-
-void ContentViewModel::dropSamples(const SampleLibraryPtr& library, const QString& destinationURL,
-                                   const QList<QUuid>& sampleIDs)
-{
-    dropTargetLibrary_ = library;
-    dropTargetFolderURL_ = destinationURL;
-    droppedSampleIDs_ = sampleIDs;
-    setShowingCopyToLibrarySheet(true);
-}
+// --- the sidebar's state callback ------------------------------------------------------------------------
 
 void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {

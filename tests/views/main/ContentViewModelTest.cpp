@@ -273,18 +273,18 @@ TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
     SidebarArguments sidebar = model->sidebarArguments();
 
     sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
-    EXPECT_TRUE(model->showingCopyToLibrarySheet());
+    EXPECT_TRUE(model->sheets().showingCopyToLibrarySheet());
     CopyToLibrarySheetArguments sheet = model->copyToLibrarySheetArguments();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{kick}) << "a collection's samples are not offered";
     EXPECT_EQ(sheet.preselectedLibrary, cardLibrary());
     EXPECT_EQ(sheet.preselectedFolderURL, cardRoot + "/Sub");
 
     sheet.isPresented.set(false);
-    EXPECT_FALSE(model->dropTargetLibrary());
-    EXPECT_FALSE(model->dropTargetFolderURL());
-    EXPECT_TRUE(model->droppedSampleIDs().isEmpty());
+    EXPECT_FALSE(model->sheets().dropTargetLibrary());
+    EXPECT_FALSE(model->sheets().dropTargetFolderURL());
+    EXPECT_TRUE(model->sheets().droppedSampleIDs().isEmpty());
 
-    model->openCopyToLibrarySheet();
+    model->sheets().openCopyToLibrarySheet();
     sheet = model->copyToLibrarySheetArguments();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{top}) << "the selection, without preselection";
     EXPECT_FALSE(sheet.preselectedLibrary);

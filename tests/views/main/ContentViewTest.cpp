@@ -132,12 +132,12 @@ TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
     EXPECT_EQ(sheet->parentWidget(), view.get());
 
     sheet->reject(); // Escape or the window's close button
-    EXPECT_FALSE(model().showingExportSheet());
+    EXPECT_FALSE(model().sheets().showingExportSheet());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportSheet(); }));
 
-    model().openNewLibrarySheet();
+    model().sheets().openNewLibrarySheet();
     ASSERT_TRUE(view->newLibrarySheet());
-    model().setShowingNewLibrarySheet(false);
+    model().sheets().setShowingNewLibrarySheet(false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->newLibrarySheet(); }));
 }
 
@@ -158,7 +158,7 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
     EXPECT_EQ(copying->state().samples(), QList<SamplePtr>{top});
     EXPECT_EQ(copying->state().selectedLibrary(), cardLibrary());
     cancel(copying, "leadingButton");
-    EXPECT_FALSE(model().showingCopyToLibrarySheet());
+    EXPECT_FALSE(model().sheets().showingCopyToLibrarySheet());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->copyToLibrarySheet(); }));
 
     view->toolbar()->exportAction()->trigger();
@@ -172,7 +172,7 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
     auto* creating = qobject_cast<NewLibrarySheet*>(view->newLibrarySheet());
     ASSERT_TRUE(creating);
     cancel(creating, "closeButton");
-    EXPECT_FALSE(model().showingNewLibrarySheet());
+    EXPECT_FALSE(model().sheets().showingNewLibrarySheet());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->newLibrarySheet(); }));
 }
 
