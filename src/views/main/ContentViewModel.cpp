@@ -36,6 +36,11 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
       libraryRequests_(std::make_unique<LibraryRequests>(
           libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager)))
 {
+    sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
+    connect(sidebarFolderSelection_, &SidebarFolderSelection::folderChanged, this, [this] {
+        emit sidebarSelectedFolderChanged();
+        refreshDerived();
+    });
     sampleLibraryScanFlags_ = sampleLibraryScanFlags(libraryManager_);
     connect(&libraryManager_, &LibraryManager::selectedLibraryChanged, this, &ContentViewModel::selectedLibraryDidChange);
     connect(&libraryManager_, &LibraryManager::librariesChanged, this, [this] {
@@ -121,62 +126,6 @@ void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
     QTimer::singleShot(100, this, [this] { setScrollToSampleID(std::nullopt); });
 }
 
-void ContentViewModel::setSidebarSelectedFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
-{
-    std::optional<FolderReference> reference;
-    if (library && folder)
-        reference = FolderReference{library->id(), folder->id()};
-    if (reference == sidebarFolderReference_)
-        return;
-    sidebarFolderReference_ = reference;
-    resolveSidebarFolder();
-}
-
-void ContentViewModel::resolveSidebarFolder()
-{
-    for (const QMetaObject::Connection& connection : std::as_const(sidebarFolderConnections_))
-        disconnect(connection);
-    sidebarFolderConnections_.clear();
-
-    FileSystemItemPtr resolved;
-    const SampleLibraryPtr& library = libraryManager_.selectedLibrary();
-    if (sidebarFolderReference_ && library && library->id() == sidebarFolderReference_->libraryID) {
-        const QString& path = sidebarFolderReference_->path;
-        const auto again = [this] { resolveSidebarFolder(); };
-        // A rescan may replace nodes without a change of ids, which notifies no list: the end of
-        // a scan and a new structure check, which every rescan makes, are heard as well.
-        for (auto signal : {&SampleLibrary::rootItemsChanged, &SampleLibrary::samplesChanged,
-                            &SampleLibrary::isScanningChanged, &SampleLibrary::structureValidationChanged})
-            sidebarFolderConnections_.append(connect(library.get(), signal, this, again));
-        // Down the folders whose path leads to the wanted one; each list on the way is
-        // watched, since replacing or removing any node on it may change the answer.
-        const QList<FileSystemItemPtr>* level = &library->rootItems();
-        while (level && !resolved) {
-            const QList<FileSystemItemPtr>* next = nullptr;
-            for (const FileSystemItemPtr& item : *level) {
-                if (!item->isFolder() || !item->children())
-                    continue;
-                if (item->id() == path) {
-                    resolved = item;
-                    break;
-                }
-                if (path.startsWith(item->id()) && path.at(item->id().size()) == u'/') {
-                    sidebarFolderConnections_.append(
-                        connect(item.get(), &FileSystemItem::childrenChanged, this, again));
-                    next = &*item->children();
-                    break;
-                }
-            }
-            level = next;
-        }
-    }
-    if (isSameNode(resolved, sidebarSelectedFolder_))
-        return;
-    sidebarSelectedFolder_ = resolved;
-    emit sidebarSelectedFolderChanged();
-    refreshDerived();
-}
-
 // --- reactions to the library manager ------------------------------------------------------------
 
 void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
@@ -218,7 +167,7 @@ void ContentViewModel::selectedLibraryDidChange()
         setSelectedFolderItem(nullptr);
         setInspectedSample(nullptr);
     }
-    resolveSidebarFolder();
+    sidebarFolderSelection_->resolve();
     refreshDerived();
 }
 
@@ -298,8 +247,8 @@ InspectorSelection ContentViewModel::computeInspectorSelection() const
         return InspectorSelection::ofSample(inspectedSample_);
     if (selectedFolderItem_)
         return InspectorSelection::ofFolder(selectedFolderItem_);
-    if (sidebarSelectedFolder_)
-        return InspectorSelection::ofFolder(sidebarSelectedFolder_);
+    if (const FileSystemItemPtr& folder = sidebarSelectedFolder())
+        return InspectorSelection::ofFolder(folder);
     if (const SampleLibraryPtr& library = libraryManager_.selectedLibrary())
         return InspectorSelection::ofLibrary(library);
     return InspectorSelection::none();

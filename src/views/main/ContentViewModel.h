@@ -15,6 +15,7 @@
 #include "views/main/SidebarExpansion.h"
 #include "views/main/actions/LibraryRequests.h"
 #include "views/main/state/SheetPresentation.h"
+#include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -84,20 +85,9 @@ public:
     void setScrollToSampleID(const std::optional<QUuid>& id);
     SidebarExpansion& sidebarExpansion() const { return *sidebarExpansion_; }
 
-    // The folder chosen in the sidebar is remembered by library and path, not by node: a
-    // rescan replaces nodes and another library may become the selected one. It stands for the
-    // node at that path in the selected library's current tree, and for none when the
-    // selected library is another one or has no folder there.
-    struct FolderReference {
-        QUuid libraryID;
-        QString path;
-        bool operator==(const FolderReference&) const = default;
-    };
-    const std::optional<FolderReference>& sidebarFolderReference() const { return sidebarFolderReference_; }
-    // The node the reference stands for now, or none.
-    const FileSystemItemPtr& sidebarSelectedFolder() const { return sidebarSelectedFolder_; }
-    // No library or no folder: none.
-    void setSidebarSelectedFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+    // The folder chosen in the sidebar, and the node it stands for now (none: no folder).
+    SidebarFolderSelection& sidebarFolderSelection() const { return *sidebarFolderSelection_; }
+    const FileSystemItemPtr& sidebarSelectedFolder() const { return sidebarFolderSelection_->folder(); }
 
     // --- derived values --------------------------------------------------------------------------
     // The selected library's samples whose id is selected, in the library's order.
@@ -185,8 +175,6 @@ private:
     void watchSelectedLibrary();
     void watchSampleLibraryScans();
     void sampleLibraryScansDidChange();
-    // Finds the node the sidebar reference stands for and listens to the lists it hangs from.
-    void resolveSidebarFolder();
     void refreshDerived();
     InspectorSelection computeInspectorSelection() const;
     ToolbarState computeToolbar() const;
@@ -198,14 +186,13 @@ private:
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
+    SidebarFolderSelection* sidebarFolderSelection_;
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
     SamplePtr inspectedSample_;
     bool showingInspector_ = true;
     QString searchText_;
-    std::optional<FolderReference> sidebarFolderReference_;
-    FileSystemItemPtr sidebarSelectedFolder_;
     bool isNavigatingProgrammatically_ = false;
     BrowseFilter browseFilter_;
     SampleFilters sampleFilters_;
@@ -215,7 +202,6 @@ private:
     ToolbarState toolbar_;
 
     QList<QMetaObject::Connection> selectedLibraryConnections_;
-    QList<QMetaObject::Connection> sidebarFolderConnections_;
     QList<QMetaObject::Connection> scanConnections_;
     QList<bool> sampleLibraryScanFlags_;
 };

@@ -12,7 +12,7 @@
 void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {
     libraryManager_.setSelectedLibrary(library);
-    setSidebarSelectedFolder(library, folder);
+    sidebarFolderSelection_->select(library, folder);
     if (!isNavigatingProgrammatically_) {
         setSelectedSampleIDs({});
         setSelectedFolderItem(nullptr);
@@ -56,7 +56,7 @@ void ContentViewModel::navigateToSample(const QString& path)
     for (const QString& id : found.ids)
         folders.insert(id);
     sidebarExpansion_->setExpandedFolders(folders);
-    setSidebarSelectedFolder(library, found.folder);
+    sidebarFolderSelection_->select(library, found.folder);
     setSelectedFolderItem(nullptr);
     if (found.folder)
         sidebarExpansion_->setScrollToFolderID(found.folder->id());

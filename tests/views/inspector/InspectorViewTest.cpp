@@ -63,7 +63,7 @@ TEST_F(InspectorViewTest, ShowsTheInspectorOfEachKindOfSelection)
     ASSERT_NE(view->libraryInspector(), nullptr);
     EXPECT_EQ(view->libraryInspector()->header()->title(), "Samples");
 
-    model->setSidebarSelectedFolder(samplesLibrary(), folder(samplesLibrary(), "Drums"));
+    model->sidebarFolderSelection().select(samplesLibrary(), folder(samplesLibrary(), "Drums"));
     ASSERT_NE(view->folderInspector(), nullptr);
     EXPECT_EQ(view->folderInspector()->folder()->name(), "Drums");
 
@@ -80,7 +80,7 @@ TEST_F(InspectorViewTest, ShowsTheInspectorOfEachKindOfSelection)
     manager->setSelectedLibrary(nullptr);
     model->setSelectedSampleIDs({});
     model->setInspectedSample(nullptr);
-    model->setSidebarSelectedFolder(nullptr, nullptr);
+    model->sidebarFolderSelection().select(nullptr, nullptr);
     ASSERT_NE(view->emptyState(), nullptr);
     EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateTitle")->text(), "No Selection");
     EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateDescription")->text(),
@@ -115,7 +115,7 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     QDir().mkpath(bank);
     managertest::touch(bank + "/info.txt", "Hats\n");
     QCoro::waitFor(manager->scanLibrary(samplesLibrary(), false));
-    model->setSidebarSelectedFolder(samplesLibrary(), folder(samplesLibrary(), "Bank 3"));
+    model->sidebarFolderSelection().select(samplesLibrary(), folder(samplesLibrary(), "Bank 3"));
     ASSERT_NE(view->folderInspector(), nullptr);
     ASSERT_NE(view->folderInspector()->bankEditor(), nullptr);
     // The name is read off the main thread.

@@ -56,7 +56,7 @@ TEST_F(ContentViewModelTest, InspectorShowsTheFirstSelectionThatApplies)
         << "in library order; ids of no sample of the library are left out";
 
     manager->setSelectedLibrary(nullptr);
-    model->setSidebarSelectedFolder(nullptr, nullptr);
+    model->sidebarFolderSelection().select(nullptr, nullptr);
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::none());
 }
 
@@ -81,8 +81,8 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     EXPECT_EQ(model->sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
     EXPECT_EQ(model->searchText(), "ki");
     EXPECT_EQ(model->sidebarExpansion().expandedFolders(), QSet<QString>{"x"});
-    ASSERT_TRUE(model->sidebarFolderReference());
-    EXPECT_EQ(model->sidebarFolderReference()->path, samplesRoot + "/Drums") << "remembered";
+    ASSERT_TRUE(model->sidebarFolderSelection().reference());
+    EXPECT_EQ(model->sidebarFolderSelection().reference()->path, samplesRoot + "/Drums") << "remembered";
     EXPECT_FALSE(model->sidebarSelectedFolder()) << "but it is no folder of the library now shown";
 
     manager->setSelectedLibrary(library);
@@ -211,7 +211,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     model->navigateToSample(top->url());
     settle();
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
-    EXPECT_FALSE(model->sidebarFolderReference());
+    EXPECT_FALSE(model->sidebarFolderSelection().reference());
     EXPECT_EQ(model->sidebarExpansion().scrollToFolderID(), "earlier");
     EXPECT_EQ(model->inspectedSample(), top);
 
