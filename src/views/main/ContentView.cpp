@@ -68,7 +68,9 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     layout->addWidget(toolbar_);
     layout->addWidget(splitter_, 1);
 
-    new SpaceKeyFilter(this, [model] { return model->handleSpaceKey() == ContentViewModel::KeyPress::handled; });
+    new SpaceKeyFilter(this, [model] {
+        return model->spaceKeyPlayback().handleSpaceKey() == SpaceKeyPlayback::KeyPress::handled;
+    });
 
     connect(&libraryManager, &LibraryManager::selectedLibraryChanged, this, &ContentView::followSelectedLibrary);
     connect(model, &ContentViewModel::showingInspectorChanged, this, &ContentView::followSelectedLibrary);

@@ -34,7 +34,8 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
       exportManager_(std::make_unique<ExportManager>()),
       audioPlayer_(std::make_unique<AudioPlayer>(std::move(outputFactory))),
       libraryRequests_(std::make_unique<LibraryRequests>(
-          libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager)))
+          libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager))),
+      spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *this))
 {
     sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
     connect(sidebarFolderSelection_, &SidebarFolderSelection::folderChanged, this, [this] {

@@ -16,6 +16,7 @@
 #include "views/main/actions/LibraryRequests.h"
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/SidebarFolderSelection.h"
+#include "views/main/state/SpaceKeyPlayback.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -139,13 +140,7 @@ public:
                                      const QStringList& path = {});
 
     // --- keyboard playback -----------------------------------------------------------------------
-    enum class KeyPress { handled, ignored };
-    // Space: pause, resume or start the shown sample (or a fallback). Ignored while a text
-    // field edits; otherwise handled, even when there is nothing to play.
-    KeyPress handleSpaceKey();
-    SamplePtr playbackFallbackSample() const;
-    // Depth first, pre-order.
-    static SamplePtr firstSample(const FileSystemItemPtr& item);
+    SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
 
     // --- remembered expansion ----------------------------------------------------------------------
 
@@ -183,6 +178,7 @@ private:
     std::unique_ptr<ExportManager> exportManager_;
     std::unique_ptr<AudioPlayer> audioPlayer_;
     std::unique_ptr<LibraryRequests> libraryRequests_;
+    std::unique_ptr<SpaceKeyPlayback> spaceKeyPlayback_;
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);

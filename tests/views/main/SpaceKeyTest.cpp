@@ -10,7 +10,7 @@ namespace space_key_test {
 namespace {
 
 using namespace mainwindowtest;
-using KeyPress = ContentViewModel::KeyPress;
+using KeyPress = SpaceKeyPlayback::KeyPress;
 
 // Space against a real player whose outputs are virtual devices. The library's samples are one
 // second long.
@@ -44,7 +44,7 @@ protected:
 
     AudioPlayer& player() { return model->audioPlayer(); }
     double position() { return player().player() ? player().player()->currentTime() : -1; }
-    KeyPress space() { return model->handleSpaceKey(); }
+    KeyPress space() { return model->spaceKeyPlayback().handleSpaceKey(); }
 };
 
 } // namespace
@@ -126,9 +126,9 @@ TEST_F(SpaceKeyTest, WithNothingShownPlaysTheFallback)
 
     // Drums lists the folder Kicks before snare.wav.
     model->setSelectedFolderItem(folder(library, "Drums"));
-    EXPECT_EQ(model->playbackFallbackSample(), kick) << "depth first, pre-order";
+    EXPECT_EQ(model->spaceKeyPlayback().playbackFallbackSample(), kick) << "depth first, pre-order";
     model->setSelectedFolderItem(nullptr);
-    EXPECT_EQ(model->playbackFallbackSample(), top);
+    EXPECT_EQ(model->spaceKeyPlayback().playbackFallbackSample(), top);
 
     model->setInspectedSample(first);
     space();
