@@ -35,7 +35,8 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
       audioPlayer_(std::make_unique<AudioPlayer>(std::move(outputFactory))),
       libraryRequests_(std::make_unique<LibraryRequests>(
           libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager))),
-      spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *this))
+      spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *this)),
+      relatedSampleJump_(std::make_unique<RelatedSampleJump>(libraryManager, *this))
 {
     sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
     connect(sidebarFolderSelection_, &SidebarFolderSelection::folderChanged, this, [this] {
@@ -104,11 +105,6 @@ void ContentViewModel::setSearchText(const QString& text)
     setObservable(this, searchText_, text, &ContentViewModel::searchTextChanged);
 }
 
-void ContentViewModel::setIsNavigatingProgrammatically(bool value)
-{
-    isNavigatingProgrammatically_ = value;
-}
-
 void ContentViewModel::setBrowseFilter(const BrowseFilter& filter)
 {
     setObservable(this, browseFilter_, filter, &ContentViewModel::browseFilterChanged);
@@ -163,7 +159,7 @@ void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const Q
 void ContentViewModel::selectedLibraryDidChange()
 {
     watchSelectedLibrary();
-    if (!isNavigatingProgrammatically_) {
+    if (!relatedSampleJump_->isNavigatingProgrammatically()) {
         setSelectedSampleIDs({});
         setSelectedFolderItem(nullptr);
         setInspectedSample(nullptr);
@@ -397,7 +393,8 @@ InspectorArguments ContentViewModel::inspectorArguments()
     arguments.libraryManager = &libraryManager_;
     arguments.library = Observed<SampleLibraryPtr>::of(&libraryManager_, &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
-    arguments.onNavigateToSample = [this](const QString& path) { navigateToSample(path); };
+    RelatedSampleJump* jump = relatedSampleJump_.get();
+    arguments.onNavigateToSample = [jump](const QString& path) { jump->navigateToSample(path); };
     return arguments;
 }
 

@@ -14,6 +14,7 @@
 #include "views/main/FilterCounts.h"
 #include "views/main/SidebarExpansion.h"
 #include "views/main/actions/LibraryRequests.h"
+#include "views/main/state/RelatedSampleJump.h"
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/state/SpaceKeyPlayback.h"
@@ -73,7 +74,6 @@ public:
     void setShowingInspector(bool value);
     const QString& searchText() const { return searchText_; }
     void setSearchText(const QString& text);
-    bool isNavigatingProgrammatically() const { return isNavigatingProgrammatically_; }
     const BrowseFilter& browseFilter() const { return browseFilter_; }
     void setBrowseFilter(const BrowseFilter& filter);
     const SampleFilters& sampleFilters() const { return sampleFilters_; }
@@ -126,18 +126,7 @@ public:
     // --- toolbar and the related-sample jump ------------------------------------------------------
     void refresh();
     void toggleInspector() { setShowingInspector(!showingInspector_); }
-    // Shows the first sample of any library at exactly this path: selects its library, shows
-    // its folder in the sidebar and, two turns of the event loop later, selects, inspects and
-    // scrolls to it. An unknown path does nothing.
-    void navigateToSample(const QString& path);
-    struct FolderPath {
-        FileSystemItemPtr folder;
-        QStringList ids; // every folder from the top of the list down to `folder`
-    };
-    // The folder directly holding the sample, depth first in list order; none for a sample
-    // outside every folder of the list.
-    static FolderPath findFolderPath(const SamplePtr& sample, const QList<FileSystemItemPtr>& items,
-                                     const QStringList& path = {});
+    RelatedSampleJump& relatedSampleJump() const { return *relatedSampleJump_; }
 
     // --- keyboard playback -----------------------------------------------------------------------
     SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
@@ -162,7 +151,6 @@ signals:
     void toolbarChanged();
 
 private:
-    void setIsNavigatingProgrammatically(bool value);
     void selectedLibraryDidChange();
     // A file or folder got a new path (or went): what the window shows of it follows.
     void followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
@@ -179,6 +167,7 @@ private:
     std::unique_ptr<AudioPlayer> audioPlayer_;
     std::unique_ptr<LibraryRequests> libraryRequests_;
     std::unique_ptr<SpaceKeyPlayback> spaceKeyPlayback_;
+    std::unique_ptr<RelatedSampleJump> relatedSampleJump_;
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
@@ -189,7 +178,6 @@ private:
     SamplePtr inspectedSample_;
     bool showingInspector_ = true;
     QString searchText_;
-    bool isNavigatingProgrammatically_ = false;
     BrowseFilter browseFilter_;
     SampleFilters sampleFilters_;
     std::optional<QUuid> scrollToSampleID_;

@@ -175,8 +175,8 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     model->setShowingInspector(false);
     model->setSelectedFolderItem(folder(cardLibrary(), "Sub"));
 
-    model->navigateToSample(kick->url());
-    EXPECT_TRUE(model->isNavigatingProgrammatically());
+    model->relatedSampleJump().navigateToSample(kick->url());
+    EXPECT_TRUE(model->relatedSampleJump().isNavigatingProgrammatically());
     EXPECT_EQ(manager->selectedLibrary(), library);
     EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
     EXPECT_TRUE(model->browseFilter().isNone());
@@ -193,9 +193,9 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
     EXPECT_EQ(model->scrollToSampleID(), kick->id());
     EXPECT_EQ(model->inspectedSample(), kick);
-    EXPECT_TRUE(model->isNavigatingProgrammatically()) << "until one more turn";
+    EXPECT_TRUE(model->relatedSampleJump().isNavigatingProgrammatically()) << "until one more turn";
     QCoreApplication::sendPostedEvents(model.get());
-    EXPECT_FALSE(model->isNavigatingProgrammatically());
+    EXPECT_FALSE(model->relatedSampleJump().isNavigatingProgrammatically());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->scrollToSampleID(); }, 5000)) << "a one-shot request";
     EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
@@ -208,7 +208,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     manager->setSelectedLibrary(cardLibrary());
     model->selectFolder(cardLibrary(), folder(cardLibrary(), "Sub"));
 
-    model->navigateToSample(top->url());
+    model->relatedSampleJump().navigateToSample(top->url());
     settle();
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
     EXPECT_FALSE(model->sidebarFolderSelection().reference());
@@ -216,8 +216,8 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     EXPECT_EQ(model->inspectedSample(), top);
 
     // A path no sample has changes nothing.
-    model->navigateToSample(samplesRoot + "/missing.wav");
-    EXPECT_FALSE(model->isNavigatingProgrammatically());
+    model->relatedSampleJump().navigateToSample(samplesRoot + "/missing.wav");
+    EXPECT_FALSE(model->relatedSampleJump().isNavigatingProgrammatically());
     EXPECT_EQ(model->inspectedSample(), top);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
     const SamplePtr snare = sample(inner, "snare.wav");
     manager->setSelectedLibrary(inner);
 
-    model->navigateToSample(snare->url());
+    model->relatedSampleJump().navigateToSample(snare->url());
     settle();
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
     EXPECT_EQ(model->inspectedSample(), sample(samplesLibrary(), "Drums/snare.wav"));
@@ -306,7 +306,7 @@ TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
     EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
     EXPECT_FALSE(model->inspectedSample());
 
-    model->navigateToSample(top->url());
+    model->relatedSampleJump().navigateToSample(top->url());
     sidebar.onFolderSelect(library, folder(library, "Empty"));
     settle();
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Empty"));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class ContentViewModel;
+class LibraryManager;
+
+// The jump to a related sample: shows the first sample of any library at a path, with its
+// library, its folder in the sidebar and the inspector. Main thread only.
+class RelatedSampleJump {
+public:
+    RelatedSampleJump(LibraryManager& libraryManager, ContentViewModel& window)
+        : libraryManager_(libraryManager), window_(window)
+    {
+    }
+
+    // Selects the sample's library, shows its folder in the sidebar and, two turns of the event
+    // loop later, selects, inspects and scrolls to it. An unknown path does nothing.
+    void navigateToSample(const QString& path);
+    // From the start of a jump until a turn after its sample is selected: a change of library
+    // or of sidebar folder meanwhile keeps the window's selection.
+    bool isNavigatingProgrammatically() const { return isNavigatingProgrammatically_; }
+
+    struct FolderPath {
+        FileSystemItemPtr folder;
+        QStringList ids; // every folder from the top of the list down to `folder`
+    };
+    // The folder directly holding the sample, depth first in list order; none for a sample
+    // outside every folder of the list.
+    static FolderPath findFolderPath(const SamplePtr& sample, const QList<FileSystemItemPtr>& items,
+                                     const QStringList& path = {});
+
+private:
+    LibraryManager& libraryManager_;
+    ContentViewModel& window_;
+    bool isNavigatingProgrammatically_ = false;
+};
