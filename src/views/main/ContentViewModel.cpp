@@ -100,21 +100,6 @@ void ContentViewModel::setShowingInspector(bool value)
         refreshDerived();
 }
 
-void ContentViewModel::setSearchText(const QString& text)
-{
-    setObservable(this, searchText_, text, &ContentViewModel::searchTextChanged);
-}
-
-void ContentViewModel::setBrowseFilter(const BrowseFilter& filter)
-{
-    setObservable(this, browseFilter_, filter, &ContentViewModel::browseFilterChanged);
-}
-
-void ContentViewModel::setSampleFilters(const SampleFilters& filters)
-{
-    setObservable(this, sampleFilters_, filters, &ContentViewModel::sampleFiltersChanged);
-}
-
 void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
 {
     if (!setObservable(this, scrollToSampleID_, id, &ContentViewModel::scrollToSampleIDChanged) || !id)
@@ -307,8 +292,9 @@ SidebarArguments ContentViewModel::sidebarArguments()
     using Self = ContentViewModel;
     arguments.selectedSidebarFolder =
         Observed<FileSystemItemPtr>::of(this, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
-    arguments.browseFilter =
-        Binding<BrowseFilter>::of(this, &Self::browseFilter, &Self::setBrowseFilter, &Self::browseFilterChanged);
+    using Options = BrowseOptions;
+    arguments.browseFilter = Binding<BrowseFilter>::of(browseOptions_, &Options::browseFilter, &Options::setBrowseFilter,
+                                                       &Options::browseFilterChanged);
     using Expansion = SidebarExpansion;
     Expansion* expansion = sidebarExpansion_;
     arguments.expandedLibraryPaths =
@@ -336,15 +322,17 @@ BrowserArguments ContentViewModel::browserArguments()
     arguments.inspectedSample = Binding<SamplePtr>::of(this, &Self::inspectedSample, &Self::setInspectedSample,
                                                        &Self::inspectedSampleChanged);
     arguments.audioPlayer = audioPlayer_.get();
-    arguments.searchText =
-        Binding<QString>::of(this, &Self::searchText, &Self::setSearchText, &Self::searchTextChanged);
+    using Options = BrowseOptions;
+    arguments.searchText = Binding<QString>::of(browseOptions_, &Options::searchText, &Options::setSearchText,
+                                                &Options::searchTextChanged);
     arguments.sidebarRootFolder =
         Observed<FileSystemItemPtr>::of(this, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
-    arguments.browseFilter = Observed<BrowseFilter>::of(this, &Self::browseFilter, &Self::browseFilterChanged);
+    arguments.browseFilter =
+        Observed<BrowseFilter>::of(browseOptions_, &Options::browseFilter, &Options::browseFilterChanged);
     arguments.scrollToSampleID =
         Observed<std::optional<QUuid>>::of(this, &Self::scrollToSampleID, &Self::scrollToSampleIDChanged);
-    arguments.sampleFilters = Binding<SampleFilters>::of(this, &Self::sampleFilters, &Self::setSampleFilters,
-                                                         &Self::sampleFiltersChanged);
+    arguments.sampleFilters = Binding<SampleFilters>::of(browseOptions_, &Options::sampleFilters,
+                                                         &Options::setSampleFilters, &Options::sampleFiltersChanged);
     FilterCounts* counts = filterCounts_;
     arguments.availableTags =
         Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);

@@ -14,6 +14,7 @@
 #include "views/main/FilterCounts.h"
 #include "views/main/SidebarExpansion.h"
 #include "views/main/actions/LibraryRequests.h"
+#include "views/main/state/BrowseOptions.h"
 #include "views/main/state/RelatedSampleJump.h"
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/SidebarFolderSelection.h"
@@ -72,12 +73,8 @@ public:
     void setInspectedSample(const SamplePtr& sample);
     bool showingInspector() const { return showingInspector_; }
     void setShowingInspector(bool value);
-    const QString& searchText() const { return searchText_; }
-    void setSearchText(const QString& text);
-    const BrowseFilter& browseFilter() const { return browseFilter_; }
-    void setBrowseFilter(const BrowseFilter& filter);
-    const SampleFilters& sampleFilters() const { return sampleFilters_; }
-    void setSampleFilters(const SampleFilters& filters);
+    // The search text and the filters the columns share.
+    BrowseOptions& browseOptions() const { return *browseOptions_; }
     // Recounted when the metadata changes, the window appears and the last sample-library
     // scan ends.
     FilterCounts& filterCounts() const { return *filterCounts_; }
@@ -142,9 +139,6 @@ signals:
     void selectedFolderItemChanged();
     void inspectedSampleChanged();
     void showingInspectorChanged();
-    void searchTextChanged();
-    void browseFilterChanged();
-    void sampleFiltersChanged();
     void scrollToSampleIDChanged();
     void sidebarSelectedFolderChanged();
     void inspectorSelectionChanged();
@@ -171,15 +165,13 @@ private:
     FilterCounts* filterCounts_ = new FilterCounts(this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
+    BrowseOptions* browseOptions_ = new BrowseOptions(this);
     SidebarFolderSelection* sidebarFolderSelection_;
 
     QSet<QUuid> selectedSampleIDs_;
     FileSystemItemPtr selectedFolderItem_;
     SamplePtr inspectedSample_;
     bool showingInspector_ = true;
-    QString searchText_;
-    BrowseFilter browseFilter_;
-    SampleFilters sampleFilters_;
     std::optional<QUuid> scrollToSampleID_;
 
     InspectorSelection inspectorSelection_;

@@ -68,18 +68,18 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     model->setSelectedSampleIDs({kick->id()});
     model->setSelectedFolderItem(folder(library, "Drums/Kicks"));
     model->setInspectedSample(kick);
-    model->setBrowseFilter(BrowseFilter::tag("kick"));
-    model->setSampleFilters({{"dark"}, {4}, {"C"}});
-    model->setSearchText("ki");
+    model->browseOptions().setBrowseFilter(BrowseFilter::tag("kick"));
+    model->browseOptions().setSampleFilters({{"dark"}, {4}, {"C"}});
+    model->browseOptions().setSearchText("ki");
     model->sidebarExpansion().setExpandedFolders({"x"});
 
     manager->setSelectedLibrary(cardLibrary());
     EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
     EXPECT_FALSE(model->selectedFolderItem());
     EXPECT_FALSE(model->inspectedSample());
-    EXPECT_EQ(model->browseFilter(), BrowseFilter::tag("kick"));
-    EXPECT_EQ(model->sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
-    EXPECT_EQ(model->searchText(), "ki");
+    EXPECT_EQ(model->browseOptions().browseFilter(), BrowseFilter::tag("kick"));
+    EXPECT_EQ(model->browseOptions().sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
+    EXPECT_EQ(model->browseOptions().searchText(), "ki");
     EXPECT_EQ(model->sidebarExpansion().expandedFolders(), QSet<QString>{"x"});
     ASSERT_TRUE(model->sidebarFolderSelection().reference());
     EXPECT_EQ(model->sidebarFolderSelection().reference()->path, samplesRoot + "/Drums") << "remembered";
@@ -171,7 +171,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     const SamplePtr a = sample(cardLibrary(), "a.wav");
     manager->setSelectedLibrary(cardLibrary());
     model->setSelectedSampleIDs({a->id()});
-    model->setBrowseFilter(BrowseFilter::rating(5));
+    model->browseOptions().setBrowseFilter(BrowseFilter::rating(5));
     model->setShowingInspector(false);
     model->setSelectedFolderItem(folder(cardLibrary(), "Sub"));
 
@@ -179,7 +179,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     EXPECT_TRUE(model->relatedSampleJump().isNavigatingProgrammatically());
     EXPECT_EQ(manager->selectedLibrary(), library);
     EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
-    EXPECT_TRUE(model->browseFilter().isNone());
+    EXPECT_TRUE(model->browseOptions().browseFilter().isNone());
     EXPECT_TRUE(model->sidebarExpansion().expandedLibraryPaths().contains(samplesRoot));
     EXPECT_EQ(model->sidebarExpansion().expandedFolders(),
               (QSet<QString>{samplesRoot + "/Drums", samplesRoot + "/Drums/Kicks", samplesRoot + "/Drums/Kicks/Deep"}));

@@ -259,10 +259,10 @@ TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
     };
     for (const Case& c : cases) {
         manager->setSelectedLibrary(c.selected == kit ? samples : kit);
-        model->setBrowseFilter(BrowseFilter::tag("kick"));
+        model->browseOptions().setBrowseFilter(BrowseFilter::tag("kick"));
         reported.clear();
         c.act();
-        EXPECT_EQ(model->browseFilter().isNone(), c.clearsFilter) << c.gesture;
+        EXPECT_EQ(model->browseOptions().browseFilter().isNone(), c.clearsFilter) << c.gesture;
         EXPECT_EQ(manager->selectedLibrary(), c.selected) << c.gesture;
         EXPECT_EQ(reported, c.report.isEmpty() ? QList<QString>{} : QList<QString>{c.report}) << c.gesture;
     }

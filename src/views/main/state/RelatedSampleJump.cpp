@@ -23,7 +23,7 @@ void RelatedSampleJump::navigateToSample(const QString& path)
 
     isNavigatingProgrammatically_ = true;
     libraryManager_.setSelectedLibrary(library);
-    window_.setBrowseFilter(BrowseFilter::none());
+    window_.browseOptions().setBrowseFilter(BrowseFilter::none());
     SidebarExpansion& expansion = window_.sidebarExpansion();
     QSet<QString> libraries = expansion.expandedLibraryPaths();
     libraries.insert(library->url());
