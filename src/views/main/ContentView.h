@@ -24,10 +24,11 @@ class QStackedWidget;
 //
 // Seams. Each column and sheet is built in one place below from the arguments the model makes
 // for it (its folder's …Arguments.h), so the real one replaces its placeholder with a one-line change:
-//   sidebar    LibrarySidebar                               (model_->sidebarArguments())
-//   browser    SampleBrowserView                             (model_->browserArguments())
-//   inspector  InspectorView                                 (model_->inspectorArguments())
-// The sheets are built the same way, from model_->…SheetArguments() taken when each opens.
+//   sidebar    LibrarySidebar      (model_->screenArguments().sidebar())
+//   browser    SampleBrowserView   (model_->screenArguments().browser())
+//   inspector  InspectorView       (model_->screenArguments().inspector())
+// The sheets are built the same way, from model_->screenArguments().…Sheet() taken when each
+// opens.
 // Columns hold no reference to this view or the model: they read and write window state only
 // through the bindings and callbacks in their arguments.
 class ContentView : public QWidget {

@@ -16,6 +16,7 @@
 #include "views/main/actions/LibraryRequests.h"
 #include "views/main/state/BrowseOptions.h"
 #include "views/main/state/RelatedSampleJump.h"
+#include "views/main/state/ScreenArguments.h"
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/state/SpaceKeyPlayback.h"
@@ -110,12 +111,7 @@ public:
     const ToolbarState& toolbar() const { return toolbar_; }
 
     // --- what the columns and sheets are built with ----------------------------------------------
-    SidebarArguments sidebarArguments();
-    BrowserArguments browserArguments();
-    InspectorArguments inspectorArguments();
-    ExportSheetArguments exportSheetArguments();
-    NewLibrarySheetArguments newLibrarySheetArguments();
-    CopyToLibrarySheetArguments copyToLibrarySheetArguments();
+    ScreenArguments screenArguments() { return ScreenArguments(*this); }
 
     // --- the sidebar's state callback --------------------------------------------------------------
     void selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);

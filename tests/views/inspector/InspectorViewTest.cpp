@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         WindowModelFixture::SetUp();
-        view = std::make_unique<InspectorView>(model->inspectorArguments());
+        view = std::make_unique<InspectorView>(model->screenArguments().inspector());
         view->resize(InspectorView::idealColumnWidth, 700);
         view->show();
     }
@@ -124,7 +124,7 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     saveRender(*view, "inspector-bank-folder");
 
     // Without a library the folder inspector gets none: the editor works without access.
-    InspectorArguments arguments = model->inspectorArguments();
+    InspectorArguments arguments = model->screenArguments().inspector();
     arguments.library = {};
     InspectorView libraryless(arguments);
     libraryless.show();

@@ -94,7 +94,7 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
 TEST_F(ContentViewModelTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
 {
     const SampleLibraryPtr library = samplesLibrary();
-    BrowserArguments browser = model->browserArguments();
+    BrowserArguments browser = model->screenArguments().browser();
     QSignalSpy changed(model.get(), &ContentViewModel::sidebarSelectedFolderChanged);
     model->selectFolder(library, folder(library, "Drums/Kicks"));
     const FileSystemItemPtr before = browser.sidebarRootFolder.value();
@@ -153,7 +153,7 @@ TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
         EXPECT_EQ(toolbar.showsCopyToLibrary, c.copy);
         EXPECT_EQ(toolbar.showsExport, c.exports);
     }
-    EXPECT_EQ(model->exportSheetArguments().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
+    EXPECT_EQ(model->screenArguments().exportSheet().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
 
     EXPECT_EQ(model->toolbar().inspectorToolTip, "Hide Inspector");
     model->toggleInspector();
@@ -270,11 +270,11 @@ TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
     model->setSelectedSampleIDs({top->id()});
-    SidebarArguments sidebar = model->sidebarArguments();
+    SidebarArguments sidebar = model->screenArguments().sidebar();
 
     sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
     EXPECT_TRUE(model->sheets().showingCopyToLibrarySheet());
-    CopyToLibrarySheetArguments sheet = model->copyToLibrarySheetArguments();
+    CopyToLibrarySheetArguments sheet = model->screenArguments().copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{kick}) << "a collection's samples are not offered";
     EXPECT_EQ(sheet.preselectedLibrary, cardLibrary());
     EXPECT_EQ(sheet.preselectedFolderURL, cardRoot + "/Sub");
@@ -285,11 +285,11 @@ TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
     EXPECT_TRUE(model->sheets().droppedSampleIDs().isEmpty());
 
     model->sheets().openCopyToLibrarySheet();
-    sheet = model->copyToLibrarySheetArguments();
+    sheet = model->screenArguments().copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{top}) << "the selection, without preselection";
     EXPECT_FALSE(sheet.preselectedLibrary);
 
-    ExportSheetArguments exporting = model->exportSheetArguments();
+    ExportSheetArguments exporting = model->screenArguments().exportSheet();
     EXPECT_EQ(exporting.collectionType, CollectionType(BuiltInModule::generic));
     EXPECT_EQ(exporting.exportManager, &model->exportManager());
 }
@@ -298,7 +298,7 @@ TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    SidebarArguments sidebar = model->sidebarArguments();
+    SidebarArguments sidebar = model->screenArguments().sidebar();
     model->setSelectedSampleIDs({top->id()});
     model->setInspectedSample(top);
     sidebar.onFolderSelect(library, folder(library, "Drums"));
@@ -322,7 +322,7 @@ TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     player.showSample(top);
     model->setInspectedSample(top);
     model->setSelectedSampleIDs({top->id()});
-    BrowserArguments browser = model->browserArguments();
+    BrowserArguments browser = model->screenArguments().browser();
 
     QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
     const SamplePtr renamed = sample(library, "renamed.wav");
@@ -343,7 +343,7 @@ TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    BrowserArguments browser = model->browserArguments();
+    BrowserArguments browser = model->screenArguments().browser();
 
     browser.onToggleIgnore(top);
     EXPECT_TRUE(top->isIgnored()) << "at once, without a task";
@@ -379,8 +379,8 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
     window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     manager->setSelectedLibrary(samplesLibrary());
-    BrowserArguments browser = window.browserArguments();
-    SidebarArguments sidebar = window.sidebarArguments();
+    BrowserArguments browser = window.screenArguments().browser();
+    SidebarArguments sidebar = window.screenArguments().sidebar();
 
     // What the sidebar, the choosers, the toolbar and the player's rescans ask starts after the
     // request returned; the browser's own requests are awaited by it.

@@ -168,7 +168,7 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
     cancel(exporting, "cancelButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportSheet(); }));
 
-    model().sidebarArguments().onNewLibrary(); // the add menu's "New Collection..."
+    model().screenArguments().sidebar().onNewLibrary(); // the add menu's "New Collection..."
     auto* creating = qobject_cast<NewLibrarySheet*>(view->newLibrarySheet());
     ASSERT_TRUE(creating);
     cancel(creating, "closeButton");

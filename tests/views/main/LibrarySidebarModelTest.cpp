@@ -39,7 +39,7 @@ protected:
 
     std::unique_ptr<LibrarySidebarModel> makeSidebar()
     {
-        auto made = std::make_unique<LibrarySidebarModel>(model->sidebarArguments());
+        auto made = std::make_unique<LibrarySidebarModel>(model->screenArguments().sidebar());
         made->setRevealFolder([this](const QString& folder) { revealed << folder; });
         return made;
     }
@@ -232,7 +232,7 @@ TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QList<QString> reported;
-    SidebarArguments arguments = model->sidebarArguments();
+    SidebarArguments arguments = model->screenArguments().sidebar();
     arguments.onFolderSelect = [&](const SampleLibraryPtr& l, const FileSystemItemPtr& f) {
         reported << l->name() + ":" + (f ? f->name() : "-");
         model->selectFolder(l, f);
@@ -433,7 +433,7 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QStringList calls;
-    SidebarArguments arguments = model->sidebarArguments();
+    SidebarArguments arguments = model->screenArguments().sidebar();
     arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
         calls << "samples " + l->name() + " " + to;
     };

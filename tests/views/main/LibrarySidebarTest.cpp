@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         SidebarFixture::SetUp();
-        view = makeView(model->sidebarArguments());
+        view = makeView(model->screenArguments().sidebar());
     }
 
     void TearDown() override
@@ -239,7 +239,7 @@ TEST_F(LibrarySidebarTest, DividerSetsTheSampleListHeightAndFollowsThePointer)
 TEST_F(LibrarySidebarTest, AddMenuCallsItsThreeCallbacks)
 {
     QStringList called;
-    SidebarArguments arguments = model->sidebarArguments();
+    SidebarArguments arguments = model->screenArguments().sidebar();
     arguments.onAddMasterLibrary = [&] { called << "sample library"; };
     arguments.onAddLibrary = [&] { called << "collection"; };
     arguments.onNewLibrary = [&] { called << "new"; };

@@ -66,7 +66,7 @@ protected:
     // The sidebar with the window's callbacks, or with callbacks that only record.
     void makeView(bool recording)
     {
-        SidebarArguments arguments = model->sidebarArguments();
+        SidebarArguments arguments = model->screenArguments().sidebar();
         if (recording) {
             arguments.onSamplesDrop = [this](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>& ids) {
                 QStringList names;

@@ -1,0 +1,164 @@
+#include "views/main/state/ScreenArguments.h"
+
+#include "audio/player/AudioPlayer.h"
+#include "library/manager/LibraryManager.h"
+#include "views/main/ContentViewModel.h"
+#include "views/main/EmbeddedViews.h"
+
+SidebarArguments ScreenArguments::sidebar() const
+{
+    SidebarArguments arguments;
+    arguments.libraryManager = &window_.libraryManager();
+    LibraryRequests* requests = &window_.libraryRequests();
+    arguments.onAddLibrary = [requests] { requests->showAddCollectionPanel(); };
+    arguments.onAddMasterLibrary = [requests] { requests->showSampleLibraryPanel(); };
+    SheetPresentation* sheets = &window_.sheets();
+    arguments.onNewLibrary = [sheets] { sheets->openNewLibrarySheet(); };
+    arguments.onSamplesDrop = [sheets](const SampleLibraryPtr& library, const QString& url, const QList<QUuid>& ids) {
+        sheets->dropSamples(library, url, ids);
+    };
+    arguments.onFolderSelect = [window = &window_](const SampleLibraryPtr& library, const FileSystemItemPtr& folder) {
+        window->selectFolder(library, folder);
+    };
+    arguments.onMoveToFolder = [requests](const QList<SamplePtr>& samples, const QString& url,
+                                          const SampleLibraryPtr& library) {
+        requests->moveSamplesToFolder(samples, url, library);
+    };
+    arguments.onMoveFolderToFolder = [requests](const QString& from, const QString& to, const SampleLibraryPtr& library) {
+        requests->moveFolderToFolder(from, to, library);
+    };
+    arguments.onImportToFolder = [requests](QList<QString> urls, QString to, SampleLibraryPtr library) {
+        return requests->importToFolder(std::move(urls), std::move(to), std::move(library));
+    };
+    using Self = ContentViewModel;
+    arguments.selectedSidebarFolder =
+        Observed<FileSystemItemPtr>::of(&window_, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
+    using Options = BrowseOptions;
+    arguments.browseFilter = Binding<BrowseFilter>::of(&window_.browseOptions(), &Options::browseFilter, &Options::setBrowseFilter,
+                                                       &Options::browseFilterChanged);
+    using Expansion = SidebarExpansion;
+    Expansion* expansion = &window_.sidebarExpansion();
+    arguments.expandedLibraryPaths =
+        Binding<QSet<QString>>::of(expansion, &Expansion::expandedLibraryPaths, &Expansion::setExpandedLibraryPaths,
+                                   &Expansion::expandedLibraryPathsChanged);
+    arguments.expandedFolders = Binding<QSet<QString>>::of(
+        expansion, &Expansion::expandedFolders, &Expansion::setExpandedFolders, &Expansion::expandedFoldersChanged);
+    arguments.scrollToFolderID = Binding<std::optional<QString>>::of(
+        expansion, &Expansion::scrollToFolderID, &Expansion::setScrollToFolderID, &Expansion::scrollToFolderIDChanged);
+    return arguments;
+}
+
+BrowserArguments ScreenArguments::browser() const
+{
+    using Self = ContentViewModel;
+    BrowserArguments arguments;
+    arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
+                                                       &LibraryManager::selectedLibraryChanged);
+    arguments.libraries = Observed<QList<SampleLibraryPtr>>::of(&window_.libraryManager(), &LibraryManager::libraries,
+                                                                &LibraryManager::librariesChanged);
+    arguments.selectedSampleIDs = Binding<QSet<QUuid>>::of(&window_, &Self::selectedSampleIDs, &Self::setSelectedSampleIDs,
+                                                           &Self::selectedSampleIDsChanged);
+    arguments.selectedFolderItem = Binding<FileSystemItemPtr>::of(
+        &window_, &Self::selectedFolderItem, &Self::setSelectedFolderItem, &Self::selectedFolderItemChanged);
+    arguments.inspectedSample = Binding<SamplePtr>::of(&window_, &Self::inspectedSample, &Self::setInspectedSample,
+                                                       &Self::inspectedSampleChanged);
+    arguments.audioPlayer = &window_.audioPlayer();
+    using Options = BrowseOptions;
+    arguments.searchText = Binding<QString>::of(&window_.browseOptions(), &Options::searchText, &Options::setSearchText,
+                                                &Options::searchTextChanged);
+    arguments.sidebarRootFolder =
+        Observed<FileSystemItemPtr>::of(&window_, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
+    arguments.browseFilter =
+        Observed<BrowseFilter>::of(&window_.browseOptions(), &Options::browseFilter, &Options::browseFilterChanged);
+    arguments.scrollToSampleID =
+        Observed<std::optional<QUuid>>::of(&window_, &Self::scrollToSampleID, &Self::scrollToSampleIDChanged);
+    arguments.sampleFilters = Binding<SampleFilters>::of(&window_.browseOptions(), &Options::sampleFilters,
+                                                         &Options::setSampleFilters, &Options::sampleFiltersChanged);
+    FilterCounts* counts = &window_.filterCounts();
+    arguments.availableTags =
+        Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);
+    arguments.tagCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::tagCounts, &FilterCounts::tagCountsChanged);
+    arguments.availableRatings =
+        Observed<QList<qint64>>::of(counts, &FilterCounts::availableRatings, &FilterCounts::availableRatingsChanged);
+    arguments.ratingCounts =
+        Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
+    arguments.pitchCounts =
+        Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
+    LibraryRequests* requests = &window_.libraryRequests();
+    arguments.onRescanFolder = [requests](const QString& url) { requests->rescanFolder(url); };
+    arguments.onRenameFile = [requests](QString from, QString to) {
+        return requests->renameFile(std::move(from), std::move(to));
+    };
+    arguments.makePlayer = floatingPlayerMaker(
+        &window_.audioPlayer(), [requests] { requests->rescanLibrary(); },
+        [requests](const QString& url) { requests->rescanFolder(url); },
+        // The manager, not this window: a save the user asked for completes after the window went.
+        [manager = &window_.libraryManager()](SamplePtr sample, SampleFileRefresher::Change change) {
+            return manager->refreshSampleFile(std::move(sample), change);
+        });
+    arguments.onToggleIgnore = [requests](const SamplePtr& sample) { requests->toggleIgnore(sample); };
+    arguments.onImportFiles = [requests](QList<QString> urls, std::optional<QString> to) {
+        return requests->importFiles(std::move(urls), std::move(to));
+    };
+    arguments.onMoveFiles = [requests](QList<SamplePtr> samples, QString to) {
+        return requests->moveFiles(std::move(samples), std::move(to));
+    };
+    arguments.onMoveFolder = [requests](QString from, QString to) {
+        return requests->moveFolder(std::move(from), std::move(to));
+    };
+    arguments.onCreateFolder = [requests](std::optional<QString> parent, QString name) {
+        return requests->createFolder(std::move(parent), std::move(name));
+    };
+    return arguments;
+}
+
+InspectorArguments ScreenArguments::inspector() const
+{
+    InspectorArguments arguments;
+    arguments.selection = Observed<InspectorSelection>::of(&window_, &ContentViewModel::inspectorSelection,
+                                                           &ContentViewModel::inspectorSelectionChanged);
+    arguments.makePlayer = compactPlayerMaker(&window_.audioPlayer());
+    arguments.libraryManager = &window_.libraryManager();
+    arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
+                                                       &LibraryManager::selectedLibraryChanged);
+    RelatedSampleJump* jump = &window_.relatedSampleJump();
+    arguments.onNavigateToSample = [jump](const QString& path) { jump->navigateToSample(path); };
+    return arguments;
+}
+
+ExportSheetArguments ScreenArguments::exportSheet() const
+{
+    ExportSheetArguments arguments;
+    arguments.samples = window_.selectedSamples();
+    if (const SampleLibraryPtr& library = window_.libraryManager().selectedLibrary())
+        arguments.collectionType = library->collectionType();
+    arguments.exportManager = &window_.exportManager();
+    arguments.isPresented = Binding<bool>::of(&window_.sheets(), &SheetPresentation::showingExportSheet,
+                                              &SheetPresentation::setShowingExportSheet,
+                                              &SheetPresentation::showingExportSheetChanged);
+    return arguments;
+}
+
+NewLibrarySheetArguments ScreenArguments::newLibrarySheet() const
+{
+    NewLibrarySheetArguments arguments;
+    arguments.libraryManager = &window_.libraryManager();
+    arguments.isPresented = Binding<bool>::of(&window_.sheets(), &SheetPresentation::showingNewLibrarySheet,
+                                              &SheetPresentation::setShowingNewLibrarySheet,
+                                              &SheetPresentation::showingNewLibrarySheetChanged);
+    return arguments;
+}
+
+CopyToLibrarySheetArguments ScreenArguments::copyToLibrarySheet() const
+{
+    CopyToLibrarySheetArguments arguments;
+    arguments.samples = window_.samplesForCopySheet();
+    arguments.libraryManager = &window_.libraryManager();
+    arguments.isPresented = Binding<bool>::of(&window_.sheets(), &SheetPresentation::showingCopyToLibrarySheet,
+                                              &SheetPresentation::setShowingCopyToLibrarySheet,
+                                              &SheetPresentation::showingCopyToLibrarySheetChanged);
+    arguments.preselectedLibrary = window_.sheets().dropTargetLibrary();
+    arguments.preselectedFolderURL = window_.sheets().dropTargetFolderURL();
+    return arguments;
+}
