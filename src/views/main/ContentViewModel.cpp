@@ -4,23 +4,12 @@
 #include "library/export/ExportManager.h"
 #include "library/manager/LibraryManager.h"
 #include "library/services/LibraryTree.h"
-#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 #include "views/main/actions/ManagerLibraryActions.h"
 
 #include <QTimer>
 
 namespace {
-
-// The flags of the sample libraries, in the manager's order.
-QList<bool> sampleLibraryScanFlags(const LibraryManager& manager)
-{
-    QList<bool> flags;
-    for (const SampleLibraryPtr& library : manager.libraries())
-        if (library->isMasterLibrary())
-            flags.append(library->isScanning());
-    return flags;
-}
 
 bool isSameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b) { return a == b; }
 
@@ -42,21 +31,11 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
         emit sidebarSelectedFolderChanged();
         refreshDerived();
     });
-    sampleLibraryScanFlags_ = sampleLibraryScanFlags(libraryManager_);
     connect(&libraryManager_, &LibraryManager::selectedLibraryChanged, this, &ContentViewModel::selectedLibraryDidChange);
-    connect(&libraryManager_, &LibraryManager::librariesChanged, this, [this] {
-        watchSampleLibraryScans();
-        sampleLibraryScansDidChange();
-    });
     // Undo and redo move files too, with no window request behind them.
     connect(&libraryManager_.fileOperations(), &LibraryFileOperations::relocated, this,
             &ContentViewModel::followRelocation);
-    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
-        QCoro::Task<> recount = filterCounts_->load();
-        Q_UNUSED(recount); // runs on to its end
-    });
     watchSelectedLibrary();
-    watchSampleLibraryScans();
     refreshDerived();
 }
 
@@ -163,30 +142,6 @@ void ContentViewModel::watchSelectedLibrary()
     const auto refresh = [this] { refreshDerived(); };
     selectedLibraryConnections_ << connect(library.get(), &SampleLibrary::samplesChanged, this, refresh)
                                 << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, refresh);
-}
-
-void ContentViewModel::watchSampleLibraryScans()
-{
-    for (const QMetaObject::Connection& connection : std::as_const(scanConnections_))
-        disconnect(connection);
-    scanConnections_.clear();
-    for (const SampleLibraryPtr& library : libraryManager_.libraries()) {
-        const auto changed = [this] { sampleLibraryScansDidChange(); };
-        scanConnections_ << connect(library.get(), &SampleLibrary::isScanningChanged, this, changed)
-                         << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, changed);
-    }
-}
-
-void ContentViewModel::sampleLibraryScansDidChange()
-{
-    QList<bool> flags = sampleLibraryScanFlags(libraryManager_);
-    if (flags == sampleLibraryScanFlags_)
-        return;
-    sampleLibraryScanFlags_ = std::move(flags);
-    if (!sampleLibraryScanFlags_.contains(true)) {
-        QCoro::Task<> recount = filterCounts_->loadPitches();
-        Q_UNUSED(recount);
-    }
 }
 
 // --- derived values ------------------------------------------------------------------------------

@@ -76,8 +76,7 @@ public:
     void setShowingInspector(bool value);
     // The search text and the filters the columns share.
     BrowseOptions& browseOptions() const { return *browseOptions_; }
-    // Recounted when the metadata changes, the window appears and the last sample-library
-    // scan ends.
+    // Also recounted when the window appears.
     FilterCounts& filterCounts() const { return *filterCounts_; }
     const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
     // A value set returns to none 0.1 s later.
@@ -146,8 +145,6 @@ private:
     void followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
                           const LibraryFileOperations::Replacements& replaced);
     void watchSelectedLibrary();
-    void watchSampleLibraryScans();
-    void sampleLibraryScansDidChange();
     void refreshDerived();
     InspectorSelection computeInspectorSelection() const;
     ToolbarState computeToolbar() const;
@@ -158,7 +155,7 @@ private:
     std::unique_ptr<LibraryRequests> libraryRequests_;
     std::unique_ptr<SpaceKeyPlayback> spaceKeyPlayback_;
     std::unique_ptr<RelatedSampleJump> relatedSampleJump_;
-    FilterCounts* filterCounts_ = new FilterCounts(this);
+    FilterCounts* filterCounts_ = new FilterCounts(libraryManager_, this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
     BrowseOptions* browseOptions_ = new BrowseOptions(this);
@@ -174,6 +171,4 @@ private:
     ToolbarState toolbar_;
 
     QList<QMetaObject::Connection> selectedLibraryConnections_;
-    QList<QMetaObject::Connection> scanConnections_;
-    QList<bool> sampleLibraryScanFlags_;
 };

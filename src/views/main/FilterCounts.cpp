@@ -1,7 +1,9 @@
 #include "views/main/FilterCounts.h"
 
+#include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/BackgroundPool.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Observable.h"
 
 #include <QPointer>
@@ -18,7 +20,32 @@ struct Counted {
     QHash<qint64, int> ratingCounts;
 };
 
+// The flags of the sample libraries, in the manager's order.
+QList<bool> sampleLibraryScanFlags(const LibraryManager& manager)
+{
+    QList<bool> flags;
+    for (const SampleLibraryPtr& library : manager.libraries())
+        if (library->isMasterLibrary())
+            flags.append(library->isScanning());
+    return flags;
+}
+
 } // namespace
+
+FilterCounts::FilterCounts(LibraryManager& libraryManager, QObject* parent)
+    : QObject(parent), libraryManager_(libraryManager)
+{
+    sampleLibraryScanFlags_ = sampleLibraryScanFlags(libraryManager_);
+    connect(&libraryManager_, &LibraryManager::librariesChanged, this, [this] {
+        watchSampleLibraryScans();
+        sampleLibraryScansDidChange();
+    });
+    connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] {
+        QCoro::Task<> recount = load();
+        Q_UNUSED(recount); // runs on to its end
+    });
+    watchSampleLibraryScans();
+}
 
 QCoro::Task<> FilterCounts::load()
 {
@@ -55,4 +82,28 @@ QCoro::Task<> FilterCounts::loadPitches()
     if (!self || generation != pitchGeneration_)
         co_return;
     setObservable(this, pitchCounts_, counts, &FilterCounts::pitchCountsChanged);
+}
+
+void FilterCounts::watchSampleLibraryScans()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(scanConnections_))
+        disconnect(connection);
+    scanConnections_.clear();
+    for (const SampleLibraryPtr& library : libraryManager_.libraries()) {
+        const auto changed = [this] { sampleLibraryScansDidChange(); };
+        scanConnections_ << connect(library.get(), &SampleLibrary::isScanningChanged, this, changed)
+                         << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, changed);
+    }
+}
+
+void FilterCounts::sampleLibraryScansDidChange()
+{
+    QList<bool> flags = sampleLibraryScanFlags(libraryManager_);
+    if (flags == sampleLibraryScanFlags_)
+        return;
+    sampleLibraryScanFlags_ = std::move(flags);
+    if (!sampleLibraryScanFlags_.contains(true)) {
+        QCoro::Task<> recount = loadPitches();
+        Q_UNUSED(recount);
+    }
 }

@@ -2,18 +2,22 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+class LibraryManager;
+
 // The tags and ratings the browser's filter offers, how many samples carry each, and the
 // samples per pitch, as the metadata store holds them. Counted off the main thread; a recount
-// started later wins over an earlier one still running. Main thread only.
+// started later wins over an earlier one still running. Recounted by itself when the metadata
+// changes and the pitches when the last sample-library scan ends. Main thread only.
 class FilterCounts : public QObject {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit FilterCounts(LibraryManager& libraryManager, QObject* parent = nullptr);
 
     const QList<QString>& availableTags() const { return availableTags_; }
     const QList<qint64>& availableRatings() const { return availableRatings_; }
@@ -33,6 +37,12 @@ signals:
     void pitchCountsChanged();
 
 private:
+    void watchSampleLibraryScans();
+    void sampleLibraryScansDidChange();
+
+    LibraryManager& libraryManager_;
+    QList<QMetaObject::Connection> scanConnections_;
+    QList<bool> sampleLibraryScanFlags_;
     QList<QString> availableTags_;
     QList<qint64> availableRatings_;
     QHash<QString, int> tagCounts_;
