@@ -255,7 +255,7 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
     undo("Rename");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Clap 01.wav"); }));
     EXPECT_TRUE(waitFor([&] { return inspectedPath() == root + "/Drums/Clap 01.wav"; })) << inspectedPath().toStdString();
-    EXPECT_EQ(content()->model().inspectedSample()->url(), root + "/Drums/Clap 01.wav");
+    EXPECT_EQ(content()->model().selection().inspectedSample()->url(), root + "/Drums/Clap 01.wav");
     ASSERT_TRUE(waitFor([&] { return redoTitle() == "Redo Rename"; })) << redoTitle().toStdString();
     chooseFromEditMenu("Redo Rename");
     ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Snap.wav"); }));
@@ -280,12 +280,12 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
     QTest::mouseClick(newFolder->createButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return listed().contains("Fresh"); })) << listed().join(", ").toStdString();
     clickRow("Fresh");
-    ASSERT_TRUE(content()->model().selectedFolderItem());
-    ASSERT_EQ(content()->model().selectedFolderItem()->url(), root + "/Fresh");
+    ASSERT_TRUE(content()->model().selection().selectedFolderItem());
+    ASSERT_EQ(content()->model().selection().selectedFolderItem()->url(), root + "/Fresh");
     undo("Create Folder");
     ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Fresh"); }));
-    EXPECT_TRUE(waitFor([&] { return !content()->model().selectedFolderItem(); }))
-        << content()->model().selectedFolderItem()->url().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !content()->model().selection().selectedFolderItem(); }))
+        << content()->model().selection().selectedFolderItem()->url().toStdString();
 }
 
 // "x\xff.wav" beside a real "x\u{FFFD}.wav": Qt spells both the same. The first is listed as

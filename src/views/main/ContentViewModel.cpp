@@ -11,8 +11,6 @@
 
 namespace {
 
-bool isSameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b) { return a == b; }
-
 } // namespace
 
 ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory,
@@ -26,7 +24,6 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
       spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *this)),
       relatedSampleJump_(std::make_unique<RelatedSampleJump>(libraryManager, *this))
 {
-    sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
     connect(sidebarFolderSelection_, &SidebarFolderSelection::folderChanged, this, [this] {
         emit sidebarSelectedFolderChanged();
         refreshDerived();
@@ -45,32 +42,6 @@ ContentViewModel::~ContentViewModel()
 }
 
 // --- state -----------------------------------------------------------------------------------
-
-void ContentViewModel::setSelectedSampleIDs(const QSet<QUuid>& ids)
-{
-    if (setObservable(this, selectedSampleIDs_, ids, &ContentViewModel::selectedSampleIDsChanged))
-        refreshDerived();
-}
-
-void ContentViewModel::setSelectedFolderItem(const FileSystemItemPtr& item)
-{
-    if (isSameNode(selectedFolderItem_, item))
-        return;
-    selectedFolderItem_ = item;
-    emit selectedFolderItemChanged();
-    refreshDerived();
-}
-
-void ContentViewModel::setInspectedSample(const SamplePtr& sample)
-{
-    if (sameSample(inspectedSample_, sample)) {
-        inspectedSample_ = sample;
-        return;
-    }
-    inspectedSample_ = sample;
-    emit inspectedSampleChanged();
-    refreshDerived();
-}
 
 void ContentViewModel::setShowingInspector(bool value)
 {
@@ -104,17 +75,17 @@ void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const Q
         player.setDisplayedSample(now);
     if (const SamplePtr now = successor(player.currentSample()))
         player.setCurrentSample(now);
-    if (const SamplePtr now = successor(inspectedSample_))
-        setInspectedSample(now);
+    if (const SamplePtr now = successor(selection_->inspectedSample()))
+        selection_->setInspectedSample(now);
 
     // The selected folder, or the one it lies in, has a new node at its new place, or none.
-    if (selectedFolderItem_) {
-        const QString path = selectedFolderItem_->url();
+    if (const FileSystemItemPtr selected = selection_->selectedFolderItem()) {
+        const QString path = selected->url();
         if (path == from || path.startsWith(from + u'/')) {
             const FileSystemItemPtr node = to.isEmpty()
                 ? nullptr
                 : LibraryTree::findFolderItem(to + path.mid(from.size()), library->rootItems());
-            setSelectedFolderItem(node);
+            selection_->setSelectedFolderItem(node);
         }
     }
 }
@@ -123,9 +94,9 @@ void ContentViewModel::selectedLibraryDidChange()
 {
     watchSelectedLibrary();
     if (!relatedSampleJump_->isNavigatingProgrammatically()) {
-        setSelectedSampleIDs({});
-        setSelectedFolderItem(nullptr);
-        setInspectedSample(nullptr);
+        selection_->setSelectedSampleIDs({});
+        selection_->setSelectedFolderItem(nullptr);
+        selection_->setInspectedSample(nullptr);
     }
     sidebarFolderSelection_->resolve();
     refreshDerived();
@@ -146,23 +117,11 @@ void ContentViewModel::watchSelectedLibrary()
 
 // --- derived values ------------------------------------------------------------------------------
 
-QList<SamplePtr> ContentViewModel::selectedSamples() const
-{
-    QList<SamplePtr> samples;
-    const SampleLibraryPtr& library = libraryManager_.selectedLibrary();
-    if (!library || selectedSampleIDs_.isEmpty())
-        return samples;
-    for (const SamplePtr& sample : library->samples())
-        if (selectedSampleIDs_.contains(sample->id()))
-            samples.append(sample);
-    return samples;
-}
-
 QList<SamplePtr> ContentViewModel::samplesForCopySheet() const
 {
     const QList<QUuid>& droppedIDs = sheets_->droppedSampleIDs();
     if (droppedIDs.isEmpty())
-        return selectedSamples();
+        return selection_->selectedSamples();
     const QSet<QUuid> dropped(droppedIDs.begin(), droppedIDs.end());
     QList<SamplePtr> samples;
     for (const SampleLibraryPtr& library : libraryManager_.libraries()) {
@@ -177,12 +136,12 @@ QList<SamplePtr> ContentViewModel::samplesForCopySheet() const
 
 InspectorSelection ContentViewModel::computeInspectorSelection() const
 {
-    if (const QList<SamplePtr> samples = selectedSamples(); samples.size() >= 2)
+    if (const QList<SamplePtr> samples = selection_->selectedSamples(); samples.size() >= 2)
         return InspectorSelection::ofSamples(samples);
-    if (inspectedSample_)
-        return InspectorSelection::ofSample(inspectedSample_);
-    if (selectedFolderItem_)
-        return InspectorSelection::ofFolder(selectedFolderItem_);
+    if (const SamplePtr& sample = selection_->inspectedSample())
+        return InspectorSelection::ofSample(sample);
+    if (const FileSystemItemPtr& folder = selection_->selectedFolderItem())
+        return InspectorSelection::ofFolder(folder);
     if (const FileSystemItemPtr& folder = sidebarSelectedFolder())
         return InspectorSelection::ofFolder(folder);
     if (const SampleLibraryPtr& library = libraryManager_.selectedLibrary())
@@ -195,9 +154,10 @@ ContentViewModel::ToolbarState ContentViewModel::computeToolbar() const
     ToolbarState state;
     const SampleLibraryPtr& library = libraryManager_.selectedLibrary();
     state.isPresent = library != nullptr;
-    const bool hasSelection = !selectedSampleIDs_.isEmpty();
+    const qsizetype selected = selection_->selectedSampleIDs().size();
+    const bool hasSelection = selected > 0;
     if (hasSelection)
-        state.selectionText = QString::number(selectedSampleIDs_.size()) + QStringLiteral(" selected");
+        state.selectionText = QString::number(selected) + QStringLiteral(" selected");
     state.showsCopyToLibrary = hasSelection && library && library->isMasterLibrary();
     state.showsExport = hasSelection;
     state.inspectorToolTip = showingInspector_ ? QStringLiteral("Hide Inspector") : QStringLiteral("Show Inspector");

@@ -20,6 +20,7 @@
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/state/SpaceKeyPlayback.h"
+#include "views/main/state/WindowSelection.h"
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
@@ -65,13 +66,9 @@ public:
     SheetPresentation& sheets() const { return *sheets_; }
 
     // --- state ---------------------------------------------------------------------------------
-    // Setters notify only on a real change (samples and libraries by id, folder nodes by node).
-    const QSet<QUuid>& selectedSampleIDs() const { return selectedSampleIDs_; }
-    void setSelectedSampleIDs(const QSet<QUuid>& ids);
-    const FileSystemItemPtr& selectedFolderItem() const { return selectedFolderItem_; }
-    void setSelectedFolderItem(const FileSystemItemPtr& item);
-    const SamplePtr& inspectedSample() const { return inspectedSample_; }
-    void setInspectedSample(const SamplePtr& sample);
+    // Setters notify only on a real change.
+    // The selected samples, the browser's folder and the inspected sample.
+    WindowSelection& selection() const { return *selection_; }
     bool showingInspector() const { return showingInspector_; }
     void setShowingInspector(bool value);
     // The search text and the filters the columns share.
@@ -88,8 +85,6 @@ public:
     const FileSystemItemPtr& sidebarSelectedFolder() const { return sidebarFolderSelection_->folder(); }
 
     // --- derived values --------------------------------------------------------------------------
-    // The selected library's samples whose id is selected, in the library's order.
-    QList<SamplePtr> selectedSamples() const;
     // The samples of the sidebar drop (found in sample libraries only) while there is one, else
     // the selection.
     QList<SamplePtr> samplesForCopySheet() const;
@@ -130,9 +125,6 @@ public:
     void contentDisappeared();
 
 signals:
-    void selectedSampleIDsChanged();
-    void selectedFolderItemChanged();
-    void inspectedSampleChanged();
     void showingInspectorChanged();
     void scrollToSampleIDChanged();
     void sidebarSelectedFolderChanged();
@@ -159,11 +151,9 @@ private:
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
     BrowseOptions* browseOptions_ = new BrowseOptions(this);
-    SidebarFolderSelection* sidebarFolderSelection_;
+    WindowSelection* selection_ = new WindowSelection(libraryManager_, [this] { refreshDerived(); }, this);
+    SidebarFolderSelection* sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
 
-    QSet<QUuid> selectedSampleIDs_;
-    FileSystemItemPtr selectedFolderItem_;
-    SamplePtr inspectedSample_;
     bool showingInspector_ = true;
     std::optional<QUuid> scrollToSampleID_;
 

@@ -11,9 +11,9 @@ void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileS
     libraryManager_.setSelectedLibrary(library);
     sidebarFolderSelection_->select(library, folder);
     if (!relatedSampleJump_->isNavigatingProgrammatically()) {
-        setSelectedSampleIDs({});
-        setSelectedFolderItem(nullptr);
-        setInspectedSample(nullptr);
+        selection_->setSelectedSampleIDs({});
+        selection_->setSelectedFolderItem(nullptr);
+        selection_->setInspectedSample(nullptr);
     }
 }
 

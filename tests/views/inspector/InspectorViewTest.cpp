@@ -68,18 +68,18 @@ TEST_F(InspectorViewTest, ShowsTheInspectorOfEachKindOfSelection)
     EXPECT_EQ(view->folderInspector()->folder()->name(), "Drums");
 
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
-    model->setInspectedSample(top);
+    model->selection().setInspectedSample(top);
     ASSERT_NE(view->sampleInspector(), nullptr);
     EXPECT_EQ(view->sampleInspector()->model()->library(), samplesLibrary());
 
     const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
-    model->setSelectedSampleIDs({top->id(), snare->id()});
+    model->selection().setSelectedSampleIDs({top->id(), snare->id()});
     ASSERT_NE(view->multipleSamplesInspector(), nullptr);
     EXPECT_EQ(view->multipleSamplesInspector()->header()->title(), "2 Samples");
 
     manager->setSelectedLibrary(nullptr);
-    model->setSelectedSampleIDs({});
-    model->setInspectedSample(nullptr);
+    model->selection().setSelectedSampleIDs({});
+    model->selection().setInspectedSample(nullptr);
     model->sidebarFolderSelection().select(nullptr, nullptr);
     ASSERT_NE(view->emptyState(), nullptr);
     EXPECT_EQ(view->emptyState()->findChild<QLabel*>("emptyStateTitle")->text(), "No Selection");
@@ -90,20 +90,20 @@ TEST_F(InspectorViewTest, ShowsTheInspectorOfEachKindOfSelection)
 
 TEST_F(InspectorViewTest, ConsecutiveSamplesShareOneInspectorAndItsTab)
 {
-    model->setInspectedSample(sample(samplesLibrary(), "top.wav"));
+    model->selection().setInspectedSample(sample(samplesLibrary(), "top.wav"));
     SampleInspector* first = view->sampleInspector();
     ASSERT_NE(first, nullptr);
     first->tabBar()->button(SampleInspectorTab::usage)->click();
 
-    model->setInspectedSample(sample(samplesLibrary(), "Drums/snare.wav"));
+    model->selection().setInspectedSample(sample(samplesLibrary(), "Drums/snare.wav"));
     EXPECT_EQ(view->sampleInspector(), first);
     EXPECT_EQ(first->model()->sample()->name(), "snare");
     EXPECT_EQ(first->model()->selectedTab(), SampleInspectorTab::usage);
 
     // A library in between: the next sample inspector is new and starts on Details.
-    model->setInspectedSample(nullptr);
+    model->selection().setInspectedSample(nullptr);
     ASSERT_NE(view->libraryInspector(), nullptr);
-    model->setInspectedSample(sample(samplesLibrary(), "top.wav"));
+    model->selection().setInspectedSample(sample(samplesLibrary(), "top.wav"));
     ASSERT_NE(view->sampleInspector(), nullptr);
     EXPECT_NE(view->sampleInspector(), first);
     EXPECT_EQ(view->sampleInspector()->model()->selectedTab(), SampleInspectorTab::details);
@@ -137,14 +137,14 @@ TEST_F(InspectorViewTest, UsageJumpSelectsTheRelatedSampleInTheWindow)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr copy = sample(cardLibrary(), "a.wav");
     MetadataStore::shared().recordDerivation(top->url(), copy->url());
-    model->setInspectedSample(top);
+    model->selection().setInspectedSample(top);
     view->sampleInspector()->tabBar()->button(SampleInspectorTab::usage)->click();
     SampleUsageTabView* usage = view->sampleInspector()->usageTab();
     ASSERT_TRUE(waitUntil([&] { return usage->model() && !usage->model()->isLoading(); }));
     ASSERT_EQ(usage->rows().size(), 1);
     EXPECT_EQ(usage->rows()[0]->locationLabel()->text(), "Card: /a.wav");
     usage->rows()[0]->jumpButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return model->inspectedSample() == copy; }));
+    ASSERT_TRUE(waitUntil([&] { return model->selection().inspectedSample() == copy; }));
     EXPECT_EQ(manager->selectedLibrary(), cardLibrary());
     ASSERT_NE(view->sampleInspector(), nullptr);
     EXPECT_EQ(view->sampleInspector()->model()->sample(), copy);
@@ -160,7 +160,7 @@ TEST_F(InspectorViewTest, TheWindowShowsTheRealInspector)
     auto* column = qobject_cast<InspectorView*>(window.inspector());
     ASSERT_NE(column, nullptr);
     EXPECT_EQ(window.splitter()->widget(2), column);
-    window.model().setInspectedSample(sample(samplesLibrary(), "Drums/snare.wav"));
+    window.model().selection().setInspectedSample(sample(samplesLibrary(), "Drums/snare.wav"));
     ASSERT_NE(column->sampleInspector(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return column->sampleInspector()->model()->sample()->isAnalyzed(); }));
     settle();

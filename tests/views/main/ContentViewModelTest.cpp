@@ -44,13 +44,13 @@ TEST_F(ContentViewModelTest, InspectorShowsTheFirstSelectionThatApplies)
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofLibrary(library));
     model->selectFolder(library, drums);
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(drums));
-    model->setSelectedFolderItem(deep);
+    model->selection().setSelectedFolderItem(deep);
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(deep)) << "the browser's folder wins";
-    model->setSelectedSampleIDs({kick->id()});
+    model->selection().setSelectedSampleIDs({kick->id()});
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(deep)) << "one sample is not several";
-    model->setInspectedSample(kick);
+    model->selection().setInspectedSample(kick);
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofSample(kick));
-    model->setSelectedSampleIDs({snare->id(), kick->id(), QUuid::createUuid()});
+    model->selection().setSelectedSampleIDs({snare->id(), kick->id(), QUuid::createUuid()});
     EXPECT_EQ(model->inspectorSelection().kind, Kind::multipleSamples);
     EXPECT_EQ(model->inspectorSelection().samples, (QList<SamplePtr>{kick, snare}))
         << "in library order; ids of no sample of the library are left out";
@@ -65,18 +65,18 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
     model->selectFolder(library, folder(library, "Drums"));
-    model->setSelectedSampleIDs({kick->id()});
-    model->setSelectedFolderItem(folder(library, "Drums/Kicks"));
-    model->setInspectedSample(kick);
+    model->selection().setSelectedSampleIDs({kick->id()});
+    model->selection().setSelectedFolderItem(folder(library, "Drums/Kicks"));
+    model->selection().setInspectedSample(kick);
     model->browseOptions().setBrowseFilter(BrowseFilter::tag("kick"));
     model->browseOptions().setSampleFilters({{"dark"}, {4}, {"C"}});
     model->browseOptions().setSearchText("ki");
     model->sidebarExpansion().setExpandedFolders({"x"});
 
     manager->setSelectedLibrary(cardLibrary());
-    EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
-    EXPECT_FALSE(model->selectedFolderItem());
-    EXPECT_FALSE(model->inspectedSample());
+    EXPECT_TRUE(model->selection().selectedSampleIDs().isEmpty());
+    EXPECT_FALSE(model->selection().selectedFolderItem());
+    EXPECT_FALSE(model->selection().inspectedSample());
     EXPECT_EQ(model->browseOptions().browseFilter(), BrowseFilter::tag("kick"));
     EXPECT_EQ(model->browseOptions().sampleFilters(), (SampleFilters{{"dark"}, {4}, {"C"}}));
     EXPECT_EQ(model->browseOptions().searchText(), "ki");
@@ -146,7 +146,7 @@ TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         manager->setSelectedLibrary(c.library);
-        model->setSelectedSampleIDs(c.selection);
+        model->selection().setSelectedSampleIDs(c.selection);
         const ContentViewModel::ToolbarState& toolbar = model->toolbar();
         EXPECT_TRUE(toolbar.isPresent);
         EXPECT_EQ(toolbar.selectionText, c.text);
@@ -170,35 +170,35 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
     manager->setSelectedLibrary(cardLibrary());
-    model->setSelectedSampleIDs({a->id()});
+    model->selection().setSelectedSampleIDs({a->id()});
     model->browseOptions().setBrowseFilter(BrowseFilter::rating(5));
     model->setShowingInspector(false);
-    model->setSelectedFolderItem(folder(cardLibrary(), "Sub"));
+    model->selection().setSelectedFolderItem(folder(cardLibrary(), "Sub"));
 
     model->relatedSampleJump().navigateToSample(kick->url());
     EXPECT_TRUE(model->relatedSampleJump().isNavigatingProgrammatically());
     EXPECT_EQ(manager->selectedLibrary(), library);
-    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
+    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{a->id()}) << "left alone while the jump runs";
     EXPECT_TRUE(model->browseOptions().browseFilter().isNone());
     EXPECT_TRUE(model->sidebarExpansion().expandedLibraryPaths().contains(samplesRoot));
     EXPECT_EQ(model->sidebarExpansion().expandedFolders(),
               (QSet<QString>{samplesRoot + "/Drums", samplesRoot + "/Drums/Kicks", samplesRoot + "/Drums/Kicks/Deep"}));
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums/Kicks/Deep"));
-    EXPECT_FALSE(model->selectedFolderItem());
+    EXPECT_FALSE(model->selection().selectedFolderItem());
     EXPECT_EQ(model->sidebarExpansion().scrollToFolderID(), samplesRoot + "/Drums/Kicks/Deep");
     EXPECT_TRUE(model->showingInspector());
-    EXPECT_FALSE(model->inspectedSample());
+    EXPECT_FALSE(model->selection().inspectedSample());
 
     QCoreApplication::sendPostedEvents(model.get());
-    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
+    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{kick->id()});
     EXPECT_EQ(model->scrollToSampleID(), kick->id());
-    EXPECT_EQ(model->inspectedSample(), kick);
+    EXPECT_EQ(model->selection().inspectedSample(), kick);
     EXPECT_TRUE(model->relatedSampleJump().isNavigatingProgrammatically()) << "until one more turn";
     QCoreApplication::sendPostedEvents(model.get());
     EXPECT_FALSE(model->relatedSampleJump().isNavigatingProgrammatically());
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model->scrollToSampleID(); }, 5000)) << "a one-shot request";
-    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{kick->id()});
+    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{kick->id()});
 }
 
 TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
@@ -213,12 +213,12 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
     EXPECT_FALSE(model->sidebarFolderSelection().reference());
     EXPECT_EQ(model->sidebarExpansion().scrollToFolderID(), "earlier");
-    EXPECT_EQ(model->inspectedSample(), top);
+    EXPECT_EQ(model->selection().inspectedSample(), top);
 
     // A path no sample has changes nothing.
     model->relatedSampleJump().navigateToSample(samplesRoot + "/missing.wav");
     EXPECT_FALSE(model->relatedSampleJump().isNavigatingProgrammatically());
-    EXPECT_EQ(model->inspectedSample(), top);
+    EXPECT_EQ(model->selection().inspectedSample(), top);
 }
 
 TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
@@ -233,7 +233,7 @@ TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
     model->relatedSampleJump().navigateToSample(snare->url());
     settle();
     EXPECT_EQ(manager->selectedLibrary(), samplesLibrary());
-    EXPECT_EQ(model->inspectedSample(), sample(samplesLibrary(), "Drums/snare.wav"));
+    EXPECT_EQ(model->selection().inspectedSample(), sample(samplesLibrary(), "Drums/snare.wav"));
 }
 
 TEST_F(ContentViewModelTest, FolderChoosersAskAndAddTheChosenFolder)
@@ -269,7 +269,7 @@ TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
     const SamplePtr kick = sample(samplesLibrary(), "Drums/Kicks/Deep/kick.wav");
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
-    model->setSelectedSampleIDs({top->id()});
+    model->selection().setSelectedSampleIDs({top->id()});
     SidebarArguments sidebar = model->screenArguments().sidebar();
 
     sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
@@ -299,18 +299,18 @@ TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
     SidebarArguments sidebar = model->screenArguments().sidebar();
-    model->setSelectedSampleIDs({top->id()});
-    model->setInspectedSample(top);
+    model->selection().setSelectedSampleIDs({top->id()});
+    model->selection().setInspectedSample(top);
     sidebar.onFolderSelect(library, folder(library, "Drums"));
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums"));
-    EXPECT_TRUE(model->selectedSampleIDs().isEmpty());
-    EXPECT_FALSE(model->inspectedSample());
+    EXPECT_TRUE(model->selection().selectedSampleIDs().isEmpty());
+    EXPECT_FALSE(model->selection().inspectedSample());
 
     model->relatedSampleJump().navigateToSample(top->url());
     sidebar.onFolderSelect(library, folder(library, "Empty"));
     settle();
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Empty"));
-    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{top->id()});
+    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{top->id()});
 }
 
 TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
@@ -320,23 +320,23 @@ TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     const SamplePtr snare = sample(library, "Drums/snare.wav");
     AudioPlayer& player = model->audioPlayer();
     player.showSample(top);
-    model->setInspectedSample(top);
-    model->setSelectedSampleIDs({top->id()});
+    model->selection().setInspectedSample(top);
+    model->selection().setSelectedSampleIDs({top->id()});
     BrowserArguments browser = model->screenArguments().browser();
 
     QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
     const SamplePtr renamed = sample(library, "renamed.wav");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(player.displayedSample(), renamed);
-    EXPECT_EQ(model->inspectedSample(), renamed);
-    EXPECT_EQ(model->selectedSampleIDs(), QSet<QUuid>{top->id()}) << "the selection is the browser's to mend";
+    EXPECT_EQ(model->selection().inspectedSample(), renamed);
+    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{top->id()}) << "the selection is the browser's to mend";
 
     // A folder, or a sample neither shows: nothing follows.
     player.showSample(snare);
     QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Empty", samplesRoot + "/Vacant"));
     QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Drums/Kicks/Deep/kick2.wav", samplesRoot + "/Drums/Kicks/Deep/k2.wav"));
     EXPECT_EQ(player.displayedSample(), snare);
-    EXPECT_EQ(model->inspectedSample(), renamed);
+    EXPECT_EQ(model->selection().inspectedSample(), renamed);
 }
 
 TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)

@@ -86,7 +86,7 @@ TEST_F(ContentViewTest, LaysOutTheColumnsToolbarAndEmptyState)
     EXPECT_EQ(toolButton(toolbar->refreshAction())->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
     EXPECT_FALSE(toolButton(toolbar->refreshAction())->icon().isNull());
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
-    model().setSelectedSampleIDs({top->id(), QUuid::createUuid(), QUuid::createUuid()});
+    model().selection().setSelectedSampleIDs({top->id(), QUuid::createUuid(), QUuid::createUuid()});
     EXPECT_EQ(visibleToolbarItems(), (QStringList{"Refresh", "3 selected", "Copy to Library", "Export", "Inspector"}));
     EXPECT_EQ(toolbar->copyToLibraryAction()->toolTip(), "Copy selected samples to a module library");
     EXPECT_EQ(toolbar->exportAction()->toolTip(), "Export selected samples");
@@ -123,7 +123,7 @@ TEST_F(ContentViewTest, LaysOutTheColumnsToolbarAndEmptyState)
 
 TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
 {
-    model().setSelectedSampleIDs({sample(samplesLibrary(), "top.wav")->id()});
+    model().selection().setSelectedSampleIDs({sample(samplesLibrary(), "top.wav")->id()});
     view->toolbar()->exportAction()->trigger();
     QDialog* sheet = view->exportSheet();
     ASSERT_TRUE(sheet);
@@ -144,7 +144,7 @@ TEST_F(ContentViewTest, SheetsAreWindowModalAndCloseThroughTheirFlag)
 TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
-    model().setSelectedSampleIDs({top->id()});
+    model().selection().setSelectedSampleIDs({top->id()});
     auto cancel = [](QDialog* sheet, const char* name) {
         auto* button = sheet->findChild<QPushButton*>(QLatin1String(name));
         ASSERT_TRUE(button);
@@ -179,7 +179,7 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
 TEST_F(ContentViewTest, SpacePlaysFromTheListButTypesIntoATextField)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
-    model().setInspectedSample(top);
+    model().selection().setInspectedSample(top);
     auto* list = view->browser()->findChild<BrowserListView*>();
     ASSERT_TRUE(list);
     auto* field = new QLineEdit(view->inspector());

@@ -119,18 +119,18 @@ TEST_F(SpaceKeyTest, WithNothingShownPlaysTheFallback)
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
 
     // A folder without samples below it: the selected samples are not asked.
-    model->setSelectedSampleIDs({top->id()});
-    model->setSelectedFolderItem(folder(library, "Empty"));
+    model->selection().setSelectedSampleIDs({top->id()});
+    model->selection().setSelectedFolderItem(folder(library, "Empty"));
     EXPECT_EQ(space(), KeyPress::handled);
     EXPECT_FALSE(player().isPlaying());
 
     // Drums lists the folder Kicks before snare.wav.
-    model->setSelectedFolderItem(folder(library, "Drums"));
+    model->selection().setSelectedFolderItem(folder(library, "Drums"));
     EXPECT_EQ(model->spaceKeyPlayback().playbackFallbackSample(), kick) << "depth first, pre-order";
-    model->setSelectedFolderItem(nullptr);
+    model->selection().setSelectedFolderItem(nullptr);
     EXPECT_EQ(model->spaceKeyPlayback().playbackFallbackSample(), top);
 
-    model->setInspectedSample(first);
+    model->selection().setInspectedSample(first);
     space();
     EXPECT_EQ(player().currentSample(), first);
     EXPECT_NEAR(position(), 0, 0.01);

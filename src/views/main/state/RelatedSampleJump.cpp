@@ -34,7 +34,7 @@ void RelatedSampleJump::navigateToSample(const QString& path)
         folders.insert(id);
     expansion.setExpandedFolders(folders);
     window_.sidebarFolderSelection().select(library, found.folder);
-    window_.setSelectedFolderItem(nullptr);
+    window_.selection().setSelectedFolderItem(nullptr);
     if (found.folder)
         expansion.setScrollToFolderID(found.folder->id());
     window_.setShowingInspector(true);
@@ -44,9 +44,9 @@ void RelatedSampleJump::navigateToSample(const QString& path)
     QMetaObject::invokeMethod(
         &window_,
         [this, sample] {
-            window_.setSelectedSampleIDs({sample->id()});
+            window_.selection().setSelectedSampleIDs({sample->id()});
             window_.setScrollToSampleID(sample->id());
-            window_.setInspectedSample(sample);
+            window_.selection().setInspectedSample(sample);
             QMetaObject::invokeMethod(
                 &window_, [this] { isNavigatingProgrammatically_ = false; }, Qt::QueuedConnection);
         },

@@ -56,12 +56,14 @@ BrowserArguments ScreenArguments::browser() const
                                                        &LibraryManager::selectedLibraryChanged);
     arguments.libraries = Observed<QList<SampleLibraryPtr>>::of(&window_.libraryManager(), &LibraryManager::libraries,
                                                                 &LibraryManager::librariesChanged);
-    arguments.selectedSampleIDs = Binding<QSet<QUuid>>::of(&window_, &Self::selectedSampleIDs, &Self::setSelectedSampleIDs,
-                                                           &Self::selectedSampleIDsChanged);
+    using Selection = WindowSelection;
+    Selection* selection = &window_.selection();
+    arguments.selectedSampleIDs = Binding<QSet<QUuid>>::of(
+        selection, &Selection::selectedSampleIDs, &Selection::setSelectedSampleIDs, &Selection::selectedSampleIDsChanged);
     arguments.selectedFolderItem = Binding<FileSystemItemPtr>::of(
-        &window_, &Self::selectedFolderItem, &Self::setSelectedFolderItem, &Self::selectedFolderItemChanged);
-    arguments.inspectedSample = Binding<SamplePtr>::of(&window_, &Self::inspectedSample, &Self::setInspectedSample,
-                                                       &Self::inspectedSampleChanged);
+        selection, &Selection::selectedFolderItem, &Selection::setSelectedFolderItem, &Selection::selectedFolderItemChanged);
+    arguments.inspectedSample = Binding<SamplePtr>::of(selection, &Selection::inspectedSample,
+                                                       &Selection::setInspectedSample, &Selection::inspectedSampleChanged);
     arguments.audioPlayer = &window_.audioPlayer();
     using Options = BrowseOptions;
     arguments.searchText = Binding<QString>::of(&window_.browseOptions(), &Options::searchText, &Options::setSearchText,
@@ -130,7 +132,7 @@ InspectorArguments ScreenArguments::inspector() const
 ExportSheetArguments ScreenArguments::exportSheet() const
 {
     ExportSheetArguments arguments;
-    arguments.samples = window_.selectedSamples();
+    arguments.samples = window_.selection().selectedSamples();
     if (const SampleLibraryPtr& library = window_.libraryManager().selectedLibrary())
         arguments.collectionType = library->collectionType();
     arguments.exportManager = &window_.exportManager();

@@ -55,11 +55,11 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
 
 SamplePtr SpaceKeyPlayback::playbackFallbackSample() const
 {
-    if (const SamplePtr& inspected = window_.inspectedSample())
+    if (const SamplePtr& inspected = window_.selection().inspectedSample())
         return inspected;
-    if (const FileSystemItemPtr& folder = window_.selectedFolderItem())
+    if (const FileSystemItemPtr& folder = window_.selection().selectedFolderItem())
         return firstSample(folder);
-    const QList<SamplePtr> samples = window_.selectedSamples();
+    const QList<SamplePtr> samples = window_.selection().selectedSamples();
     return samples.isEmpty() ? nullptr : samples.first();
 }
 
