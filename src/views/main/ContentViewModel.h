@@ -5,12 +5,8 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/browser/BrowserArguments.h"
-#include "views/common/BrowseFilter.h"
-#include "views/common/LibraryActions.h"
 #include "views/common/InspectorSelection.h"
-#include "views/common/SampleFilters.h"
-#include "views/inspector/InspectorArguments.h"
+#include "views/common/LibraryActions.h"
 #include "views/main/FilterCounts.h"
 #include "views/main/SidebarExpansion.h"
 #include "views/main/actions/LibraryRequests.h"
@@ -21,19 +17,12 @@
 #include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/state/SpaceKeyPlayback.h"
 #include "views/main/state/WindowSelection.h"
-#include "views/main/sidebar/SidebarArguments.h"
-#include "views/sheets/SheetArguments.h"
 
-#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
-
-#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -42,15 +31,14 @@ class AudioPlayer;
 class ExportManager;
 class LibraryManager;
 
-// The main window's state without widgets: the selection and filters its columns share, the
-// derived values they read, the actions that reach the library manager, the toolbar's rules,
-// the jump to a related sample, keyboard playback, the tag, rating and pitch counts and the
-// sidebar's remembered expansion. It owns the window's player and export manager. ContentView
-// draws it; every rule here is testable without a screen. Main thread only.
+// The main window's state without widgets, made of parts: the selection and filters its
+// columns share, the sidebar's folder and expansion, the sheets, the counts, the screens'
+// library requests, the related-sample jump and the space bar. It holds the inspector's and the
+// toolbar's state derived from them, and owns the window's player and export manager.
+// ContentView draws it; every rule here is testable without a screen. Main thread only.
 class ContentViewModel : public QObject {
     Q_OBJECT
 public:
-
     // The player's outputs come from `outputFactory` (by default the machine's sound device);
     // the screens' library requests go to `actions` (by default the library manager's).
     explicit ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
@@ -60,31 +48,37 @@ public:
     LibraryManager& libraryManager() const { return libraryManager_; }
     ExportManager& exportManager() const { return *exportManager_; }
     AudioPlayer& audioPlayer() const { return *audioPlayer_; }
-    // The folder choosers and the screens' requests to the library.
-    LibraryRequests& libraryRequests() const { return *libraryRequests_; }
-    // Which sheet shows, and the sidebar drop the copy sheet is for.
-    SheetPresentation& sheets() const { return *sheets_; }
 
-    // --- state ---------------------------------------------------------------------------------
-    // Setters notify only on a real change.
+    // --- parts -------------------------------------------------------------------------------------
     // The selected samples, the browser's folder and the inspected sample.
     WindowSelection& selection() const { return *selection_; }
-    bool showingInspector() const { return showingInspector_; }
-    void setShowingInspector(bool value);
     // The search text and the filters the columns share.
     BrowseOptions& browseOptions() const { return *browseOptions_; }
     // Also recounted when the window appears.
     FilterCounts& filterCounts() const { return *filterCounts_; }
+    SidebarExpansion& sidebarExpansion() const { return *sidebarExpansion_; }
+    // The folder chosen in the sidebar and the node it stands for now.
+    SidebarFolderSelection& sidebarFolderSelection() const { return *sidebarFolderSelection_; }
+    // Which sheet shows, and the sidebar drop the copy sheet is for.
+    SheetPresentation& sheets() const { return *sheets_; }
+    // The folder choosers and the screens' requests to the library.
+    LibraryRequests& libraryRequests() const { return *libraryRequests_; }
+    RelatedSampleJump& relatedSampleJump() const { return *relatedSampleJump_; }
+    SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
+    // What the columns and sheets are built with.
+    ScreenArguments screenArguments() { return ScreenArguments(*this); }
+
+    // --- state -------------------------------------------------------------------------------------
+    // Setters notify only on a real change.
+    bool showingInspector() const { return showingInspector_; }
+    void setShowingInspector(bool value);
     const std::optional<QUuid>& scrollToSampleID() const { return scrollToSampleID_; }
     // A value set returns to none 0.1 s later.
     void setScrollToSampleID(const std::optional<QUuid>& id);
-    SidebarExpansion& sidebarExpansion() const { return *sidebarExpansion_; }
-
-    // The folder chosen in the sidebar, and the node it stands for now (none: no folder).
-    SidebarFolderSelection& sidebarFolderSelection() const { return *sidebarFolderSelection_; }
+    // The sidebar's folder node (none: no folder), announced after its part's change.
     const FileSystemItemPtr& sidebarSelectedFolder() const { return sidebarFolderSelection_->folder(); }
 
-    // --- derived values --------------------------------------------------------------------------
+    // --- derived values ----------------------------------------------------------------------------
     // The samples of the sidebar drop (found in sample libraries only) while there is one, else
     // the selection.
     QList<SamplePtr> samplesForCopySheet() const;
@@ -104,22 +98,11 @@ public:
     };
     const ToolbarState& toolbar() const { return toolbar_; }
 
-    // --- what the columns and sheets are built with ----------------------------------------------
-    ScreenArguments screenArguments() { return ScreenArguments(*this); }
-
-    // --- the sidebar's state callback --------------------------------------------------------------
+    // --- actions -----------------------------------------------------------------------------------
+    // The sidebar chose a library (folder none) or one of its folders.
     void selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
-
-    // --- toolbar and the related-sample jump ------------------------------------------------------
     void refresh();
     void toggleInspector() { setShowingInspector(!showingInspector_); }
-    RelatedSampleJump& relatedSampleJump() const { return *relatedSampleJump_; }
-
-    // --- keyboard playback -----------------------------------------------------------------------
-    SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
-
-    // --- remembered expansion ----------------------------------------------------------------------
-
     // The window's content came on screen / left it.
     void contentAppeared();
     void contentDisappeared();
