@@ -84,10 +84,10 @@ void switching(int count, int switchCount, const QString& work)
     }
 
     ContentViewModel model(manager);
-    InspectorView column(model.inspectorArguments());
+    InspectorView column(model.screenArguments().inspector());
     column.resize(InspectorView::idealColumnWidth, 900);
     column.show();
-    model.setInspectedSample(samples.first());
+    model.selection().setInspectedSample(samples.first());
     bench::waitFor([&] { return column.sampleInspector() != nullptr; });
 
     auto settled = [&](const SamplePtr& sample) {
@@ -107,7 +107,7 @@ void switching(int count, int switchCount, const QString& work)
             QElapsedTimer clock;
             clock.start();
             const double cpuStart = threadMilliseconds();
-            model.setInspectedSample(sample);
+            model.selection().setInspectedSample(sample);
             while (!settled(sample))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
             column.repaint(); // the frame itself
@@ -130,7 +130,7 @@ void switching(int count, int switchCount, const QString& work)
     std::printf("  main thread held at a stretch: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
                 percentile(stalls, 0.5), percentile(stalls, 0.95), percentile(stalls, 1.0));
     std::fflush(stdout);
-    model.setInspectedSample(nullptr);
+    model.selection().setInspectedSample(nullptr);
 }
 
 // A scan's analysis landing one sample per turn of the event loop; CPU seconds.

@@ -127,12 +127,12 @@ void measure(int sampleCount, bench::AppWindow& app)
             manager.setSelectedLibrary(other.library);
             model.selectFolder(library, firstFolder);
             manager.setSelectedLibrary(other.library);
-            model.setSelectedSampleIDs({other.library->samples().first()->id()});
-            model.setInspectedSample(other.library->samples().first());
+            model.selection().setSelectedSampleIDs({other.library->samples().first()->id()});
+            model.selection().setInspectedSample(other.library->samples().first());
         },
         [&] {
             manager.setSelectedLibrary(library);
-            const bool settled = model.selectedSampleIDs().isEmpty() && model.sidebarSelectedFolder() == firstFolder
+            const bool settled = model.selection().selectedSampleIDs().isEmpty() && model.sidebarSelectedFolder() == firstFolder
                                  && model.inspectorSelection().kind == InspectorSelection::Kind::folder;
             unsettled += settled ? 0 : 1;
         });
@@ -168,10 +168,10 @@ void measure(int sampleCount, bench::AppWindow& app)
     const bench::Spread jump = bench::reactions(
         runs, window, [&] { manager.setSelectedLibrary(other.library); },
         [&] {
-            model.navigateToSample(built.deepest->url());
-            while (model.isNavigatingProgrammatically())
+            model.relatedSampleJump().navigateToSample(built.deepest->url());
+            while (model.relatedSampleJump().isNavigatingProgrammatically())
                 QCoreApplication::processEvents();
-            missed += model.inspectedSample() == built.deepest && model.sidebarSelectedFolder() ? 0 : 1;
+            missed += model.selection().inspectedSample() == built.deepest && model.sidebarSelectedFolder() ? 0 : 1;
         });
     if (unsettled || missed)
         std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled, missed);
