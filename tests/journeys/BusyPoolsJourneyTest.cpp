@@ -35,6 +35,7 @@ public:
                 pool->start([this] {
                     started_.release();
                     gate_.acquire();
+                    finished_.release();
                 });
             }
         }
@@ -48,10 +49,12 @@ public:
             }
         });
     }
+    // Waits for every task, also one that a busy pool starts only now: it uses the semaphores.
     ~HeldPools()
     {
         release();
         watchdog_.join();
+        finished_.acquire(threads_);
     }
 
     bool allHeld() const { return allHeld_; }
@@ -78,6 +81,7 @@ private:
 
     QSemaphore started_;
     QSemaphore gate_;
+    QSemaphore finished_;
     int threads_ = 0;
     bool allHeld_ = false;
     std::mutex mutex_;
