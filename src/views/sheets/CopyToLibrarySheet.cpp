@@ -158,9 +158,10 @@ QWidget* CopyToLibrarySheet::buildPreparation()
     overwriteToggle_ = new QCheckBox(QStringLiteral("Overwrite existing files"));
     for (QCheckBox* toggle : {convertToggle_, truncateToggle_, overwriteToggle_})
         options->rows()->addWidget(toggle);
-    connect(convertToggle_, &QCheckBox::toggled, state_, &CopyToLibraryState::setConvertIfNeeded);
-    connect(truncateToggle_, &QCheckBox::toggled, state_, &CopyToLibraryState::setTruncateLongSamples);
-    connect(overwriteToggle_, &QCheckBox::toggled, state_, &CopyToLibraryState::setOverwriteExisting);
+    SheetOptions* choices = &state_->options();
+    connect(convertToggle_, &QCheckBox::toggled, choices, &SheetOptions::setConvertIfNeeded);
+    connect(truncateToggle_, &QCheckBox::toggled, choices, &SheetOptions::setTruncateLongSamples);
+    connect(overwriteToggle_, &QCheckBox::toggled, choices, &SheetOptions::setOverwriteExisting);
 
     auto* summary = form->addSection();
     willCopy_ = new QLabel;
@@ -229,10 +230,11 @@ void CopyToLibrarySheet::refresh()
         refreshPickers();
         refreshPreview();
         const QSignalBlocker a(convertToggle_), b(truncateToggle_), c(overwriteToggle_);
-        convertToggle_->setChecked(state_->convertIfNeeded());
-        truncateToggle_->setChecked(state_->truncateLongSamples());
-        truncateToggle_->setEnabled(state_->isTruncateEnabled());
-        overwriteToggle_->setChecked(state_->overwriteExisting());
+        const SheetOptions& choices = state_->options();
+        convertToggle_->setChecked(choices.convertIfNeeded());
+        truncateToggle_->setChecked(choices.truncateLongSamples());
+        truncateToggle_->setEnabled(choices.isTruncateEnabled());
+        overwriteToggle_->setChecked(choices.overwriteExisting());
         willCopy_->setText(state_->willCopyText());
     } else if (phase == Phase::copying) {
         const auto [current, total] = state_->copyProgress();

@@ -31,8 +31,10 @@ CopyToLibraryState::CopyToLibraryState(QList<SamplePtr> samples, LibraryManager&
       isPresented_(std::move(isPresented)),
       preselectedLibrary_(std::move(preselectedLibrary)),
       preselectedFolderURL_(std::move(preselectedFolderURL)),
-      dialogs_(std::move(dialogs))
+      dialogs_(std::move(dialogs)),
+      options_(new SheetOptions(false, this))
 {
+    connect(options_, &SheetOptions::changed, this, &CopyToLibraryState::changed);
     // The preview follows the samples' values as the analysis fills them in.
     for (const SamplePtr& sample : samples_) {
         Sample* s = sample.get();
@@ -111,7 +113,7 @@ QList<SamplePtr> CopyToLibraryState::readySamples() const
 
 QList<SamplePtr> CopyToLibraryState::samplesToCopy() const
 {
-    return convertIfNeeded_ ? samples_ : readySamples();
+    return options_->convertIfNeeded() ? samples_ : readySamples();
 }
 
 CopyToLibraryState::Phase CopyToLibraryState::phase() const
@@ -318,18 +320,12 @@ void CopyToLibraryState::selectFolder(const std::optional<QString>& folderURL)
         set(selectedFolderURL_, folderURL);
 }
 
-void CopyToLibraryState::setConvertIfNeeded(bool value) { set(convertIfNeeded_, value); }
-
-void CopyToLibraryState::setTruncateLongSamples(bool value) { set(truncateLongSamples_, value); }
-
-void CopyToLibraryState::setOverwriteExisting(bool value) { set(overwriteExisting_, value); }
-
 void CopyToLibraryState::copy()
 {
     if (!canCopy() || !libraryManager_)
         return;
-    const CopyConfig config{selectedLibrary_, *selectedFolderURL_, convertIfNeeded_, truncateLongSamples_,
-                            overwriteExisting_};
+    const CopyConfig config{selectedLibrary_, *selectedFolderURL_, options_->convertIfNeeded(),
+                            options_->truncateLongSamples(), options_->overwriteExisting()};
     const QList<SamplePtr> samples = samplesToCopy();
     isCopying_ = true;
     copyProgress_ = {0, int(samples.size())};

@@ -5,6 +5,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/sheets/SheetDialogs.h"
+#include "views/sheets/SheetOptions.h"
 #include "views/sheets/SheetPresentation.h"
 
 #include <QList>
@@ -56,14 +57,12 @@ public:
     const QList<SamplePtr>& samples() const { return samples_; }
     const SampleLibraryPtr& selectedLibrary() const { return selectedLibrary_; }
     const std::optional<QString>& selectedFolderURL() const { return selectedFolderURL_; }
-    bool convertIfNeeded() const { return convertIfNeeded_; }
-    bool truncateLongSamples() const { return truncateLongSamples_; }
-    bool overwriteExisting() const { return overwriteExisting_; }
+    // Its changes are this state's changes too.
+    SheetOptions& options() const { return *options_; }
     bool isCopying() const { return isCopying_; }
     std::pair<int, int> copyProgress() const { return copyProgress_; }
     const std::optional<CopyResult>& copyResult() const { return copyResult_; }
     bool isAnalyzing() const { return isAnalyzing_; }
-    int analyzedCount() const { return analyzedCount_; }
 
     // --- derived -----------------------------------------------------------------------------
     QList<SampleLibraryPtr> moduleLibraries() const;
@@ -84,7 +83,6 @@ public:
     std::optional<QString> conversionText() const;
     QStringList targetFormatLines() const;
     QString willCopyText() const;
-    bool isTruncateEnabled() const { return convertIfNeeded_; }
     bool canCopy() const;
     QList<ResultGroup> resultGroups() const;
 
@@ -95,9 +93,6 @@ public:
     void selectLibrary(const SampleLibraryPtr& library);
     // None: "Select a folder...".
     void selectFolder(const std::optional<QString>& folderURL);
-    void setConvertIfNeeded(bool value);
-    void setTruncateLongSamples(bool value);
-    void setOverwriteExisting(bool value);
     void copy();
     // "Cancel" and "Done"; nothing closes the sheet while it copies.
     void dismiss();
@@ -125,9 +120,7 @@ private:
 
     SampleLibraryPtr selectedLibrary_;
     std::optional<QString> selectedFolderURL_;
-    bool convertIfNeeded_ = true;
-    bool truncateLongSamples_ = false;
-    bool overwriteExisting_ = false;
+    SheetOptions* options_;
     bool isCopying_ = false;
     std::pair<int, int> copyProgress_{0, 0};
     std::optional<CopyResult> copyResult_;

@@ -168,27 +168,28 @@ void ExportSheet::buildDestination(SheetSection* section)
 
     destinationPicker_ = new QComboBox;
     destinationPicker_->setObjectName(QStringLiteral("destinationPicker"));
-    for (Destination destination : state_->availableDestinations())
-        destinationPicker_->addItem(ExportSheetState::toString(destination), int(destination));
+    ExportDestinationState* destinations = &state_->destinations();
+    for (Destination destination : destinations->availableDestinations())
+        destinationPicker_->addItem(ExportDestinationState::toString(destination), int(destination));
     pickerRow_ = new QWidget;
     auto* pickerLayout = new QHBoxLayout(pickerRow_);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
     pickerLayout->addWidget(new QLabel(QStringLiteral("Export To")));
     pickerLayout->addWidget(destinationPicker_, 1);
     section->rows()->addWidget(pickerRow_);
-    connect(destinationPicker_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    connect(destinationPicker_, &QComboBox::currentIndexChanged, this, [this, destinations](int index) {
         if (index >= 0)
-            state_->setDestination(Destination(destinationPicker_->itemData(index).toInt()));
+            destinations->setDestination(Destination(destinationPicker_->itemData(index).toInt()));
     });
 
-    projectStepper_ = new NumberStepper(1, ExportSheetState::maxProjectNumber);
+    projectStepper_ = new NumberStepper(1, ExportDestinationState::maxProjectNumber);
     projectStepper_->setObjectName(QStringLiteral("projectStepper"));
-    bankStepper_ = new NumberStepper(1, ExportSheetState::maxBankNumber);
+    bankStepper_ = new NumberStepper(1, ExportDestinationState::maxBankNumber);
     bankStepper_->setObjectName(QStringLiteral("bankStepper"));
     section->rows()->addWidget(projectStepper_);
     section->rows()->addWidget(bankStepper_);
-    connect(projectStepper_, &NumberStepper::stepped, state_, &ExportSheetState::setProjectNumber);
-    connect(bankStepper_, &NumberStepper::stepped, state_, &ExportSheetState::setBankNumber);
+    connect(projectStepper_, &NumberStepper::stepped, destinations, &ExportDestinationState::setProjectNumber);
+    connect(bankStepper_, &NumberStepper::stepped, destinations, &ExportDestinationState::setBankNumber);
 }
 
 void ExportSheet::buildOptions(SheetSection* section)
@@ -205,10 +206,11 @@ void ExportSheet::buildOptions(SheetSection* section)
     section->rows()->addLayout(truncateRow);
     section->rows()->addWidget(filenameToggle_);
     section->rows()->addWidget(overwriteToggle_);
-    connect(convertToggle_, &QCheckBox::toggled, state_, &ExportSheetState::setConvertIfNeeded);
-    connect(truncateToggle_, &QCheckBox::toggled, state_, &ExportSheetState::setTruncateLongSamples);
+    SheetOptions* choices = &state_->options();
+    connect(convertToggle_, &QCheckBox::toggled, choices, &SheetOptions::setConvertIfNeeded);
+    connect(truncateToggle_, &QCheckBox::toggled, choices, &SheetOptions::setTruncateLongSamples);
     connect(filenameToggle_, &QCheckBox::toggled, state_, &ExportSheetState::setUseModuleFilenaming);
-    connect(overwriteToggle_, &QCheckBox::toggled, state_, &ExportSheetState::setOverwriteExisting);
+    connect(overwriteToggle_, &QCheckBox::toggled, choices, &SheetOptions::setOverwriteExisting);
 }
 
 void ExportSheet::refresh()
@@ -217,13 +219,14 @@ void ExportSheet::refresh()
     refreshCard();
 
     const QSignalBlocker a(convertToggle_), b(truncateToggle_), c(filenameToggle_), d(overwriteToggle_);
-    convertToggle_->setChecked(state_->convertIfNeeded());
+    const SheetOptions& choices = state_->options();
+    convertToggle_->setChecked(choices.convertIfNeeded());
     const auto truncate = state_->truncateLabel();
     truncateToggle_->setVisible(truncate.has_value());
     truncateToggle_->setText(truncate.value_or(QString()));
-    truncateToggle_->setChecked(state_->truncateLongSamples());
+    truncateToggle_->setChecked(choices.truncateLongSamples());
     filenameToggle_->setChecked(state_->useModuleFilenaming());
-    overwriteToggle_->setChecked(state_->overwriteExisting());
+    overwriteToggle_->setChecked(choices.overwriteExisting());
 
     const bool exporting = state_->isExporting();
     progressSection_->setVisible(exporting);
@@ -282,15 +285,16 @@ void ExportSheet::refreshCard()
     }
     cardLines_->setVisible(!info.isEmpty() || !issues.isEmpty());
 
-    pickerRow_->setVisible(state_->showsDestinationPicker());
+    const ExportDestinationState& destinations = state_->destinations();
+    pickerRow_->setVisible(destinations.showsDestinationPicker());
     {
         const QSignalBlocker blocker(destinationPicker_);
-        destinationPicker_->setCurrentIndex(destinationPicker_->findData(int(state_->destination())));
+        destinationPicker_->setCurrentIndex(destinationPicker_->findData(int(destinations.destination())));
     }
-    projectStepper_->setVisible(state_->showsProjectStepper());
-    projectStepper_->setValue(state_->projectNumber(), state_->projectLabel());
-    bankStepper_->setVisible(state_->showsBankStepper());
-    bankStepper_->setValue(state_->bankNumber(), state_->bankLabel());
+    projectStepper_->setVisible(destinations.showsProjectStepper());
+    projectStepper_->setValue(destinations.projectNumber(), destinations.projectLabel());
+    bankStepper_->setVisible(destinations.showsBankStepper());
+    bankStepper_->setValue(destinations.bankNumber(), destinations.bankLabel());
 }
 
 void ExportSheet::refreshResults()

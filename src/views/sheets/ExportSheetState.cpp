@@ -5,39 +5,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-struct DestinationName {
-    ExportSheetState::Destination destination;
-    const char* text;
-};
-
-constexpr DestinationName kDestinationNames[] = {
-    {ExportSheetState::Destination::folder, "Folder"},
-    {ExportSheetState::Destination::globalWavs, "Global Wavs (/Wavs)"},
-    {ExportSheetState::Destination::project, "Project Folder"},
-    {ExportSheetState::Destination::morphageneRoot, "Morphagene Reels"},
-    {ExportSheetState::Destination::squidBank, "Squid Bank"},
-};
-
-} // namespace
-
-QString ExportSheetState::toString(Destination destination)
-{
-    for (const auto& entry : kDestinationNames)
-        if (entry.destination == destination)
-            return QLatin1String(entry.text);
-    return {};
-}
-
-std::optional<ExportSheetState::Destination> ExportSheetState::destinationFromString(const QString& raw)
-{
-    for (const auto& entry : kDestinationNames)
-        if (raw == QLatin1String(entry.text))
-            return entry.destination;
-    return std::nullopt;
-}
-
 ExportSheetState::ExportSheetState(QList<SamplePtr> samples, CollectionType collectionType,
                                    ExportManager& exportManager, PresentedBinding isPresented, SheetDialogs dialogs,
                                    QObject* parent)
@@ -46,8 +13,12 @@ ExportSheetState::ExportSheetState(QList<SamplePtr> samples, CollectionType coll
       collectionType_(std::move(collectionType)),
       exportManager_(&exportManager),
       isPresented_(std::move(isPresented)),
-      dialogs_(std::move(dialogs))
+      dialogs_(std::move(dialogs)),
+      options_(new SheetOptions(true, this)),
+      destinations_(new ExportDestinationState(collectionType_, this))
 {
+    connect(options_, &SheetOptions::changed, this, &ExportSheetState::changed);
+    connect(destinations_, &ExportDestinationState::changed, this, &ExportSheetState::changed);
     for (const SamplePtr& sample : samples_)
         connect(sample.get(), &Sample::validationChanged, this, &ExportSheetState::changed);
     for (auto signal : {&ExportManager::isExportingChanged, &ExportManager::exportProgressChanged,
@@ -64,19 +35,7 @@ void ExportSheetState::set(T& field, T value)
     emit changed();
 }
 
-// --- destination -----------------------------------------------------------------------------
-
-QList<ExportSheetState::Destination> ExportSheetState::availableDestinations() const
-{
-    const auto module = collectionType_.builtInModule();
-    if (module == BuiltInModule(BuiltInModule::multigrain))
-        return {Destination::globalWavs, Destination::project};
-    if (module == BuiltInModule(BuiltInModule::morphagene))
-        return {Destination::morphageneRoot, Destination::folder};
-    if (module == BuiltInModule(BuiltInModule::squidSalmple))
-        return {Destination::squidBank, Destination::folder};
-    return {Destination::folder};
-}
+// --- card and destination -----------------------------------------------------------------------------
 
 QString ExportSheetState::cardButtonText() const
 {
@@ -88,32 +47,22 @@ QString ExportSheetState::cardName() const
     return sdCardURL_ ? QFileInfo(*sdCardURL_).fileName() : QString();
 }
 
-QString ExportSheetState::projectLabel() const
-{
-    return QStringLiteral("Project ") + cformat("%lld", static_cast<long long>(projectNumber_));
-}
-
-QString ExportSheetState::bankLabel() const
-{
-    return QStringLiteral("Bank ") + cformat("%lld", static_cast<long long>(bankNumber_));
-}
-
 ExportManager::ExportDestination ExportSheetState::managerDestination() const
 {
     using Target = ExportManager::ExportDestination;
-    switch (destination_) {
+    switch (destinations_->destination()) {
     case Destination::folder:
         return Target::folder(sdCardURL_.value_or(QString()));
     case Destination::globalWavs:
         return Target::globalWavs();
     case Destination::project:
-        return Target::project(projectNumber_);
+        return Target::project(destinations_->projectNumber());
     case Destination::morphageneRoot:
         return Target::morphageneRoot();
     case Destination::squidBank:
         break;
     }
-    return Target::squidBank(bankNumber_);
+    return Target::squidBank(destinations_->bankNumber());
 }
 
 // --- counts, options, progress ------------------------------------------------------------------
@@ -139,7 +88,7 @@ QList<SamplePtr> ExportSheetState::samplesNeedingConversion() const
 QList<SamplePtr> ExportSheetState::exportableSamples() const
 {
     QList<SamplePtr> list = validSamples();
-    if (convertIfNeeded_)
+    if (options_->convertIfNeeded())
         list += samplesNeedingConversion();
     return list;
 }
@@ -168,7 +117,7 @@ bool ExportSheetState::canExport() const
 std::optional<QString> ExportSheetState::truncateLabel() const
 {
     const auto maximum = collectionType_.spec().maxDuration();
-    if (!convertIfNeeded_ || !maximum)
+    if (!options_->convertIfNeeded() || !maximum)
         return std::nullopt;
     return QStringLiteral("Truncate samples longer than ") + cformat("%lld", static_cast<long long>(*maximum))
          + QStringLiteral("s");
@@ -202,21 +151,9 @@ void ExportSheetState::chooseSDCard()
         return;
     sdCardURL_ = *chosen;
     sdCardValidation_ = exportManager_->validateSDCard(*chosen, collectionType_);
-    destination_ = availableDestinations().value(0, destination_);
+    destinations_->resetDestination();
     emit changed();
 }
-
-void ExportSheetState::setDestination(Destination destination) { set(destination_, destination); }
-
-void ExportSheetState::setProjectNumber(int number) { set(projectNumber_, std::clamp(number, 1, maxProjectNumber)); }
-
-void ExportSheetState::setBankNumber(int number) { set(bankNumber_, std::clamp(number, 1, maxBankNumber)); }
-
-void ExportSheetState::setConvertIfNeeded(bool value) { set(convertIfNeeded_, value); }
-
-void ExportSheetState::setTruncateLongSamples(bool value) { set(truncateLongSamples_, value); }
-
-void ExportSheetState::setOverwriteExisting(bool value) { set(overwriteExisting_, value); }
 
 void ExportSheetState::setUseModuleFilenaming(bool value) { set(useModuleFilenaming_, value); }
 
@@ -229,8 +166,9 @@ void ExportSheetState::startExport()
     const QString root = *sdCardURL_;
     exportResult_.reset();
     exportError_.reset();
-    const ExportManager::ExportConfig config{managerDestination(), collectionType_,    convertIfNeeded_,
-                                             truncateLongSamples_, overwriteExisting_, useModuleFilenaming_};
+    const ExportManager::ExportConfig config{managerDestination(),           collectionType_,
+                                             options_->convertIfNeeded(),    options_->truncateLongSamples(),
+                                             options_->overwriteExisting(), useModuleFilenaming_};
     exportStarted_ = true;
     emit changed();
     runExport(root, config);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "library/export/ExportManager.h"
+#include "views/sheets/ExportDestinationState.h"
 #include "views/sheets/SheetDialogs.h"
+#include "views/sheets/SheetOptions.h"
 #include "views/sheets/SheetPresentation.h"
 
 #include <QList>
@@ -19,13 +21,7 @@
 class ExportSheetState : public QObject {
     Q_OBJECT
 public:
-    // The sheet's own choice; numbers and the card root are attached when the export starts.
-    enum class Destination { folder, globalWavs, project, morphageneRoot, squidBank };
-    static QString toString(Destination destination);
-    static std::optional<Destination> destinationFromString(const QString& raw);
-
-    static constexpr int maxProjectNumber = 48;
-    static constexpr int maxBankNumber = 99;
+    using Destination = ExportDestinationState::Destination;
 
     ExportSheetState(QList<SamplePtr> samples, CollectionType collectionType, ExportManager& exportManager,
                      PresentedBinding isPresented, SheetDialogs dialogs, QObject* parent = nullptr);
@@ -33,28 +29,19 @@ public:
     const QList<SamplePtr>& samples() const { return samples_; }
     const CollectionType& collectionType() const { return collectionType_; }
     const std::optional<QString>& sdCardURL() const { return sdCardURL_; }
-    Destination destination() const { return destination_; }
-    int projectNumber() const { return projectNumber_; }
-    int bankNumber() const { return bankNumber_; }
-    bool convertIfNeeded() const { return convertIfNeeded_; }
-    bool truncateLongSamples() const { return truncateLongSamples_; }
-    bool overwriteExisting() const { return overwriteExisting_; }
+    // Parts of this state: their changes are its changes too.
+    ExportDestinationState& destinations() const { return *destinations_; }
+    SheetOptions& options() const { return *options_; }
     bool useModuleFilenaming() const { return useModuleFilenaming_; }
     const std::optional<SDCardValidation>& sdCardValidation() const { return sdCardValidation_; }
     const std::optional<ExportResult>& exportResult() const { return exportResult_; }
     // The description of the error the last export ended with.
     const std::optional<QString>& exportError() const { return exportError_; }
 
-    // --- destination ---------------------------------------------------------------------------
-    QList<Destination> availableDestinations() const;
-    bool showsDestinationPicker() const { return availableDestinations().size() >= 2; }
-    bool showsProjectStepper() const { return destination_ == Destination::project; }
-    bool showsBankStepper() const { return destination_ == Destination::squidBank; }
+    // --- card and destination --------------------------------------------------------------------
     QString cardButtonText() const;
     // The card folder's own name, once one is chosen.
     QString cardName() const;
-    QString projectLabel() const;
-    QString bankLabel() const;
     // Meaningful once a card is chosen.
     ExportManager::ExportDestination managerDestination() const;
 
@@ -77,13 +64,6 @@ public:
 
     // --- gestures ------------------------------------------------------------------------------
     void chooseSDCard();
-    void setDestination(Destination destination);
-    // Kept within the stepper's range.
-    void setProjectNumber(int number);
-    void setBankNumber(int number);
-    void setConvertIfNeeded(bool value);
-    void setTruncateLongSamples(bool value);
-    void setOverwriteExisting(bool value);
     void setUseModuleFilenaming(bool value);
     void startExport();
     // "Cancel" and "Done"; nothing closes the sheet while it exports.
@@ -105,12 +85,8 @@ private:
     SheetDialogs dialogs_;
 
     std::optional<QString> sdCardURL_;
-    Destination destination_ = Destination::globalWavs;
-    int projectNumber_ = 1;
-    int bankNumber_ = 1;
-    bool convertIfNeeded_ = true;
-    bool truncateLongSamples_ = true;
-    bool overwriteExisting_ = false;
+    SheetOptions* options_;
+    ExportDestinationState* destinations_;
     bool useModuleFilenaming_ = true;
     std::optional<SDCardValidation> sdCardValidation_;
     std::optional<ExportResult> exportResult_;

@@ -139,7 +139,7 @@ TEST_F(LibrarySidebarModelTest, ExpandedLibrariesShowTheirVisibleFoldersWithCoun
               3);
 
     // Collapsing the section leaves its header alone.
-    sidebar->toggleSection(LibrarySidebarModel::samplesSectionKey);
+    sidebar->layoutState().toggleSection(SidebarLayoutState::samplesSectionKey);
     EXPECT_EQ(shown(List::samples), (QStringList{"#Samples (collapsed)"}));
     EXPECT_EQ(UserDefaults::standard().boolean("sidebarMasterSectionCollapsed"), true);
 }
@@ -197,9 +197,9 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
     EXPECT_EQ(sidebar->sampleListHeight(300), 160) << "min(200, 300 - 140)";
     EXPECT_EQ(sidebar->sampleListHeight(1000), 200);
     EXPECT_EQ(sidebar->sampleListHeight(100), 0) << "never negative";
-    sidebar->setMasterSectionCollapsed(true);
+    sidebar->layoutState().setMasterSectionCollapsed(true);
     EXPECT_EQ(sidebar->sampleListHeight(300), 68);
-    sidebar->setMasterSectionCollapsed(false);
+    sidebar->layoutState().setMasterSectionCollapsed(false);
 
     // A sample library without folders at its top keeps the list at 68.
     model->sidebarExpansion().setExpandedLibraryPaths({});
@@ -210,17 +210,17 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
 
     // Dragged from the fixed 68: the handle does not move, so each change adds the whole
     // translation so far; upwards never below 80.
-    sidebar->dividerDragChanged(-50);
-    EXPECT_EQ(sidebar->sampleLibraryHeight(), 150);
-    sidebar->dividerDragChanged(-100);
-    EXPECT_EQ(sidebar->sampleLibraryHeight(), 80);
-    EXPECT_FALSE(sidebar->dividerUserAdjusted());
-    sidebar->dividerDragChanged(400);
-    sidebar->dividerDragEnded();
-    EXPECT_TRUE(sidebar->dividerUserAdjusted());
+    sidebar->layoutState().dividerDragChanged(-50);
+    EXPECT_EQ(sidebar->layoutState().sampleLibraryHeight(), 150);
+    sidebar->layoutState().dividerDragChanged(-100);
+    EXPECT_EQ(sidebar->layoutState().sampleLibraryHeight(), 80);
+    EXPECT_FALSE(sidebar->layoutState().dividerUserAdjusted());
+    sidebar->layoutState().dividerDragChanged(400);
+    sidebar->layoutState().dividerDragEnded();
+    EXPECT_TRUE(sidebar->layoutState().dividerUserAdjusted());
     EXPECT_EQ(UserDefaults::standard().number("sidebarSampleLibraryHeight"), 480);
     EXPECT_EQ(sidebar->sampleListHeight(500), 360) << "stored height beyond what fits";
-    sidebar->setMasterSectionCollapsed(true);
+    sidebar->layoutState().setMasterSectionCollapsed(true);
     EXPECT_EQ(sidebar->sampleListHeight(1000), 480) << "once dragged, the stored height applies in every state";
 
     std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
@@ -306,7 +306,7 @@ TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
 
 TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
 {
-    sidebar->toggleSection("octatrack");
+    sidebar->layoutState().toggleSection("octatrack");
     EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack (collapsed)"}));
     const auto stored = [] {
         return QJsonDocument::fromJson(*UserDefaults::standard().data("sidebarCollapsedSections")).array().toVariantList();
@@ -315,16 +315,17 @@ TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
 
     // Keys of sections that no longer exist stay.
     library("Reels")->setCollectionType(BuiltInModule::octatrack);
-    sidebar->toggleSection("morphagene");
+    sidebar->layoutState().toggleSection("morphagene");
     std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
-    EXPECT_TRUE(later->collapsedSections().isEmpty()) << "read when the sidebar comes on screen";
-    later->loadCollapsedSections();
-    EXPECT_EQ(later->collapsedSections(), (QSet<QString>{"octatrack", "morphagene"}));
+    EXPECT_TRUE(later->layoutState().collapsedSections().isEmpty()) << "read when the sidebar comes on screen";
+    later->layoutState().loadCollapsedSections();
+    EXPECT_EQ(later->layoutState().collapsedSections(), (QSet<QString>{"octatrack", "morphagene"}));
 
     UserDefaults::standard().setData("sidebarCollapsedSections", "[1]");
     std::unique_ptr<LibrarySidebarModel> broken = makeSidebar();
-    broken->loadCollapsedSections();
-    EXPECT_TRUE(broken->collapsedSections().isEmpty()) << "an undecodable value leaves every section open";
+    broken->layoutState().loadCollapsedSections();
+    EXPECT_TRUE(broken->layoutState().collapsedSections().isEmpty())
+        << "an undecodable value leaves every section open";
 }
 
 TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
@@ -471,14 +472,14 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
 TEST_F(LibrarySidebarModelTest, AnAcceptedDropHighlightFallsBackByItself)
 {
     const QString key = keyOf(library("Kit"));
-    sidebar->setDropTargeted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlight(key).isTargeted);
-    sidebar->setDropTargeted(key, false);
-    sidebar->setDropAccepted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlight(key).dropAccepted);
-    QSignalSpy changed(sidebar.get(), &LibrarySidebarModel::dropHighlightChanged);
+    sidebar->dropHighlights().setTargeted(key, true);
+    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).isTargeted);
+    sidebar->dropHighlights().setTargeted(key, false);
+    sidebar->dropHighlights().setAccepted(key, true);
+    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).dropAccepted);
+    QSignalSpy changed(&sidebar->dropHighlights(), &SidebarDropHighlights::highlightChanged);
     ASSERT_TRUE(changed.wait(2000));
-    EXPECT_EQ(sidebar->dropHighlight(key), LibrarySidebarModel::DropHighlight{});
+    EXPECT_EQ(sidebar->dropHighlights().highlight(key), SidebarDropHighlights::Highlight{});
 }
 
 } // namespace library_sidebar_model_test

@@ -199,7 +199,7 @@ TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
     const int octatrack = rowOf(collections, "section:octatrack");
     click(collections, collections->rowRect(octatrack).center());
     EXPECT_EQ(collections->listModel()->rowOfKey(keyOf(kit)), -1);
-    EXPECT_TRUE(view->model().collapsedSections().contains("octatrack"));
+    EXPECT_TRUE(view->model().layoutState().collapsedSections().contains("octatrack"));
 }
 
 TEST_F(LibrarySidebarTest, DividerSetsTheSampleListHeightAndFollowsThePointer)
@@ -224,9 +224,9 @@ TEST_F(LibrarySidebarTest, DividerSetsTheSampleListHeightAndFollowsThePointer)
     }
     EXPECT_EQ(view->sampleList()->height(), 230);
     EXPECT_EQ(handle->mapToGlobal(QPoint(0, 4)).y(), grabbed + 30);
-    EXPECT_FALSE(view->model().dividerUserAdjusted());
+    EXPECT_FALSE(view->model().layoutState().dividerUserAdjusted());
     sendMouse(handle, QEvent::MouseButtonRelease, QPointF(100, 4), Qt::NoButton);
-    EXPECT_TRUE(view->model().dividerUserAdjusted());
+    EXPECT_TRUE(view->model().layoutState().dividerUserAdjusted());
 
     // Without a sample library the collections take the whole height.
     manager->unsetAsSampleLibrary(samplesLibrary());

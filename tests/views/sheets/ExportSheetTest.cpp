@@ -309,7 +309,7 @@ TEST_F(ExportSheetTest, DestinationsFollowTheCollectionType)
             options << picker->itemText(i);
         EXPECT_EQ(options, c.destinations);
         button(*sheet, "selectCardButton")->click();
-        EXPECT_EQ(ExportSheetState::toString(sheet->state().destination()), c.chosen);
+        EXPECT_EQ(ExportDestinationState::toString(sheet->state().destinations().destination()), c.chosen);
         // No samples: nothing to export, card or not.
         EXPECT_FALSE(button(*sheet, "confirmButton")->isEnabled());
     }
@@ -324,7 +324,7 @@ TEST_F(ExportSheetTest, DestinationsFollowTheCollectionType)
     auto* project = named<NumberStepper>(sheet.get(), "projectStepper");
     ASSERT_TRUE(project->isVisibleTo(sheet.get()));
     EXPECT_EQ(project->label(), "Project 1");
-    sheet->state().setProjectNumber(60);
+    sheet->state().destinations().setProjectNumber(60);
     settle();
     EXPECT_EQ(project->label(), "Project 48");
     EXPECT_FALSE(project->upButton()->isEnabled());
@@ -333,7 +333,7 @@ TEST_F(ExportSheetTest, DestinationsFollowTheCollectionType)
     settle();
     EXPECT_EQ(picker->currentText(), "Global Wavs (/Wavs)");
     EXPECT_FALSE(project->isVisibleTo(sheet.get()));
-    EXPECT_EQ(sheet->state().projectNumber(), 48);
+    EXPECT_EQ(sheet->state().destinations().projectNumber(), 48);
 }
 
 TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)
@@ -366,7 +366,7 @@ TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)
     withText<QCheckBox>(sheet.get(), "Convert incompatible files")->click();
     settle();
     EXPECT_FALSE(truncate->isVisibleTo(sheet.get()));
-    EXPECT_TRUE(sheet->state().truncateLongSamples());
+    EXPECT_TRUE(sheet->state().options().truncateLongSamples());
     EXPECT_EQ(count(*sheet, "willExportCount"), "2");
     sheet.reset();
 

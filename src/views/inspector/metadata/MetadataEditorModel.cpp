@@ -2,7 +2,6 @@
 
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Preferences.h"
 #include "views/inspector/metadata/EditQueue.h"
 #include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
@@ -33,9 +32,7 @@ std::optional<QString> textOrNone(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-} // namespace
-
-const QList<QString>& MetadataEditorModel::musicalKeys()
+const QList<QString>& musicalKeys()
 {
     static const QList<QString> keys{
         "C",   "C#",  "Db",  "D",  "D#",  "Eb",  "E",  "F",   "F#",  "Gb",  "G",   "G#",
@@ -45,12 +42,16 @@ const QList<QString>& MetadataEditorModel::musicalKeys()
     return keys;
 }
 
+} // namespace
+
 MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store, QObject* parent)
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
+    , sections_(new MetadataSections(this))
     , queue_(EditQueue::create())
     , sample_(std::move(sample))
 {
+    connect(sections_, &MetadataSections::changed, this, &MetadataEditorModel::changed);
     followSampleMoves();
 }
 
@@ -175,28 +176,6 @@ QCoro::Task<> MetadataEditorModel::save(QPointer<MetadataEditorModel> self, Meta
 }
 
 void MetadataEditorModel::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }
-
-bool MetadataEditorModel::tagsExpanded() const { return Preferences::value(Preferences::inspectorTagsExpanded); }
-bool MetadataEditorModel::detailsExpanded() const { return Preferences::value(Preferences::inspectorDetailsExpanded); }
-bool MetadataEditorModel::notesExpanded() const { return Preferences::value(Preferences::inspectorNotesExpanded); }
-
-void MetadataEditorModel::setTagsExpanded(bool expanded)
-{
-    Preferences::setValue(Preferences::inspectorTagsExpanded, expanded);
-    emit changed();
-}
-
-void MetadataEditorModel::setDetailsExpanded(bool expanded)
-{
-    Preferences::setValue(Preferences::inspectorDetailsExpanded, expanded);
-    emit changed();
-}
-
-void MetadataEditorModel::setNotesExpanded(bool expanded)
-{
-    Preferences::setValue(Preferences::inspectorNotesExpanded, expanded);
-    emit changed();
-}
 
 void MetadataEditorModel::setNewTag(const QString& text)
 {

@@ -2,6 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleMetadata.h"
+#include "views/inspector/metadata/MetadataSections.h"
 
 #include <QList>
 #include <QLocale>
@@ -30,7 +31,6 @@ class MetadataEditorModel : public QObject {
 public:
     // The key picker's entry for no key.
     static inline const QString noKeyChoice = QStringLiteral("—");
-    static const QList<QString>& musicalKeys();
 
     // `store` defaults to the shared one.
     explicit MetadataEditorModel(SamplePtr sample, MetadataStore* store = nullptr, QObject* parent = nullptr);
@@ -50,13 +50,8 @@ public:
     const SampleMetadata& metadata() const { return metadata_; }
     const QList<QString>& allTags() const { return allTags_; }
 
-    // --- sections, stored for every sample ---
-    bool tagsExpanded() const;
-    void setTagsExpanded(bool expanded);
-    bool detailsExpanded() const;
-    void setDetailsExpanded(bool expanded);
-    bool notesExpanded() const;
-    void setNotesExpanded(bool expanded);
+    // Its changes are this editor's changes too.
+    MetadataSections& sections() const { return *sections_; }
 
     // --- tags ---
     const QString& newTag() const { return newTag_; }
@@ -119,6 +114,7 @@ private:
                               SampleMetadata record);
 
     MetadataStore* store_;
+    MetadataSections* sections_;
     std::shared_ptr<EditQueue> queue_;
     SamplePtr sample_;
     SampleMetadata metadata_;

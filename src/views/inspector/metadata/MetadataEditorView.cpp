@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QToolButton* makeAddButton(QWidget* parent)
@@ -40,12 +42,19 @@ QToolButton* makeAddButton(QWidget* parent)
 MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, QWidget* parent)
     : QWidget(parent), model_(new MetadataEditorModel(std::move(sample), store, this))
 {
-    tagsSection_ = new CollapsibleSection(QStringLiteral("Tags"), model_->tagsExpanded(), buildTags(), this);
-    detailsSection_ = new CollapsibleSection(QStringLiteral("Details"), model_->detailsExpanded(), buildDetails(), this);
-    notesSection_ = new CollapsibleSection(QStringLiteral("Notes"), model_->notesExpanded(), buildNotes(), this);
-    connect(tagsSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setTagsExpanded);
-    connect(detailsSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setDetailsExpanded);
-    connect(notesSection_, &CollapsibleSection::expandedChanged, model_, &MetadataEditorModel::setNotesExpanded);
+    using Section = MetadataSections::Section;
+    MetadataSections* sections = &model_->sections();
+    tagsSection_ =
+        new CollapsibleSection(QStringLiteral("Tags"), sections->isExpanded(Section::tags), buildTags(), this);
+    detailsSection_ =
+        new CollapsibleSection(QStringLiteral("Details"), sections->isExpanded(Section::details), buildDetails(), this);
+    notesSection_ =
+        new CollapsibleSection(QStringLiteral("Notes"), sections->isExpanded(Section::notes), buildNotes(), this);
+    for (auto [section, widget] : {std::pair(Section::tags, tagsSection_), std::pair(Section::details, detailsSection_),
+                                   std::pair(Section::notes, notesSection_)}) {
+        connect(widget, &CollapsibleSection::expandedChanged, sections,
+                [sections, section](bool expanded) { sections->setExpanded(section, expanded); });
+    }
 
     QVBoxLayout* layout = makeStack(this, 12);
     layout->addWidget(tagsSection_);
@@ -200,9 +209,11 @@ void MetadataEditorView::refresh()
         disableTimer_.start();
     }
 
-    tagsSection_->setExpanded(model_->tagsExpanded());
-    detailsSection_->setExpanded(model_->detailsExpanded());
-    notesSection_->setExpanded(model_->notesExpanded());
+    using Section = MetadataSections::Section;
+    const MetadataSections& sections = model_->sections();
+    tagsSection_->setExpanded(sections.isExpanded(Section::tags));
+    detailsSection_->setExpanded(sections.isExpanded(Section::details));
+    notesSection_->setExpanded(sections.isExpanded(Section::notes));
 
     const SampleMetadata& record = model_->metadata();
     tagCloud_->setTags(record.tags);

@@ -68,7 +68,7 @@ protected:
         if (!dragging_ && (event->globalPosition() - pressedGlobal_).manhattanLength() < 1)
             return;
         dragging_ = true;
-        model_->dividerDragChanged(event->position().y() - grabbedAt_);
+        model_->layoutState().dividerDragChanged(event->position().y() - grabbedAt_);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -77,7 +77,7 @@ protected:
             return;
         pressed_ = false;
         if (dragging_)
-            model_->dividerDragEnded();
+            model_->layoutState().dividerDragEnded();
         dragging_ = false;
     }
 
@@ -200,6 +200,6 @@ void LibrarySidebar::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!appeared_ && !event->spontaneous()) {
         appeared_ = true;
-        model_->loadCollapsedSections();
+        model_->layoutState().loadCollapsedSections();
     }
 }

@@ -1,10 +1,8 @@
-#include "platform/Preferences.h"
 #include "views/main/sidebar/LibrarySidebarModel.h"
 #include "views/main/sidebar/SidebarDropDelegate.h"
 
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
-#include "platform/StoredJson.h"
 #include "views/common/FolderTreeWatch.h"
 
 #include <QDesktopServices>
@@ -93,8 +91,12 @@ LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* pa
           // A folder that is gone opens nothing, not the file browser's error.
           if (QFileInfo(folder).isDir())
               QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-      })
+      }),
+      layout_(new SidebarLayoutState(this)),
+      dropHighlights_(new SidebarDropHighlights(this))
 {
+    connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarModel::rebuild);
+    connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarModel::heightRulesChanged);
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
     connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarModel::rebuild);
@@ -155,10 +157,10 @@ void LibrarySidebarModel::rebuild()
     if (showsSampleLibraryArea()) {
         SidebarRow header;
         header.kind = SidebarRow::Kind::sectionHeader;
-        header.key = QStringLiteral("section:") + samplesSectionKey;
-        header.sectionKey = samplesSectionKey;
+        header.key = QStringLiteral("section:") + SidebarLayoutState::samplesSectionKey;
+        header.sectionKey = SidebarLayoutState::samplesSectionKey;
         header.title = QStringLiteral("Samples");
-        header.isCollapsed = masterSectionCollapsed();
+        header.isCollapsed = layout_->masterSectionCollapsed();
         samples.append(header);
         if (!header.isCollapsed) {
             for (const SampleLibraryPtr& library : libraries) {
@@ -176,7 +178,7 @@ void LibrarySidebarModel::rebuild()
         header.sectionKey = type.identifier();
         header.key = QStringLiteral("section:") + header.sectionKey;
         header.title = type.displayName();
-        header.isCollapsed = collapsedSections_.contains(header.sectionKey);
+        header.isCollapsed = layout_->collapsedSections().contains(header.sectionKey);
         collections.append(header);
         if (header.isCollapsed)
             continue;
@@ -219,74 +221,15 @@ void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
     }
 }
 
-// --- stored settings and the divider ------------------------------------------------------------------
-
-bool LibrarySidebarModel::masterSectionCollapsed() const
-{
-    return Preferences::value(Preferences::sidebarMasterSectionCollapsed);
-}
-
-void LibrarySidebarModel::setMasterSectionCollapsed(bool collapsed)
-{
-    Preferences::setValue(Preferences::sidebarMasterSectionCollapsed, collapsed);
-    rebuild();
-}
-
-double LibrarySidebarModel::sampleLibraryHeight() const
-{
-    return Preferences::value(Preferences::sidebarSampleLibraryHeight);
-}
-
-void LibrarySidebarModel::setSampleLibraryHeight(double height)
-{
-    Preferences::setValue(Preferences::sidebarSampleLibraryHeight, height);
-    emit heightRulesChanged();
-}
-
-bool LibrarySidebarModel::dividerUserAdjusted() const
-{
-    return Preferences::value(Preferences::sidebarDividerUserAdjusted);
-}
-
-void LibrarySidebarModel::setDividerUserAdjusted(bool adjusted)
-{
-    Preferences::setValue(Preferences::sidebarDividerUserAdjusted, adjusted);
-    emit heightRulesChanged();
-}
-
-void LibrarySidebarModel::setSectionCollapsed(const QString& sectionKey, bool collapsed)
-{
-    if (collapsedSections_.contains(sectionKey) == collapsed)
-        return;
-    if (collapsed)
-        collapsedSections_.insert(sectionKey);
-    else
-        collapsedSections_.remove(sectionKey);
-    storeCollapsedSections();
-    rebuild();
-}
-
-void LibrarySidebarModel::loadCollapsedSections()
-{
-    std::optional<QSet<QString>> stored = StoredJson::stringSet(Preferences::sidebarCollapsedSections);
-    if (!stored || *stored == collapsedSections_)
-        return;
-    collapsedSections_ = std::move(*stored);
-    storeCollapsedSections();
-    rebuild();
-}
-
-void LibrarySidebarModel::storeCollapsedSections()
-{
-    StoredJson::storeStringSet(Preferences::sidebarCollapsedSections, collapsedSections_);
-}
+// --- sections and the divider ------------------------------------------------------------------
 
 double LibrarySidebarModel::sampleListHeight(double available) const
 {
-    const double bounded = std::max(0.0, std::min(sampleLibraryHeight(), available - minSectionHeight - 60));
-    if (dividerUserAdjusted())
+    const double bounded = std::max(
+        0.0, std::min(layout_->sampleLibraryHeight(), available - SidebarLayoutState::minSectionHeight - 60));
+    if (layout_->dividerUserAdjusted())
         return bounded;
-    if (!masterSectionCollapsed()) {
+    if (!layout_->masterSectionCollapsed()) {
         for (const SampleLibraryPtr& library : libraryManager().libraries()) {
             if (!library->isMasterLibrary() || !isLibraryExpanded(*library))
                 continue;
@@ -295,16 +238,6 @@ double LibrarySidebarModel::sampleListHeight(double available) const
         }
     }
     return collapsedDividerHeight;
-}
-
-void LibrarySidebarModel::dividerDragChanged(double translation)
-{
-    setSampleLibraryHeight(std::max(minSectionHeight, sampleLibraryHeight() + translation));
-}
-
-void LibrarySidebarModel::dividerDragEnded()
-{
-    setDividerUserAdjusted(true);
 }
 
 // --- what rows show ----------------------------------------------------------------------------------
@@ -386,14 +319,6 @@ void LibrarySidebarModel::changeListSelection(const SampleLibraryPtr& library)
     libraryManager().setSelectedLibrary(library);
     if (library && !library->isMasterLibrary())
         arguments_.browseFilter.set(BrowseFilter::none());
-}
-
-void LibrarySidebarModel::toggleSection(const QString& sectionKey)
-{
-    if (sectionKey == samplesSectionKey)
-        setMasterSectionCollapsed(!masterSectionCollapsed());
-    else
-        setSectionCollapsed(sectionKey, !collapsedSections_.contains(sectionKey));
 }
 
 void LibrarySidebarModel::handleScrollRequest()
@@ -499,30 +424,10 @@ std::optional<LibrarySidebarModel::DropTarget> LibrarySidebarModel::dropTarget(c
     return target;
 }
 
-void LibrarySidebarModel::setDropTargeted(const QString& rowKey, bool targeted)
-{
-    DropHighlight& highlight = dropHighlights_[rowKey];
-    if (highlight.isTargeted == targeted)
-        return;
-    highlight.isTargeted = targeted;
-    emit dropHighlightChanged(rowKey);
-}
-
-void LibrarySidebarModel::setDropAccepted(const QString& rowKey, bool accepted)
-{
-    DropHighlight& highlight = dropHighlights_[rowKey];
-    if (highlight.dropAccepted == accepted)
-        return;
-    highlight.dropAccepted = accepted;
-    if (accepted)
-        QTimer::singleShot(dropAcceptedMilliseconds, this, [this, rowKey] { setDropAccepted(rowKey, false); });
-    emit dropHighlightChanged(rowKey);
-}
-
 void LibrarySidebarModel::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
 {
-    setDropTargeted(row.key, false);
+    dropHighlights_->setTargeted(row.key, false);
     const std::optional<DropTarget> target = dropTarget(row);
     if (target && SidebarDropDelegate::performDrop(*target, providers, arguments_.libraryManager))
-        setDropAccepted(row.key, true);
+        dropHighlights_->setAccepted(row.key, true);
 }

@@ -5,6 +5,8 @@
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
 #include "views/main/sidebar/SidebarArguments.h"
+#include "views/main/sidebar/SidebarDropHighlights.h"
+#include "views/main/sidebar/SidebarLayoutState.h"
 #include "views/common/drops/ItemProvider.h"
 #include "views/main/sidebar/SidebarRow.h"
 
@@ -24,17 +26,14 @@ class LibraryManager;
 
 // The library sidebar without widgets: its two lists of rows (the sample libraries in the
 // "Samples" section; the collections in one section per collection type), the divider's height
-// rules, the status strip, and every gesture and menu command with its effects. LibrarySidebar
-// draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
+// rules, the status strip, and every gesture and menu command with its effects; the sections
+// and divider it keeps in a SidebarLayoutState, the drop highlights in SidebarDropHighlights.
+// LibrarySidebar draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
 // something they show may have changed. Main thread only.
 class LibrarySidebarModel : public QObject {
     Q_OBJECT
 public:
-    static inline const QString samplesSectionKey = QStringLiteral("samples");
-    static constexpr double minSectionHeight = 80;
     static constexpr double collapsedDividerHeight = 68;
-    // How long an accepted drop keeps its strong highlight.
-    static constexpr int dropAcceptedMilliseconds = 300;
 
     explicit LibrarySidebarModel(SidebarArguments arguments, QObject* parent = nullptr);
     ~LibrarySidebarModel() override;
@@ -48,27 +47,12 @@ public:
     // At least one library is a sample library: the "Samples" list, its divider and handle exist.
     bool showsSampleLibraryArea() const;
 
-    // --- stored settings and the divider ------------------------------------------------------
-    // Read from the user defaults on every call, written on every change.
-    bool masterSectionCollapsed() const;
-    void setMasterSectionCollapsed(bool collapsed);
-    double sampleLibraryHeight() const;
-    void setSampleLibraryHeight(double height);
-    bool dividerUserAdjusted() const;
-    void setDividerUserAdjusted(bool adjusted);
-    // Held in memory; loaded when the sidebar comes on screen, stored at every change.
-    const QSet<QString>& collapsedSections() const { return collapsedSections_; }
-    void setSectionCollapsed(const QString& sectionKey, bool collapsed);
-    // A missing or undecodable stored value leaves the set as it is.
-    void loadCollapsedSections();
-
+    // --- sections and the divider ------------------------------------------------------------
+    // Its section changes rebuild the rows; its height rules are this sidebar's.
+    SidebarLayoutState& layoutState() const { return *layout_; }
     // The height of the "Samples" list when `available` is what the column leaves above its
     // bottom strip. Never negative.
     double sampleListHeight(double available) const;
-    // A drag of the divider handle; the translation is measured in the handle's own (moving)
-    // coordinates, so it is added to the stored height at every change.
-    void dividerDragChanged(double translation);
-    void dividerDragEnded();
 
     // --- what rows show -------------------------------------------------------------------------
     // The library is selected and no folder is: its row has the selected look.
@@ -90,7 +74,6 @@ public:
     void doubleClickFolderRow(const FlattenedFolder& folder);
     // The list's own selection moved (keyboard), to a library or to none.
     void changeListSelection(const SampleLibraryPtr& library);
-    void toggleSection(const QString& sectionKey);
 
     // --- the status strip ------------------------------------------------------------------------
     struct StatusStrip {
@@ -132,15 +115,7 @@ public:
     // None for a section header.
     std::optional<DropTarget> dropTarget(const SidebarRow& row) const;
 
-    struct DropHighlight {
-        bool isTargeted = false;   // a drag hovers over the row
-        bool dropAccepted = false; // an in-app sample drop was just taken
-        bool operator==(const DropHighlight&) const = default;
-    };
-    DropHighlight dropHighlight(const QString& rowKey) const { return dropHighlights_.value(rowKey); }
-    void setDropTargeted(const QString& rowKey, bool targeted);
-    // True falls back to false by itself after dropAcceptedMilliseconds.
-    void setDropAccepted(const QString& rowKey, bool accepted);
+    SidebarDropHighlights& dropHighlights() const { return *dropHighlights_; }
     // A drop on the row: hands it on (SidebarDropDelegate) and updates the row's highlight.
     void performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers);
 
@@ -153,7 +128,6 @@ signals:
     void statusStripChanged();
     // The row of this folder is to be centred in whichever list holds it.
     void scrollRequested(const QString& folderID);
-    void dropHighlightChanged(const QString& rowKey);
 
 private:
     class LibraryWatch;
@@ -166,14 +140,13 @@ private:
     // Handing a library's row or folder choice to the sidebar's callback, as its section does.
     void selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
     void handleScrollRequest();
-    void storeCollapsedSections();
 
     SidebarArguments arguments_;
     QList<SidebarRow> sampleRows_;
     QList<SidebarRow> collectionRows_;
-    QSet<QString> collapsedSections_;
-    QHash<QString, DropHighlight> dropHighlights_;
     std::function<void(const QString&)> revealFolder_;
+    SidebarLayoutState* layout_;
+    SidebarDropHighlights* dropHighlights_;
     QList<LibraryWatch*> watches_;
     QTimer rebuildTimer_;
 };

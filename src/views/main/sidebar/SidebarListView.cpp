@@ -64,7 +64,8 @@ SidebarListView::SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarMod
     });
     connect(listModel_, &QAbstractItemModel::modelReset, this, &SidebarListView::followSpinners);
     connect(listModel_, &QAbstractItemModel::dataChanged, this, &SidebarListView::followSpinners);
-    connect(sidebar_, &LibrarySidebarModel::dropHighlightChanged, this, &SidebarListView::dropHighlightChanged);
+    connect(&sidebar_->dropHighlights(), &SidebarDropHighlights::highlightChanged, this,
+            &SidebarListView::dropHighlightChanged);
     followSpinners();
 }
 
@@ -108,7 +109,7 @@ void SidebarListView::handleClick(const QPoint& position, Gesture gesture)
         return;
     const SidebarRow row = listModel_->row(index.row());
     if (row.kind == SidebarRow::Kind::sectionHeader) {
-        sidebar_->toggleSection(row.sectionKey);
+        sidebar_->layoutState().toggleSection(row.sectionKey);
         return;
     }
     const SidebarRowGeometry geometry = rowGeometry(visualRect(index), font(), row);
@@ -216,7 +217,7 @@ void SidebarListView::followSpinners()
 
 void SidebarListView::dropHighlightChanged(const QString& rowKey)
 {
-    const bool accepted = sidebar_->dropHighlight(rowKey).dropAccepted;
+    const bool accepted = sidebar_->dropHighlights().highlight(rowKey).dropAccepted;
     if (accepted != dropAccepted_.value(rowKey)) {
         dropAccepted_.insert(rowKey, accepted);
         Fade& fade = fades_[rowKey];
@@ -267,10 +268,10 @@ void SidebarListView::setDragHoverRow(const QString& rowKey)
     if (rowKey == dragHoverRow_)
         return;
     if (!dragHoverRow_.isEmpty())
-        sidebar_->setDropTargeted(dragHoverRow_, false);
+        sidebar_->dropHighlights().setTargeted(dragHoverRow_, false);
     dragHoverRow_ = rowKey;
     if (!rowKey.isEmpty())
-        sidebar_->setDropTargeted(rowKey, true);
+        sidebar_->dropHighlights().setTargeted(rowKey, true);
 }
 
 void SidebarListView::dragEnterEvent(QDragEnterEvent* event)

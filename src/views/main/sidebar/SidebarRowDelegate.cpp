@@ -52,7 +52,7 @@ SidebarRowDelegate::SidebarRowDelegate(LibrarySidebarModel* sidebar, SidebarList
 {
 }
 
-QColor SidebarRowDelegate::libraryRowBackground(const LibrarySidebarModel::DropHighlight& highlight,
+QColor SidebarRowDelegate::libraryRowBackground(const SidebarDropHighlights::Highlight& highlight,
                                                 const QColor& accent)
 {
     if (highlight.dropAccepted)
@@ -62,7 +62,7 @@ QColor SidebarRowDelegate::libraryRowBackground(const LibrarySidebarModel::DropH
     return Qt::transparent;
 }
 
-QColor SidebarRowDelegate::folderRowBackground(const LibrarySidebarModel::DropHighlight& highlight, bool isSelected,
+QColor SidebarRowDelegate::folderRowBackground(const SidebarDropHighlights::Highlight& highlight, bool isSelected,
                                                const QColor& accent)
 {
     if (highlight.dropAccepted)
@@ -134,7 +134,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
         painter.fillRect(option.rect, blend(option.palette.color(QPalette::Base), withAlpha(accent, 0.12)));
     if (highlighted)
         fillRounded(painter, geometry.frame, libraryCornerRadius, accent);
-    const QColor background = libraryRowBackground(sidebar_->dropHighlight(row.key), accent);
+    const QColor background = libraryRowBackground(sidebar_->dropHighlights().highlight(row.key), accent);
     fillRounded(painter, geometry.frame, libraryCornerRadius, view_->animatedBackground(row.key, background));
 
     if (geometry.hasDisclosure)
@@ -161,7 +161,7 @@ void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionVie
     const bool selected = sidebar_->isFolderSelected(folder.folder->id());
     const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
-    const QColor background = folderRowBackground(sidebar_->dropHighlight(row.key), selected, accent);
+    const QColor background = folderRowBackground(sidebar_->dropHighlights().highlight(row.key), selected, accent);
     fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key, background));
     if (geometry.hasDisclosure)
         paintDisclosure(painter, geometry.disclosure, sidebar_->isFolderExpanded(folder.folder->id()));

@@ -22,8 +22,8 @@ public:
 
     // The backgrounds rows draw for themselves, first rule that applies; clear for none. A
     // library row's selection is the list's, drawn behind it.
-    static QColor libraryRowBackground(const LibrarySidebarModel::DropHighlight& highlight, const QColor& accent);
-    static QColor folderRowBackground(const LibrarySidebarModel::DropHighlight& highlight, bool isSelected,
+    static QColor libraryRowBackground(const SidebarDropHighlights::Highlight& highlight, const QColor& accent);
+    static QColor folderRowBackground(const SidebarDropHighlights::Highlight& highlight, bool isSelected,
                                       const QColor& accent);
     // A library's icon colour: white when highlighted, yellow for the sample library, else its
     // own colour or its collection type's.

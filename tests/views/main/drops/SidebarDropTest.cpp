@@ -142,11 +142,11 @@ protected:
         QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
         result.proposed = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-        result.highlighted = view->model().dropHighlight(key).isTargeted;
+        result.highlighted = view->model().dropHighlights().highlight(key).isTargeted;
         QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &drop);
         result.accepted = drop.isAccepted();
-        EXPECT_FALSE(view->model().dropHighlight(key).isTargeted) << "a drop ends the hover highlight";
+        EXPECT_FALSE(view->model().dropHighlights().highlight(key).isTargeted) << "a drop ends the hover highlight";
         return result;
     }
 
@@ -176,12 +176,13 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     Dropped onKit = dropOn(keyOf(kit), *data, Qt::CopyAction | Qt::MoveAction);
     EXPECT_TRUE(onKit.entered && onKit.accepted && onKit.highlighted);
     EXPECT_EQ(onKit.proposed, Qt::MoveAction);
-    EXPECT_TRUE(view->model().dropHighlight(keyOf(kit)).dropAccepted);
+    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted);
     EXPECT_EQ(dropOn(keyOf(kit, "Sub"), *data).proposed, Qt::CopyAction) << "move only where the drag allows it";
 
     Dropped onSampleLibrary = dropOn(keyOf(samplesLibrary()), *data);
     EXPECT_TRUE(onSampleLibrary.accepted);
-    EXPECT_TRUE(view->model().dropHighlight(keyOf(samplesLibrary())).dropAccepted) << "acknowledged, nothing done";
+    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(samplesLibrary())).dropAccepted)
+        << "acknowledged, nothing done";
     dropOn(drums(), *data);
 
     SampleDragState::shared().setDraggedSampleIDs({kitOne->id()});
@@ -195,7 +196,8 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     EXPECT_EQ(dropOn(keyOf(kit), *data).proposed, Qt::CopyAction);
     finishDrops();
     EXPECT_EQ(calls, QStringList{"import [Outside/a.wav] to Kit Kit"}) << "after the drag ended, the files count";
-    EXPECT_TRUE(managertest::waitUntil([&] { return !view->model().dropHighlight(keyOf(kit)).dropAccepted; }))
+    EXPECT_TRUE(
+        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted; }))
         << "the strong highlight falls back";
 }
 
@@ -412,7 +414,7 @@ private:
 TEST_F(SidebarDropTest, RenderTheDropHighlights)
 {
     makeView(false);
-    view->model().setDropTargeted(keyOf(library("Kit")), true);
+    view->model().dropHighlights().setTargeted(keyOf(library("Kit")), true);
     const auto shownAt = [&](const QString& key) {
         SidebarListView* list = listOf(key);
         const QRect row = list->rowRect(list->listModel()->rowOfKey(key));
@@ -432,7 +434,7 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     // colour stays the accent's all the while. The fade runs on a clock the test steps, so a busy
     // machine cannot make the samples miss it; the let-go timer fires only when the loop runs.
     SteppedAnimationClock clock;
-    view->model().setDropAccepted(drums(), true);
+    view->model().dropHighlights().setAccepted(drums(), true);
     const auto offHue = [&](const QColor& shown) {
         // Each channel the same share of the way from a plain row to the accent.
         const QColor base = shownAt(keyOf(library("Pads")));
@@ -455,7 +457,8 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     saveRender(*view, "sidebar-drop-highlights");
     EXPECT_NEAR(previous, 0.6, 0.08) << "the fade ends at the accent at 0.6";
 
-    ASSERT_TRUE(managertest::waitUntil([&] { return !view->model().dropHighlight(drums()).dropAccepted; }));
+    ASSERT_TRUE(
+        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(drums()).dropAccepted; }));
     clock.advance(200);
     EXPECT_LT(strength(shownAt(drums())), 0.05) << "let go: back to a plain row";
 }
