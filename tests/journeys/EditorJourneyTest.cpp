@@ -48,7 +48,7 @@ protected:
     QPoint at(double seconds) const
     {
         const double x = seconds / editor->state()->canvasDuration() * editor->canvas()->contentWidth()
-                       - editor->state()->scrollOffset();
+                       - editor->state()->viewport().scrollOffset();
         return {int(std::lround(x)), editor->canvas()->height() / 2};
     }
 

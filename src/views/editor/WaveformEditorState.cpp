@@ -36,6 +36,7 @@ WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPla
       fileTasks_(new EditorTaskQueue(this))
 {
     connect(fileTasks_, &EditorTaskQueue::idle, this, &WaveformEditorState::fileTasksIdle);
+    connect(&viewport_, &WaveformViewport::changed, this, &WaveformEditorState::stateChanged);
     connectSample();
     connectPlayer();
 }
@@ -118,22 +119,6 @@ void WaveformEditorState::setSelectedSliceIndex(std::optional<int> index)
 void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
 {
     setObservable(this, playheadPosition_, position, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setScrollOffset(double offset)
-{
-    if (setObservable(this, scrollOffset_, offset, &WaveformEditorState::scrollOffsetChanged))
-        emit stateChanged();
-}
-
-void WaveformEditorState::setViewportWidth(double width)
-{
-    setObservable(this, viewportWidth_, width, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setIsDraggingScroll(bool dragging)
-{
-    setObservable(this, isDraggingScroll_, dragging, &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setDraggingCuePointID(std::optional<quint32> id)
@@ -356,9 +341,7 @@ void WaveformEditorState::resetForNewSample()
     if (audioPlayer_)
         audioPlayer_->setEditedAudioURL(std::nullopt);
     clearSelection();
-    storeZoomSlider(0);
-    setLastAppliedZoom(1.0);
-    setScrollOffset(0);
+    viewport_.reset();
     setPlayheadPosition(std::nullopt);
     setSelectedSliceIndex(std::nullopt);
     if (editedCuePoints_)

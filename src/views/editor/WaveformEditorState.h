@@ -11,9 +11,8 @@
 #include "views/editor/WaveformTaskID.h"
 #include "library/editing/AudioEditService.h"
 #include "views/editor/files/EditToken.h"
-#include "views/editor/geometry/ScrollGestureEvent.h"
 #include "views/editor/geometry/Slice.h"
-#include "views/editor/geometry/WaveformZoom.h"
+#include "views/editor/viewport/WaveformViewport.h"
 
 #include <QList>
 #include <QObject>
@@ -50,10 +49,6 @@ public:
     using RescanFolder = std::function<void(const QString& folder)>;
     using FileSaved = AudioEditService::FileSaved;
     enum class NewSampleMode { cut, copy };
-    enum class ScrollAnimation { none, easeOut, easeInOut };
-    // Moves the view to an offset the way the screen animates it (0.2 s ease-out, 0.3 s
-    // ease-in-out); without an animator the offset is stored at once.
-    using ScrollAnimator = std::function<void(double offset, ScrollAnimation animation)>;
 
     // A press on the canvas and where the pointer is now, both in points of the visible area.
     struct CanvasDrag {
@@ -62,8 +57,6 @@ public:
         double distance() const;
     };
 
-    static constexpr double minZoom = WaveformZoom::minZoom;
-    static constexpr double maxZoom = WaveformZoom::maxZoom;
     static constexpr double waveformHeight = 120;
     static constexpr double zoomControlsHeight = 28;
     static constexpr double sliceHeaderHeight = 32;
@@ -75,9 +68,6 @@ public:
     static constexpr double selectionThreshold = 3;
     // An Alt-drag longer than this pans; a release this close to the press is a click.
     static constexpr double panThreshold = 5;
-    // The playhead is followed once it leaves this band of the visible width.
-    static constexpr double followBandStart = 0.15;
-    static constexpr double followBandEnd = 0.85;
 
     WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
                         RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
@@ -97,7 +87,6 @@ public:
     // Where working copies and other temporary files go; the system's temporary folder by default.
     const QString& temporaryFolder() const { return temporaryFolder_; }
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
-    void setScrollAnimator(ScrollAnimator animator) { scrollAnimator_ = std::move(animator); }
 
     // --- View state ---
     const std::optional<StereoWaveformData>& stereoWaveformData() const { return stereoWaveformData_; }
@@ -107,18 +96,8 @@ public:
     std::optional<int> selectedSliceIndex() const { return selectedSliceIndex_; }
     // A new index scrolls the waveform to that slice.
     void setSelectedSliceIndex(std::optional<int> index);
-    double zoomSliderValue() const { return zoomSliderValue_; }
-    // The slider's own changes: the view is re-anchored on its centre (applyZoomSlider).
-    void setZoomSliderValue(double value);
-    double lastAppliedZoom() const { return lastAppliedZoom_; }
     std::optional<double> playheadPosition() const { return playheadPosition_; }
     void setPlayheadPosition(std::optional<double> position);
-    double scrollOffset() const { return scrollOffset_; }
-    void setScrollOffset(double offset);
-    double viewportWidth() const { return viewportWidth_; }
-    void setViewportWidth(double width);
-    bool isDraggingScroll() const { return isDraggingScroll_; }
-    void setIsDraggingScroll(bool dragging);
     const std::optional<QList<CuePoint>>& editedCuePoints() const { return editedCuePoints_; }
     std::optional<quint32> draggingCuePointID() const { return draggingCuePointID_; }
     void setDraggingCuePointID(std::optional<quint32> id);
@@ -159,9 +138,6 @@ public:
     double playerProgress() const;
     double effectivePlayheadPosition() const;
     std::optional<std::pair<double, double>> normalizedSelection() const;
-    double zoomLevel() const;
-    // Stores a zoom factor as the slider's position, nothing else.
-    void setZoomLevel(double zoom);
     WaveformTaskID waveformTaskID() const;
     EditToken editToken() const;
     // Seconds into the audio shown at a fraction of it.
@@ -173,22 +149,12 @@ public:
     double canvasDuration() const;
 
     // --- Zoom and scrolling ---
-    void zoomIn();
-    void zoomOut();
-    void applyZoomSlider();
-    void reanchorScroll(std::optional<double> anchor, double oldZoom, double newZoom);
-    void fitToView();
+    WaveformViewport& viewport() { return viewport_; }
+    const WaveformViewport& viewport() const { return viewport_; }
     void centerOnPlayhead();
     void scrollToSlice(int index);
-    void setClampedScrollOffset(double offset, double contentWidth);
-    void handleScrollGesture(const ScrollGestureEvent& event);
 
     // --- The canvas ---
-    // Content widths are viewportWidth() × zoomLevel() unless the caller measured its own.
-    std::pair<double, double> visibleTimeRange(double duration) const;
-    // Start and width of the overview's rectangle, as fractions of the strip.
-    std::pair<double, double> overviewViewport() const;
-    void scrollToOverviewFraction(double fraction);
     // `modifiers`: the keys held when the event is handled; Alt pans and adds cue points,
     // Shift keeps the selection on a click.
     void handleCanvasDragChanged(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
@@ -198,8 +164,6 @@ public:
     void handleCueDragChanged(double translationX, quint32 cueID, double markerX, double contentWidth,
                               double duration);
     void handleCueDragEnded();
-    // Width changes of a point or less are ignored.
-    void updateViewportWidth(double width);
     // During playback of this sample, scrolls once the playhead leaves the central band.
     void followPlayhead(double contentWidth);
 
@@ -265,8 +229,6 @@ public:
 signals:
     void stereoWaveformDataChanged();
     void isLoadingWaveformChanged();
-    void zoomSliderValueChanged();
-    void scrollOffsetChanged();
     void editedCuePointsChanged();
     void isProcessingChanged();
     // Any change of the state, or of a property of the sample or the player that a derived
@@ -293,8 +255,6 @@ private:
 
     void connectSample();
     void connectPlayer();
-    void setLastAppliedZoom(double zoom);
-    void storeZoomSlider(double value);
     void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
     void setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo);
     void restoreCueEntry(bool undoing);
@@ -308,7 +268,6 @@ private:
     std::optional<AudioEditFiles::Region> selectedRegion() const;
     void stopPlayer();
     void removeLater(QStringList files);
-    void animateScrollOffset(double offset, ScrollAnimation animation);
     void closeLabelEdit();
     void selectSliceRange(int index, double startTime, double endTime);
 
@@ -329,18 +288,13 @@ private:
     RescanFolder onRescanFolder_;
     AudioEditService editing_;
     QString temporaryFolder_;
-    ScrollAnimator scrollAnimator_;
     QList<QMetaObject::Connection> sampleConnections_;
+    WaveformViewport viewport_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;
     bool isLoadingWaveform_ = true;
     std::optional<int> selectedSliceIndex_;
-    double zoomSliderValue_ = 0;
-    double lastAppliedZoom_ = 1.0;
     std::optional<double> playheadPosition_;
-    double scrollOffset_ = 0;
-    double viewportWidth_ = 0;
-    bool isDraggingScroll_ = false;
     std::optional<QList<CuePoint>> editedCuePoints_;
     std::optional<quint32> draggingCuePointID_;
     double dragStartOffset_ = 0;

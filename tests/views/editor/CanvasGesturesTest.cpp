@@ -61,14 +61,14 @@ protected:
     // Zooms and scrolls to the start.
     void zoomTo(double zoom)
     {
-        state().setZoomLevel(zoom);
-        state().applyZoomSlider();
-        state().setScrollOffset(0);
+        state().viewport().setZoomLevel(zoom);
+        state().viewport().applyZoomSlider();
+        state().viewport().setScrollOffset(0);
         settle();
     }
 
     // The fraction of the content under canvas x.
-    double fractionAt(double x) const { return (x + state().scrollOffset()) / canvas()->contentWidth(); }
+    double fractionAt(double x) const { return (x + state().viewport().scrollOffset()) / canvas()->contentWidth(); }
 };
 
 TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
@@ -115,7 +115,7 @@ TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
 
 TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
 {
-    const double offsetBefore = state().scrollOffset();
+    const double offsetBefore = state().viewport().scrollOffset();
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvasPoint(1.5));
     const auto parked = state().playheadPosition();
 
@@ -126,17 +126,17 @@ TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
     EXPECT_EQ(state().cueUndoStack().size(), 1);
     EXPECT_EQ(state().cueUndoStack()[0].actionName, "Add Cue Point");
     EXPECT_EQ(state().playheadPosition(), parked);
-    EXPECT_EQ(state().scrollOffset(), offsetBefore);
+    EXPECT_EQ(state().viewport().scrollOffset(), offsetBefore);
 
     // Panning: the whole translation again on every move, to the right toward the start.
     zoomTo(4);
     drag(canvas(), QPoint(400, 60), QPoint(300, 60), Qt::AltModifier);
     // Moves of −25, −50, −75 and −100 points pan by half of each.
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 125);
-    EXPECT_FALSE(state().isDraggingScroll());
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 125);
+    EXPECT_FALSE(state().viewport().isDraggingScroll());
     EXPECT_EQ(state().effectiveCuePoints().size(), 3);
     drag(canvas(), QPoint(300, 60), QPoint(600, 60), Qt::AltModifier, 2);
-    EXPECT_EQ(state().scrollOffset(), 0);
+    EXPECT_EQ(state().viewport().scrollOffset(), 0);
 
     // An Alt-drag released within 5 points of its press is an Alt-click.
     drag(canvas(), QPoint(200, 60), QPoint(204, 60), Qt::AltModifier);
@@ -192,7 +192,9 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     const auto [played, playedX] = added();
     EXPECT_NEAR(*played.timePosition, position, 1e-6);
     EXPECT_NEAR(double(played.sampleOffset), position * hitRate, 1.0);
-    EXPECT_NEAR(playedX, state().effectivePlayheadPosition() * canvas()->contentWidth() - state().scrollOffset(), 1e-6);
+    EXPECT_NEAR(playedX,
+                state().effectivePlayheadPosition() * canvas()->contentWidth() - state().viewport().scrollOffset(),
+                1e-6);
 }
 
 TEST_F(CanvasGesturesTest, MarkersAtTheEndsShowWholeAndLeaveTheTimesReadable)
@@ -273,18 +275,18 @@ TEST_F(CanvasGesturesTest, WheelPansAndZoomKeepsThePointsUnderThePointer)
 {
     zoomTo(2);
     wheel(canvas(), QPoint(300, 60), QPoint(0, -10), QPoint(0, -120));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 20);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 20);
     // A wheel without precise deltas: ten points a line, one line a notch.
     wheel(canvas(), QPoint(300, 60), QPoint(), QPoint(0, -240));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 60);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 60);
     // Over the control row the wheel does nothing to the waveform.
     wheel(view->controlRow(), QPoint(300, 10), QPoint(0, -10), QPoint(0, -120));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 60);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 60);
 
     // Ctrl with the wheel zooms one step about the pointer.
     const double under = fractionAt(100);
     wheel(canvas(), QPoint(100, 60), QPoint(0, -3), QPoint(0, -120), Qt::ControlModifier);
-    EXPECT_NEAR(state().zoomLevel(), 2.2, 1e-9);
+    EXPECT_NEAR(state().viewport().zoomLevel(), 2.2, 1e-9);
     EXPECT_NEAR(fractionAt(100), under, 1e-9);
 
     // Spreading two fingers zooms in, about the pointer as well.
@@ -292,7 +294,7 @@ TEST_F(CanvasGesturesTest, WheelPansAndZoomKeepsThePointsUnderThePointer)
     QNativeGestureEvent spread(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(500, 60),
                                QPointF(500, 60), canvas()->mapToGlobal(QPointF(500, 60)), 0.1, QPointF(), 1);
     QApplication::sendEvent(canvas(), &spread);
-    EXPECT_NEAR(state().zoomLevel(), 2.42, 1e-9);
+    EXPECT_NEAR(state().viewport().zoomLevel(), 2.42, 1e-9);
     EXPECT_NEAR(fractionAt(500), pinched, 1e-9);
 }
 
@@ -304,10 +306,10 @@ TEST_F(CanvasGesturesTest, TheOverviewStripScrollsTheViewAndTheViewFollowsPlayba
     ASSERT_TRUE(strip->isVisible());
     EXPECT_NEAR(strip->windowRect().width(), strip->width() / 2.0, 1e-9);
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 12));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 696);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 696);
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 12));
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(0, 12));
-    EXPECT_EQ(state().scrollOffset(), 0);
+    EXPECT_EQ(state().viewport().scrollOffset(), 0);
     zoomTo(500);
     EXPECT_EQ(strip->windowRect().width(), OverviewStrip::smallestWindow);
 
@@ -317,7 +319,7 @@ TEST_F(CanvasGesturesTest, TheOverviewStripScrollsTheViewAndTheViewFollowsPlayba
     player->setDuration(4);
     player->setIsPlaying(true);
     player->setPlaybackPosition(3.0);
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 0.75 * 4 * 696 - 348);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 0.75 * 4 * 696 - 348);
     player->setIsPlaying(false);
 }
 

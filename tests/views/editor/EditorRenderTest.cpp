@@ -29,17 +29,17 @@ TEST_F(EditorViewTest, RendersItsStates)
 
     state().setSelectedSliceIndex(std::nullopt);
     for (int i = 0; i < 6; ++i)
-        state().zoomIn();
+        state().viewport().zoomIn();
     settle();
     saveRender(*view, "editor-zoomed");
 
-    state().setZoomLevel(500);
-    state().applyZoomSlider();
-    state().scrollToOverviewFraction(0.126);
+    state().viewport().setZoomLevel(500);
+    state().viewport().applyZoomSlider();
+    state().viewport().scrollToOverviewFraction(0.126);
     settle();
     saveRender(*view, "editor-detail");
 
-    state().fitToView();
+    state().viewport().fitToView();
     state().addCuePoint(true, 2.25);
     state().setDraggingCuePointID(state().effectiveCuePoints()[2].id);
     state().startEditingLabel(1, 0);

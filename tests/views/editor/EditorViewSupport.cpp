@@ -99,7 +99,7 @@ double EditorViewTest::contentX(double seconds) const
 
 QPoint EditorViewTest::canvasPoint(double seconds, int y) const
 {
-    return {int(std::lround(contentX(seconds) - state().scrollOffset())), y};
+    return {int(std::lround(contentX(seconds) - state().viewport().scrollOffset())), y};
 }
 
 void EditorViewTest::settle()

@@ -95,8 +95,9 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
     // "=" zooms in: the slider follows without acting again, the overview strip appears.
     QTest::keyClick(view.get(), Qt::Key_Equal, {}, 0);
     EXPECT_EQ(row()->zoomLabel()->text(), "150%");
-    EXPECT_EQ(row()->zoomSlider()->value(), int(std::lround(state().zoomSliderValue() * EditorControlRow::sliderSteps)));
-    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_EQ(row()->zoomSlider()->value(),
+              int(std::lround(state().viewport().zoomSliderValue() * EditorControlRow::sliderSteps)));
+    EXPECT_DOUBLE_EQ(state().viewport().lastAppliedZoom(), state().viewport().zoomLevel());
     EXPECT_TRUE(view->overviewStrip()->isVisible());
     EXPECT_EQ(row()->windowLabel()->text(), "(2.67s)");
     QTest::keyClick(view.get(), Qt::Key_Minus);
@@ -104,13 +105,13 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
 
     // The user's slider: all the way up is 500-fold, 4 s / 500 in the window.
     row()->zoomSlider()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_NEAR(state().zoomLevel(), 500, 1e-9);
-    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_NEAR(state().viewport().zoomLevel(), 500, 1e-9);
+    EXPECT_DOUBLE_EQ(state().viewport().lastAppliedZoom(), state().viewport().zoomLevel());
     EXPECT_EQ(row()->zoomLabel()->text(), "50000%");
     EXPECT_EQ(row()->windowLabel()->text(), "(8ms)");
     EXPECT_FALSE(row()->zoomInButton()->isEnabled());
     QTest::mouseClick(row()->fitButton(), Qt::LeftButton);
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
 }
 
 // The position moves at every poll while playing; the row's time follows it, and a row hidden
@@ -212,12 +213,12 @@ TEST_F(EditorViewWidgetsTest, TheControlRowGivesWayInANarrowPanelButNeverCutsABu
     EXPECT_TRUE(items.contains("Transients") && items.contains("Fit to view") && items.contains("Center on playhead"))
         << items.join(", ").toStdString();
     EXPECT_EQ(items.first(), "Splice"); // the edit commands come first, as they were
-    state().setZoomLevel(4);
-    state().applyZoomSlider();
+    state().viewport().setZoomLevel(4);
+    state().viewport().applyZoomSlider();
     for (QAction* action : row()->editMenu()->actions())
         if (action->text() == "Fit to view")
             action->trigger();
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
 
     // With room again the row takes them back.
     view->resize(720, 300);
@@ -334,28 +335,28 @@ TEST_F(EditorViewWidgetsTest, ScrollsToASliceAndThePlayheadEasedAndGivesWayToThe
     view->setAnimated(true);
     QVariantAnimation* animation = view->findChild<QVariantAnimation*>();
     ASSERT_TRUE(animation);
-    state().setZoomLevel(4);
-    state().applyZoomSlider();
-    state().setScrollOffset(0);
-    const double width = state().viewportWidth();
+    state().viewport().setZoomLevel(4);
+    state().viewport().applyZoomSlider();
+    state().viewport().setScrollOffset(0);
+    const double width = state().viewport().viewportWidth();
 
     // Slice 2 (3 s to 4 s) is centred at 0.875 of the content, which is as far as the view goes.
     clickRow(2);
-    EXPECT_LT(state().scrollOffset(), 3 * width);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() == 3 * width; }, 5000));
+    EXPECT_LT(state().viewport().scrollOffset(), 3 * width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state().viewport().scrollOffset() == 3 * width; }, 5000));
 
     // Centring on the parked playhead at the start moves back; a wheel step on the way stops
     // the move where the user put it.
     state().setPlayheadPosition(0);
     QTest::mouseClick(row()->centerButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() < 3 * width; }, 5000));
-    const double reached = state().scrollOffset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().viewport().scrollOffset() < 3 * width; }, 5000));
+    const double reached = state().viewport().scrollOffset();
     QWheelEvent step(QPointF(100, 60), view->canvas()->mapToGlobal(QPointF(100, 60)), QPoint(0, -10), QPoint(0, -120),
                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->canvas(), &step);
     settle();
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), std::min(reached + 20, 3 * width));
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), std::min(reached + 20, 3 * width));
 }
 
 TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
@@ -373,7 +374,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     EXPECT_EQ(field->selectedText(), "Kick");
     EXPECT_TRUE(editing.isEditing());
     QTest::keyClicks(field, "Kick=");
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(labelOfSlice(1), "Kick=");

@@ -98,9 +98,9 @@ TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
 
 TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
 {
-    editor->setViewportWidth(400);
-    editor->zoomIn();
-    editor->setScrollOffset(50);
+    editor->viewport().setViewportWidth(400);
+    editor->viewport().zoomIn();
+    editor->viewport().setScrollOffset(50);
     editor->setPlayheadPosition(0.4);
     editor->addCuePoint(true, 1.0);
     editor->setEditingSliceIndex(0);
@@ -109,9 +109,9 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     editor->setSelectionStart(0.1);
 
     editor->setSample(secondSample);
-    EXPECT_EQ(editor->zoomSliderValue(), 0);
-    EXPECT_EQ(editor->lastAppliedZoom(), 1.0);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
+    EXPECT_EQ(editor->viewport().lastAppliedZoom(), 1.0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     EXPECT_EQ(editor->playheadPosition(), std::nullopt);
     EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
     EXPECT_TRUE(editor->cueUndoStack().isEmpty());
