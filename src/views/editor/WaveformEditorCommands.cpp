@@ -85,7 +85,7 @@ void WaveformEditorState::spliceAtPlayhead()
 {
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return;
-    addCuePoint(true, timeAt(effectivePlayheadPosition()));
+    cues_.addCuePoint(true, timeAt(effectivePlayheadPosition()));
 }
 
 void WaveformEditorState::spliceSelection()
@@ -95,9 +95,9 @@ void WaveformEditorState::spliceSelection()
     const auto range = audioPlayer_->selectionRange();
     if (!range)
         return;
-    pushCueUndo(QStringLiteral("Splice Selection"));
-    addCuePoint(false, timeAt(range->start));
-    addCuePoint(false, timeAt(range->end));
+    cues_.pushCueUndo(QStringLiteral("Splice Selection"));
+    cues_.addCuePoint(false, timeAt(range->start));
+    cues_.addCuePoint(false, timeAt(range->end));
     clearSelection();
 }
 
@@ -216,7 +216,7 @@ QCoro::Task<> WaveformEditorState::runAudioCommand(AudioCommandRequest request, 
         pending.splitSecondFinalURL = outcome.secondFinalName;
     setPendingAudio(pending);
     if (request.command != AudioCommand::fade)
-        setEditedCuePoints(QList<CuePoint>{});
+        cues_.setEditedCuePoints(QList<CuePoint>{});
     if (request.command != AudioCommand::split)
         clearSelection();
     setEditVersion(editVersion_ + 1);

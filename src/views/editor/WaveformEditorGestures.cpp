@@ -66,7 +66,7 @@ void WaveformEditorState::handleWaveformClick(Qt::KeyboardModifiers modifiers, d
         return;
     const double fraction = std::clamp(x / contentWidth, 0.0, 1.0);
     if (modifiers & Qt::AltModifier) {
-        addCuePoint(true, fraction * *duration);
+        cues_.addCuePoint(true, fraction * *duration);
         return;
     }
     if (!(modifiers & Qt::ShiftModifier))
@@ -77,21 +77,6 @@ void WaveformEditorState::handleWaveformClick(Qt::KeyboardModifiers modifiers, d
     audioPlayer_->setPendingStartPosition(fraction);
     if (isCurrentSample() && audioPlayer_->isPlaying())
         audioPlayer_->seek(fraction * *duration);
-}
-
-void WaveformEditorState::handleCueDragChanged(double translationX, quint32 cueID, double markerX,
-                                               double contentWidth, double duration)
-{
-    if (!draggingCuePointID_) {
-        setDraggingCuePointID(cueID);
-        setDragStartOffset(markerX);
-    }
-    moveCuePoint(cueID, dragStartOffset_ + translationX, contentWidth, duration);
-}
-
-void WaveformEditorState::handleCueDragEnded()
-{
-    setDraggingCuePointID(std::nullopt);
 }
 
 void WaveformEditorState::followPlayhead(double contentWidth)

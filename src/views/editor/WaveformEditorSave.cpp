@@ -12,9 +12,9 @@ UnsavedChangesBar WaveformEditorState::unsavedChangesBar() const
 {
     if (editedAudioURL_)
         return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), !isSaving_, !isSaving_, false, false};
-    if (editedCuePoints_)
+    if (cues_.editedCuePoints())
         return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), !isSaving_, !isSaving_,
-                canUndoCueEdit(), canRedoCueEdit()};
+                cues_.canUndoCueEdit(), cues_.canRedoCueEdit()};
     return {};
 }
 
@@ -90,8 +90,8 @@ void WaveformEditorState::discardAudioChanges()
         return;
     dropWorkingCopy();
     // Cue edits made on the edited audio mean nothing for the file's own.
-    if (editedCuePoints_)
-        setEditedCuePoints(std::nullopt);
+    if (cues_.editedCuePoints())
+        cues_.setEditedCuePoints(std::nullopt);
 }
 
 void WaveformEditorState::removeLater(QStringList files)

@@ -106,51 +106,13 @@ QString WaveformEditorState::slicePlaySymbol(int index) const
 
 bool WaveformEditorState::startEditingSelectedSlice()
 {
-    if (!selectedSliceIndex_ || editingSliceIndex_)
+    if (!selectedSliceIndex_ || cues_.editingSliceIndex())
         return false;
     const QList<Slice> slices = computeSlices();
     const auto slice = std::find_if(slices.begin(), slices.end(),
                                     [this](const Slice& s) { return s.index == *selectedSliceIndex_; });
     if (slice == slices.end() || !slice->cueIndex)
         return false;
-    startEditingLabel(slice->index, *slice->cueIndex);
+    cues_.startEditingLabel(slice->index, *slice->cueIndex);
     return true;
-}
-
-void WaveformEditorState::startEditingLabel(int index, int cueIndex)
-{
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex < 0 || cueIndex >= points.size())
-        return;
-    setEditingLabelText(points[cueIndex].label.value_or(QString()));
-    setEditingSliceIndex(index);
-}
-
-void WaveformEditorState::commitLabelEdit(int cueIndex)
-{
-    if (!editingSliceIndex_)
-        return;
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex >= 0 && cueIndex < points.size())
-        renameCuePoint(points[cueIndex].id, editingLabelText_, true);
-    closeLabelEdit();
-}
-
-void WaveformEditorState::cancelLabelEdit()
-{
-    if (editingSliceIndex_)
-        closeLabelEdit();
-}
-
-void WaveformEditorState::closeLabelEdit()
-{
-    setEditingSliceIndex(std::nullopt);
-    setEditingLabelText(QString());
-}
-
-void WaveformEditorState::deleteCuePointAtIndex(int cueIndex)
-{
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex >= 0 && cueIndex < points.size())
-        deleteCuePoint(points[cueIndex].id, true);
 }

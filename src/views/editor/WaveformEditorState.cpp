@@ -33,10 +33,13 @@ WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPla
       onRescanLibrary_(std::move(onRescanLibrary)),
       onRescanFolder_(std::move(onRescanFolder)),
       temporaryFolder_(QDir::tempPath()),
+      cues_([this] { return effectiveDuration(); }),
       fileTasks_(new EditorTaskQueue(this))
 {
     connect(fileTasks_, &EditorTaskQueue::idle, this, &WaveformEditorState::fileTasksIdle);
     connect(&viewport_, &WaveformViewport::changed, this, &WaveformEditorState::stateChanged);
+    connect(&cues_, &CueDocument::changed, this, &WaveformEditorState::stateChanged);
+    cues_.setSample(sample_);
     connectSample();
     connectPlayer();
 }
@@ -85,6 +88,7 @@ void WaveformEditorState::setSample(SamplePtr sample)
         return;
     const bool another = !sameSample(sample_, sample);
     sample_ = std::move(sample);
+    cues_.setSample(sample_);
     connectSample();
     if (another)
         resetForNewSample();
@@ -121,26 +125,6 @@ void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
     setObservable(this, playheadPosition_, position, &WaveformEditorState::stateChanged);
 }
 
-void WaveformEditorState::setDraggingCuePointID(std::optional<quint32> id)
-{
-    setObservable(this, draggingCuePointID_, id, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setDragStartOffset(double offset)
-{
-    setObservable(this, dragStartOffset_, offset, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setEditingSliceIndex(std::optional<int> index)
-{
-    setObservable(this, editingSliceIndex_, index, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setEditingLabelText(const QString& text)
-{
-    setObservable(this, editingLabelText_, text, &WaveformEditorState::stateChanged);
-}
-
 void WaveformEditorState::setIsFocused(bool focused)
 {
     setObservable(this, isFocused_, focused, &WaveformEditorState::stateChanged);
@@ -159,21 +143,6 @@ void WaveformEditorState::setSelectionEnd(std::optional<double> position)
 void WaveformEditorState::setIsDraggingSelection(bool dragging)
 {
     setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints)
-{
-    // Every store is an edit, even of an equal list: the bar then reports unsaved cue changes.
-    setObservableAlways(this, editedCuePoints_, std::move(cuePoints), &WaveformEditorState::editedCuePointsChanged);
-    emit stateChanged();
-}
-
-void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo)
-{
-    const bool undoChanged = assignIfChanged(cueUndoStack_, std::move(undo));
-    const bool redoChanged = assignIfChanged(cueRedoStack_, std::move(redo));
-    if (undoChanged || redoChanged)
-        emit stateChanged();
 }
 
 WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
@@ -237,21 +206,13 @@ double WaveformEditorState::timeAt(double fraction) const
     return fraction * effectiveDuration();
 }
 
-QList<CuePoint> WaveformEditorState::effectiveCuePoints() const
-{
-    QList<CuePoint> points = editedCuePoints_ ? *editedCuePoints_ : (sample_ ? sample_->cuePoints() : QList<CuePoint>{});
-    std::stable_sort(points.begin(), points.end(),
-                     [](const CuePoint& a, const CuePoint& b) { return a.sampleOffset < b.sampleOffset; });
-    return points;
-}
-
 QList<Slice> WaveformEditorState::computeSlices() const
 {
     // The stored duration must be known, as for every cue operation; the slices then end where
     // the audio shown ends, the same audio their cue times are measured in.
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return {};
-    return ::computeSlices(effectiveCuePoints(), effectiveDuration());
+    return ::computeSlices(cues_.effectiveCuePoints(), effectiveDuration());
 }
 
 bool WaveformEditorState::isCurrentSample() const
@@ -344,13 +305,7 @@ void WaveformEditorState::resetForNewSample()
     viewport_.reset();
     setPlayheadPosition(std::nullopt);
     setSelectedSliceIndex(std::nullopt);
-    if (editedCuePoints_)
-        setEditedCuePoints(std::nullopt);
-    setCueStacks({}, {});
-    if (editingSliceIndex_) {
-        setEditingSliceIndex(std::nullopt);
-        setEditingLabelText(QString());
-    }
+    cues_.reset();
 }
 
 void WaveformEditorState::dropWorkingCopy()

@@ -5,13 +5,13 @@
 #include "audio/waveform/StereoWaveformData.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
-#include "views/editor/CueUndoEntry.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/UnsavedChangesBar.h"
 #include "views/editor/WaveformTaskID.h"
 #include "library/editing/AudioEditService.h"
 #include "views/editor/files/EditToken.h"
 #include "views/editor/geometry/Slice.h"
+#include "views/editor/cues/CueDocument.h"
 #include "views/editor/viewport/WaveformViewport.h"
 
 #include <QList>
@@ -98,17 +98,6 @@ public:
     void setSelectedSliceIndex(std::optional<int> index);
     std::optional<double> playheadPosition() const { return playheadPosition_; }
     void setPlayheadPosition(std::optional<double> position);
-    const std::optional<QList<CuePoint>>& editedCuePoints() const { return editedCuePoints_; }
-    std::optional<quint32> draggingCuePointID() const { return draggingCuePointID_; }
-    void setDraggingCuePointID(std::optional<quint32> id);
-    double dragStartOffset() const { return dragStartOffset_; }
-    void setDragStartOffset(double offset);
-    std::optional<int> editingSliceIndex() const { return editingSliceIndex_; }
-    void setEditingSliceIndex(std::optional<int> index);
-    const QString& editingLabelText() const { return editingLabelText_; }
-    void setEditingLabelText(const QString& text);
-    const QList<CueUndoEntry>& cueUndoStack() const { return cueUndoStack_; }
-    const QList<CueUndoEntry>& cueRedoStack() const { return cueRedoStack_; }
     const std::optional<QString>& editedAudioURL() const { return editedAudioURL_; }
     std::optional<double> editedDuration() const { return editedDuration_; }
     const std::optional<QString>& splitSecondFileURL() const { return splitSecondFileURL_; }
@@ -131,8 +120,6 @@ public:
     // --- Derived values ---
     QString effectiveAudioURL() const;
     double effectiveDuration() const;
-    // The unsaved cue list, else the sample's own, sorted by offset (stable).
-    QList<CuePoint> effectiveCuePoints() const;
     QList<Slice> computeSlices() const;
     bool isCurrentSample() const;
     double playerProgress() const;
@@ -160,29 +147,14 @@ public:
     void handleCanvasDragChanged(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
     void handleCanvasDragEnded(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
     void handleWaveformClick(Qt::KeyboardModifiers modifiers, double x, double contentWidth);
-    // A cue marker dragged `translationX` points from where it was (`markerX`) when the drag began.
-    void handleCueDragChanged(double translationX, quint32 cueID, double markerX, double contentWidth,
-                              double duration);
-    void handleCueDragEnded();
     // During playback of this sample, scrolls once the playhead leaves the central band.
     void followPlayhead(double contentWidth);
 
     // --- Cue points ---
-    // `time`: seconds into the audio shown.
-    void addCuePoint(bool recordUndo, double time);
-    // `x` and `width` in points of the zoomed waveform; `duration` of the audio it shows.
-    void moveCuePoint(quint32 id, double x, double width, double duration);
-    void deleteCuePoint(quint32 id, bool recordUndo);
-    void renameCuePoint(quint32 id, const QString& label, bool recordUndo);
-    void pushCueUndo(const QString& actionName);
-    bool canUndoCueEdit() const { return !cueUndoStack_.isEmpty(); }
-    bool canRedoCueEdit() const { return !cueRedoStack_.isEmpty(); }
-    void undoCueEdit();
-    void redoCueEdit();
+    CueDocument& cues() { return cues_; }
+    const CueDocument& cues() const { return cues_; }
     void saveCuePoints();
-    void discardCueEdits();
     void autoDetectTransients(TransientSensitivity sensitivity);
-    void applyDetectedTransients(const QList<CuePoint>& cuePoints);
 
     // --- Audio edit commands ---
     bool isEnabled(EditCommand command) const;
@@ -207,12 +179,6 @@ public:
     QString slicePlaySymbol(int index) const;
     // Return on the editor: renames the selected slice's cue point. False when it has none.
     bool startEditingSelectedSlice();
-    void startEditingLabel(int index, int cueIndex);
-    // Commit and cancel end the open edit; with none open they do nothing, so the first of
-    // them wins and a late one cannot rename again with the cleared text.
-    void commitLabelEdit(int cueIndex);
-    void cancelLabelEdit();
-    void deleteCuePointAtIndex(int cueIndex);
 
     // --- Saving and discarding ---
     UnsavedChangesBar unsavedChangesBar() const;
@@ -229,7 +195,6 @@ public:
 signals:
     void stereoWaveformDataChanged();
     void isLoadingWaveformChanged();
-    void editedCuePointsChanged();
     void isProcessingChanged();
     // Any change of the state, or of a property of the sample or the player that a derived
     // value reads.
@@ -255,20 +220,15 @@ private:
 
     void connectSample();
     void connectPlayer();
-    void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
-    void setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo);
-    void restoreCueEntry(bool undoing);
     void setPendingAudio(PendingAudio pending);
     PendingAudio pendingAudio() const;
     void setEditVersion(int version);
     void setIsSaving(bool saving);
     void setIsProcessing(bool processing);
-    QList<CuePoint> workingCueList() const;
     QString scopeLocation() const;
     std::optional<AudioEditFiles::Region> selectedRegion() const;
     void stopPlayer();
     void removeLater(QStringList files);
-    void closeLabelEdit();
     void selectSliceRange(int index, double startTime, double endTime);
 
     void startAudioCommand(AudioCommandRequest request);
@@ -290,18 +250,12 @@ private:
     QString temporaryFolder_;
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;
+    CueDocument cues_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;
     bool isLoadingWaveform_ = true;
     std::optional<int> selectedSliceIndex_;
     std::optional<double> playheadPosition_;
-    std::optional<QList<CuePoint>> editedCuePoints_;
-    std::optional<quint32> draggingCuePointID_;
-    double dragStartOffset_ = 0;
-    std::optional<int> editingSliceIndex_;
-    QString editingLabelText_;
-    QList<CueUndoEntry> cueUndoStack_;
-    QList<CueUndoEntry> cueRedoStack_;
     std::optional<QString> editedAudioURL_;
     std::optional<double> editedDuration_;
     std::optional<QString> splitSecondFileURL_;

@@ -115,20 +115,20 @@ void WaveformEditorView::stateChanged()
 {
     // The window-wide flag follows the label editing, whatever ends it (commit, cancel,
     // another sample).
-    const bool editing = state_->editingSliceIndex().has_value();
+    const bool editing = state_->cues().editingSliceIndex().has_value();
     if (editing != wasEditingLabel_) {
         wasEditingLabel_ = editing;
         TextEditingState::shared().setIsEditing(editing);
     }
     QPointer<WaveformEditorState> state(state_);
-    undoMonitor_->update({state_->canUndoCueEdit(), state_->canRedoCueEdit(),
+    undoMonitor_->update({state_->cues().canUndoCueEdit(), state_->cues().canRedoCueEdit(),
                           [state] {
                               if (state)
-                                  state->undoCueEdit();
+                                  state->cues().undoCueEdit();
                           },
                           [state] {
                               if (state)
-                                  state->redoCueEdit();
+                                  state->cues().redoCueEdit();
                           },
                           state_->isFocused() && !editing});
     layoutChildren();
@@ -189,7 +189,7 @@ void WaveformEditorView::layoutChildren()
 void WaveformEditorView::keyPressEvent(QKeyEvent* event)
 {
     // Keys for the label editor are never taken here.
-    if (state_->editingSliceIndex()) {
+    if (state_->cues().editingSliceIndex()) {
         event->ignore();
         return;
     }

@@ -65,7 +65,7 @@ TEST_F(AudioCommandsTest, FadesStackInOneWorkingCopy)
     EXPECT_EQ(editor->editVersion(), 1);
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(player->editedAudioURL(), work);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
     EXPECT_EQ(editor->editedDuration(), std::nullopt);
     EXPECT_EQ(bytes(file), original);
 
@@ -89,7 +89,7 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
     EXPECT_EQ(channel(work)[0], ramp(1000));
     EXPECT_EQ(editor->editedDuration(), 2.0);
     EXPECT_EQ(editor->effectiveDuration(), 2.0);
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_TRUE(editor->computeSlices().isEmpty());
     EXPECT_EQ(sample->cuePoints().size(), 1) << "the sample's own markers stay until a save";
     EXPECT_EQ(sample->duration(), 4.0);
@@ -112,9 +112,9 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
     // A cue point spliced at the middle of what is shown lands at the middle of the cropped audio.
     editor->setPlayheadPosition(0.5);
     editor->spliceAtPlayhead();
-    ASSERT_EQ(editor->effectiveCuePoints().size(), 1);
-    EXPECT_EQ(editor->effectiveCuePoints()[0].sampleOffset, 1000u);
-    EXPECT_EQ(editor->effectiveCuePoints()[0].normalizedPosition, 0.5);
+    ASSERT_EQ(editor->cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[0].sampleOffset, 1000u);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[0].normalizedPosition, 0.5);
     EXPECT_EQ(editor->computeSlices().last().endTime, 2.0);
 }
 
@@ -220,7 +220,7 @@ TEST_F(AudioCommandsTest, SplitShowsTheSecondPart)
     EXPECT_EQ(editor->editedDuration(), 1.0);
     EXPECT_EQ(player->editedAudioURL(), second);
     EXPECT_TRUE(player->selectionRange()) << "a split keeps the selection";
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_EQ(editor->waveformTaskID(), (WaveformTaskID{sample->id(), 0, 1}));
     EXPECT_EQ(bytes(file), original);
 }

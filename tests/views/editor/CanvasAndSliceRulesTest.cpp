@@ -234,40 +234,40 @@ TEST_F(SliceRulesTest, LabelEditsEndOnceAndOnlyTheCommitRenames)
     EXPECT_FALSE(editor->startEditingSelectedSlice());
     editor->setSelectedSliceIndex(2);
     ASSERT_TRUE(editor->startEditingSelectedSlice());
-    EXPECT_EQ(editor->editingSliceIndex(), 2);
-    EXPECT_EQ(editor->editingLabelText(), "Tail");
+    EXPECT_EQ(editor->cues().editingSliceIndex(), 2);
+    EXPECT_EQ(editor->cues().editingLabelText(), "Tail");
 
-    editor->setEditingLabelText(QStringLiteral(" Outro "));
-    editor->commitLabelEdit(1);
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
-    EXPECT_EQ(editor->editingLabelText(), "");
+    editor->cues().setEditingLabelText(QStringLiteral(" Outro "));
+    editor->cues().commitLabelEdit(1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingLabelText(), "");
 
     // The end of editing reported after the commit finds no edit open: the label stays.
-    editor->commitLabelEdit(1);
-    editor->cancelLabelEdit();
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    editor->cues().commitLabelEdit(1);
+    editor->cues().cancelLabelEdit();
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
 
     // A cancelled edit renames nothing, whatever comes after it.
-    editor->startEditingLabel(2, 1);
-    editor->setEditingLabelText(QStringLiteral("Never"));
-    editor->cancelLabelEdit();
-    editor->commitLabelEdit(1);
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    editor->cues().startEditingLabel(2, 1);
+    editor->cues().setEditingLabelText(QStringLiteral("Never"));
+    editor->cues().cancelLabelEdit();
+    editor->cues().commitLabelEdit(1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
 
     // An empty label gives the slice its numbered name back.
-    editor->startEditingLabel(2, 1);
-    editor->setEditingLabelText(QString());
-    editor->commitLabelEdit(1);
+    editor->cues().startEditingLabel(2, 1);
+    editor->cues().setEditingLabelText(QString());
+    editor->cues().commitLabelEdit(1);
     EXPECT_EQ(editor->computeSlices()[2].label, "Slice 2");
 
     // Another sample closes an open edit.
-    editor->startEditingLabel(1, 0);
+    editor->cues().startEditingLabel(1, 0);
     editor->setSample(analysed(rampWav("other.wav", 2000)));
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
 }
 
 } // namespace

@@ -120,11 +120,11 @@ TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
     const auto parked = state().playheadPosition();
 
     QTest::mouseClick(canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
-    const QList<CuePoint> cues = state().effectiveCuePoints();
+    const QList<CuePoint> cues = state().cues().effectiveCuePoints();
     ASSERT_EQ(cues.size(), 3);
     EXPECT_NEAR(*cues[1].timePosition, 2.0, 4.0 / 696);
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
-    EXPECT_EQ(state().cueUndoStack()[0].actionName, "Add Cue Point");
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack()[0].actionName, "Add Cue Point");
     EXPECT_EQ(state().playheadPosition(), parked);
     EXPECT_EQ(state().viewport().scrollOffset(), offsetBefore);
 
@@ -134,13 +134,13 @@ TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
     // Moves of −25, −50, −75 and −100 points pan by half of each.
     EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 125);
     EXPECT_FALSE(state().viewport().isDraggingScroll());
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     drag(canvas(), QPoint(300, 60), QPoint(600, 60), Qt::AltModifier, 2);
     EXPECT_EQ(state().viewport().scrollOffset(), 0);
 
     // An Alt-drag released within 5 points of its press is an Alt-click.
     drag(canvas(), QPoint(200, 60), QPoint(204, 60), Qt::AltModifier);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 4);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 4);
 }
 
 TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayheadIs)
@@ -160,7 +160,7 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     };
     // The cue added last, and where its marker's line stands.
     const auto added = [&] {
-        const QList<CuePoint> cues = state().effectiveCuePoints();
+        const QList<CuePoint> cues = state().cues().effectiveCuePoints();
         for (int i = 0; i < cues.size(); ++i)
             if (cues[i].id != 7 && cues[i].id != 9)
                 return std::make_pair(cues[i], canvas()->cueMarkerX(i));
@@ -177,8 +177,8 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     EXPECT_EQ(cue.sampleOffset, quint32(parked * 4.0 * hitRate));
     EXPECT_NEAR(*cue.timePosition, parked * 4.0, 1e-9);
     EXPECT_NEAR(x, 250, 1e-6);
-    EXPECT_EQ(state().cueUndoStack().last().actionName, "Add Cue Point");
-    state().undoCueEdit();
+    EXPECT_EQ(state().cues().cueUndoStack().last().actionName, "Add Cue Point");
+    state().cues().undoCueEdit();
 
     // While the sample plays, the playhead is the player's.
     player->play(sample);
@@ -200,10 +200,10 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
 TEST_F(CanvasGesturesTest, MarkersAtTheEndsShowWholeAndLeaveTheTimesReadable)
 {
     // Cue points at the very start and the very end.
-    state().addCuePoint(false, 0);
-    state().addCuePoint(false, 4.0);
+    state().cues().addCuePoint(false, 0);
+    state().cues().addCuePoint(false, 4.0);
     settle();
-    const QList<CuePoint> cues = state().effectiveCuePoints();
+    const QList<CuePoint> cues = state().cues().effectiveCuePoints();
     ASSERT_EQ(cues.size(), 4);
     const QRectF canvasRect = QRectF(canvas()->rect());
     const QRectF start = canvas()->timeLabelRect(false);
@@ -240,13 +240,13 @@ TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
     EXPECT_EQ(canvas()->cueAt(QPoint(int(x + halfWidth + 10), 60)), std::nullopt);
 
     std::optional<quint32> draggedDuring;
-    QObject::connect(&state(), &WaveformEditorState::editedCuePointsChanged, &state(),
-                     [&] { draggedDuring = state().draggingCuePointID(); });
+    QObject::connect(&state().cues(), &CueDocument::editedCuePointsChanged, &state(),
+                     [&] { draggedDuring = state().cues().draggingCuePointID(); });
     drag(canvas(), grip, grip + QPoint(87, 0));
     EXPECT_EQ(draggedDuring, 7u);
-    EXPECT_EQ(state().draggingCuePointID(), std::nullopt);
-    EXPECT_NEAR(*state().effectiveCuePoints()[0].timePosition, 1.5, 1e-9);
-    EXPECT_TRUE(state().cueUndoStack().isEmpty());
+    EXPECT_EQ(state().cues().draggingCuePointID(), std::nullopt);
+    EXPECT_NEAR(*state().cues().effectiveCuePoints()[0].timePosition, 1.5, 1e-9);
+    EXPECT_TRUE(state().cues().cueUndoStack().isEmpty());
     // The sample keeps its own cue points until the edit is saved.
     EXPECT_EQ(sample->cuePoints()[0].sampleOffset, quint32(hitRate));
 
@@ -258,10 +258,10 @@ TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
     const std::unique_ptr<QMenu> markerMenu = canvas()->contextMenuAt(QPointF(moved, 60));
     ASSERT_EQ(actionTitles(*markerMenu), QStringList{"Delete Cue Point"});
     markerMenu->actions().first()->trigger();
-    ASSERT_EQ(state().effectiveCuePoints().size(), 1);
-    EXPECT_EQ(state().effectiveCuePoints()[0].id, 9u);
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
-    EXPECT_EQ(state().cueUndoStack()[0].actionName, "Delete Cue Point");
+    ASSERT_EQ(state().cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(state().cues().effectiveCuePoints()[0].id, 9u);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack()[0].actionName, "Delete Cue Point");
 
     // Elsewhere the menu holds the edit commands.
     const std::unique_ptr<QMenu> editMenu = canvas()->contextMenuAt(canvasPoint(2.0));

@@ -40,9 +40,9 @@ TEST_F(EditorViewTest, RendersItsStates)
     saveRender(*view, "editor-detail");
 
     state().viewport().fitToView();
-    state().addCuePoint(true, 2.25);
-    state().setDraggingCuePointID(state().effectiveCuePoints()[2].id);
-    state().startEditingLabel(1, 0);
+    state().cues().addCuePoint(true, 2.25);
+    state().cues().setDraggingCuePointID(state().cues().effectiveCuePoints()[2].id);
+    state().cues().startEditingLabel(1, 0);
     settle();
     saveRender(*view, "editor-cues-modified");
     EXPECT_TRUE(view->sliceList()->labelField());

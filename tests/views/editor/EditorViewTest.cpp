@@ -243,7 +243,7 @@ TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
     // It sits in the waveform area's bottom trailing corner.
     EXPECT_EQ(bar->geometry().bottomRight(), view->canvas()->rect().bottomRight());
     QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     EXPECT_TRUE(bar->redoButton()->isEnabled());
     QTest::mouseClick(bar->discardButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->isVisible());
@@ -294,11 +294,11 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     const QPoint remove = list()->deleteButtonRect(2).center();
     EXPECT_EQ(list()->toolTipAt(remove), "Delete cue point");
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, remove);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 1);
-    EXPECT_EQ(state().cueUndoStack().last().actionName, "Delete Cue Point");
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().last().actionName, "Delete Cue Point");
 
     // Without cue points there is no list at all.
-    state().discardCueEdits();
+    state().cues().discardCueEdits();
     view->setSample(analysedFile(hitsWav("plain.wav", 1.0)));
     waitLoaded();
     EXPECT_FALSE(view->sliceHeader()->isVisible());
@@ -324,8 +324,8 @@ TEST_F(EditorViewWidgetsTest, ARightClickOpensTheMenuOfTheRowUnderThePointer)
             const QPoint at(rect.center().x(), y);
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
             QApplication::sendEvent(list()->viewport(), &event);
-            EXPECT_EQ(state().editingSliceIndex(), slice) << "y " << y - rect.top() << " in row " << slice;
-            state().cancelLabelEdit();
+            EXPECT_EQ(state().cues().editingSliceIndex(), slice) << "y " << y - rect.top() << " in row " << slice;
+            state().cues().cancelLabelEdit();
         }
     }
 }
@@ -378,7 +378,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(labelOfSlice(1), "Kick=");
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
     EXPECT_EQ(list()->labelField(), nullptr);
     EXPECT_FALSE(editing.isEditing());
     EXPECT_TRUE(view->hasFocus());
@@ -390,7 +390,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::keyClick(field, Qt::Key_Escape);
     settle();
     EXPECT_EQ(labelOfSlice(2), "Slice 2");
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
     EXPECT_FALSE(editing.isEditing());
 
     // Leaving the field commits, once.
@@ -400,7 +400,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, canvasPoint(0.5));
     settle();
     EXPECT_EQ(labelOfSlice(2), "Snare");
-    EXPECT_EQ(state().cueUndoStack().size(), 2);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 2);
     EXPECT_EQ(list()->labelField(), nullptr);
 
     // The cancel button cancels, although pressing it moves the pointer off the field.
@@ -410,7 +410,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::mouseClick(list()->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(labelOfSlice(2), "Snare");
-    EXPECT_EQ(state().cueUndoStack().size(), 2);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 2);
 
     // Another sample shown mid-edit clears the window-wide flag.
     ASSERT_TRUE(openLabel(2));
@@ -441,18 +441,18 @@ TEST_F(EditorViewWidgetsTest, CtrlZUndoesCueEditsOnlyWhenTheEditorHasOne)
     EXPECT_EQ(appUndos, 1);
 
     QTest::mouseClick(view->canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
-    ASSERT_EQ(state().effectiveCuePoints().size(), 3);
+    ASSERT_EQ(state().cues().effectiveCuePoints().size(), 3);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(appUndos, 1);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 2);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
     EXPECT_EQ(appRedos, 0);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     settle();
-    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 2);
     // With the one step redone, the next Ctrl+Shift+Z is the application's.
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
@@ -467,7 +467,7 @@ TEST_F(EditorViewWidgetsTest, CtrlZUndoesCueEditsOnlyWhenTheEditorHasOne)
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(field->text(), "Kick");
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     EXPECT_EQ(appUndos, 1);
 }
 

@@ -94,7 +94,7 @@ TEST_F(SaveAndDiscardTest, SavingACropTakesItsLengthAndLeavesTheEmptyCueListPend
     EXPECT_TRUE(readCuePoints(file, rate, 2000).isEmpty());
     EXPECT_TRUE(sample->cuePoints().isEmpty()) << "the sample's markers are what the file holds";
     EXPECT_EQ(editor->unsavedChangesBar().message, "Cues modified");
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
 }
 
 TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
@@ -135,7 +135,7 @@ TEST_F(SaveAndDiscardTest, SavingANewSampleViaCutUsesTheNextNameWhenTheChosenOne
 
 TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
 {
-    editor->addCuePoint(true, 3.0);
+    editor->cues().addCuePoint(true, 3.0);
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     run(EditCommand::cropToSelection, 0.0, 0.5);
     editor->setPlayheadPosition(0.5);
@@ -146,8 +146,8 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
     editor->discardAudioChanges();
     EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
     EXPECT_EQ(editor->splitSecondFileURL(), std::nullopt);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_EQ(editor->editVersion(), 0);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
     EXPECT_EQ(editor->effectiveDuration(), 4.0);

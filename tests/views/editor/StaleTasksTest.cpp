@@ -18,7 +18,7 @@ protected:
     {
         EXPECT_EQ(editor->sample(), secondSample);
         EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-        EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
+        EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
         EXPECT_EQ(editor->editVersion(), 0);
         EXPECT_EQ(player->editedAudioURL(), std::nullopt);
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
@@ -102,9 +102,9 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     editor->viewport().zoomIn();
     editor->viewport().setScrollOffset(50);
     editor->setPlayheadPosition(0.4);
-    editor->addCuePoint(true, 1.0);
-    editor->setEditingSliceIndex(0);
-    editor->setEditingLabelText("x");
+    editor->cues().addCuePoint(true, 1.0);
+    editor->cues().setEditingSliceIndex(0);
+    editor->cues().setEditingLabelText("x");
     select(*player, 0.1, 0.3);
     editor->setSelectionStart(0.1);
 
@@ -113,10 +113,10 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     EXPECT_EQ(editor->viewport().lastAppliedZoom(), 1.0);
     EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     EXPECT_EQ(editor->playheadPosition(), std::nullopt);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_TRUE(editor->cueUndoStack().isEmpty());
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
-    EXPECT_EQ(editor->editingLabelText(), QString());
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingLabelText(), QString());
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(editor->selectionStart(), std::nullopt);
     EXPECT_EQ(editor->waveformTaskID().sampleID, secondSample->id());

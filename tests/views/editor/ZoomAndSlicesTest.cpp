@@ -65,13 +65,13 @@ TEST_F(ZoomAndSlicesTest, SlicesFollowTheCuePoints)
 
     // The sample's own cue points give way to unsaved ones, even to an empty list.
     sample->setCuePoints({cueAt(1.0)});
-    editor->deleteCuePoint(cueAt(1.0).id, false);
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    editor->cues().deleteCuePoint(cueAt(1.0).id, false);
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_TRUE(editor->computeSlices().isEmpty());
 
     // Without a stored duration there are no slices at all.
     sample->setDuration(std::nullopt);
-    editor->discardCueEdits();
+    editor->cues().discardCueEdits();
     EXPECT_TRUE(editor->computeSlices().isEmpty());
     sample->setDuration(0.0);
     EXPECT_TRUE(editor->computeSlices().isEmpty());

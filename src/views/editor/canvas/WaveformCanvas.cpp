@@ -136,7 +136,7 @@ void WaveformCanvas::hideEvent(QHideEvent*)
 
 double WaveformCanvas::cueMarkerX(int index) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     if (index < 0 || index >= cues.size())
         return 0;
     return cues[index].timePosition.value_or(0.0) / state_->canvasDuration() * contentWidth()
@@ -168,22 +168,22 @@ QRectF WaveformCanvas::placedMarker(const CueMarkerWithLabel& marker, double x, 
 
 QRectF WaveformCanvas::cueMarkerFrame(int index) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     if (index < 0 || index >= cues.size())
         return {};
-    const CueMarkerWithLabel marker{index + 1, state_->draggingCuePointID() == cues[index].id};
+    const CueMarkerWithLabel marker{index + 1, state_->cues().draggingCuePointID() == cues[index].id};
     return placedMarker(marker, cueMarkerX(index), markerTop());
 }
 
 std::optional<quint32> WaveformCanvas::cueAt(QPointF point) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     const double scale = contentWidth() / state_->canvasDuration();
     const double top = markerTop();
     const double margin = CueMarkerWithLabel::hitMargin;
     // Later markers are drawn over earlier ones, so they are asked first.
     for (int i = int(cues.size()) - 1; i >= 0; --i) {
-        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
+        const CueMarkerWithLabel marker{i + 1, state_->cues().draggingCuePointID() == cues[i].id};
         const double x = cues[i].timePosition.value_or(0.0) * scale - state_->viewport().scrollOffset();
         if (placedMarker(marker, x, top).adjusted(-margin, -margin, margin, margin).contains(point))
             return cues[i].id;
@@ -334,14 +334,14 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
         }
     }
 
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     const double top = markerTop();
     for (int i = 0; i < cues.size(); ++i) {
         const double x = cues[i].timePosition.value_or(0.0) / duration * content - offset;
         // Off-screen markers cost nothing; their badges are at most a few points wide.
         if (x < -40 || x > width() + 40)
             continue;
-        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
+        const CueMarkerWithLabel marker{i + 1, state_->cues().draggingCuePointID() == cues[i].id};
         painter.drawPixmap(placedMarker(marker, x, top).topLeft(), markerPixmap(marker));
     }
 
@@ -376,7 +376,7 @@ void WaveformCanvas::mousePressEvent(QMouseEvent* event)
     pressStart_ = position;
     markerPress_.reset();
     if (const auto id = cueAt(position)) {
-        const QList<CuePoint> cues = state_->effectiveCuePoints();
+        const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
         const auto index = std::find_if(cues.begin(), cues.end(), [&](const CuePoint& c) { return c.id == *id; });
         markerPress_ = MarkerPress{*id, cueMarkerX(int(index - cues.begin())) + state_->viewport().scrollOffset()};
         return;
@@ -393,8 +393,8 @@ void WaveformCanvas::mouseMoveEvent(QMouseEvent* event)
         if (!markerPress_->dragging && drag.distance() > WaveformEditorState::selectionThreshold)
             markerPress_->dragging = true;
         if (markerPress_->dragging)
-            state_->handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id, markerPress_->contentX,
-                                         contentWidth(), state_->canvasDuration());
+            state_->cues().handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id,
+                                                markerPress_->contentX, contentWidth(), state_->canvasDuration());
         return;
     }
     state_->handleCanvasDragChanged(drag, contentWidth(), event->modifiers());
@@ -408,7 +408,7 @@ void WaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
     pressStart_.reset();
     const std::optional<MarkerPress> marker = std::exchange(markerPress_, std::nullopt);
     if (marker && marker->dragging) {
-        state_->handleCueDragEnded();
+        state_->cues().handleCueDragEnded();
         return;
     }
     // A marker pressed without being dragged is a click on the waveform there.
@@ -450,7 +450,7 @@ std::unique_ptr<QMenu> WaveformCanvas::contextMenuAt(QPointF point)
         const quint32 cue = *id;
         connect(remove, &QAction::triggered, menu.get(), [state, cue] {
             if (state)
-                state->deleteCuePoint(cue, true);
+                state->cues().deleteCuePoint(cue, true);
         });
         return menu;
     }

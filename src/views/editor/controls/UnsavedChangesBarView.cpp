@@ -38,17 +38,17 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     white.setColor(QPalette::WindowText, Qt::white);
     message_->setPalette(white);
 
-    auto makeTool = [this](const QString& symbol, void (WaveformEditorState::*action)()) {
+    auto makeTool = [this](const QString& symbol, void (CueDocument::*action)()) {
         auto* button = new QToolButton(this);
         button->setIcon(SymbolIcons::icon(symbol, Qt::white));
         button->setIconSize({12, 12});
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(borderedStyle);
-        connect(button, &QToolButton::clicked, state_, action);
+        connect(button, &QToolButton::clicked, &state_->cues(), action);
         return button;
     };
-    undo_ = makeTool(QStringLiteral("arrow.uturn.backward"), &WaveformEditorState::undoCueEdit);
-    redo_ = makeTool(QStringLiteral("arrow.uturn.forward"), &WaveformEditorState::redoCueEdit);
+    undo_ = makeTool(QStringLiteral("arrow.uturn.backward"), &CueDocument::undoCueEdit);
+    redo_ = makeTool(QStringLiteral("arrow.uturn.forward"), &CueDocument::redoCueEdit);
 
     auto makeButton = [this](const QString& title) {
         auto* button = new QPushButton(title, this);
@@ -73,7 +73,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
         if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
             state_->discardAudioChanges();
         else
-            state_->discardCueEdits();
+            state_->cues().discardCueEdits();
     });
     refresh();
 }
