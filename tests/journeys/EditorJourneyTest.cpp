@@ -245,7 +245,7 @@ TEST_F(EditorJourneyTest, SaveLeavesAFileChangedSinceTheEditBeganAlone)
 
     testing::internal::CaptureStdout();
     QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
-    const bool ended = waitFor([&] { return !editor->state()->isSaving(); }, 20000);
+    const bool ended = waitFor([&] { return !editor->state()->work().isSaving(); }, 20000);
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
     EXPECT_EQ(printed, "Failed to save audio changes: \"tone.wav\" has changed on disk since the edit began; "

@@ -15,12 +15,12 @@ std::optional<double> WaveformEditorState::knownDuration() const
 {
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return std::nullopt;
-    return effectiveDuration();
+    return work_.effectiveDuration();
 }
 
 double WaveformEditorState::canvasDuration() const
 {
-    const double duration = effectiveDuration();
+    const double duration = work_.effectiveDuration();
     return duration > 0 ? duration : 1.0;
 }
 

@@ -54,7 +54,7 @@ void WaveformEditorState::toggleSlicePlayback(int index, double startTime, doubl
     if (!knownDuration())
         return;
     selectSliceRange(index, startTime, endTime);
-    audioPlayer_->playSlice(sample_, startTime, endTime, std::nullopt, editedAudioURL_);
+    audioPlayer_->playSlice(sample_, startTime, endTime, std::nullopt, work_.editedAudioURL());
 }
 
 void WaveformEditorState::togglePlaySelection()
@@ -64,7 +64,7 @@ void WaveformEditorState::togglePlaySelection()
     const auto range = audioPlayer_->selectionRange();
     if (!range)
         return;
-    const double duration = effectiveDuration();
+    const double duration = work_.effectiveDuration();
     const bool isPlayingRange = duration > 0
                                 && std::abs(audioPlayer_->sliceStartTime() - range->start * duration) < rangeTolerance
                                 && std::abs(audioPlayer_->sliceEndTime() - range->end * duration) < rangeTolerance;
@@ -84,11 +84,11 @@ void WaveformEditorState::playSelection()
     if (!audioPlayer_)
         return;
     const auto range = audioPlayer_->selectionRange();
-    const double duration = effectiveDuration();
+    const double duration = work_.effectiveDuration();
     if (!range || !(duration > 0))
         return;
     setSelectedSliceIndex(std::nullopt);
-    audioPlayer_->playSlice(sample_, range->start * duration, range->end * duration, std::nullopt, editedAudioURL_);
+    audioPlayer_->playSlice(sample_, range->start * duration, range->end * duration, std::nullopt, work_.editedAudioURL());
 }
 
 QString WaveformEditorState::playSelectionSymbol() const

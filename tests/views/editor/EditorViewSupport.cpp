@@ -70,7 +70,7 @@ void EditorViewTest::open(const SamplePtr& sample, QSize size)
     view->setWaveformGenerator(&generator);
     view->setAnimated(false);
     QDir().mkpath(temporary);
-    view->state()->setTemporaryFolder(temporary);
+    view->state()->work().setTemporaryFolder(temporary);
     view->resize(size);
     view->show();
     view->activateWindow();

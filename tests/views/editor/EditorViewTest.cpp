@@ -249,7 +249,7 @@ TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
     EXPECT_FALSE(bar->isVisible());
 
     select(*player, 0.0, 0.25);
-    state().perform(EditCommand::fadeInLinear);
+    state().work().perform(EditCommand::fadeInLinear);
     finish(state());
     waitLoaded();
     ASSERT_TRUE(bar->isVisible());

@@ -17,9 +17,9 @@ protected:
     void expectCleanSecondSample()
     {
         EXPECT_EQ(editor->sample(), secondSample);
-        EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+        EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
         EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
-        EXPECT_EQ(editor->editVersion(), 0);
+        EXPECT_EQ(editor->work().editVersion(), 0);
         EXPECT_EQ(player->editedAudioURL(), std::nullopt);
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
         EXPECT_EQ(bytes(first), firstBytes);
@@ -30,25 +30,25 @@ protected:
 TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::cropToSelection);
+    editor->work().perform(EditCommand::cropToSelection);
     editor->setSample(secondSample);
     finish(*editor);
     expectCleanSecondSample();
 
     // The same while the command is already at work on its files.
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::cutSelection);
+    editor->work().perform(EditCommand::cutSelection);
     bool switched = false;
-    QObject::connect(editor.get(), &WaveformEditorState::isProcessingChanged, editor.get(), [&] {
-        if (editor->isProcessing() && !switched) {
+    QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
+        if (editor->work().isProcessing() && !switched) {
             switched = true;
             editor->setSample(firstSample);
         }
     });
     finish(*editor);
     ASSERT_TRUE(switched);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->editVersion(), 0);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
     EXPECT_EQ(bytes(first), firstBytes);
     EXPECT_EQ(bytes(second), secondBytes);
@@ -57,21 +57,21 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
 TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
     select(*player, 0.5, 1.0);
-    editor->perform(EditCommand::cropToSelection);
+    editor->work().perform(EditCommand::cropToSelection);
     bool discarded = false;
-    QObject::connect(editor.get(), &WaveformEditorState::isProcessingChanged, editor.get(), [&] {
-        if (editor->isProcessing() && !discarded) {
+    QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
+        if (editor->work().isProcessing() && !discarded) {
             discarded = true;
-            editor->discardAudioChanges();
+            editor->work().discardAudioChanges();
         }
     });
     finish(*editor);
     ASSERT_TRUE(discarded);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->editedDuration(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedDuration(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(first), firstBytes);
 }
@@ -79,19 +79,19 @@ TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
-    const QByteArray edited = bytes(*editor->editedAudioURL());
-    editor->saveAudioChanges();
+    const QByteArray edited = bytes(*editor->work().editedAudioURL());
+    editor->work().saveAudioChanges();
     editor->setSample(secondSample);
     finish(*editor);
 
     EXPECT_EQ(bytes(first), edited);
     EXPECT_EQ(firstSample->contentVersion(), 1);
     EXPECT_EQ(secondSample->contentVersion(), 0);
-    EXPECT_FALSE(editor->isSaving());
+    EXPECT_FALSE(editor->work().isSaving());
     EXPECT_EQ(editor->sample(), secondSample);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(second), secondBytes);
 }

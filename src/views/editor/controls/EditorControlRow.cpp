@@ -120,7 +120,7 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
         QAction* action = transientsMenu_->addAction(toString(sensitivity) + QStringLiteral(" Sensitivity"));
         connect(action, &QAction::triggered, this, [target, sensitivity] {
             if (target)
-                target->autoDetectTransients(sensitivity);
+                target->work().autoDetectTransients(sensitivity);
         });
     }
     transients_ = makeMenuButton(this, QStringLiteral("Transients"), QStringLiteral("waveform.badge.plus"),
@@ -168,7 +168,7 @@ void EditorControlRow::refresh()
     const auto range = player ? player->selectionRange() : std::nullopt;
     wantsSelection_ = range.has_value();
     if (range) {
-        const double shown = state_->effectiveDuration();
+        const double shown = state_->work().effectiveDuration();
         selection_->setText(formatWaveformTime(range->start * shown) + QStringLiteral(" - ")
                             + formatWaveformTime(range->end * shown));
         setSymbol(playSelection_, state_->playSelectionSymbol());

@@ -64,14 +64,14 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     discard_ = makeButton(QStringLiteral("Discard"));
     discard_->setStyleSheet(borderedStyle);
     connect(save_, &QPushButton::clicked, this, [this] {
-        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->saveAudioChanges();
+        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->work().saveAudioChanges();
         else
-            state_->saveCuePoints();
+            state_->work().saveCuePoints();
     });
     connect(discard_, &QPushButton::clicked, this, [this] {
-        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->discardAudioChanges();
+        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->work().discardAudioChanges();
         else
             state_->cues().discardCueEdits();
     });
@@ -80,7 +80,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
 
 void UnsavedChangesBarView::refresh()
 {
-    const UnsavedChangesBar bar = state_->unsavedChangesBar();
+    const UnsavedChangesBar bar = state_->work().unsavedChangesBar();
     if (bar == shown_ && isHidden() == (bar.state == UnsavedChangesBar::State::hidden))
         return;
     const bool layoutChanged = bar.state != shown_.state;
