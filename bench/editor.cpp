@@ -100,11 +100,11 @@ PaintFigures paintAt(WaveformEditorView& view, AudioPlayer& player, double zoom,
     QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> moved, playing;
     for (int round = 0; round < 7; ++round) {
-        state.setZoomLevel(zoom);
-        state.applyZoomSlider();
+        state.viewport().setZoomLevel(zoom);
+        state.viewport().applyZoomSlider();
         // A slightly different offset every round, so that nothing drawn before is reused;
         // zoomed out, where nothing scrolls, a width one point different.
-        state.scrollToOverviewFraction(fraction + 1e-6 * round);
+        state.viewport().scrollToOverviewFraction(fraction + 1e-6 * round);
         if (zoom == 1)
             view.resize(editorSize + QSize(round % 2, 0));
         moved.push_back(paintMs(canvas, image));
@@ -195,7 +195,7 @@ int run(int argc, char** argv)
     // Twenty Ctrl+wheel steps in, each painted before the next.
     playing(player, sample);
     WaveformEditorState& state = *editor.view->state();
-    state.fitToView();
+    state.viewport().fitToView();
     WaveformCanvas* canvas = editor.view->canvas();
     QImage image(canvas->size(), QImage::Format_ARGB32_Premultiplied);
     double worst = 0;
@@ -213,7 +213,7 @@ int run(int argc, char** argv)
     }
     const double total = milliseconds(gesture);
     std::printf("zoom gesture of 20 steps (to %.0fx): %.1f ms in all, %.2f ms a step, worst step %.2f ms\n",
-                state.zoomLevel(), total, total / 20, worst);
+                state.viewport().zoomLevel(), total, total / 20, worst);
     player.setIsPlaying(false);
     printMachine("at the end");
     return 0;

@@ -87,9 +87,9 @@ public:
         ASSERT_TRUE(waitFor([&] { return player->editor() && player->editor()->isVisible(); }));
         WaveformEditorView* editor = playerEditor();
         ASSERT_TRUE(waitFor([&] { return !editor->state()->isLoadingWaveform(); }));
-        EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 3);
+        EXPECT_EQ(editor->state()->cues().effectiveCuePoints().size(), 3);
         const double x = 0.9 / editor->state()->canvasDuration() * editor->canvas()->contentWidth()
-                       - editor->state()->scrollOffset();
+                       - editor->state()->viewport().scrollOffset();
         QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier,
                           QPoint(int(std::lround(x)), editor->canvas()->height() / 2));
         UnsavedChangesBarView* bar = editor->canvas()->unsavedChangesBar();

@@ -48,7 +48,7 @@ protected:
     QPoint at(double seconds) const
     {
         const double x = seconds / editor->state()->canvasDuration() * editor->canvas()->contentWidth()
-                       - editor->state()->scrollOffset();
+                       - editor->state()->viewport().scrollOffset();
         return {int(std::lround(x)), editor->canvas()->height() / 2};
     }
 
@@ -130,15 +130,15 @@ TEST_F(EditorJourneyTest, CuePointAndFadeAreSavedIntoTheFileAndUndoAndDiscardLea
     QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
     ASSERT_TRUE(waitFor([&] { return bar()->isVisible(); }));
     EXPECT_EQ(bar()->messageLabel()->text(), "Cues modified");
-    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 5);
+    EXPECT_EQ(editor->state()->cues().effectiveCuePoints().size(), 5);
     QTest::mouseClick(bar()->undoButton(), Qt::LeftButton);
-    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 4);
+    EXPECT_EQ(editor->state()->cues().effectiveCuePoints().size(), 4);
 
     // A fade, discarded: the file stays as it was.
     fadeIn();
     QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !bar()->isVisible(); }));
-    EXPECT_EQ(editor->state()->effectiveCuePoints().size(), 4);
+    EXPECT_EQ(editor->state()->cues().effectiveCuePoints().size(), 4);
     EXPECT_EQ(contents(path), original) << "discarding leaves the file as it was";
 
     // A cue point, saved; then a fade, saved.
@@ -245,7 +245,7 @@ TEST_F(EditorJourneyTest, SaveLeavesAFileChangedSinceTheEditBeganAlone)
 
     testing::internal::CaptureStdout();
     QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
-    const bool ended = waitFor([&] { return !editor->state()->isSaving(); }, 20000);
+    const bool ended = waitFor([&] { return !editor->state()->work().isSaving(); }, 20000);
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(ended);
     EXPECT_EQ(printed, "Failed to save audio changes: \"tone.wav\" has changed on disk since the edit began; "

@@ -54,7 +54,7 @@ void WaveformEditorState::toggleSlicePlayback(int index, double startTime, doubl
     if (!knownDuration())
         return;
     selectSliceRange(index, startTime, endTime);
-    audioPlayer_->playSlice(sample_, startTime, endTime, std::nullopt, editedAudioURL_);
+    audioPlayer_->playSlice(sample_, startTime, endTime, std::nullopt, work_.editedAudioURL());
 }
 
 void WaveformEditorState::togglePlaySelection()
@@ -64,7 +64,7 @@ void WaveformEditorState::togglePlaySelection()
     const auto range = audioPlayer_->selectionRange();
     if (!range)
         return;
-    const double duration = effectiveDuration();
+    const double duration = work_.effectiveDuration();
     const bool isPlayingRange = duration > 0
                                 && std::abs(audioPlayer_->sliceStartTime() - range->start * duration) < rangeTolerance
                                 && std::abs(audioPlayer_->sliceEndTime() - range->end * duration) < rangeTolerance;
@@ -84,11 +84,11 @@ void WaveformEditorState::playSelection()
     if (!audioPlayer_)
         return;
     const auto range = audioPlayer_->selectionRange();
-    const double duration = effectiveDuration();
+    const double duration = work_.effectiveDuration();
     if (!range || !(duration > 0))
         return;
     setSelectedSliceIndex(std::nullopt);
-    audioPlayer_->playSlice(sample_, range->start * duration, range->end * duration, std::nullopt, editedAudioURL_);
+    audioPlayer_->playSlice(sample_, range->start * duration, range->end * duration, std::nullopt, work_.editedAudioURL());
 }
 
 QString WaveformEditorState::playSelectionSymbol() const
@@ -106,51 +106,13 @@ QString WaveformEditorState::slicePlaySymbol(int index) const
 
 bool WaveformEditorState::startEditingSelectedSlice()
 {
-    if (!selectedSliceIndex_ || editingSliceIndex_)
+    if (!selectedSliceIndex_ || cues_.editingSliceIndex())
         return false;
     const QList<Slice> slices = computeSlices();
     const auto slice = std::find_if(slices.begin(), slices.end(),
                                     [this](const Slice& s) { return s.index == *selectedSliceIndex_; });
     if (slice == slices.end() || !slice->cueIndex)
         return false;
-    startEditingLabel(slice->index, *slice->cueIndex);
+    cues_.startEditingLabel(slice->index, *slice->cueIndex);
     return true;
-}
-
-void WaveformEditorState::startEditingLabel(int index, int cueIndex)
-{
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex < 0 || cueIndex >= points.size())
-        return;
-    setEditingLabelText(points[cueIndex].label.value_or(QString()));
-    setEditingSliceIndex(index);
-}
-
-void WaveformEditorState::commitLabelEdit(int cueIndex)
-{
-    if (!editingSliceIndex_)
-        return;
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex >= 0 && cueIndex < points.size())
-        renameCuePoint(points[cueIndex].id, editingLabelText_, true);
-    closeLabelEdit();
-}
-
-void WaveformEditorState::cancelLabelEdit()
-{
-    if (editingSliceIndex_)
-        closeLabelEdit();
-}
-
-void WaveformEditorState::closeLabelEdit()
-{
-    setEditingSliceIndex(std::nullopt);
-    setEditingLabelText(QString());
-}
-
-void WaveformEditorState::deleteCuePointAtIndex(int cueIndex)
-{
-    const QList<CuePoint> points = effectiveCuePoints();
-    if (cueIndex >= 0 && cueIndex < points.size())
-        deleteCuePoint(points[cueIndex].id, true);
 }

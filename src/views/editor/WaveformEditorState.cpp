@@ -2,26 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "platform/Observable.h"
-#include "views/editor/files/EditorTaskQueue.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
-
-namespace {
-
-// For fields that report their change together with others, in one stateChanged.
-template <typename Field, typename Value>
-bool assignIfChanged(Field& field, Value&& value)
-{
-    if (field == value)
-        return false;
-    field = std::forward<Value>(value);
-    return true;
-}
-
-} // namespace
 
 WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
                                          RescanLibrary onRescanLibrary, RescanFolder onRescanFolder,
@@ -31,18 +13,18 @@ WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPla
       audioPlayer_(audioPlayer),
       playerHeight_(playerHeight),
       onRescanLibrary_(std::move(onRescanLibrary)),
-      onRescanFolder_(std::move(onRescanFolder)),
-      temporaryFolder_(QDir::tempPath()),
-      fileTasks_(new EditorTaskQueue(this))
+      cues_([this] { return work_.effectiveDuration(); }),
+      work_(audioPlayer, cues_,
+            EditWork::Screen{[this] { return effectivePlayheadPosition(); }, [this] { clearSelection(); }},
+            std::move(onRescanFolder))
 {
-    connect(fileTasks_, &EditorTaskQueue::idle, this, &WaveformEditorState::fileTasksIdle);
+    connect(&work_, &EditWork::changed, this, &WaveformEditorState::stateChanged);
+    connect(&viewport_, &WaveformViewport::changed, this, &WaveformEditorState::stateChanged);
+    connect(&cues_, &CueDocument::changed, this, &WaveformEditorState::stateChanged);
+    cues_.setSample(sample_);
+    work_.setSample(sample_);
     connectSample();
     connectPlayer();
-}
-
-WaveformEditorState::~WaveformEditorState()
-{
-    stop_.request_stop();
 }
 
 // The derived values read these properties of the sample and the player, so their changes
@@ -84,6 +66,8 @@ void WaveformEditorState::setSample(SamplePtr sample)
         return;
     const bool another = !sameSample(sample_, sample);
     sample_ = std::move(sample);
+    cues_.setSample(sample_);
+    work_.setSample(sample_);
     connectSample();
     if (another)
         resetForNewSample();
@@ -120,42 +104,6 @@ void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
     setObservable(this, playheadPosition_, position, &WaveformEditorState::stateChanged);
 }
 
-void WaveformEditorState::setScrollOffset(double offset)
-{
-    if (setObservable(this, scrollOffset_, offset, &WaveformEditorState::scrollOffsetChanged))
-        emit stateChanged();
-}
-
-void WaveformEditorState::setViewportWidth(double width)
-{
-    setObservable(this, viewportWidth_, width, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setIsDraggingScroll(bool dragging)
-{
-    setObservable(this, isDraggingScroll_, dragging, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setDraggingCuePointID(std::optional<quint32> id)
-{
-    setObservable(this, draggingCuePointID_, id, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setDragStartOffset(double offset)
-{
-    setObservable(this, dragStartOffset_, offset, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setEditingSliceIndex(std::optional<int> index)
-{
-    setObservable(this, editingSliceIndex_, index, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setEditingLabelText(const QString& text)
-{
-    setObservable(this, editingLabelText_, text, &WaveformEditorState::stateChanged);
-}
-
 void WaveformEditorState::setIsFocused(bool focused)
 {
     setObservable(this, isFocused_, focused, &WaveformEditorState::stateChanged);
@@ -176,97 +124,13 @@ void WaveformEditorState::setIsDraggingSelection(bool dragging)
     setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::stateChanged);
 }
 
-void WaveformEditorState::setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints)
-{
-    // Every store is an edit, even of an equal list: the bar then reports unsaved cue changes.
-    setObservableAlways(this, editedCuePoints_, std::move(cuePoints), &WaveformEditorState::editedCuePointsChanged);
-    emit stateChanged();
-}
-
-void WaveformEditorState::setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo)
-{
-    const bool undoChanged = assignIfChanged(cueUndoStack_, std::move(undo));
-    const bool redoChanged = assignIfChanged(cueRedoStack_, std::move(redo));
-    if (undoChanged || redoChanged)
-        emit stateChanged();
-}
-
-WaveformEditorState::PendingAudio WaveformEditorState::pendingAudio() const
-{
-    return {editedAudioURL_,      editedDuration_,      splitSecondFileURL_,
-            splitSecondFinalURL_, splitSecondDuration_, editedAudioSource_};
-}
-
-void WaveformEditorState::setPendingAudio(PendingAudio pending)
-{
-    const bool audioChanged = assignIfChanged(editedAudioURL_, pending.editedAudioURL);
-    bool changed = audioChanged;
-    changed |= assignIfChanged(editedDuration_, pending.editedDuration);
-    const bool secondChanged = assignIfChanged(splitSecondFileURL_, pending.splitSecondFileURL);
-    changed |= secondChanged;
-    changed |= assignIfChanged(splitSecondFinalURL_, pending.splitSecondFinalURL);
-    changed |= assignIfChanged(splitSecondDuration_, pending.splitSecondDuration);
-    editedAudioSource_ = pending.editedAudioSource;
-    if (audioChanged || secondChanged)
-        syncPlayerAudioURL();
-    if (changed)
-        emit stateChanged();
-}
-
-void WaveformEditorState::setEditVersion(int version)
-{
-    setObservable(this, editVersion_, version, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setIsSaving(bool saving)
-{
-    setObservable(this, isSaving_, saving, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setIsProcessing(bool processing)
-{
-    if (setObservable(this, isProcessing_, processing, &WaveformEditorState::isProcessingChanged))
-        emit stateChanged();
-}
-
-QString WaveformEditorState::effectiveAudioURL() const
-{
-    if (splitSecondFileURL_)
-        return *splitSecondFileURL_;
-    if (editedAudioURL_)
-        return *editedAudioURL_;
-    return sample_ ? sample_->url() : QString();
-}
-
-double WaveformEditorState::effectiveDuration() const
-{
-    if (splitSecondFileURL_ && splitSecondDuration_)
-        return *splitSecondDuration_;
-    if (editedDuration_)
-        return *editedDuration_;
-    return sample_ ? sample_->duration().value_or(0.0) : 0.0;
-}
-
-double WaveformEditorState::timeAt(double fraction) const
-{
-    return fraction * effectiveDuration();
-}
-
-QList<CuePoint> WaveformEditorState::effectiveCuePoints() const
-{
-    QList<CuePoint> points = editedCuePoints_ ? *editedCuePoints_ : (sample_ ? sample_->cuePoints() : QList<CuePoint>{});
-    std::stable_sort(points.begin(), points.end(),
-                     [](const CuePoint& a, const CuePoint& b) { return a.sampleOffset < b.sampleOffset; });
-    return points;
-}
-
 QList<Slice> WaveformEditorState::computeSlices() const
 {
     // The stored duration must be known, as for every cue operation; the slices then end where
     // the audio shown ends, the same audio their cue times are measured in.
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return {};
-    return ::computeSlices(effectiveCuePoints(), effectiveDuration());
+    return ::computeSlices(cues_.effectiveCuePoints(), work_.effectiveDuration());
 }
 
 bool WaveformEditorState::isCurrentSample() const
@@ -300,32 +164,7 @@ std::optional<std::pair<double, double>> WaveformEditorState::normalizedSelectio
 
 WaveformTaskID WaveformEditorState::waveformTaskID() const
 {
-    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, editVersion_};
-}
-
-EditToken WaveformEditorState::editToken() const
-{
-    return {sample_ ? sample_->id() : QUuid(), generation_};
-}
-
-QString WaveformEditorState::scopeLocation() const
-{
-    if (!sample_)
-        return {};
-    if (sample_->libraryURL())
-        return *sample_->libraryURL();
-    return QFileInfo(sample_->url()).path();
-}
-
-void WaveformEditorState::stopPlayer()
-{
-    if (audioPlayer_)
-        audioPlayer_->stop();
-}
-
-bool WaveformEditorState::hasPendingFileTasks() const
-{
-    return !fileTasks_->isIdle();
+    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_.editVersion()};
 }
 
 void WaveformEditorState::clearSelection()
@@ -337,51 +176,12 @@ void WaveformEditorState::clearSelection()
         audioPlayer_->setSelectionRange(std::nullopt);
 }
 
-void WaveformEditorState::syncPlayerAudioURL()
-{
-    if (!audioPlayer_)
-        return;
-    const QString shown = effectiveAudioURL();
-    if (sample_ && shown == sample_->url())
-        audioPlayer_->setEditedAudioURL(std::nullopt);
-    else
-        audioPlayer_->setEditedAudioURL(shown, sample_ ? std::optional<QUuid>(sample_->id()) : std::nullopt);
-}
-
 void WaveformEditorState::resetForNewSample()
 {
-    // Tasks asked for on the previous sample must not reach this one's state.
-    ++generation_;
-    dropWorkingCopy();
-    if (audioPlayer_)
-        audioPlayer_->setEditedAudioURL(std::nullopt);
+    work_.reset();
     clearSelection();
-    storeZoomSlider(0);
-    setLastAppliedZoom(1.0);
-    setScrollOffset(0);
+    viewport_.reset();
     setPlayheadPosition(std::nullopt);
     setSelectedSliceIndex(std::nullopt);
-    if (editedCuePoints_)
-        setEditedCuePoints(std::nullopt);
-    setCueStacks({}, {});
-    if (editingSliceIndex_) {
-        setEditingSliceIndex(std::nullopt);
-        setEditingLabelText(QString());
-    }
-}
-
-void WaveformEditorState::dropWorkingCopy()
-{
-    if (!editedAudioURL_)
-        return;
-    ++generation_;
-    QStringList files{*editedAudioURL_};
-    if (splitSecondFileURL_)
-        files.append(*splitSecondFileURL_);
-    stopPlayer();
-    setPendingAudio({});
-    if (audioPlayer_)
-        audioPlayer_->setEditedAudioURL(std::nullopt);
-    setEditVersion(0);
-    removeLater(files);
+    cues_.reset();
 }

@@ -5,15 +5,13 @@
 #include "audio/waveform/StereoWaveformData.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
-#include "views/editor/CueUndoEntry.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/UnsavedChangesBar.h"
 #include "views/editor/WaveformTaskID.h"
-#include "library/editing/AudioEditService.h"
-#include "views/editor/files/EditToken.h"
-#include "views/editor/geometry/ScrollGestureEvent.h"
+#include "views/editor/work/EditWork.h"
 #include "views/editor/geometry/Slice.h"
-#include "views/editor/geometry/WaveformZoom.h"
+#include "views/editor/cues/CueDocument.h"
+#include "views/editor/viewport/WaveformViewport.h"
 
 #include <QList>
 #include <QObject>
@@ -21,39 +19,23 @@
 #include <QPointer>
 #include <QString>
 
-#include <qcoro/qcorotask.h>
-
-#include <chrono>
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <utility>
 
-class EditorTaskQueue;
-
-// The waveform editor's working state: what it shows of one sample, the unsaved cue and audio
-// edits, and every operation on them. The editor's widgets draw this object and send it their
-// gestures; it outlives them, and a different sample shown in the same editor resets it.
+// The waveform editor's working state: what it shows of one sample, the selection and the
+// playhead, composed with the parts that hold the rest (the viewport, the cue edits and the work
+// on files) and wired to the sample and the player. The editor's widgets draw this object and
+// send it their gestures; it outlives them, and a different sample shown in the same editor
+// resets it. Main thread only.
 //
-// Main thread only. File work (working copies, region edits, saves, transient detection) runs
-// off the main thread, one task at a time in the order the user asked for it; each task carries
-// the edit token of the moment it was asked for and leaves the editor alone once that token is
-// stale (another sample shown, the edits discarded or saved).
-//
-// Positions on the waveform are fractions 0…1 of the audio shown (effectiveAudioURL), which is
-// effectiveDuration() seconds long; every conversion between fractions, seconds and frames uses
-// that duration.
+// Positions on the waveform are fractions 0…1 of the audio shown (work().effectiveAudioURL()).
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
     using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
     using FileSaved = AudioEditService::FileSaved;
-    enum class NewSampleMode { cut, copy };
-    enum class ScrollAnimation { none, easeOut, easeInOut };
-    // Moves the view to an offset the way the screen animates it (0.2 s ease-out, 0.3 s
-    // ease-in-out); without an animator the offset is stored at once.
-    using ScrollAnimator = std::function<void(double offset, ScrollAnimation animation)>;
 
     // A press on the canvas and where the pointer is now, both in points of the visible area.
     struct CanvasDrag {
@@ -62,27 +44,19 @@ public:
         double distance() const;
     };
 
-    static constexpr double minZoom = WaveformZoom::minZoom;
-    static constexpr double maxZoom = WaveformZoom::maxZoom;
     static constexpr double waveformHeight = 120;
     static constexpr double zoomControlsHeight = 28;
     static constexpr double sliceHeaderHeight = 32;
     static constexpr double minimapHeight = 24;
     static constexpr int waveformSampleCount = 20000;
-    // The pause before an audio command, a save or a clean-up touches files.
-    static constexpr std::chrono::milliseconds fileTaskPause{100};
     // A canvas drag longer than this selects; a shorter one is a click.
     static constexpr double selectionThreshold = 3;
     // An Alt-drag longer than this pans; a release this close to the press is a click.
     static constexpr double panThreshold = 5;
-    // The playhead is followed once it leaves this band of the visible width.
-    static constexpr double followBandStart = 0.15;
-    static constexpr double followBandEnd = 0.85;
 
     WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
                         RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
                         QObject* parent = nullptr);
-    ~WaveformEditorState() override;
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
@@ -91,13 +65,6 @@ public:
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     double playerHeight() const { return playerHeight_; }
     void setPlayerHeight(double height);
-    void setOnRescanFolder(RescanFolder callback) { onRescanFolder_ = std::move(callback); }
-    // Without it a save updates only the sample's duration, cue points and content version.
-    void setOnFileSaved(FileSaved callback) { editing_.setOnFileSaved(std::move(callback)); }
-    // Where working copies and other temporary files go; the system's temporary folder by default.
-    const QString& temporaryFolder() const { return temporaryFolder_; }
-    void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
-    void setScrollAnimator(ScrollAnimator animator) { scrollAnimator_ = std::move(animator); }
 
     // --- View state ---
     const std::optional<StereoWaveformData>& stereoWaveformData() const { return stereoWaveformData_; }
@@ -107,35 +74,8 @@ public:
     std::optional<int> selectedSliceIndex() const { return selectedSliceIndex_; }
     // A new index scrolls the waveform to that slice.
     void setSelectedSliceIndex(std::optional<int> index);
-    double zoomSliderValue() const { return zoomSliderValue_; }
-    // The slider's own changes: the view is re-anchored on its centre (applyZoomSlider).
-    void setZoomSliderValue(double value);
-    double lastAppliedZoom() const { return lastAppliedZoom_; }
     std::optional<double> playheadPosition() const { return playheadPosition_; }
     void setPlayheadPosition(std::optional<double> position);
-    double scrollOffset() const { return scrollOffset_; }
-    void setScrollOffset(double offset);
-    double viewportWidth() const { return viewportWidth_; }
-    void setViewportWidth(double width);
-    bool isDraggingScroll() const { return isDraggingScroll_; }
-    void setIsDraggingScroll(bool dragging);
-    const std::optional<QList<CuePoint>>& editedCuePoints() const { return editedCuePoints_; }
-    std::optional<quint32> draggingCuePointID() const { return draggingCuePointID_; }
-    void setDraggingCuePointID(std::optional<quint32> id);
-    double dragStartOffset() const { return dragStartOffset_; }
-    void setDragStartOffset(double offset);
-    std::optional<int> editingSliceIndex() const { return editingSliceIndex_; }
-    void setEditingSliceIndex(std::optional<int> index);
-    const QString& editingLabelText() const { return editingLabelText_; }
-    void setEditingLabelText(const QString& text);
-    const QList<CueUndoEntry>& cueUndoStack() const { return cueUndoStack_; }
-    const QList<CueUndoEntry>& cueRedoStack() const { return cueRedoStack_; }
-    const std::optional<QString>& editedAudioURL() const { return editedAudioURL_; }
-    std::optional<double> editedDuration() const { return editedDuration_; }
-    const std::optional<QString>& splitSecondFileURL() const { return splitSecondFileURL_; }
-    const std::optional<QString>& splitSecondFinalURL() const { return splitSecondFinalURL_; }
-    std::optional<double> splitSecondDuration() const { return splitSecondDuration_; }
-    int editVersion() const { return editVersion_; }
     bool isFocused() const { return isFocused_; }
     void setIsFocused(bool focused);
     std::optional<double> selectionStart() const { return selectionStart_; }
@@ -144,92 +84,42 @@ public:
     void setSelectionEnd(std::optional<double> position);
     bool isDraggingSelection() const { return isDraggingSelection_; }
     void setIsDraggingSelection(bool dragging);
-    // A save is under way: saving again, discarding and the file-writing commands wait for it.
-    bool isSaving() const { return isSaving_; }
-    // A file task is reading or writing audio right now.
-    bool isProcessing() const { return isProcessing_; }
 
     // --- Derived values ---
-    QString effectiveAudioURL() const;
-    double effectiveDuration() const;
-    // The unsaved cue list, else the sample's own, sorted by offset (stable).
-    QList<CuePoint> effectiveCuePoints() const;
     QList<Slice> computeSlices() const;
     bool isCurrentSample() const;
     double playerProgress() const;
     double effectivePlayheadPosition() const;
     std::optional<std::pair<double, double>> normalizedSelection() const;
-    double zoomLevel() const;
-    // Stores a zoom factor as the slider's position, nothing else.
-    void setZoomLevel(double zoom);
     WaveformTaskID waveformTaskID() const;
-    EditToken editToken() const;
-    // Seconds into the audio shown at a fraction of it.
-    double timeAt(double fraction) const;
     // The length of the audio shown, only while the sample's stored duration is known: what
     // clicks, slices and the window length measure in.
     std::optional<double> knownDuration() const;
-    // The canvas's time scale: effectiveDuration(), or 1 while that is 0.
+    // The canvas's time scale: the length of the audio shown, or 1 while that is 0.
     double canvasDuration() const;
 
     // --- Zoom and scrolling ---
-    void zoomIn();
-    void zoomOut();
-    void applyZoomSlider();
-    void reanchorScroll(std::optional<double> anchor, double oldZoom, double newZoom);
-    void fitToView();
+    WaveformViewport& viewport() { return viewport_; }
+    const WaveformViewport& viewport() const { return viewport_; }
     void centerOnPlayhead();
     void scrollToSlice(int index);
-    void setClampedScrollOffset(double offset, double contentWidth);
-    void handleScrollGesture(const ScrollGestureEvent& event);
 
     // --- The canvas ---
-    // Content widths are viewportWidth() × zoomLevel() unless the caller measured its own.
-    std::pair<double, double> visibleTimeRange(double duration) const;
-    // Start and width of the overview's rectangle, as fractions of the strip.
-    std::pair<double, double> overviewViewport() const;
-    void scrollToOverviewFraction(double fraction);
     // `modifiers`: the keys held when the event is handled; Alt pans and adds cue points,
     // Shift keeps the selection on a click.
     void handleCanvasDragChanged(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
     void handleCanvasDragEnded(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
     void handleWaveformClick(Qt::KeyboardModifiers modifiers, double x, double contentWidth);
-    // A cue marker dragged `translationX` points from where it was (`markerX`) when the drag began.
-    void handleCueDragChanged(double translationX, quint32 cueID, double markerX, double contentWidth,
-                              double duration);
-    void handleCueDragEnded();
-    // Width changes of a point or less are ignored.
-    void updateViewportWidth(double width);
     // During playback of this sample, scrolls once the playhead leaves the central band.
     void followPlayhead(double contentWidth);
 
     // --- Cue points ---
-    // `time`: seconds into the audio shown.
-    void addCuePoint(bool recordUndo, double time);
-    // `x` and `width` in points of the zoomed waveform; `duration` of the audio it shows.
-    void moveCuePoint(quint32 id, double x, double width, double duration);
-    void deleteCuePoint(quint32 id, bool recordUndo);
-    void renameCuePoint(quint32 id, const QString& label, bool recordUndo);
-    void pushCueUndo(const QString& actionName);
-    bool canUndoCueEdit() const { return !cueUndoStack_.isEmpty(); }
-    bool canRedoCueEdit() const { return !cueRedoStack_.isEmpty(); }
-    void undoCueEdit();
-    void redoCueEdit();
-    void saveCuePoints();
-    void discardCueEdits();
-    void autoDetectTransients(TransientSensitivity sensitivity);
-    void applyDetectedTransients(const QList<CuePoint>& cuePoints);
+    CueDocument& cues() { return cues_; }
+    const CueDocument& cues() const { return cues_; }
 
-    // --- Audio edit commands ---
-    bool isEnabled(EditCommand command) const;
-    void perform(EditCommand command);
-    void spliceAtPlayhead();
-    void spliceSelection();
-    void splitAtPlayhead();
-    void cropToSelection();
-    void cutSelection();
-    void applyFadeToSelection(bool fadeIn, bool logarithmic);
-    void newSampleFromSelection(NewSampleMode mode);
+    // --- Audio edits, saving and discarding ---
+    EditWork& work() { return work_; }
+    const EditWork& work() const { return work_; }
     void clearSelection();
 
     // --- Slices and their labels ---
@@ -243,127 +133,41 @@ public:
     QString slicePlaySymbol(int index) const;
     // Return on the editor: renames the selected slice's cue point. False when it has none.
     bool startEditingSelectedSlice();
-    void startEditingLabel(int index, int cueIndex);
-    // Commit and cancel end the open edit; with none open they do nothing, so the first of
-    // them wins and a late one cannot rename again with the cleared text.
-    void commitLabelEdit(int cueIndex);
-    void cancelLabelEdit();
-    void deleteCuePointAtIndex(int cueIndex);
-
-    // --- Saving and discarding ---
-    UnsavedChangesBar unsavedChangesBar() const;
-    void saveAudioChanges();
-    void discardAudioChanges();
 
     // --- Another sample ---
     void resetForNewSample();
-    void dropWorkingCopy();
-    void syncPlayerAudioURL();
-
-    bool hasPendingFileTasks() const;
 
 signals:
     void stereoWaveformDataChanged();
     void isLoadingWaveformChanged();
-    void zoomSliderValueChanged();
-    void scrollOffsetChanged();
-    void editedCuePointsChanged();
-    void isProcessingChanged();
     // Any change of the state, or of a property of the sample or the player that a derived
     // value reads.
     void stateChanged();
     // The player's position moved: apart from stateChanged, which would have every part
     // refresh at each poll while playing, where only the playhead and its time move.
     void playbackPositionChanged();
-    // Every queued file task has ended.
-    void fileTasksIdle();
 
 private:
-    struct PendingAudio {
-        std::optional<QString> editedAudioURL;
-        std::optional<double> editedDuration;
-        std::optional<QString> splitSecondFileURL;
-        std::optional<QString> splitSecondFinalURL;
-        std::optional<double> splitSecondDuration;
-        // The sample's file as the working copy was made from it.
-        std::optional<FileState> editedAudioSource;
-    };
-    using AudioCommand = AudioEditService::Command;
-    using AudioCommandRequest = AudioEditService::CommandRequest;
-
     void connectSample();
     void connectPlayer();
-    void setLastAppliedZoom(double zoom);
-    void storeZoomSlider(double value);
-    void setEditedCuePoints(std::optional<QList<CuePoint>> cuePoints);
-    void setCueStacks(QList<CueUndoEntry> undo, QList<CueUndoEntry> redo);
-    void restoreCueEntry(bool undoing);
-    void setPendingAudio(PendingAudio pending);
-    PendingAudio pendingAudio() const;
-    void setEditVersion(int version);
-    void setIsSaving(bool saving);
-    void setIsProcessing(bool processing);
-    QList<CuePoint> workingCueList() const;
-    QString scopeLocation() const;
-    std::optional<AudioEditFiles::Region> selectedRegion() const;
-    void stopPlayer();
-    void removeLater(QStringList files);
-    void animateScrollOffset(double offset, ScrollAnimation animation);
-    void closeLabelEdit();
     void selectSliceRange(int index, double startTime, double endTime);
 
-    void startAudioCommand(AudioCommandRequest request);
-    QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
-    QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
-    QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, AudioEditService editing);
-    QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
-    QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
-                               AudioEditService editing);
-    void takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token);
-    QCoro::Task<> runRemoval(QStringList files);
 
     SamplePtr sample_;
     QPointer<AudioPlayer> audioPlayer_;
     double playerHeight_ = 280;
     RescanLibrary onRescanLibrary_;
-    RescanFolder onRescanFolder_;
-    AudioEditService editing_;
-    QString temporaryFolder_;
-    ScrollAnimator scrollAnimator_;
     QList<QMetaObject::Connection> sampleConnections_;
+    WaveformViewport viewport_;
+    CueDocument cues_;
+    EditWork work_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;
     bool isLoadingWaveform_ = true;
     std::optional<int> selectedSliceIndex_;
-    double zoomSliderValue_ = 0;
-    double lastAppliedZoom_ = 1.0;
     std::optional<double> playheadPosition_;
-    double scrollOffset_ = 0;
-    double viewportWidth_ = 0;
-    bool isDraggingScroll_ = false;
-    std::optional<QList<CuePoint>> editedCuePoints_;
-    std::optional<quint32> draggingCuePointID_;
-    double dragStartOffset_ = 0;
-    std::optional<int> editingSliceIndex_;
-    QString editingLabelText_;
-    QList<CueUndoEntry> cueUndoStack_;
-    QList<CueUndoEntry> cueRedoStack_;
-    std::optional<QString> editedAudioURL_;
-    std::optional<double> editedDuration_;
-    std::optional<QString> splitSecondFileURL_;
-    std::optional<QString> splitSecondFinalURL_;
-    std::optional<double> splitSecondDuration_;
-    std::optional<FileState> editedAudioSource_;
-    int editVersion_ = 0;
     bool isFocused_ = false;
     std::optional<double> selectionStart_;
     std::optional<double> selectionEnd_;
     bool isDraggingSelection_ = false;
-    bool isSaving_ = false;
-    bool isProcessing_ = false;
-
-    quint64 generation_ = 0;
-    EditorTaskQueue* fileTasks_;
-    // Stopped when the editor goes, so that waiting tasks wake and find it gone.
-    std::stop_source stop_;
 };

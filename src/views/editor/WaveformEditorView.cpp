@@ -44,17 +44,17 @@ WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlaye
     scrollAnimation_ = new QVariantAnimation(this);
     connect(scrollAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         settingAnimatedOffset_ = true;
-        state_->setScrollOffset(value.toDouble());
+        state_->viewport().setScrollOffset(value.toDouble());
         settingAnimatedOffset_ = false;
     });
     // Any other move of the view, or a new zoom, ends the animation where it is.
-    connect(state_, &WaveformEditorState::scrollOffsetChanged, this, [this] {
+    connect(&state_->viewport(), &WaveformViewport::scrollOffsetChanged, this, [this] {
         if (!settingAnimatedOffset_)
             scrollAnimation_->stop();
     });
-    connect(state_, &WaveformEditorState::zoomSliderValueChanged, scrollAnimation_, &QVariantAnimation::stop);
-    state_->setScrollAnimator([this](double offset, WaveformEditorState::ScrollAnimation animation) {
-        const bool easeOut = animation == WaveformEditorState::ScrollAnimation::easeOut;
+    connect(&state_->viewport(), &WaveformViewport::zoomSliderValueChanged, scrollAnimation_, &QVariantAnimation::stop);
+    state_->viewport().setScrollAnimator([this](double offset, WaveformViewport::ScrollAnimation animation) {
+        const bool easeOut = animation == WaveformViewport::ScrollAnimation::easeOut;
         animateScroll(offset, easeOut ? easeOutMs : easeInOutMs, !easeOut);
     });
 
@@ -96,7 +96,7 @@ void WaveformEditorView::animateScroll(double offset, int milliseconds, bool eas
 {
     if (!animated_ || !isVisible()) {
         scrollAnimation_->stop();
-        state_->setScrollOffset(offset);
+        state_->viewport().setScrollOffset(offset);
         return;
     }
     // A new target while one runs (following the playhead) bends the running animation.
@@ -106,7 +106,7 @@ void WaveformEditorView::animateScroll(double offset, int milliseconds, bool eas
     }
     scrollAnimation_->setDuration(milliseconds);
     scrollAnimation_->setEasingCurve(easeInOut ? QEasingCurve::InOutQuad : QEasingCurve::OutQuad);
-    scrollAnimation_->setStartValue(state_->scrollOffset());
+    scrollAnimation_->setStartValue(state_->viewport().scrollOffset());
     scrollAnimation_->setEndValue(offset);
     scrollAnimation_->start();
 }
@@ -115,20 +115,20 @@ void WaveformEditorView::stateChanged()
 {
     // The window-wide flag follows the label editing, whatever ends it (commit, cancel,
     // another sample).
-    const bool editing = state_->editingSliceIndex().has_value();
+    const bool editing = state_->cues().editingSliceIndex().has_value();
     if (editing != wasEditingLabel_) {
         wasEditingLabel_ = editing;
         TextEditingState::shared().setIsEditing(editing);
     }
     QPointer<WaveformEditorState> state(state_);
-    undoMonitor_->update({state_->canUndoCueEdit(), state_->canRedoCueEdit(),
+    undoMonitor_->update({state_->cues().canUndoCueEdit(), state_->cues().canRedoCueEdit(),
                           [state] {
                               if (state)
-                                  state->undoCueEdit();
+                                  state->cues().undoCueEdit();
                           },
                           [state] {
                               if (state)
-                                  state->redoCueEdit();
+                                  state->cues().redoCueEdit();
                           },
                           state_->isFocused() && !editing});
     layoutChildren();
@@ -163,7 +163,7 @@ void WaveformEditorView::layoutChildren()
     const int w = width();
     const int inner = std::max(0, w - 2 * paddingX);
     int y = 0;
-    const bool zoomed = state_->zoomLevel() > 1;
+    const bool zoomed = state_->viewport().zoomLevel() > 1;
     overview_->setVisible(zoomed);
     if (zoomed) {
         y += areaTop;
@@ -189,18 +189,18 @@ void WaveformEditorView::layoutChildren()
 void WaveformEditorView::keyPressEvent(QKeyEvent* event)
 {
     // Keys for the label editor are never taken here.
-    if (state_->editingSliceIndex()) {
+    if (state_->cues().editingSliceIndex()) {
         event->ignore();
         return;
     }
     const QString text = event->text();
     if (text == QLatin1String("=")) {
-        state_->zoomIn();
+        state_->viewport().zoomIn();
         event->accept();
         return;
     }
     if (text == QLatin1String("-")) {
-        state_->zoomOut();
+        state_->viewport().zoomOut();
         event->accept();
         return;
     }

@@ -50,8 +50,8 @@ void WaveformLoader::start()
         state_->setIsLoadingWaveform(false);
         return;
     }
-    const QString url = state_->effectiveAudioURL();
-    const bool edited = state_->editedAudioURL() || state_->editVersion() != 0;
+    const QString url = state_->work().effectiveAudioURL();
+    const bool edited = state_->work().editedAudioURL() || state_->work().editVersion() != 0;
     if (!edited) {
         if (auto cached = WaveformLookup::stereoInMemory(*generator_, url, WaveformEditorState::waveformSampleCount)) {
             state_->setStereoWaveformData(std::move(cached));

@@ -20,7 +20,7 @@ MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer, std::function<void(
             onSampleFileSaved = std::move(onSampleFileSaved)](SamplePtr sample, double playerHeight, QWidget* parent) {
         auto* editor = new WaveformEditorView(std::move(sample), audioPlayer, playerHeight, onRescanLibrary,
                                               onRescanFolder, parent);
-        editor->state()->setOnFileSaved(onSampleFileSaved);
+        editor->state()->work().setOnFileSaved(onSampleFileSaved);
         return editor;
     };
 }

@@ -14,7 +14,7 @@ namespace {
 
 class AudioCommandsTest : public LoopEditorTest {
 protected:
-    QString working() const { return editor->editedAudioURL().value_or(QString()); }
+    QString working() const { return editor->work().editedAudioURL().value_or(QString()); }
 };
 
 TEST_F(AudioCommandsTest, MenuContentAndEnableRules)
@@ -35,14 +35,14 @@ TEST_F(AudioCommandsTest, MenuContentAndEnableRules)
         QList<EditCommand> on;
         for (const EditMenuSection& section : editMenuSections())
             for (const EditMenuItem& item : section.items)
-                if (editor->isEnabled(item.command))
+                if (editor->work().isEnabled(item.command))
                     on.append(item.command);
         return on;
     };
     EXPECT_EQ(enabled(), QList<EditCommand>{EditCommand::spliceAtPlayhead});
     for (double playhead : {0.01, 0.99}) {
         editor->setPlayheadPosition(playhead);
-        EXPECT_FALSE(editor->isEnabled(EditCommand::splitAtPlayhead)) << playhead;
+        EXPECT_FALSE(editor->work().isEnabled(EditCommand::splitAtPlayhead)) << playhead;
     }
     editor->setPlayheadPosition(0.5);
     select(*player, 0.1, 0.2);
@@ -62,16 +62,16 @@ TEST_F(AudioCommandsTest, FadesStackInOneWorkingCopy)
     EXPECT_NEAR(left[1500] / ramp(1500), 500.0 / 999.0, 1e-6);
     EXPECT_FLOAT_EQ(left[1999], ramp(1999));
     EXPECT_NEAR(channel(work, 1)[1500] / -ramp(1500), 500.0 / 999.0, 1e-6);
-    EXPECT_EQ(editor->editVersion(), 1);
+    EXPECT_EQ(editor->work().editVersion(), 1);
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(player->editedAudioURL(), work);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->editedDuration(), std::nullopt);
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->work().editedDuration(), std::nullopt);
     EXPECT_EQ(bytes(file), original);
 
     run(EditCommand::fadeOutLogarithmic, 0.75, 1.0); // frames 3000…3999
     EXPECT_EQ(working(), work);
-    EXPECT_EQ(editor->editVersion(), 2);
+    EXPECT_EQ(editor->work().editVersion(), 2);
     left = channel(work);
     EXPECT_NEAR(left[1500] / ramp(1500), 500.0 / 999.0, 1e-6) << "the first fade stays";
     const double x = 1.0 - 500.0 / 999.0;
@@ -87,9 +87,9 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
     const QString work = working();
     ASSERT_EQ(frameCount(work), 2000);
     EXPECT_EQ(channel(work)[0], ramp(1000));
-    EXPECT_EQ(editor->editedDuration(), 2.0);
-    EXPECT_EQ(editor->effectiveDuration(), 2.0);
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->work().editedDuration(), 2.0);
+    EXPECT_EQ(editor->work().effectiveDuration(), 2.0);
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_TRUE(editor->computeSlices().isEmpty());
     EXPECT_EQ(sample->cuePoints().size(), 1) << "the sample's own markers stay until a save";
     EXPECT_EQ(sample->duration(), 4.0);
@@ -111,10 +111,10 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
 
     // A cue point spliced at the middle of what is shown lands at the middle of the cropped audio.
     editor->setPlayheadPosition(0.5);
-    editor->spliceAtPlayhead();
-    ASSERT_EQ(editor->effectiveCuePoints().size(), 1);
-    EXPECT_EQ(editor->effectiveCuePoints()[0].sampleOffset, 1000u);
-    EXPECT_EQ(editor->effectiveCuePoints()[0].normalizedPosition, 0.5);
+    editor->work().spliceAtPlayhead();
+    ASSERT_EQ(editor->cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[0].sampleOffset, 1000u);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[0].normalizedPosition, 0.5);
     EXPECT_EQ(editor->computeSlices().last().endTime, 2.0);
 }
 
@@ -125,7 +125,7 @@ TEST_F(AudioCommandsTest, CutRemovesTheRegionAndFailuresChangeNothing)
     ASSERT_EQ(frameCount(work), 3000);
     EXPECT_EQ(channel(work)[999], ramp(999));
     EXPECT_EQ(channel(work)[1000], ramp(2000));
-    EXPECT_EQ(editor->editedDuration(), 3.0);
+    EXPECT_EQ(editor->work().editedDuration(), 3.0);
 
     struct Case {
         EditCommand command;
@@ -142,7 +142,7 @@ TEST_F(AudioCommandsTest, CutRemovesTheRegionAndFailuresChangeNothing)
         run(c.command, c.start, c.end);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
         EXPECT_EQ(working(), work);
-        EXPECT_EQ(editor->editVersion(), 1);
+        EXPECT_EQ(editor->work().editVersion(), 1);
         EXPECT_EQ(frameCount(work), 3000);
     }
     // The player stays stopped, the selection stays for another try.
@@ -159,7 +159,7 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     testing::internal::CaptureStdout();
     run(EditCommand::fadeInLinear, 0.1, 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fade failed: Unsupported format: flac\n");
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
 
     // Without a duration the selection commands do nothing and say nothing; the split says why.
@@ -168,9 +168,9 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     for (EditCommand command : {EditCommand::cropToSelection, EditCommand::cutSelection, EditCommand::fadeOutLinear,
                                 EditCommand::newSampleViaCut, EditCommand::newSampleViaCopy, EditCommand::splitAtPlayhead}) {
         select(*player, 0.1, 0.5);
-        editor->perform(command);
+        editor->work().perform(command);
     }
-    EXPECT_FALSE(editor->hasPendingFileTasks());
+    EXPECT_FALSE(editor->work().hasPendingFileTasks());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Split failed: missing duration or sample rate\n");
 }
 
@@ -193,9 +193,9 @@ TEST_F(AudioCommandsTest, SplitMargins)
         // Half a frame in, so that truncation lands on the frame meant.
         editor->setPlayheadPosition((double(c.frame) + 0.5) / double(c.total));
         testing::internal::CaptureStdout();
-        editor->splitAtPlayhead();
+        editor->work().splitAtPlayhead();
         const std::string printed = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(editor->hasPendingFileTasks(), c.accepted) << c.total << " " << c.frame;
+        EXPECT_EQ(editor->work().hasPendingFileTasks(), c.accepted) << c.total << " " << c.frame;
         const std::string refusal = QStringLiteral("Split failed: playhead at %1 is too close to start/end (total: %2)\n")
                                         .arg(c.frame).arg(c.total).toStdString();
         EXPECT_EQ(printed, c.accepted ? std::string() : refusal);
@@ -207,20 +207,20 @@ TEST_F(AudioCommandsTest, SplitShowsTheSecondPart)
 {
     editor->setPlayheadPosition(0.25);
     select(*player, 0.6, 0.7);
-    editor->splitAtPlayhead();
+    editor->work().splitAtPlayhead();
     finish(*editor);
     const QString work = working();
-    const QString second = editor->splitSecondFileURL().value_or(QString());
+    const QString second = editor->work().splitSecondFileURL().value_or(QString());
     EXPECT_EQ(frameCount(work), 1000);
     EXPECT_EQ(frameCount(second), 3000);
     EXPECT_EQ(channel(second)[0], ramp(1000));
     EXPECT_TRUE(QFileInfo(second).fileName().startsWith("split_second_"));
-    EXPECT_EQ(editor->effectiveAudioURL(), second);
-    EXPECT_EQ(editor->effectiveDuration(), 3.0);
-    EXPECT_EQ(editor->editedDuration(), 1.0);
+    EXPECT_EQ(editor->work().effectiveAudioURL(), second);
+    EXPECT_EQ(editor->work().effectiveDuration(), 3.0);
+    EXPECT_EQ(editor->work().editedDuration(), 1.0);
     EXPECT_EQ(player->editedAudioURL(), second);
     EXPECT_TRUE(player->selectionRange()) << "a split keeps the selection";
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_EQ(editor->waveformTaskID(), (WaveformTaskID{sample->id(), 0, 1}));
     EXPECT_EQ(bytes(file), original);
 }
@@ -231,7 +231,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCopyTakesTheNextFreeNameFromTheFileAsStore
         ASSERT_TRUE(AudioFixtures::writeBytes(library + "/" + taken, "taken"));
     run(EditCommand::fadeInLinear, 0.0, 1.0);
     select(*player, 0.25, 0.5);
-    editor->perform(EditCommand::newSampleViaCopy);
+    editor->work().perform(EditCommand::newSampleViaCopy);
     EXPECT_TRUE(player->selectionRange()) << "nothing happens before the task runs";
     finish(*editor);
 
@@ -244,7 +244,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCopyTakesTheNextFreeNameFromTheFileAsStore
     EXPECT_EQ(MetadataStore::shared().metadata(made)->sourceURL, file);
     EXPECT_EQ(rescans, QStringList{library});
     EXPECT_FALSE(player->selectionRange());
-    EXPECT_EQ(editor->editVersion(), 1) << "the pending audio is left alone";
+    EXPECT_EQ(editor->work().editVersion(), 1) << "the pending audio is left alone";
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
 }
 
@@ -252,15 +252,15 @@ TEST_F(AudioCommandsTest, NewSampleViaCutWaitsForTheSave)
 {
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "taken"));
     run(EditCommand::newSampleViaCut, 0.5, 0.75);
-    const QString extracted = editor->splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
     EXPECT_TRUE(QFileInfo(extracted).fileName().startsWith("extracted_"));
     EXPECT_EQ(frameCount(extracted), 1000);
     EXPECT_EQ(channel(extracted)[0], ramp(2000));
-    EXPECT_EQ(editor->splitSecondFinalURL(), library + "/loop-3.wav");
+    EXPECT_EQ(editor->work().splitSecondFinalURL(), library + "/loop-3.wav");
     EXPECT_EQ(frameCount(working()), 3000);
     EXPECT_EQ(channel(working())[2000], ramp(3000));
-    EXPECT_EQ(editor->effectiveAudioURL(), extracted);
-    EXPECT_EQ(editor->effectiveDuration(), 1.0);
+    EXPECT_EQ(editor->work().effectiveAudioURL(), extracted);
+    EXPECT_EQ(editor->work().effectiveDuration(), 1.0);
     EXPECT_EQ(libraryFiles(), (QStringList{"loop-2.wav", "loop.wav"}));
     EXPECT_TRUE(rescans.isEmpty());
 }
@@ -272,9 +272,9 @@ TEST_F(AudioCommandsTest, NewSampleViaCutKeepsTheSampleFormat)
     ASSERT_TRUE(AudioFixtures::write(aiff, spec));
     editor->setSample(analysed(aiff));
     run(EditCommand::newSampleViaCut, 0.5, 1.0);
-    const QString extracted = editor->splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
     EXPECT_TRUE(extracted.endsWith(".aif"));
-    EXPECT_EQ(editor->splitSecondFinalURL(), library + "/pad-2.aif");
+    EXPECT_EQ(editor->work().splitSecondFinalURL(), library + "/pad-2.aif");
     EXPECT_EQ(bytes(extracted).left(4), "FORM");
 }
 
@@ -284,12 +284,12 @@ TEST_F(AudioCommandsTest, NewSamplesTakeTheMarkersOfTheirRegion)
 {
     const QList<CuePoint> atStart = {CuePoint{7, 0, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
     select(*player, 0.25, 0.5);
-    editor->perform(EditCommand::newSampleViaCopy);
+    editor->work().perform(EditCommand::newSampleViaCopy);
     finish(*editor);
     EXPECT_EQ(readCuePoints(library + "/loop-2.wav", std::nullopt, std::nullopt), atStart);
 
     run(EditCommand::newSampleViaCut, 0.125, 0.375);
-    const QString extracted = editor->splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
     const QList<CuePoint> inside = {CuePoint{7, 500, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
     EXPECT_EQ(readCuePoints(extracted, std::nullopt, std::nullopt), inside);
 }

@@ -33,18 +33,18 @@ protected:
 
     void zoomTo(double zoom)
     {
-        editor->setZoomLevel(zoom);
-        editor->applyZoomSlider();
+        editor->viewport().setZoomLevel(zoom);
+        editor->viewport().applyZoomSlider();
     }
 };
 
 TEST_F(CanvasRulesTest, VisibleWindowAndOverviewFollowZoomAndScroll)
 {
     // Before the canvas has measured itself the whole sample is the window.
-    EXPECT_EQ(editor->visibleTimeRange(10), (std::pair{0.0, 10.0}));
-    EXPECT_EQ(editor->overviewViewport(), (std::pair{0.0, 1.0}));
+    EXPECT_EQ(editor->viewport().visibleTimeRange(10), (std::pair{0.0, 10.0}));
+    EXPECT_EQ(editor->viewport().overviewViewport(), (std::pair{0.0, 1.0}));
 
-    editor->setViewportWidth(800);
+    editor->viewport().setViewportWidth(800);
     struct Case {
         double zoom;
         double offset;
@@ -60,9 +60,9 @@ TEST_F(CanvasRulesTest, VisibleWindowAndOverviewFollowZoomAndScroll)
     };
     for (const Case& c : cases) {
         zoomTo(c.zoom);
-        editor->setScrollOffset(c.offset);
-        const auto window = editor->visibleTimeRange(10);
-        const auto overview = editor->overviewViewport();
+        editor->viewport().setScrollOffset(c.offset);
+        const auto window = editor->viewport().visibleTimeRange(10);
+        const auto overview = editor->viewport().overviewViewport();
         EXPECT_NEAR(window.first, c.window.first, 1e-9) << c.zoom;
         EXPECT_NEAR(window.second, c.window.second, 1e-9) << c.zoom;
         EXPECT_NEAR(overview.first, c.overview.first, 1e-9) << c.zoom;
@@ -72,30 +72,30 @@ TEST_F(CanvasRulesTest, VisibleWindowAndOverviewFollowZoomAndScroll)
     // The overview strip centres the view on the pressed fraction, within the content.
     zoomTo(4);
     for (const auto& [fraction, offset] : std::vector<std::pair<double, double>>{{0, 0}, {0.5, 1200}, {1, 2400}, {7, 2400}}) {
-        editor->scrollToOverviewFraction(fraction);
-        EXPECT_NEAR(editor->scrollOffset(), offset, 1e-9) << fraction;
+        editor->viewport().scrollToOverviewFraction(fraction);
+        EXPECT_NEAR(editor->viewport().scrollOffset(), offset, 1e-9) << fraction;
     }
 }
 
 TEST_F(CanvasRulesTest, WidthChangesOfAPointAreIgnoredAndLargerOnesClampTheScroll)
 {
-    editor->updateViewportWidth(800);
+    editor->viewport().updateViewportWidth(800);
     zoomTo(2);
-    editor->setScrollOffset(800);
-    editor->updateViewportWidth(801);
-    EXPECT_EQ(editor->viewportWidth(), 800);
+    editor->viewport().setScrollOffset(800);
+    editor->viewport().updateViewportWidth(801);
+    EXPECT_EQ(editor->viewport().viewportWidth(), 800);
     // Wider: the content grows with it and the offset still fits.
-    editor->updateViewportWidth(1000);
-    EXPECT_EQ(editor->viewportWidth(), 1000);
-    EXPECT_EQ(editor->scrollOffset(), 800);
+    editor->viewport().updateViewportWidth(1000);
+    EXPECT_EQ(editor->viewport().viewportWidth(), 1000);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 800);
     // Narrower: the largest offset is now 400.
-    editor->updateViewportWidth(400);
-    EXPECT_EQ(editor->scrollOffset(), 400);
+    editor->viewport().updateViewportWidth(400);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 400);
 }
 
 TEST_F(CanvasRulesTest, ThePlayheadIsFollowedOnlyOutsideTheBandWhileThisSamplePlays)
 {
-    editor->setViewportWidth(800);
+    editor->viewport().setViewportWidth(800);
     zoomTo(4); // content 3200
     player->setCurrentSample(sample);
     player->setDuration(10);
@@ -104,43 +104,43 @@ TEST_F(CanvasRulesTest, ThePlayheadIsFollowedOnlyOutsideTheBandWhileThisSamplePl
     // Inside 15 %…85 % of the view (0.1 × 3200 = 320) nothing moves.
     player->setPlaybackPosition(1.0);
     editor->followPlayhead(3200);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     // Past 85 % (2400 − 1000 > 680): centred, 0.75 × 3200 − 400.
     player->setPlaybackPosition(7.5);
-    editor->setScrollOffset(1000);
+    editor->viewport().setScrollOffset(1000);
     editor->followPlayhead(3200);
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 2000);
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 2000);
     // Before 15 %: centred as far as the start allows.
     player->setPlaybackPosition(0.5);
     editor->followPlayhead(3200);
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 0);
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 0);
     player->setPlaybackPosition(7.5);
 
     // Not while the user pans, nor while another sample plays, nor when paused.
-    editor->setScrollOffset(0);
-    editor->setIsDraggingScroll(true);
+    editor->viewport().setScrollOffset(0);
+    editor->viewport().setIsDraggingScroll(true);
     editor->followPlayhead(3200);
-    EXPECT_EQ(editor->scrollOffset(), 0);
-    editor->setIsDraggingScroll(false);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
+    editor->viewport().setIsDraggingScroll(false);
     player->setIsPlaying(false);
     editor->followPlayhead(3200);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     player->setIsPlaying(true);
     player->setCurrentSample(Sample::create(library + "/other.wav", library));
     editor->followPlayhead(3200);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
 
     // With an animator the move is handed to it, eased out.
     player->setCurrentSample(sample);
-    std::vector<std::pair<double, WaveformEditorState::ScrollAnimation>> requests;
-    editor->setScrollAnimator([&](double offset, WaveformEditorState::ScrollAnimation animation) {
+    std::vector<std::pair<double, WaveformViewport::ScrollAnimation>> requests;
+    editor->viewport().setScrollAnimator([&](double offset, WaveformViewport::ScrollAnimation animation) {
         requests.emplace_back(offset, animation);
     });
     editor->followPlayhead(3200);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_DOUBLE_EQ(requests[0].first, 2000);
-    EXPECT_EQ(requests[0].second, WaveformEditorState::ScrollAnimation::easeOut);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(requests[0].second, WaveformViewport::ScrollAnimation::easeOut);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
 }
 
 // A 4-second ramp with cue points at 1 s and 3 s: slices Intro 0–1, Slice 1 1–3, Slice 2 3–4.
@@ -234,40 +234,40 @@ TEST_F(SliceRulesTest, LabelEditsEndOnceAndOnlyTheCommitRenames)
     EXPECT_FALSE(editor->startEditingSelectedSlice());
     editor->setSelectedSliceIndex(2);
     ASSERT_TRUE(editor->startEditingSelectedSlice());
-    EXPECT_EQ(editor->editingSliceIndex(), 2);
-    EXPECT_EQ(editor->editingLabelText(), "Tail");
+    EXPECT_EQ(editor->cues().editingSliceIndex(), 2);
+    EXPECT_EQ(editor->cues().editingLabelText(), "Tail");
 
-    editor->setEditingLabelText(QStringLiteral(" Outro "));
-    editor->commitLabelEdit(1);
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
-    EXPECT_EQ(editor->editingLabelText(), "");
+    editor->cues().setEditingLabelText(QStringLiteral(" Outro "));
+    editor->cues().commitLabelEdit(1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingLabelText(), "");
 
     // The end of editing reported after the commit finds no edit open: the label stays.
-    editor->commitLabelEdit(1);
-    editor->cancelLabelEdit();
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    editor->cues().commitLabelEdit(1);
+    editor->cues().cancelLabelEdit();
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
 
     // A cancelled edit renames nothing, whatever comes after it.
-    editor->startEditingLabel(2, 1);
-    editor->setEditingLabelText(QStringLiteral("Never"));
-    editor->cancelLabelEdit();
-    editor->commitLabelEdit(1);
-    EXPECT_EQ(editor->effectiveCuePoints()[1].label, " Outro ");
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    editor->cues().startEditingLabel(2, 1);
+    editor->cues().setEditingLabelText(QStringLiteral("Never"));
+    editor->cues().cancelLabelEdit();
+    editor->cues().commitLabelEdit(1);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[1].label, " Outro ");
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
 
     // An empty label gives the slice its numbered name back.
-    editor->startEditingLabel(2, 1);
-    editor->setEditingLabelText(QString());
-    editor->commitLabelEdit(1);
+    editor->cues().startEditingLabel(2, 1);
+    editor->cues().setEditingLabelText(QString());
+    editor->cues().commitLabelEdit(1);
     EXPECT_EQ(editor->computeSlices()[2].label, "Slice 2");
 
     // Another sample closes an open edit.
-    editor->startEditingLabel(1, 0);
+    editor->cues().startEditingLabel(1, 0);
     editor->setSample(analysed(rampWav("other.wav", 2000)));
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
 }
 
 } // namespace

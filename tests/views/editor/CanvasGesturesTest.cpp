@@ -61,14 +61,14 @@ protected:
     // Zooms and scrolls to the start.
     void zoomTo(double zoom)
     {
-        state().setZoomLevel(zoom);
-        state().applyZoomSlider();
-        state().setScrollOffset(0);
+        state().viewport().setZoomLevel(zoom);
+        state().viewport().applyZoomSlider();
+        state().viewport().setScrollOffset(0);
         settle();
     }
 
     // The fraction of the content under canvas x.
-    double fractionAt(double x) const { return (x + state().scrollOffset()) / canvas()->contentWidth(); }
+    double fractionAt(double x) const { return (x + state().viewport().scrollOffset()) / canvas()->contentWidth(); }
 };
 
 TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
@@ -115,32 +115,32 @@ TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
 
 TEST_F(CanvasGesturesTest, AltClickAddsACuePointAndAltDragPans)
 {
-    const double offsetBefore = state().scrollOffset();
+    const double offsetBefore = state().viewport().scrollOffset();
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvasPoint(1.5));
     const auto parked = state().playheadPosition();
 
     QTest::mouseClick(canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
-    const QList<CuePoint> cues = state().effectiveCuePoints();
+    const QList<CuePoint> cues = state().cues().effectiveCuePoints();
     ASSERT_EQ(cues.size(), 3);
     EXPECT_NEAR(*cues[1].timePosition, 2.0, 4.0 / 696);
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
-    EXPECT_EQ(state().cueUndoStack()[0].actionName, "Add Cue Point");
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack()[0].actionName, "Add Cue Point");
     EXPECT_EQ(state().playheadPosition(), parked);
-    EXPECT_EQ(state().scrollOffset(), offsetBefore);
+    EXPECT_EQ(state().viewport().scrollOffset(), offsetBefore);
 
     // Panning: the whole translation again on every move, to the right toward the start.
     zoomTo(4);
     drag(canvas(), QPoint(400, 60), QPoint(300, 60), Qt::AltModifier);
     // Moves of −25, −50, −75 and −100 points pan by half of each.
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 125);
-    EXPECT_FALSE(state().isDraggingScroll());
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 125);
+    EXPECT_FALSE(state().viewport().isDraggingScroll());
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     drag(canvas(), QPoint(300, 60), QPoint(600, 60), Qt::AltModifier, 2);
-    EXPECT_EQ(state().scrollOffset(), 0);
+    EXPECT_EQ(state().viewport().scrollOffset(), 0);
 
     // An Alt-drag released within 5 points of its press is an Alt-click.
     drag(canvas(), QPoint(200, 60), QPoint(204, 60), Qt::AltModifier);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 4);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 4);
 }
 
 TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayheadIs)
@@ -160,7 +160,7 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     };
     // The cue added last, and where its marker's line stands.
     const auto added = [&] {
-        const QList<CuePoint> cues = state().effectiveCuePoints();
+        const QList<CuePoint> cues = state().cues().effectiveCuePoints();
         for (int i = 0; i < cues.size(); ++i)
             if (cues[i].id != 7 && cues[i].id != 9)
                 return std::make_pair(cues[i], canvas()->cueMarkerX(i));
@@ -177,8 +177,8 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     EXPECT_EQ(cue.sampleOffset, quint32(parked * 4.0 * hitRate));
     EXPECT_NEAR(*cue.timePosition, parked * 4.0, 1e-9);
     EXPECT_NEAR(x, 250, 1e-6);
-    EXPECT_EQ(state().cueUndoStack().last().actionName, "Add Cue Point");
-    state().undoCueEdit();
+    EXPECT_EQ(state().cues().cueUndoStack().last().actionName, "Add Cue Point");
+    state().cues().undoCueEdit();
 
     // While the sample plays, the playhead is the player's.
     player->play(sample);
@@ -192,16 +192,18 @@ TEST_F(CanvasGesturesTest, SpliceAtPlayheadInTheEditMenuAddsTheCueWhereThePlayhe
     const auto [played, playedX] = added();
     EXPECT_NEAR(*played.timePosition, position, 1e-6);
     EXPECT_NEAR(double(played.sampleOffset), position * hitRate, 1.0);
-    EXPECT_NEAR(playedX, state().effectivePlayheadPosition() * canvas()->contentWidth() - state().scrollOffset(), 1e-6);
+    EXPECT_NEAR(playedX,
+                state().effectivePlayheadPosition() * canvas()->contentWidth() - state().viewport().scrollOffset(),
+                1e-6);
 }
 
 TEST_F(CanvasGesturesTest, MarkersAtTheEndsShowWholeAndLeaveTheTimesReadable)
 {
     // Cue points at the very start and the very end.
-    state().addCuePoint(false, 0);
-    state().addCuePoint(false, 4.0);
+    state().cues().addCuePoint(false, 0);
+    state().cues().addCuePoint(false, 4.0);
     settle();
-    const QList<CuePoint> cues = state().effectiveCuePoints();
+    const QList<CuePoint> cues = state().cues().effectiveCuePoints();
     ASSERT_EQ(cues.size(), 4);
     const QRectF canvasRect = QRectF(canvas()->rect());
     const QRectF start = canvas()->timeLabelRect(false);
@@ -238,13 +240,13 @@ TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
     EXPECT_EQ(canvas()->cueAt(QPoint(int(x + halfWidth + 10), 60)), std::nullopt);
 
     std::optional<quint32> draggedDuring;
-    QObject::connect(&state(), &WaveformEditorState::editedCuePointsChanged, &state(),
-                     [&] { draggedDuring = state().draggingCuePointID(); });
+    QObject::connect(&state().cues(), &CueDocument::editedCuePointsChanged, &state(),
+                     [&] { draggedDuring = state().cues().draggingCuePointID(); });
     drag(canvas(), grip, grip + QPoint(87, 0));
     EXPECT_EQ(draggedDuring, 7u);
-    EXPECT_EQ(state().draggingCuePointID(), std::nullopt);
-    EXPECT_NEAR(*state().effectiveCuePoints()[0].timePosition, 1.5, 1e-9);
-    EXPECT_TRUE(state().cueUndoStack().isEmpty());
+    EXPECT_EQ(state().cues().draggingCuePointID(), std::nullopt);
+    EXPECT_NEAR(*state().cues().effectiveCuePoints()[0].timePosition, 1.5, 1e-9);
+    EXPECT_TRUE(state().cues().cueUndoStack().isEmpty());
     // The sample keeps its own cue points until the edit is saved.
     EXPECT_EQ(sample->cuePoints()[0].sampleOffset, quint32(hitRate));
 
@@ -256,10 +258,10 @@ TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
     const std::unique_ptr<QMenu> markerMenu = canvas()->contextMenuAt(QPointF(moved, 60));
     ASSERT_EQ(actionTitles(*markerMenu), QStringList{"Delete Cue Point"});
     markerMenu->actions().first()->trigger();
-    ASSERT_EQ(state().effectiveCuePoints().size(), 1);
-    EXPECT_EQ(state().effectiveCuePoints()[0].id, 9u);
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
-    EXPECT_EQ(state().cueUndoStack()[0].actionName, "Delete Cue Point");
+    ASSERT_EQ(state().cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(state().cues().effectiveCuePoints()[0].id, 9u);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack()[0].actionName, "Delete Cue Point");
 
     // Elsewhere the menu holds the edit commands.
     const std::unique_ptr<QMenu> editMenu = canvas()->contextMenuAt(canvasPoint(2.0));
@@ -273,18 +275,18 @@ TEST_F(CanvasGesturesTest, WheelPansAndZoomKeepsThePointsUnderThePointer)
 {
     zoomTo(2);
     wheel(canvas(), QPoint(300, 60), QPoint(0, -10), QPoint(0, -120));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 20);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 20);
     // A wheel without precise deltas: ten points a line, one line a notch.
     wheel(canvas(), QPoint(300, 60), QPoint(), QPoint(0, -240));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 60);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 60);
     // Over the control row the wheel does nothing to the waveform.
     wheel(view->controlRow(), QPoint(300, 10), QPoint(0, -10), QPoint(0, -120));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 60);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 60);
 
     // Ctrl with the wheel zooms one step about the pointer.
     const double under = fractionAt(100);
     wheel(canvas(), QPoint(100, 60), QPoint(0, -3), QPoint(0, -120), Qt::ControlModifier);
-    EXPECT_NEAR(state().zoomLevel(), 2.2, 1e-9);
+    EXPECT_NEAR(state().viewport().zoomLevel(), 2.2, 1e-9);
     EXPECT_NEAR(fractionAt(100), under, 1e-9);
 
     // Spreading two fingers zooms in, about the pointer as well.
@@ -292,7 +294,7 @@ TEST_F(CanvasGesturesTest, WheelPansAndZoomKeepsThePointsUnderThePointer)
     QNativeGestureEvent spread(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(500, 60),
                                QPointF(500, 60), canvas()->mapToGlobal(QPointF(500, 60)), 0.1, QPointF(), 1);
     QApplication::sendEvent(canvas(), &spread);
-    EXPECT_NEAR(state().zoomLevel(), 2.42, 1e-9);
+    EXPECT_NEAR(state().viewport().zoomLevel(), 2.42, 1e-9);
     EXPECT_NEAR(fractionAt(500), pinched, 1e-9);
 }
 
@@ -304,10 +306,10 @@ TEST_F(CanvasGesturesTest, TheOverviewStripScrollsTheViewAndTheViewFollowsPlayba
     ASSERT_TRUE(strip->isVisible());
     EXPECT_NEAR(strip->windowRect().width(), strip->width() / 2.0, 1e-9);
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 12));
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 696);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 696);
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(strip->width() - 1, 12));
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(0, 12));
-    EXPECT_EQ(state().scrollOffset(), 0);
+    EXPECT_EQ(state().viewport().scrollOffset(), 0);
     zoomTo(500);
     EXPECT_EQ(strip->windowRect().width(), OverviewStrip::smallestWindow);
 
@@ -317,7 +319,7 @@ TEST_F(CanvasGesturesTest, TheOverviewStripScrollsTheViewAndTheViewFollowsPlayba
     player->setDuration(4);
     player->setIsPlaying(true);
     player->setPlaybackPosition(3.0);
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), 0.75 * 4 * 696 - 348);
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 0.75 * 4 * 696 - 348);
     player->setIsPlaying(false);
 }
 

@@ -37,10 +37,10 @@ protected:
 
 TEST_F(CueEditingTest, AddingPlacesAPointAndNeverGivesIdZero)
 {
-    editor->addCuePoint(true, 1.5);
-    editor->addCuePoint(true, -2.0);
-    editor->addCuePoint(true, 1e12);
-    const QList<CuePoint> points = editor->effectiveCuePoints();
+    editor->cues().addCuePoint(true, 1.5);
+    editor->cues().addCuePoint(true, -2.0);
+    editor->cues().addCuePoint(true, 1e12);
+    const QList<CuePoint> points = editor->cues().effectiveCuePoints();
     ASSERT_EQ(points.size(), 4);
     EXPECT_EQ(offsets(points), (QList<quint32>{0, 1000, 1500, 4294967295u}));
     const CuePoint& added = points[2];
@@ -54,102 +54,102 @@ TEST_F(CueEditingTest, AddingPlacesAPointAndNeverGivesIdZero)
     EXPECT_EQ(readCuePoints(file, rate, 4000).size(), 1);
 
     // Points at the same time keep the order they were added in.
-    editor->addCuePoint(false, 2.0);
-    const quint32 first = editor->effectiveCuePoints()[3].id;
-    editor->addCuePoint(false, 2.0);
-    EXPECT_EQ(editor->effectiveCuePoints()[3].id, first);
+    editor->cues().addCuePoint(false, 2.0);
+    const quint32 first = editor->cues().effectiveCuePoints()[3].id;
+    editor->cues().addCuePoint(false, 2.0);
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[3].id, first);
 
     // Without a known rate or duration nothing is added and nothing recorded.
-    const qsizetype recorded = editor->cueUndoStack().size();
+    const qsizetype recorded = editor->cues().cueUndoStack().size();
     sample->setSampleRate(std::nullopt);
-    editor->addCuePoint(true, 1.0);
-    EXPECT_EQ(editor->cueUndoStack().size(), recorded);
+    editor->cues().addCuePoint(true, 1.0);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), recorded);
 }
 
 TEST_F(CueEditingTest, UndoAndRedoRestoreSnapshotsWithTheirNames)
 {
-    editor->addCuePoint(true, 2.0);
-    editor->addCuePoint(true, 3.0);
-    EXPECT_EQ(names(editor->cueUndoStack()), (QStringList{"Add Cue Point", "Add Cue Point"}));
-    editor->undoCueEdit();
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 2000}));
-    editor->redoCueEdit();
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 2000, 3000}));
-    EXPECT_TRUE(editor->cueRedoStack().isEmpty());
+    editor->cues().addCuePoint(true, 2.0);
+    editor->cues().addCuePoint(true, 3.0);
+    EXPECT_EQ(names(editor->cues().cueUndoStack()), (QStringList{"Add Cue Point", "Add Cue Point"}));
+    editor->cues().undoCueEdit();
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 2000}));
+    editor->cues().redoCueEdit();
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 2000, 3000}));
+    EXPECT_TRUE(editor->cues().cueRedoStack().isEmpty());
 
     // A marker drag records nothing: the next undo takes it back with the edit before it.
-    const quint32 id = editor->effectiveCuePoints()[2].id;
-    editor->moveCuePoint(id, 50, 100, 4.0);
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 2000, 2000}));
-    EXPECT_EQ(editor->effectiveCuePoints()[2].normalizedPosition, 0.5);
-    editor->moveCuePoint(id, 500, 100, 4.0); // clamped to the end
-    EXPECT_EQ(editor->effectiveCuePoints().last().sampleOffset, 4000u);
-    editor->deleteCuePoint(7, true);
-    editor->renameCuePoint(id, QStringLiteral("  Snare "), true);
-    EXPECT_EQ(editor->effectiveCuePoints().last().label, QStringLiteral("  Snare "));
-    editor->renameCuePoint(id, QString(), true);
-    EXPECT_EQ(editor->effectiveCuePoints().last().label, std::nullopt);
-    EXPECT_EQ(names(editor->cueUndoStack()),
+    const quint32 id = editor->cues().effectiveCuePoints()[2].id;
+    editor->cues().moveCuePoint(id, 50, 100, 4.0);
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 2000, 2000}));
+    EXPECT_EQ(editor->cues().effectiveCuePoints()[2].normalizedPosition, 0.5);
+    editor->cues().moveCuePoint(id, 500, 100, 4.0); // clamped to the end
+    EXPECT_EQ(editor->cues().effectiveCuePoints().last().sampleOffset, 4000u);
+    editor->cues().deleteCuePoint(7, true);
+    editor->cues().renameCuePoint(id, QStringLiteral("  Snare "), true);
+    EXPECT_EQ(editor->cues().effectiveCuePoints().last().label, QStringLiteral("  Snare "));
+    editor->cues().renameCuePoint(id, QString(), true);
+    EXPECT_EQ(editor->cues().effectiveCuePoints().last().label, std::nullopt);
+    EXPECT_EQ(names(editor->cues().cueUndoStack()),
               (QStringList{"Add Cue Point", "Add Cue Point", "Delete Cue Point", "Rename Cue Point", "Rename Cue Point"}));
 
     // An undo followed by a new edit ends the chance to redo.
-    editor->undoCueEdit();
-    EXPECT_EQ(names(editor->cueRedoStack()), QStringList{"Rename Cue Point"});
-    editor->addCuePoint(true, 0.5);
-    EXPECT_TRUE(editor->cueRedoStack().isEmpty());
+    editor->cues().undoCueEdit();
+    EXPECT_EQ(names(editor->cues().cueRedoStack()), QStringList{"Rename Cue Point"});
+    editor->cues().addCuePoint(true, 0.5);
+    EXPECT_TRUE(editor->cues().cueRedoStack().isEmpty());
 
     // Undoing everything returns to no unsaved edits at all, not to a copy of the file's list.
-    while (editor->canUndoCueEdit())
-        editor->undoCueEdit();
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    while (editor->cues().canUndoCueEdit())
+        editor->cues().undoCueEdit();
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
 }
 
 TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecords)
 {
-    editor->deleteCuePoint(99, true);
-    EXPECT_EQ(names(editor->cueUndoStack()), QStringList{"Delete Cue Point"});
-    EXPECT_EQ(editor->editedCuePoints(), sample->cuePoints());
-    EXPECT_EQ(editor->unsavedChangesBar().message, "Cues modified");
+    editor->cues().deleteCuePoint(99, true);
+    EXPECT_EQ(names(editor->cues().cueUndoStack()), QStringList{"Delete Cue Point"});
+    EXPECT_EQ(editor->cues().editedCuePoints(), sample->cuePoints());
+    EXPECT_EQ(editor->work().unsavedChangesBar().message, "Cues modified");
 
-    editor->renameCuePoint(99, QStringLiteral("x"), true);
-    EXPECT_EQ(editor->cueUndoStack().size(), 2);
-    editor->moveCuePoint(99, 10, 100, 4.0);
-    editor->moveCuePoint(7, 10, 0, 4.0);
-    EXPECT_EQ(editor->effectiveCuePoints(), sample->cuePoints());
+    editor->cues().renameCuePoint(99, QStringLiteral("x"), true);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 2);
+    editor->cues().moveCuePoint(99, 10, 100, 4.0);
+    editor->cues().moveCuePoint(7, 10, 0, 4.0);
+    EXPECT_EQ(editor->cues().effectiveCuePoints(), sample->cuePoints());
 }
 
 TEST_F(CueEditingTest, SplicesAddPointsAtThePlayheadAndTheSelection)
 {
     editor->setPlayheadPosition(0.25);
-    editor->spliceAtPlayhead();
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 1000}));
+    editor->work().spliceAtPlayhead();
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 
     select(*player, 0.5, 0.75);
     editor->setSelectionStart(0.5);
-    editor->spliceSelection();
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
+    editor->work().spliceSelection();
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
     EXPECT_EQ(player->selectionRange().has_value(), false);
     EXPECT_EQ(editor->selectionStart(), std::nullopt);
-    EXPECT_EQ(names(editor->cueUndoStack()), (QStringList{"Add Cue Point", "Splice Selection"}));
-    editor->undoCueEdit();
-    EXPECT_EQ(offsets(editor->effectiveCuePoints()), (QList<quint32>{1000, 1000}));
+    EXPECT_EQ(names(editor->cues().cueUndoStack()), (QStringList{"Add Cue Point", "Splice Selection"}));
+    editor->cues().undoCueEdit();
+    EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 }
 
 TEST_F(CueEditingTest, SavingWritesTheFileAndTheSample)
 {
-    editor->addCuePoint(true, 2.0);
-    editor->renameCuePoint(7, QStringLiteral("Verse"), true);
-    editor->saveCuePoints();
-    EXPECT_FALSE(editor->unsavedChangesBar().canSave) << "a second Save waits for the first";
+    editor->cues().addCuePoint(true, 2.0);
+    editor->cues().renameCuePoint(7, QStringLiteral("Verse"), true);
+    editor->work().saveCuePoints();
+    EXPECT_FALSE(editor->work().unsavedChangesBar().canSave) << "a second Save waits for the first";
     finish(*editor);
 
     const QList<CuePoint> onDisk = readCuePoints(file, rate, 4000);
     EXPECT_EQ(offsets(onDisk), (QList<quint32>{1000, 2000}));
     EXPECT_EQ(onDisk[0].label, QStringLiteral("Verse"));
     EXPECT_EQ(offsets(sample->cuePoints()), (QList<quint32>{1000, 2000}));
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_TRUE(editor->cueUndoStack().isEmpty());
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
     EXPECT_EQ(channel(file), [] {
         std::vector<float> original(4000);
         for (int64_t f = 0; f < 4000; ++f)
@@ -158,9 +158,9 @@ TEST_F(CueEditingTest, SavingWritesTheFileAndTheSample)
     }()) << "the audio is not touched";
 
     // Every point deleted and saved: the file has no markers left.
-    editor->deleteCuePoint(sample->cuePoints()[0].id, true);
-    editor->deleteCuePoint(sample->cuePoints()[1].id, true);
-    editor->saveCuePoints();
+    editor->cues().deleteCuePoint(sample->cuePoints()[0].id, true);
+    editor->cues().deleteCuePoint(sample->cuePoints()[1].id, true);
+    editor->work().saveCuePoints();
     finish(*editor);
     EXPECT_TRUE(readCuePoints(file, rate, 4000).isEmpty());
     EXPECT_TRUE(sample->cuePoints().isEmpty());
@@ -175,22 +175,22 @@ TEST_F(CueEditingTest, AFailedSaveKeepsTheEditsAndSaysWhy)
     broken->setSampleRate(rate);
     broken->setDuration(1.0);
     editor->setSample(broken);
-    editor->addCuePoint(true, 0.5);
+    editor->cues().addCuePoint(true, 0.5);
 
     testing::internal::CaptureStdout();
-    editor->saveCuePoints();
+    editor->work().saveCuePoints();
     finish(*editor);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save cue points: Not a valid WAV file\n");
-    EXPECT_EQ(editor->editedCuePoints()->size(), 1);
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
+    EXPECT_EQ(editor->cues().editedCuePoints()->size(), 1);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_TRUE(broken->cuePoints().isEmpty());
     EXPECT_EQ(bytes(text), "not a wave file");
-    EXPECT_TRUE(editor->unsavedChangesBar().canSave);
+    EXPECT_TRUE(editor->work().unsavedChangesBar().canSave);
 
-    editor->discardCueEdits();
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_TRUE(editor->cueUndoStack().isEmpty());
-    EXPECT_EQ(editor->unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    editor->cues().discardCueEdits();
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
+    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
 }
 
 TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
@@ -212,11 +212,11 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
     drums->setDuration(2.0);
     editor->setSample(drums);
 
-    editor->autoDetectTransients(TransientSensitivity::normal);
+    editor->work().autoDetectTransients(TransientSensitivity::normal);
     finish(*editor);
-    const QList<CuePoint> found = editor->effectiveCuePoints();
+    const QList<CuePoint> found = editor->cues().effectiveCuePoints();
     ASSERT_FALSE(found.isEmpty());
-    EXPECT_EQ(names(editor->cueUndoStack()), QStringList{"Add Cue Points"});
+    EXPECT_EQ(names(editor->cues().cueUndoStack()), QStringList{"Add Cue Points"});
     for (const CuePoint& point : found) {
         ASSERT_TRUE(point.timePosition);
         EXPECT_EQ(point.sampleOffset, quint32(*point.timePosition * 44100));
@@ -230,18 +230,18 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
     EXPECT_TRUE(nearEveryClick);
 
     // Detecting again finds only what is not marked yet: nothing, and nothing is recorded.
-    editor->autoDetectTransients(TransientSensitivity::normal);
+    editor->work().autoDetectTransients(TransientSensitivity::normal);
     finish(*editor);
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
-    editor->undoCueEdit();
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
+    editor->cues().undoCueEdit();
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
 
     // A detection whose sample is replaced before it ends adds nothing to the new sample.
-    editor->autoDetectTransients(TransientSensitivity::high);
+    editor->work().autoDetectTransients(TransientSensitivity::high);
     editor->setSample(sample);
     finish(*editor);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_TRUE(editor->cueUndoStack().isEmpty());
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
 }
 
 } // namespace

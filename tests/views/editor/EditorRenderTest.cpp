@@ -29,20 +29,20 @@ TEST_F(EditorViewTest, RendersItsStates)
 
     state().setSelectedSliceIndex(std::nullopt);
     for (int i = 0; i < 6; ++i)
-        state().zoomIn();
+        state().viewport().zoomIn();
     settle();
     saveRender(*view, "editor-zoomed");
 
-    state().setZoomLevel(500);
-    state().applyZoomSlider();
-    state().scrollToOverviewFraction(0.126);
+    state().viewport().setZoomLevel(500);
+    state().viewport().applyZoomSlider();
+    state().viewport().scrollToOverviewFraction(0.126);
     settle();
     saveRender(*view, "editor-detail");
 
-    state().fitToView();
-    state().addCuePoint(true, 2.25);
-    state().setDraggingCuePointID(state().effectiveCuePoints()[2].id);
-    state().startEditingLabel(1, 0);
+    state().viewport().fitToView();
+    state().cues().addCuePoint(true, 2.25);
+    state().cues().setDraggingCuePointID(state().cues().effectiveCuePoints()[2].id);
+    state().cues().startEditingLabel(1, 0);
     settle();
     saveRender(*view, "editor-cues-modified");
     EXPECT_TRUE(view->sliceList()->labelField());

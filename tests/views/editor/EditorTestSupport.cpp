@@ -42,7 +42,7 @@ std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& samp
     QDir().mkpath(temporary);
     auto editor = std::make_unique<WaveformEditorState>(sample, player.get(), 280, WaveformEditorState::RescanLibrary{},
                                                         [this](const QString& folder) { rescans.append(folder); });
-    editor->setTemporaryFolder(temporary);
+    editor->work().setTemporaryFolder(temporary);
     return editor;
 }
 
@@ -87,15 +87,15 @@ void EditorTest::select(AudioPlayer& player, double start, double end)
 
 void EditorTest::finish(WaveformEditorState& editor)
 {
-    if (!editor.hasPendingFileTasks())
+    if (!editor.work().hasPendingFileTasks())
         return;
-    QSignalSpy idle(&editor, &WaveformEditorState::fileTasksIdle);
+    QSignalSpy idle(&editor.work(), &EditWork::idle);
     ASSERT_TRUE(idle.wait(20000)) << "file tasks did not end";
 }
 
 void LoopEditorTest::run(EditCommand command, double start, double end)
 {
     select(*player, start, end);
-    editor->perform(command);
+    editor->work().perform(command);
     finish(*editor);
 }

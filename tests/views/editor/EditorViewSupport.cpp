@@ -70,7 +70,7 @@ void EditorViewTest::open(const SamplePtr& sample, QSize size)
     view->setWaveformGenerator(&generator);
     view->setAnimated(false);
     QDir().mkpath(temporary);
-    view->state()->setTemporaryFolder(temporary);
+    view->state()->work().setTemporaryFolder(temporary);
     view->resize(size);
     view->show();
     view->activateWindow();
@@ -99,7 +99,7 @@ double EditorViewTest::contentX(double seconds) const
 
 QPoint EditorViewTest::canvasPoint(double seconds, int y) const
 {
-    return {int(std::lround(contentX(seconds) - state().scrollOffset())), y};
+    return {int(std::lround(contentX(seconds) - state().viewport().scrollOffset())), y};
 }
 
 void EditorViewTest::settle()

@@ -95,8 +95,9 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
     // "=" zooms in: the slider follows without acting again, the overview strip appears.
     QTest::keyClick(view.get(), Qt::Key_Equal, {}, 0);
     EXPECT_EQ(row()->zoomLabel()->text(), "150%");
-    EXPECT_EQ(row()->zoomSlider()->value(), int(std::lround(state().zoomSliderValue() * EditorControlRow::sliderSteps)));
-    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_EQ(row()->zoomSlider()->value(),
+              int(std::lround(state().viewport().zoomSliderValue() * EditorControlRow::sliderSteps)));
+    EXPECT_DOUBLE_EQ(state().viewport().lastAppliedZoom(), state().viewport().zoomLevel());
     EXPECT_TRUE(view->overviewStrip()->isVisible());
     EXPECT_EQ(row()->windowLabel()->text(), "(2.67s)");
     QTest::keyClick(view.get(), Qt::Key_Minus);
@@ -104,13 +105,13 @@ TEST_F(EditorViewWidgetsTest, ControlRowShowsTheZoomAndItsLimits)
 
     // The user's slider: all the way up is 500-fold, 4 s / 500 in the window.
     row()->zoomSlider()->triggerAction(QAbstractSlider::SliderToMaximum);
-    EXPECT_NEAR(state().zoomLevel(), 500, 1e-9);
-    EXPECT_DOUBLE_EQ(state().lastAppliedZoom(), state().zoomLevel());
+    EXPECT_NEAR(state().viewport().zoomLevel(), 500, 1e-9);
+    EXPECT_DOUBLE_EQ(state().viewport().lastAppliedZoom(), state().viewport().zoomLevel());
     EXPECT_EQ(row()->zoomLabel()->text(), "50000%");
     EXPECT_EQ(row()->windowLabel()->text(), "(8ms)");
     EXPECT_FALSE(row()->zoomInButton()->isEnabled());
     QTest::mouseClick(row()->fitButton(), Qt::LeftButton);
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
 }
 
 // The position moves at every poll while playing; the row's time follows it, and a row hidden
@@ -212,12 +213,12 @@ TEST_F(EditorViewWidgetsTest, TheControlRowGivesWayInANarrowPanelButNeverCutsABu
     EXPECT_TRUE(items.contains("Transients") && items.contains("Fit to view") && items.contains("Center on playhead"))
         << items.join(", ").toStdString();
     EXPECT_EQ(items.first(), "Splice"); // the edit commands come first, as they were
-    state().setZoomLevel(4);
-    state().applyZoomSlider();
+    state().viewport().setZoomLevel(4);
+    state().viewport().applyZoomSlider();
     for (QAction* action : row()->editMenu()->actions())
         if (action->text() == "Fit to view")
             action->trigger();
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
 
     // With room again the row takes them back.
     view->resize(720, 300);
@@ -242,13 +243,13 @@ TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
     // It sits in the waveform area's bottom trailing corner.
     EXPECT_EQ(bar->geometry().bottomRight(), view->canvas()->rect().bottomRight());
     QTest::mouseClick(bar->undoButton(), Qt::LeftButton);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     EXPECT_TRUE(bar->redoButton()->isEnabled());
     QTest::mouseClick(bar->discardButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->isVisible());
 
     select(*player, 0.0, 0.25);
-    state().perform(EditCommand::fadeInLinear);
+    state().work().perform(EditCommand::fadeInLinear);
     finish(state());
     waitLoaded();
     ASSERT_TRUE(bar->isVisible());
@@ -293,11 +294,11 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     const QPoint remove = list()->deleteButtonRect(2).center();
     EXPECT_EQ(list()->toolTipAt(remove), "Delete cue point");
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, remove);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 1);
-    EXPECT_EQ(state().cueUndoStack().last().actionName, "Delete Cue Point");
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().last().actionName, "Delete Cue Point");
 
     // Without cue points there is no list at all.
-    state().discardCueEdits();
+    state().cues().discardCueEdits();
     view->setSample(analysedFile(hitsWav("plain.wav", 1.0)));
     waitLoaded();
     EXPECT_FALSE(view->sliceHeader()->isVisible());
@@ -323,8 +324,8 @@ TEST_F(EditorViewWidgetsTest, ARightClickOpensTheMenuOfTheRowUnderThePointer)
             const QPoint at(rect.center().x(), y);
             QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
             QApplication::sendEvent(list()->viewport(), &event);
-            EXPECT_EQ(state().editingSliceIndex(), slice) << "y " << y - rect.top() << " in row " << slice;
-            state().cancelLabelEdit();
+            EXPECT_EQ(state().cues().editingSliceIndex(), slice) << "y " << y - rect.top() << " in row " << slice;
+            state().cues().cancelLabelEdit();
         }
     }
 }
@@ -334,28 +335,28 @@ TEST_F(EditorViewWidgetsTest, ScrollsToASliceAndThePlayheadEasedAndGivesWayToThe
     view->setAnimated(true);
     QVariantAnimation* animation = view->findChild<QVariantAnimation*>();
     ASSERT_TRUE(animation);
-    state().setZoomLevel(4);
-    state().applyZoomSlider();
-    state().setScrollOffset(0);
-    const double width = state().viewportWidth();
+    state().viewport().setZoomLevel(4);
+    state().viewport().applyZoomSlider();
+    state().viewport().setScrollOffset(0);
+    const double width = state().viewport().viewportWidth();
 
     // Slice 2 (3 s to 4 s) is centred at 0.875 of the content, which is as far as the view goes.
     clickRow(2);
-    EXPECT_LT(state().scrollOffset(), 3 * width);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() == 3 * width; }, 5000));
+    EXPECT_LT(state().viewport().scrollOffset(), 3 * width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state().viewport().scrollOffset() == 3 * width; }, 5000));
 
     // Centring on the parked playhead at the start moves back; a wheel step on the way stops
     // the move where the user put it.
     state().setPlayheadPosition(0);
     QTest::mouseClick(row()->centerButton(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return state().scrollOffset() < 3 * width; }, 5000));
-    const double reached = state().scrollOffset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state().viewport().scrollOffset() < 3 * width; }, 5000));
+    const double reached = state().viewport().scrollOffset();
     QWheelEvent step(QPointF(100, 60), view->canvas()->mapToGlobal(QPointF(100, 60)), QPoint(0, -10), QPoint(0, -120),
                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view->canvas(), &step);
     settle();
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
-    EXPECT_DOUBLE_EQ(state().scrollOffset(), std::min(reached + 20, 3 * width));
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), std::min(reached + 20, 3 * width));
 }
 
 TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
@@ -373,11 +374,11 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     EXPECT_EQ(field->selectedText(), "Kick");
     EXPECT_TRUE(editing.isEditing());
     QTest::keyClicks(field, "Kick=");
-    EXPECT_EQ(state().zoomLevel(), 1);
+    EXPECT_EQ(state().viewport().zoomLevel(), 1);
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     EXPECT_EQ(labelOfSlice(1), "Kick=");
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
     EXPECT_EQ(list()->labelField(), nullptr);
     EXPECT_FALSE(editing.isEditing());
     EXPECT_TRUE(view->hasFocus());
@@ -389,7 +390,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::keyClick(field, Qt::Key_Escape);
     settle();
     EXPECT_EQ(labelOfSlice(2), "Slice 2");
-    EXPECT_EQ(state().cueUndoStack().size(), 1);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
     EXPECT_FALSE(editing.isEditing());
 
     // Leaving the field commits, once.
@@ -399,7 +400,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, canvasPoint(0.5));
     settle();
     EXPECT_EQ(labelOfSlice(2), "Snare");
-    EXPECT_EQ(state().cueUndoStack().size(), 2);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 2);
     EXPECT_EQ(list()->labelField(), nullptr);
 
     // The cancel button cancels, although pressing it moves the pointer off the field.
@@ -409,7 +410,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     QTest::mouseClick(list()->cancelButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(labelOfSlice(2), "Snare");
-    EXPECT_EQ(state().cueUndoStack().size(), 2);
+    EXPECT_EQ(state().cues().cueUndoStack().size(), 2);
 
     // Another sample shown mid-edit clears the window-wide flag.
     ASSERT_TRUE(openLabel(2));
@@ -440,18 +441,18 @@ TEST_F(EditorViewWidgetsTest, CtrlZUndoesCueEditsOnlyWhenTheEditorHasOne)
     EXPECT_EQ(appUndos, 1);
 
     QTest::mouseClick(view->canvas(), Qt::LeftButton, Qt::AltModifier, canvasPoint(2.0));
-    ASSERT_EQ(state().effectiveCuePoints().size(), 3);
+    ASSERT_EQ(state().cues().effectiveCuePoints().size(), 3);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(appUndos, 1);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 2);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
     EXPECT_EQ(appRedos, 0);
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::AltModifier);
     settle();
-    EXPECT_EQ(state().effectiveCuePoints().size(), 2);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 2);
     // With the one step redone, the next Ctrl+Shift+Z is the application's.
     QTest::keyClick(view.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
@@ -466,7 +467,7 @@ TEST_F(EditorViewWidgetsTest, CtrlZUndoesCueEditsOnlyWhenTheEditorHasOne)
     QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(field->text(), "Kick");
-    EXPECT_EQ(state().effectiveCuePoints().size(), 3);
+    EXPECT_EQ(state().cues().effectiveCuePoints().size(), 3);
     EXPECT_EQ(appUndos, 1);
 }
 

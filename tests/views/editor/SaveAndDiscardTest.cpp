@@ -21,7 +21,7 @@ class SaveAndDiscardTest : public LoopEditorTest {
 protected:
     void save()
     {
-        editor->saveAudioChanges();
+        editor->work().saveAudioChanges();
         finish(*editor);
     }
 
@@ -57,9 +57,9 @@ protected:
 TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
 {
     run(EditCommand::fadeInLinear, 0.0, 0.5);
-    EXPECT_EQ(editor->unsavedChangesBar(),
+    EXPECT_EQ(editor->work().unsavedChangesBar(),
               (UnsavedChangesBar{UnsavedChangesBar::State::audio, "Audio modified", true, true, false, false}));
-    const QString work = *editor->editedAudioURL();
+    const QString work = *editor->work().editedAudioURL();
     const QByteArray edited = bytes(work);
     save();
 
@@ -67,10 +67,10 @@ TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
     EXPECT_EQ(channel(file)[0], 0.0f);
     EXPECT_EQ(sample->duration(), 4.0);
     EXPECT_EQ(sample->contentVersion(), 1);
-    EXPECT_EQ(editor->editVersion(), 0);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editVersion(), 0);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
     // A fade moves no frame, so the markers the sampler slices by stay in the file.
@@ -81,8 +81,8 @@ TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
 
     // Nothing pending: a further Save does nothing.
-    editor->saveAudioChanges();
-    EXPECT_FALSE(editor->hasPendingFileTasks());
+    editor->work().saveAudioChanges();
+    EXPECT_FALSE(editor->work().hasPendingFileTasks());
 }
 
 TEST_F(SaveAndDiscardTest, SavingACropTakesItsLengthAndLeavesTheEmptyCueListPending)
@@ -93,15 +93,15 @@ TEST_F(SaveAndDiscardTest, SavingACropTakesItsLengthAndLeavesTheEmptyCueListPend
     EXPECT_EQ(sample->duration(), 2.0);
     EXPECT_TRUE(readCuePoints(file, rate, 2000).isEmpty());
     EXPECT_TRUE(sample->cuePoints().isEmpty()) << "the sample's markers are what the file holds";
-    EXPECT_EQ(editor->unsavedChangesBar().message, "Cues modified");
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    EXPECT_EQ(editor->work().unsavedChangesBar().message, "Cues modified");
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
 }
 
 TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
 {
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "someone else's"));
     editor->setPlayheadPosition(0.25);
-    editor->splitAtPlayhead();
+    editor->work().splitAtPlayhead();
     finish(*editor);
     save();
 
@@ -114,8 +114,8 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
     EXPECT_EQ(MetadataStore::shared().metadata(second)->sourceURL, file);
     EXPECT_TRUE(MetadataStore::shared().metadata(file)->derivedURLs.contains(second));
     EXPECT_EQ(rescans, QStringList{library});
-    EXPECT_EQ(editor->splitSecondFileURL(), std::nullopt);
-    EXPECT_EQ(editor->effectiveAudioURL(), file);
+    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
+    EXPECT_EQ(editor->work().effectiveAudioURL(), file);
     EXPECT_EQ(sample->duration(), 1.0);
     EXPECT_TRUE(temporaryFiles().isEmpty());
 }
@@ -123,7 +123,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
 TEST_F(SaveAndDiscardTest, SavingANewSampleViaCutUsesTheNextNameWhenTheChosenOneWasTaken)
 {
     run(EditCommand::newSampleViaCut, 0.5, 0.75);
-    ASSERT_EQ(editor->splitSecondFinalURL(), library + "/loop-2.wav");
+    ASSERT_EQ(editor->work().splitSecondFinalURL(), library + "/loop-2.wav");
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "arrived meanwhile"));
     save();
     EXPECT_EQ(bytes(library + "/loop-2.wav"), "arrived meanwhile");
@@ -135,23 +135,23 @@ TEST_F(SaveAndDiscardTest, SavingANewSampleViaCutUsesTheNextNameWhenTheChosenOne
 
 TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
 {
-    editor->addCuePoint(true, 3.0);
+    editor->cues().addCuePoint(true, 3.0);
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     run(EditCommand::cropToSelection, 0.0, 0.5);
     editor->setPlayheadPosition(0.5);
-    editor->splitAtPlayhead();
+    editor->work().splitAtPlayhead();
     finish(*editor);
     ASSERT_EQ(temporaryFiles().size(), 2);
 
-    editor->discardAudioChanges();
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->splitSecondFileURL(), std::nullopt);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->cueUndoStack().size(), 1);
-    EXPECT_EQ(editor->editVersion(), 0);
+    editor->work().discardAudioChanges();
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
+    EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->effectiveDuration(), 4.0);
-    EXPECT_EQ(editor->unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->work().effectiveDuration(), 4.0);
+    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
     finish(*editor);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(file), original);
@@ -161,31 +161,31 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
 TEST_F(SaveAndDiscardTest, ASecondSaveWaitsAndFindsNothingLeftToDo)
 {
     run(EditCommand::fadeOutLinear, 0.5, 1.0);
-    const QByteArray edited = bytes(*editor->editedAudioURL());
-    editor->saveAudioChanges();
-    EXPECT_TRUE(editor->isSaving());
-    const UnsavedChangesBar bar = editor->unsavedChangesBar();
+    const QByteArray edited = bytes(*editor->work().editedAudioURL());
+    editor->work().saveAudioChanges();
+    EXPECT_TRUE(editor->work().isSaving());
+    const UnsavedChangesBar bar = editor->work().unsavedChangesBar();
     EXPECT_FALSE(bar.canSave);
     EXPECT_FALSE(bar.canDiscard);
     select(*player, 0.0, 0.5);
-    EXPECT_FALSE(editor->isEnabled(EditCommand::fadeInLinear));
-    EXPECT_FALSE(editor->isEnabled(EditCommand::newSampleViaCopy));
-    EXPECT_TRUE(editor->isEnabled(EditCommand::spliceSelection));
+    EXPECT_FALSE(editor->work().isEnabled(EditCommand::fadeInLinear));
+    EXPECT_FALSE(editor->work().isEnabled(EditCommand::newSampleViaCopy));
+    EXPECT_TRUE(editor->work().isEnabled(EditCommand::spliceSelection));
 
     testing::internal::CaptureStdout();
-    editor->saveAudioChanges();
-    editor->discardAudioChanges();
-    editor->perform(EditCommand::fadeInLinear);
-    editor->perform(EditCommand::cutSelection);
+    editor->work().saveAudioChanges();
+    editor->work().discardAudioChanges();
+    editor->work().perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::cutSelection);
     finish(*editor);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing ran a second time";
 
     EXPECT_EQ(bytes(file), edited);
     EXPECT_EQ(sample->contentVersion(), 1);
-    EXPECT_FALSE(editor->isSaving());
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_FALSE(editor->work().isSaving());
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
-    editor->saveAudioChanges();
+    editor->work().saveAudioChanges();
     finish(*editor);
     EXPECT_EQ(bytes(file), edited);
 }
@@ -200,7 +200,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     const QByteArray untouched = bytes(take);
     editor->setSample(analysed(take));
     run(EditCommand::fadeInLinear, 0.0, 0.5);
-    const QString work = *editor->editedAudioURL();
+    const QString work = *editor->work().editedAudioURL();
 
     Crowding crowding;
     crowd(crowding, space, card, 64 * 1024);
@@ -212,16 +212,16 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     QStringList left = QDir(card).entryList(QDir::Files | QDir::Hidden);
     left.removeAll("filler");
     EXPECT_EQ(left, QStringList{"take.wav"}) << "no partial copy stays behind";
-    EXPECT_EQ(editor->editedAudioURL(), work);
+    EXPECT_EQ(editor->work().editedAudioURL(), work);
     EXPECT_TRUE(QFile::exists(work));
-    EXPECT_TRUE(editor->unsavedChangesBar().canSave);
+    EXPECT_TRUE(editor->work().unsavedChangesBar().canSave);
     EXPECT_EQ(editor->sample()->contentVersion(), 0);
 
     relieve(crowding);
     const QByteArray edited = bytes(work);
     save();
     EXPECT_EQ(bytes(take), edited);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
 }
 
 TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
@@ -234,9 +234,9 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     const QByteArray untouched = bytes(take);
     editor->setSample(analysed(take));
     editor->setPlayheadPosition(0.9);
-    editor->splitAtPlayhead(); // a 32 KB second part and a 288 KB first part
+    editor->work().splitAtPlayhead(); // a 32 KB second part and a 288 KB first part
     finish(*editor);
-    const int version = editor->editVersion();
+    const int version = editor->work().editVersion();
 
     Crowding crowding;
     crowd(crowding, space, card, 128 * 1024);
@@ -247,9 +247,9 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     // The second part is in place and no longer pending; the sample's file is as it was.
     EXPECT_EQ(frameCount(card + "/take-2.wav"), 4000);
     EXPECT_EQ(bytes(take), untouched);
-    EXPECT_EQ(editor->splitSecondFileURL(), std::nullopt);
-    EXPECT_TRUE(editor->editedAudioURL());
-    EXPECT_EQ(editor->editVersion(), version + 1) << "the first part is what is shown now";
+    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
+    EXPECT_TRUE(editor->work().editedAudioURL());
+    EXPECT_EQ(editor->work().editVersion(), version + 1) << "the first part is what is shown now";
     EXPECT_EQ(rescans, QStringList{card});
 
     relieve(crowding);
@@ -257,15 +257,15 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     EXPECT_EQ(frameCount(take), 36000);
     QStringList files = QDir(card).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"take-2.wav", "take.wav"}));
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
 }
 
 TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
 {
     editor->setPlayheadPosition(0.5);
-    editor->splitAtPlayhead();
+    editor->work().splitAtPlayhead();
     finish(*editor);
-    const auto pending = std::tuple{editor->editedAudioURL(), editor->splitSecondFileURL(), editor->editVersion()};
+    const auto pending = std::tuple{editor->work().editedAudioURL(), editor->work().splitSecondFileURL(), editor->work().editVersion()};
     {
         ReadOnlyFolder locked(library);
         if (!locked.active())
@@ -273,7 +273,7 @@ TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
         testing::internal::CaptureStdout();
         save();
         select(*player, 0.1, 0.2);
-        editor->perform(EditCommand::newSampleViaCopy);
+        editor->work().perform(EditCommand::newSampleViaCopy);
         finish(*editor);
         const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2);
@@ -281,7 +281,7 @@ TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
         EXPECT_TRUE(lines[1].startsWith("New sample via copy failed: ")) << lines[1].toStdString();
         EXPECT_EQ(bytes(file), original);
         EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
-        EXPECT_EQ((std::tuple{editor->editedAudioURL(), editor->splitSecondFileURL(), editor->editVersion()}), pending);
+        EXPECT_EQ((std::tuple{editor->work().editedAudioURL(), editor->work().splitSecondFileURL(), editor->work().editVersion()}), pending);
         EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
     }
     save();

@@ -17,9 +17,9 @@ protected:
     void expectCleanSecondSample()
     {
         EXPECT_EQ(editor->sample(), secondSample);
-        EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-        EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-        EXPECT_EQ(editor->editVersion(), 0);
+        EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+        EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+        EXPECT_EQ(editor->work().editVersion(), 0);
         EXPECT_EQ(player->editedAudioURL(), std::nullopt);
         EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
         EXPECT_EQ(bytes(first), firstBytes);
@@ -30,25 +30,25 @@ protected:
 TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::cropToSelection);
+    editor->work().perform(EditCommand::cropToSelection);
     editor->setSample(secondSample);
     finish(*editor);
     expectCleanSecondSample();
 
     // The same while the command is already at work on its files.
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::cutSelection);
+    editor->work().perform(EditCommand::cutSelection);
     bool switched = false;
-    QObject::connect(editor.get(), &WaveformEditorState::isProcessingChanged, editor.get(), [&] {
-        if (editor->isProcessing() && !switched) {
+    QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
+        if (editor->work().isProcessing() && !switched) {
             switched = true;
             editor->setSample(firstSample);
         }
     });
     finish(*editor);
     ASSERT_TRUE(switched);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->editVersion(), 0);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
     EXPECT_EQ(bytes(first), firstBytes);
     EXPECT_EQ(bytes(second), secondBytes);
@@ -57,21 +57,21 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
 TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
     select(*player, 0.5, 1.0);
-    editor->perform(EditCommand::cropToSelection);
+    editor->work().perform(EditCommand::cropToSelection);
     bool discarded = false;
-    QObject::connect(editor.get(), &WaveformEditorState::isProcessingChanged, editor.get(), [&] {
-        if (editor->isProcessing() && !discarded) {
+    QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
+        if (editor->work().isProcessing() && !discarded) {
             discarded = true;
-            editor->discardAudioChanges();
+            editor->work().discardAudioChanges();
         }
     });
     finish(*editor);
     ASSERT_TRUE(discarded);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->editedDuration(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedDuration(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(first), firstBytes);
 }
@@ -79,44 +79,44 @@ TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
 {
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
-    const QByteArray edited = bytes(*editor->editedAudioURL());
-    editor->saveAudioChanges();
+    const QByteArray edited = bytes(*editor->work().editedAudioURL());
+    editor->work().saveAudioChanges();
     editor->setSample(secondSample);
     finish(*editor);
 
     EXPECT_EQ(bytes(first), edited);
     EXPECT_EQ(firstSample->contentVersion(), 1);
     EXPECT_EQ(secondSample->contentVersion(), 0);
-    EXPECT_FALSE(editor->isSaving());
+    EXPECT_FALSE(editor->work().isSaving());
     EXPECT_EQ(editor->sample(), secondSample);
-    EXPECT_EQ(editor->editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(second), secondBytes);
 }
 
 TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
 {
-    editor->setViewportWidth(400);
-    editor->zoomIn();
-    editor->setScrollOffset(50);
+    editor->viewport().setViewportWidth(400);
+    editor->viewport().zoomIn();
+    editor->viewport().setScrollOffset(50);
     editor->setPlayheadPosition(0.4);
-    editor->addCuePoint(true, 1.0);
-    editor->setEditingSliceIndex(0);
-    editor->setEditingLabelText("x");
+    editor->cues().addCuePoint(true, 1.0);
+    editor->cues().setEditingSliceIndex(0);
+    editor->cues().setEditingLabelText("x");
     select(*player, 0.1, 0.3);
     editor->setSelectionStart(0.1);
 
     editor->setSample(secondSample);
-    EXPECT_EQ(editor->zoomSliderValue(), 0);
-    EXPECT_EQ(editor->lastAppliedZoom(), 1.0);
-    EXPECT_EQ(editor->scrollOffset(), 0);
+    EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
+    EXPECT_EQ(editor->viewport().lastAppliedZoom(), 1.0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     EXPECT_EQ(editor->playheadPosition(), std::nullopt);
-    EXPECT_EQ(editor->editedCuePoints(), std::nullopt);
-    EXPECT_TRUE(editor->cueUndoStack().isEmpty());
-    EXPECT_EQ(editor->editingSliceIndex(), std::nullopt);
-    EXPECT_EQ(editor->editingLabelText(), QString());
+    EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
+    EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
+    EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->cues().editingLabelText(), QString());
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(editor->selectionStart(), std::nullopt);
     EXPECT_EQ(editor->waveformTaskID().sampleID, secondSample->id());

@@ -102,11 +102,11 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
 {
     load();
     select(*player, 0.0, 0.5);
-    editor->perform(EditCommand::fadeInLinear);
+    editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
     load();
-    ASSERT_TRUE(editor->editedAudioURL());
-    const QString workingCopy = *editor->editedAudioURL();
+    ASSERT_TRUE(editor->work().editedAudioURL());
+    const QString workingCopy = *editor->work().editedAudioURL();
     EXPECT_EQ(*editor->stereoWaveformData(), computed(workingCopy));
 
     // A waveform cached for the working copy is not served for the next edit of it.
@@ -115,15 +115,15 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
     generator.waveformCache().storeStereoWaveform(
         WaveformCache::stereoKey(workingCopy, WaveformEditorState::waveformSampleCount), stale);
     select(*player, 0.5, 1.0);
-    editor->perform(EditCommand::fadeOutLinear);
+    editor->work().perform(EditCommand::fadeOutLinear);
     finish(*editor);
     load();
-    EXPECT_EQ(editor->editVersion(), 2);
+    EXPECT_EQ(editor->work().editVersion(), 2);
     EXPECT_EQ(*editor->stereoWaveformData(), computed(workingCopy));
 
     // Discarded: the sample's own waveform comes from memory again, at once.
     loadingChanges.clear();
-    editor->discardAudioChanges();
+    editor->work().discardAudioChanges();
     EXPECT_EQ(*editor->stereoWaveformData(), computed(first));
     EXPECT_TRUE(loadingChanges.empty());
 }

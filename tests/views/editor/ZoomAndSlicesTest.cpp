@@ -65,13 +65,13 @@ TEST_F(ZoomAndSlicesTest, SlicesFollowTheCuePoints)
 
     // The sample's own cue points give way to unsaved ones, even to an empty list.
     sample->setCuePoints({cueAt(1.0)});
-    editor->deleteCuePoint(cueAt(1.0).id, false);
-    EXPECT_EQ(editor->editedCuePoints(), QList<CuePoint>{});
+    editor->cues().deleteCuePoint(cueAt(1.0).id, false);
+    EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_TRUE(editor->computeSlices().isEmpty());
 
     // Without a stored duration there are no slices at all.
     sample->setDuration(std::nullopt);
-    editor->discardCueEdits();
+    editor->cues().discardCueEdits();
     EXPECT_TRUE(editor->computeSlices().isEmpty());
     sample->setDuration(0.0);
     EXPECT_TRUE(editor->computeSlices().isEmpty());
@@ -81,106 +81,107 @@ TEST_F(ZoomAndSlicesTest, ZoomStepsAndTheSliderScale)
 {
     const double expected[] = {1.5, 2.25, 3.375, 5.0625, 7.59375};
     for (double zoom : expected) {
-        editor->zoomIn();
-        EXPECT_NEAR(editor->zoomLevel(), zoom, 1e-9);
-        EXPECT_DOUBLE_EQ(editor->lastAppliedZoom(), zoom);
+        editor->viewport().zoomIn();
+        EXPECT_NEAR(editor->viewport().zoomLevel(), zoom, 1e-9);
+        EXPECT_DOUBLE_EQ(editor->viewport().lastAppliedZoom(), zoom);
     }
-    editor->setZoomLevel(400);
-    editor->zoomIn();
-    EXPECT_NEAR(editor->zoomLevel(), 500, 1e-9);
-    editor->setZoomLevel(1.2);
-    editor->zoomOut();
-    EXPECT_NEAR(editor->zoomLevel(), 1, 1e-12);
+    editor->viewport().setZoomLevel(400);
+    editor->viewport().zoomIn();
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 500, 1e-9);
+    editor->viewport().setZoomLevel(1.2);
+    editor->viewport().zoomOut();
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 1, 1e-12);
 
     const std::vector<std::pair<double, double>> sliderCases{{0, 0}, {-3, 0}, {1, 0}, {1000, 1}, {500, 1}};
     for (const auto& [zoom, slider] : sliderCases) {
-        editor->setZoomLevel(zoom);
-        EXPECT_NEAR(editor->zoomSliderValue(), slider, 1e-12) << zoom;
+        editor->viewport().setZoomLevel(zoom);
+        EXPECT_NEAR(editor->viewport().zoomSliderValue(), slider, 1e-12) << zoom;
     }
-    EXPECT_NEAR(editor->zoomLevel(), 500, 1e-9);
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 500, 1e-9);
 }
 
 TEST_F(ZoomAndSlicesTest, ScrollingStaysWithinTheContent)
 {
-    editor->setViewportWidth(800);
+    editor->viewport().setViewportWidth(800);
     for (double delta : {-100.0, 0.5, 400.0}) {
-        editor->handleScrollGesture({0, delta, {0.5, 0.5}, false, {}});
-        EXPECT_EQ(editor->scrollOffset(), 0);
+        editor->viewport().handleScrollGesture({0, delta, {0.5, 0.5}, false, {}});
+        EXPECT_EQ(editor->viewport().scrollOffset(), 0);
     }
-    editor->setZoomLevel(2);
-    editor->applyZoomSlider();
-    editor->setScrollOffset(100);
-    editor->handleScrollGesture({0, -10, {0.5, 0.5}, false, {}});
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 120);
-    editor->handleScrollGesture({-30, 10, {0.5, 0.5}, false, {}}); // the larger, horizontal delta
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 180);
-    editor->handleScrollGesture({5, -5, {0.5, 0.5}, false, {}}); // a tie takes the vertical one
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 190);
-    editor->handleScrollGesture({0, -1000, {0.5, 0.5}, false, {}});
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 800);
-    editor->handleScrollGesture({0, 400, {0.5, 0.5}, false, {}});
-    EXPECT_DOUBLE_EQ(editor->scrollOffset(), 0);
+    editor->viewport().setZoomLevel(2);
+    editor->viewport().applyZoomSlider();
+    editor->viewport().setScrollOffset(100);
+    editor->viewport().handleScrollGesture({0, -10, {0.5, 0.5}, false, {}});
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 120);
+    editor->viewport().handleScrollGesture({-30, 10, {0.5, 0.5}, false, {}}); // the larger, horizontal delta
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 180);
+    editor->viewport().handleScrollGesture({5, -5, {0.5, 0.5}, false, {}}); // a tie takes the vertical one
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 190);
+    editor->viewport().handleScrollGesture({0, -1000, {0.5, 0.5}, false, {}});
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 800);
+    editor->viewport().handleScrollGesture({0, 400, {0.5, 0.5}, false, {}});
+    EXPECT_DOUBLE_EQ(editor->viewport().scrollOffset(), 0);
 }
 
 TEST_F(ZoomAndSlicesTest, ZoomKeepsItsAnchorInPlace)
 {
-    editor->setViewportWidth(800);
-    editor->setZoomLevel(4);
-    editor->applyZoomSlider();
-    editor->setScrollOffset(1000); // window 1000…1800 of 3200
+    editor->viewport().setViewportWidth(800);
+    editor->viewport().setZoomLevel(4);
+    editor->viewport().applyZoomSlider();
+    editor->viewport().setScrollOffset(1000); // window 1000…1800 of 3200
 
     // Spreading two fingers with the pointer at the left edge: that waveform position stays put.
     const double leftEdge = 1000.0 / 3200.0;
-    editor->handleScrollGesture({0, -5, {0.0, 0.5}, true, {}});
-    const double content = 800 * editor->zoomLevel();
-    EXPECT_NEAR(editor->zoomLevel(), 4.4, 1e-9);
-    EXPECT_NEAR(editor->scrollOffset() / content, leftEdge, 1e-9);
+    editor->viewport().handleScrollGesture({0, -5, {0.0, 0.5}, true, {}});
+    const double content = 800 * editor->viewport().zoomLevel();
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 4.4, 1e-9);
+    EXPECT_NEAR(editor->viewport().scrollOffset() / content, leftEdge, 1e-9);
 
     // Ctrl with the wheel zooms as well, about the pointer; a zoom without an anchor keeps the
     // centre of the view.
-    const double underPointer = (editor->scrollOffset() + 0.9 * 800) / content;
-    editor->handleScrollGesture({0, 3, {0.9, 0.5}, false, Qt::ControlModifier});
-    EXPECT_NEAR(editor->zoomLevel(), 3.96, 1e-9);
-    EXPECT_NEAR((editor->scrollOffset() + 0.9 * 800) / (800 * editor->zoomLevel()), underPointer, 1e-9);
-    const double centre = (editor->scrollOffset() + 400) / (800 * editor->zoomLevel());
-    editor->zoomIn();
-    EXPECT_NEAR((editor->scrollOffset() + 400) / (800 * editor->zoomLevel()), centre, 1e-9);
+    const double underPointer = (editor->viewport().scrollOffset() + 0.9 * 800) / content;
+    editor->viewport().handleScrollGesture({0, 3, {0.9, 0.5}, false, Qt::ControlModifier});
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 3.96, 1e-9);
+    EXPECT_NEAR((editor->viewport().scrollOffset() + 0.9 * 800) / (800 * editor->viewport().zoomLevel()), underPointer,
+                1e-9);
+    const double centre = (editor->viewport().scrollOffset() + 400) / (800 * editor->viewport().zoomLevel());
+    editor->viewport().zoomIn();
+    EXPECT_NEAR((editor->viewport().scrollOffset() + 400) / (800 * editor->viewport().zoomLevel()), centre, 1e-9);
 
     // At the end of the range a further step changes nothing.
-    editor->setZoomLevel(500);
-    editor->applyZoomSlider();
-    const double offset = editor->scrollOffset();
-    editor->handleScrollGesture({0, -5, {0.3, 0.5}, true, {}});
-    EXPECT_NEAR(editor->zoomLevel(), 500, 1e-9);
-    EXPECT_EQ(editor->scrollOffset(), offset);
+    editor->viewport().setZoomLevel(500);
+    editor->viewport().applyZoomSlider();
+    const double offset = editor->viewport().scrollOffset();
+    editor->viewport().handleScrollGesture({0, -5, {0.3, 0.5}, true, {}});
+    EXPECT_NEAR(editor->viewport().zoomLevel(), 500, 1e-9);
+    EXPECT_EQ(editor->viewport().scrollOffset(), offset);
 
-    editor->fitToView();
-    EXPECT_EQ(editor->zoomSliderValue(), 0);
-    EXPECT_EQ(editor->scrollOffset(), 0);
-    EXPECT_DOUBLE_EQ(editor->lastAppliedZoom(), 1);
+    editor->viewport().fitToView();
+    EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
+    EXPECT_EQ(editor->viewport().scrollOffset(), 0);
+    EXPECT_DOUBLE_EQ(editor->viewport().lastAppliedZoom(), 1);
 }
 
 TEST_F(ZoomAndSlicesTest, ScrollingToASliceAndThePlayhead)
 {
     sample->setCuePoints({cueAt(0), cueAt(2.5), cueAt(5.0)});
-    editor->setViewportWidth(500);
-    editor->setZoomLevel(4);
-    editor->applyZoomSlider();
+    editor->viewport().setViewportWidth(500);
+    editor->viewport().setZoomLevel(4);
+    editor->viewport().applyZoomSlider();
     // Slice 1 runs 0…2.5 s, centred at a quarter of 5 s: 0.25 × 2000 − 250.
     editor->setSelectedSliceIndex(0);
-    EXPECT_NEAR(editor->scrollOffset(), 250, 1e-6);
+    EXPECT_NEAR(editor->viewport().scrollOffset(), 250, 1e-6);
     // A slice 2.5…5.0 centred at 0.75: 1500 − 250 = 1250, the largest offset 1500 not reached.
     editor->scrollToSlice(1);
-    EXPECT_NEAR(editor->scrollOffset(), 1250, 1e-6);
+    EXPECT_NEAR(editor->viewport().scrollOffset(), 1250, 1e-6);
     editor->scrollToSlice(7);
-    EXPECT_NEAR(editor->scrollOffset(), 1250, 1e-6);
+    EXPECT_NEAR(editor->viewport().scrollOffset(), 1250, 1e-6);
 
     editor->setPlayheadPosition(0.5);
     editor->centerOnPlayhead();
-    EXPECT_NEAR(editor->scrollOffset(), 750, 1e-6);
+    EXPECT_NEAR(editor->viewport().scrollOffset(), 750, 1e-6);
     editor->setPlayheadPosition(0.99);
     editor->centerOnPlayhead();
-    EXPECT_NEAR(editor->scrollOffset(), 1500, 1e-6);
+    EXPECT_NEAR(editor->viewport().scrollOffset(), 1500, 1e-6);
 }
 
 TEST_F(ZoomAndSlicesTest, PlayheadAndSelectionReadings)

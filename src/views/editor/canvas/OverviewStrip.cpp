@@ -28,7 +28,7 @@ OverviewStrip::OverviewStrip(WaveformEditorState* state, QWidget* parent) : QWid
 
 QRectF OverviewStrip::windowRect() const
 {
-    const auto [start, fraction] = state_->overviewViewport();
+    const auto [start, fraction] = state_->viewport().overviewViewport();
     const double x = start * width();
     const double w = fraction * width();
     const double shown = w > smallestWindow ? w : smallestWindow;
@@ -80,7 +80,7 @@ void OverviewStrip::paintEvent(QPaintEvent*)
 void OverviewStrip::scrollTo(double x)
 {
     if (width() > 0)
-        state_->scrollToOverviewFraction(x / width());
+        state_->viewport().scrollToOverviewFraction(x / width());
 }
 
 void OverviewStrip::mousePressEvent(QMouseEvent* event)

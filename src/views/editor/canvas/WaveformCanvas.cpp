@@ -90,7 +90,7 @@ WaveformCanvas::~WaveformCanvas() = default;
 
 double WaveformCanvas::contentWidth() const
 {
-    return double(width()) * state_->zoomLevel();
+    return double(width()) * state_->viewport().zoomLevel();
 }
 
 void WaveformCanvas::stateChanged()
@@ -119,13 +119,13 @@ void WaveformCanvas::setSpinnerRunning(bool running)
 
 void WaveformCanvas::resizeEvent(QResizeEvent*)
 {
-    state_->updateViewportWidth(width());
+    state_->viewport().updateViewportWidth(width());
     placeBar();
 }
 
 void WaveformCanvas::showEvent(QShowEvent*)
 {
-    state_->updateViewportWidth(width());
+    state_->viewport().updateViewportWidth(width());
     setSpinnerRunning(state_->isLoadingWaveform());
 }
 
@@ -136,16 +136,17 @@ void WaveformCanvas::hideEvent(QHideEvent*)
 
 double WaveformCanvas::cueMarkerX(int index) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     if (index < 0 || index >= cues.size())
         return 0;
-    return cues[index].timePosition.value_or(0.0) / state_->canvasDuration() * contentWidth() - state_->scrollOffset();
+    return cues[index].timePosition.value_or(0.0) / state_->canvasDuration() * contentWidth()
+           - state_->viewport().scrollOffset();
 }
 
 QRectF WaveformCanvas::timeLabelRect(bool trailing) const
 {
     const QFontMetricsF metrics(timeLabelFont(font()));
-    const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
+    const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
     const QString text = formatWaveformTime(trailing ? end : start);
     const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
     return {QPointF(trailing ? width() - labelInset - size.width() : labelInset, labelInset), size};
@@ -167,23 +168,23 @@ QRectF WaveformCanvas::placedMarker(const CueMarkerWithLabel& marker, double x, 
 
 QRectF WaveformCanvas::cueMarkerFrame(int index) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     if (index < 0 || index >= cues.size())
         return {};
-    const CueMarkerWithLabel marker{index + 1, state_->draggingCuePointID() == cues[index].id};
+    const CueMarkerWithLabel marker{index + 1, state_->cues().draggingCuePointID() == cues[index].id};
     return placedMarker(marker, cueMarkerX(index), markerTop());
 }
 
 std::optional<quint32> WaveformCanvas::cueAt(QPointF point) const
 {
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     const double scale = contentWidth() / state_->canvasDuration();
     const double top = markerTop();
     const double margin = CueMarkerWithLabel::hitMargin;
     // Later markers are drawn over earlier ones, so they are asked first.
     for (int i = int(cues.size()) - 1; i >= 0; --i) {
-        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
-        const double x = cues[i].timePosition.value_or(0.0) * scale - state_->scrollOffset();
+        const CueMarkerWithLabel marker{i + 1, state_->cues().draggingCuePointID() == cues[i].id};
+        const double x = cues[i].timePosition.value_or(0.0) * scale - state_->viewport().scrollOffset();
         if (placedMarker(marker, x, top).adjusted(-margin, -margin, margin, margin).contains(point))
             return cues[i].id;
     }
@@ -227,8 +228,9 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
         progress = state_->playerProgress();
     std::optional<double> window;
     if (const auto duration = state_->knownDuration())
-        window = *duration / state_->zoomLevel();
-    const StereoWaveformPainter::Frame waveformFrame{contentWidth(), double(height()), state_->scrollOffset(),
+        window = *duration / state_->viewport().zoomLevel();
+    const StereoWaveformPainter::Frame waveformFrame{contentWidth(), double(height()),
+                                                     state_->viewport().scrollOffset(),
                                                      double(width())};
     waveform_.paint(painter, waveformFrame, progress, window, colors(), devicePixelRatioF());
 
@@ -238,7 +240,7 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
 
 void WaveformCanvas::paintLabels(QPainter& painter)
 {
-    const auto [start, end] = state_->visibleTimeRange(state_->canvasDuration());
+    const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
     const QFont caption = timeLabelFont(font());
     const QColor material = materialColor(palette());
     painter.setFont(caption);
@@ -316,7 +318,7 @@ const QPixmap& WaveformCanvas::markerPixmap(const CueMarkerWithLabel& marker)
 void WaveformCanvas::paintOverlays(QPainter& painter)
 {
     const double content = contentWidth();
-    const double offset = state_->scrollOffset();
+    const double offset = state_->viewport().scrollOffset();
     const double h = height();
     const double duration = state_->canvasDuration();
     const QColor accent = palette().color(QPalette::Highlight);
@@ -332,14 +334,14 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
         }
     }
 
-    const QList<CuePoint> cues = state_->effectiveCuePoints();
+    const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
     const double top = markerTop();
     for (int i = 0; i < cues.size(); ++i) {
         const double x = cues[i].timePosition.value_or(0.0) / duration * content - offset;
         // Off-screen markers cost nothing; their badges are at most a few points wide.
         if (x < -40 || x > width() + 40)
             continue;
-        const CueMarkerWithLabel marker{i + 1, state_->draggingCuePointID() == cues[i].id};
+        const CueMarkerWithLabel marker{i + 1, state_->cues().draggingCuePointID() == cues[i].id};
         painter.drawPixmap(placedMarker(marker, x, top).topLeft(), markerPixmap(marker));
     }
 
@@ -374,9 +376,9 @@ void WaveformCanvas::mousePressEvent(QMouseEvent* event)
     pressStart_ = position;
     markerPress_.reset();
     if (const auto id = cueAt(position)) {
-        const QList<CuePoint> cues = state_->effectiveCuePoints();
+        const QList<CuePoint> cues = state_->cues().effectiveCuePoints();
         const auto index = std::find_if(cues.begin(), cues.end(), [&](const CuePoint& c) { return c.id == *id; });
-        markerPress_ = MarkerPress{*id, cueMarkerX(int(index - cues.begin())) + state_->scrollOffset()};
+        markerPress_ = MarkerPress{*id, cueMarkerX(int(index - cues.begin())) + state_->viewport().scrollOffset()};
         return;
     }
     state_->handleCanvasDragChanged({position, position}, contentWidth(), event->modifiers());
@@ -391,8 +393,8 @@ void WaveformCanvas::mouseMoveEvent(QMouseEvent* event)
         if (!markerPress_->dragging && drag.distance() > WaveformEditorState::selectionThreshold)
             markerPress_->dragging = true;
         if (markerPress_->dragging)
-            state_->handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id, markerPress_->contentX,
-                                         contentWidth(), state_->canvasDuration());
+            state_->cues().handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id,
+                                                markerPress_->contentX, contentWidth(), state_->canvasDuration());
         return;
     }
     state_->handleCanvasDragChanged(drag, contentWidth(), event->modifiers());
@@ -406,7 +408,7 @@ void WaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
     pressStart_.reset();
     const std::optional<MarkerPress> marker = std::exchange(markerPress_, std::nullopt);
     if (marker && marker->dragging) {
-        state_->handleCueDragEnded();
+        state_->cues().handleCueDragEnded();
         return;
     }
     // A marker pressed without being dragged is a click on the waveform there.
@@ -418,7 +420,7 @@ void WaveformCanvas::wheelEvent(QWheelEvent* event)
     const QPointF delta = !event->pixelDelta().isNull() ? QPointF(event->pixelDelta())
                                                         : QPointF(event->angleDelta()) / 120.0 * lineDelta;
     if (std::abs(delta.x()) > smallestDelta || std::abs(delta.y()) > smallestDelta)
-        state_->handleScrollGesture({delta.x(), delta.y(), normalisedLocation(event->position()), false,
+        state_->viewport().handleScrollGesture({delta.x(), delta.y(), normalisedLocation(event->position()), false,
                                      event->modifiers()});
     // The step goes on to the views underneath as well.
     event->ignore();
@@ -432,7 +434,8 @@ bool WaveformCanvas::event(QEvent* event)
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);
         const double delta = gesture->value() * pinchFactor;
         if (gesture->gestureType() == Qt::ZoomNativeGesture && std::abs(delta) > smallestDelta)
-            state_->handleScrollGesture({0, delta, normalisedLocation(gesture->position()), true, gesture->modifiers()});
+            state_->viewport().handleScrollGesture(
+                {0, delta, normalisedLocation(gesture->position()), true, gesture->modifiers()});
     }
     return QWidget::event(event);
 }
@@ -447,7 +450,7 @@ std::unique_ptr<QMenu> WaveformCanvas::contextMenuAt(QPointF point)
         const quint32 cue = *id;
         connect(remove, &QAction::triggered, menu.get(), [state, cue] {
             if (state)
-                state->deleteCuePoint(cue, true);
+                state->cues().deleteCuePoint(cue, true);
         });
         return menu;
     }

@@ -84,7 +84,7 @@ void setSymbol(QToolButton* button, const QString& symbol)
 EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) : QWidget(parent), state_(state)
 {
     zoomOut_ = makeButton(this, QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"));
-    connect(zoomOut_, &QToolButton::clicked, state_, &WaveformEditorState::zoomOut);
+    connect(zoomOut_, &QToolButton::clicked, &state_->viewport(), &WaveformViewport::zoomOut);
 
     slider_ = new QSlider(Qt::Horizontal, this);
     slider_->setRange(0, sliderSteps);
@@ -92,16 +92,16 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     // Programmatic values are set with the slider's signals blocked, so only the user's moves
     // come back here.
     connect(slider_, &QSlider::valueChanged, state_,
-            [this](int value) { state_->setZoomSliderValue(double(value) / sliderSteps); });
+            [this](int value) { state_->viewport().setZoomSliderValue(double(value) / sliderSteps); });
 
     zoomIn_ = makeButton(this, QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in"));
-    connect(zoomIn_, &QToolButton::clicked, state_, &WaveformEditorState::zoomIn);
+    connect(zoomIn_, &QToolButton::clicked, &state_->viewport(), &WaveformViewport::zoomIn);
 
     zoomText_ = makeLabel(this, secondaryColor());
     windowText_ = makeLabel(this, tertiaryColor());
 
     fit_ = makeButton(this, QStringLiteral("arrow.left.and.right.square"), QStringLiteral("Fit to view"));
-    connect(fit_, &QToolButton::clicked, state_, &WaveformEditorState::fitToView);
+    connect(fit_, &QToolButton::clicked, &state_->viewport(), &WaveformViewport::fitToView);
     center_ = makeButton(this, QStringLiteral("scope"), QStringLiteral("Center on playhead"));
     connect(center_, &QToolButton::clicked, state_, &WaveformEditorState::centerOnPlayhead);
 
@@ -120,7 +120,7 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
         QAction* action = transientsMenu_->addAction(toString(sensitivity) + QStringLiteral(" Sensitivity"));
         connect(action, &QAction::triggered, this, [target, sensitivity] {
             if (target)
-                target->autoDetectTransients(sensitivity);
+                target->work().autoDetectTransients(sensitivity);
         });
     }
     transients_ = makeMenuButton(this, QStringLiteral("Transients"), QStringLiteral("waveform.badge.plus"),
@@ -148,12 +148,12 @@ void EditorControlRow::refresh()
         return;
     }
     stale_ = false;
-    const double zoom = state_->zoomLevel();
-    zoomOut_->setEnabled(!(zoom <= WaveformEditorState::minZoom));
-    zoomIn_->setEnabled(!(zoom >= WaveformEditorState::maxZoom));
+    const double zoom = state_->viewport().zoomLevel();
+    zoomOut_->setEnabled(!(zoom <= WaveformViewport::minZoom));
+    zoomIn_->setEnabled(!(zoom >= WaveformViewport::maxZoom));
     {
         const QSignalBlocker blocker(slider_);
-        slider_->setValue(int(std::lround(state_->zoomSliderValue() * sliderSteps)));
+        slider_->setValue(int(std::lround(state_->viewport().zoomSliderValue() * sliderSteps)));
     }
     zoomText_->setText(QString::number(static_cast<long long>(zoom * 100)) + QLatin1Char('%'));
     const auto duration = state_->knownDuration();
@@ -168,7 +168,7 @@ void EditorControlRow::refresh()
     const auto range = player ? player->selectionRange() : std::nullopt;
     wantsSelection_ = range.has_value();
     if (range) {
-        const double shown = state_->effectiveDuration();
+        const double shown = state_->work().effectiveDuration();
         selection_->setText(formatWaveformTime(range->start * shown) + QStringLiteral(" - ")
                             + formatWaveformTime(range->end * shown));
         setSymbol(playSelection_, state_->playSelectionSymbol());

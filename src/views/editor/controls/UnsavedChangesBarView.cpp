@@ -38,17 +38,17 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     white.setColor(QPalette::WindowText, Qt::white);
     message_->setPalette(white);
 
-    auto makeTool = [this](const QString& symbol, void (WaveformEditorState::*action)()) {
+    auto makeTool = [this](const QString& symbol, void (CueDocument::*action)()) {
         auto* button = new QToolButton(this);
         button->setIcon(SymbolIcons::icon(symbol, Qt::white));
         button->setIconSize({12, 12});
         button->setFocusPolicy(Qt::NoFocus);
         button->setStyleSheet(borderedStyle);
-        connect(button, &QToolButton::clicked, state_, action);
+        connect(button, &QToolButton::clicked, &state_->cues(), action);
         return button;
     };
-    undo_ = makeTool(QStringLiteral("arrow.uturn.backward"), &WaveformEditorState::undoCueEdit);
-    redo_ = makeTool(QStringLiteral("arrow.uturn.forward"), &WaveformEditorState::redoCueEdit);
+    undo_ = makeTool(QStringLiteral("arrow.uturn.backward"), &CueDocument::undoCueEdit);
+    redo_ = makeTool(QStringLiteral("arrow.uturn.forward"), &CueDocument::redoCueEdit);
 
     auto makeButton = [this](const QString& title) {
         auto* button = new QPushButton(title, this);
@@ -64,23 +64,23 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     discard_ = makeButton(QStringLiteral("Discard"));
     discard_->setStyleSheet(borderedStyle);
     connect(save_, &QPushButton::clicked, this, [this] {
-        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->saveAudioChanges();
+        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->work().saveAudioChanges();
         else
-            state_->saveCuePoints();
+            state_->work().saveCuePoints();
     });
     connect(discard_, &QPushButton::clicked, this, [this] {
-        if (state_->unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->discardAudioChanges();
+        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
+            state_->work().discardAudioChanges();
         else
-            state_->discardCueEdits();
+            state_->cues().discardCueEdits();
     });
     refresh();
 }
 
 void UnsavedChangesBarView::refresh()
 {
-    const UnsavedChangesBar bar = state_->unsavedChangesBar();
+    const UnsavedChangesBar bar = state_->work().unsavedChangesBar();
     if (bar == shown_ && isHidden() == (bar.state == UnsavedChangesBar::State::hidden))
         return;
     const bool layoutChanged = bar.state != shown_.state;

@@ -84,19 +84,19 @@ QRect SliceListView::deleteButtonRect(int sliceIndex) const
 void SliceListView::stateChanged()
 {
     model_->refresh();
-    const auto editing = state_->editingSliceIndex();
+    const auto editing = state_->cues().editingSliceIndex();
     if (editor_ && (!editing || *editing != editedSlice_))
         closeEditor();
     if (editing && !editor_)
         openEditor();
     if (field_)
-        field_->setBoundText(state_->editingLabelText());
+        field_->setBoundText(state_->cues().editingLabelText());
     viewport()->update();
 }
 
 void SliceListView::openEditor()
 {
-    const int row = model_->rowOf(*state_->editingSliceIndex());
+    const int row = model_->rowOf(*state_->cues().editingSliceIndex());
     const Slice* slice = model_->slice(row);
     if (!slice || !slice->cueIndex)
         return;
@@ -108,18 +108,18 @@ void SliceListView::openEditor()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(int(SliceRowDelegate::spacing));
     field_ = new SliceLabelTextField(
-        state_->editingLabelText(),
+        state_->cues().editingLabelText(),
         [state](const QString& text) {
             if (state)
-                state->setEditingLabelText(text);
+                state->cues().setEditingLabelText(text);
         },
         [state, cueIndex] {
             if (state)
-                state->commitLabelEdit(cueIndex);
+                state->cues().commitLabelEdit(cueIndex);
         },
         [state] {
             if (state)
-                state->cancelLabelEdit();
+                state->cues().cancelLabelEdit();
         },
         editor_);
     field_->setMinimumWidth(fieldMinimumWidth);
@@ -129,9 +129,9 @@ void SliceListView::openEditor()
                          QStringLiteral("Cancel (Escape)"));
     connect(commit_, &QToolButton::clicked, state_, [state, cueIndex] {
         if (state)
-            state->commitLabelEdit(cueIndex);
+            state->cues().commitLabelEdit(cueIndex);
     });
-    connect(cancel_, &QToolButton::clicked, state_, &WaveformEditorState::cancelLabelEdit);
+    connect(cancel_, &QToolButton::clicked, &state_->cues(), &CueDocument::cancelLabelEdit);
     layout->addWidget(field_, 1);
     layout->addWidget(commit_);
     layout->addWidget(cancel_);
@@ -205,11 +205,11 @@ void SliceListView::mousePressEvent(QMouseEvent* event)
         state_->toggleSlicePlayback(slice->index, slice->startTime, slice->endTime);
         return;
     }
-    if (slice->cueIndex && l.remove.contains(at) && state_->editingSliceIndex() != slice->index) {
-        state_->deleteCuePointAtIndex(*slice->cueIndex);
+    if (slice->cueIndex && l.remove.contains(at) && state_->cues().editingSliceIndex() != slice->index) {
+        state_->cues().deleteCuePointAtIndex(*slice->cueIndex);
         return;
     }
-    if (!state_->editingSliceIndex())
+    if (!state_->cues().editingSliceIndex())
         state_->selectSlice(slice->index, slice->startTime, slice->endTime);
 }
 
@@ -226,10 +226,10 @@ void SliceListView::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     // The click that a double click begins with selects as well.
-    if (!state_->editingSliceIndex())
+    if (!state_->cues().editingSliceIndex())
         state_->selectSlice(slice->index, slice->startTime, slice->endTime);
     if (slice->cueIndex)
-        state_->startEditingLabel(slice->index, *slice->cueIndex);
+        state_->cues().startEditingLabel(slice->index, *slice->cueIndex);
 }
 
 void SliceListView::mouseMoveEvent(QMouseEvent*)
@@ -252,14 +252,14 @@ std::unique_ptr<QMenu> SliceListView::contextMenuForRow(int row)
     QAction* rename = menu->addAction(SymbolIcons::icon(QStringLiteral("pencil")), QStringLiteral("Rename"));
     connect(rename, &QAction::triggered, menu.get(), [state, index, cueIndex] {
         if (state)
-            state->startEditingLabel(index, cueIndex);
+            state->cues().startEditingLabel(index, cueIndex);
     });
     menu->addSeparator();
     QAction* remove = menu->addAction(SymbolIcons::icon(QStringLiteral("trash"), colorFromName(QStringLiteral("red"))),
                                       QStringLiteral("Delete Cue Point"));
     connect(remove, &QAction::triggered, menu.get(), [state, cueIndex] {
         if (state)
-            state->deleteCuePointAtIndex(cueIndex);
+            state->cues().deleteCuePointAtIndex(cueIndex);
     });
     return menu;
 }
@@ -283,7 +283,7 @@ QString SliceListView::toolTipAt(QPoint viewportPoint) const
     if (l.play.contains(viewportPoint))
         return state_->slicePlaySymbol(slice->index) == QLatin1String("pause.fill") ? QStringLiteral("Pause slice")
                                                                                     : QStringLiteral("Play slice");
-    if (slice->cueIndex && l.remove.contains(viewportPoint) && state_->editingSliceIndex() != slice->index)
+    if (slice->cueIndex && l.remove.contains(viewportPoint) && state_->cues().editingSliceIndex() != slice->index)
         return QStringLiteral("Delete cue point");
     return {};
 }

@@ -123,7 +123,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(l.badge, Qt::AlignCenter, QStringLiteral("•"));
     }
 
-    if (state_->editingSliceIndex() != slice->index) {
+    if (state_->cues().editingSliceIndex() != slice->index) {
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::WindowText));
         const QString label = TextStyles::fitted(QFontMetrics(option.font), slice->label, Qt::ElideRight, int(l.label.width()));

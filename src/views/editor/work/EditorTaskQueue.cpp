@@ -1,4 +1,4 @@
-#include "views/editor/files/EditorTaskQueue.h"
+#include "views/editor/work/EditorTaskQueue.h"
 
 #include <QPointer>
 #include <QTimer>

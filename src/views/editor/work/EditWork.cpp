@@ -1,0 +1,565 @@
+#include "views/editor/work/EditWork.h"
+
+#include "audio/transients/TransientDetector.h"
+#include "platform/BackgroundPool.h"
+#include "platform/CancellablePause.h"
+#include "platform/FailureReport.h"
+#include "platform/LibraryAccess.h"
+#include "platform/Observable.h"
+#include "platform/Printf.h"
+#include "views/editor/cues/CueDocument.h"
+#include "views/editor/work/EditorTaskQueue.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double splitLimit = 0.01;
+
+// Truncated toward zero; positions far outside any file stay far outside it instead of
+// wrapping, and NaN reads as the start.
+int64_t frameAt(double position)
+{
+    constexpr double bound = double(std::numeric_limits<int64_t>::max() / 2);
+    if (!std::isfinite(position))
+        return std::isnan(position) ? 0 : (position > 0 ? int64_t(bound) : -int64_t(bound));
+    return int64_t(std::clamp(position, -bound, bound));
+}
+
+const char* failurePrefix(int command)
+{
+    static const char* const prefixes[] = {"Fade failed: ", "Crop failed: ", "Cut failed: ", "Split failed: ",
+                                           "New sample via cut failed: "};
+    return prefixes[command];
+}
+
+// For fields that report their change together with others, in one `changed`.
+template <typename Field, typename Value>
+bool assignIfChanged(Field& field, Value&& value)
+{
+    if (field == value)
+        return false;
+    field = std::forward<Value>(value);
+    return true;
+}
+
+} // namespace
+
+EditWork::EditWork(AudioPlayer* audioPlayer, CueDocument& cues, Screen screen, RescanFolder onRescanFolder,
+                   QObject* parent)
+    : QObject(parent),
+      audioPlayer_(audioPlayer),
+      cues_(cues),
+      screen_(std::move(screen)),
+      onRescanFolder_(std::move(onRescanFolder)),
+      temporaryFolder_(QDir::tempPath()),
+      fileTasks_(new EditorTaskQueue(this))
+{
+    connect(fileTasks_, &EditorTaskQueue::idle, this, &EditWork::idle);
+}
+
+EditWork::~EditWork()
+{
+    stop_.request_stop();
+}
+
+// --- State ---
+
+EditWork::PendingAudio EditWork::pendingAudio() const
+{
+    return {editedAudioURL_,      editedDuration_,      splitSecondFileURL_,
+            splitSecondFinalURL_, splitSecondDuration_, editedAudioSource_};
+}
+
+void EditWork::setPendingAudio(PendingAudio pending)
+{
+    const bool audioChanged = assignIfChanged(editedAudioURL_, pending.editedAudioURL);
+    bool changed = audioChanged;
+    changed |= assignIfChanged(editedDuration_, pending.editedDuration);
+    const bool secondChanged = assignIfChanged(splitSecondFileURL_, pending.splitSecondFileURL);
+    changed |= secondChanged;
+    changed |= assignIfChanged(splitSecondFinalURL_, pending.splitSecondFinalURL);
+    changed |= assignIfChanged(splitSecondDuration_, pending.splitSecondDuration);
+    editedAudioSource_ = pending.editedAudioSource;
+    if (audioChanged || secondChanged)
+        syncPlayerAudioURL();
+    if (changed)
+        emit this->changed();
+}
+
+void EditWork::setEditVersion(int version)
+{
+    setObservable(this, editVersion_, version, &EditWork::changed);
+}
+
+void EditWork::setIsSaving(bool saving)
+{
+    setObservable(this, isSaving_, saving, &EditWork::changed);
+}
+
+void EditWork::setIsProcessing(bool processing)
+{
+    if (setObservable(this, isProcessing_, processing, &EditWork::isProcessingChanged))
+        emit changed();
+}
+
+QString EditWork::effectiveAudioURL() const
+{
+    if (splitSecondFileURL_)
+        return *splitSecondFileURL_;
+    if (editedAudioURL_)
+        return *editedAudioURL_;
+    return sample_ ? sample_->url() : QString();
+}
+
+double EditWork::effectiveDuration() const
+{
+    if (splitSecondFileURL_ && splitSecondDuration_)
+        return *splitSecondDuration_;
+    if (editedDuration_)
+        return *editedDuration_;
+    return sample_ ? sample_->duration().value_or(0.0) : 0.0;
+}
+
+EditToken EditWork::editToken() const
+{
+    return {sample_ ? sample_->id() : QUuid(), generation_};
+}
+
+QString EditWork::scopeLocation() const
+{
+    if (!sample_)
+        return {};
+    if (sample_->libraryURL())
+        return *sample_->libraryURL();
+    return QFileInfo(sample_->url()).path();
+}
+
+void EditWork::stopPlayer()
+{
+    if (audioPlayer_)
+        audioPlayer_->stop();
+}
+
+bool EditWork::hasPendingFileTasks() const
+{
+    return !fileTasks_->isIdle();
+}
+
+void EditWork::syncPlayerAudioURL()
+{
+    if (!audioPlayer_)
+        return;
+    const QString shown = effectiveAudioURL();
+    if (sample_ && shown == sample_->url())
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+    else
+        audioPlayer_->setEditedAudioURL(shown, sample_ ? std::optional<QUuid>(sample_->id()) : std::nullopt);
+}
+
+void EditWork::reset()
+{
+    // Tasks asked for on the previous sample must not reach this one's state.
+    ++generation_;
+    dropWorkingCopy();
+    if (audioPlayer_)
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+}
+
+void EditWork::dropWorkingCopy()
+{
+    if (!editedAudioURL_)
+        return;
+    ++generation_;
+    QStringList files{*editedAudioURL_};
+    if (splitSecondFileURL_)
+        files.append(*splitSecondFileURL_);
+    stopPlayer();
+    setPendingAudio({});
+    if (audioPlayer_)
+        audioPlayer_->setEditedAudioURL(std::nullopt);
+    setEditVersion(0);
+    removeLater(files);
+}
+
+// --- Commands ---
+
+std::optional<AudioEditFiles::Region> EditWork::selectedRegion() const
+{
+    if (!audioPlayer_ || !sample_)
+        return std::nullopt;
+    const auto range = audioPlayer_->selectionRange();
+    const auto rate = sample_->sampleRate();
+    if (!range || !rate || !sample_->duration())
+        return std::nullopt;
+    const double duration = effectiveDuration();
+    return AudioEditFiles::Region{frameAt(range->start * duration * *rate), frameAt(range->end * duration * *rate)};
+}
+
+bool EditWork::isEnabled(EditCommand command) const
+{
+    if (writesFiles(command) && isSaving_)
+        return false;
+    if (needsSelection(command))
+        return audioPlayer_ && audioPlayer_->selectionRange().has_value();
+    if (command == EditCommand::splitAtPlayhead) {
+        const double position = screen_.playheadPosition();
+        return position > splitLimit && position < 1 - splitLimit;
+    }
+    return true;
+}
+
+void EditWork::perform(EditCommand command)
+{
+    switch (command) {
+    case EditCommand::spliceAtPlayhead:
+        return spliceAtPlayhead();
+    case EditCommand::spliceSelection:
+        return spliceSelection();
+    case EditCommand::splitAtPlayhead:
+        return splitAtPlayhead();
+    case EditCommand::cropToSelection:
+        return cropToSelection();
+    case EditCommand::cutSelection:
+        return cutSelection();
+    case EditCommand::fadeInLinear:
+        return applyFadeToSelection(true, false);
+    case EditCommand::fadeInLogarithmic:
+        return applyFadeToSelection(true, true);
+    case EditCommand::fadeOutLinear:
+        return applyFadeToSelection(false, false);
+    case EditCommand::fadeOutLogarithmic:
+        return applyFadeToSelection(false, true);
+    case EditCommand::newSampleViaCut:
+        return newSampleFromSelection(NewSampleMode::cut);
+    case EditCommand::newSampleViaCopy:
+        return newSampleFromSelection(NewSampleMode::copy);
+    }
+}
+
+void EditWork::spliceAtPlayhead()
+{
+    if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
+        return;
+    cues_.addCuePoint(true, screen_.playheadPosition() * effectiveDuration());
+}
+
+void EditWork::spliceSelection()
+{
+    if (!audioPlayer_ || !sample_ || !(sample_->duration().value_or(0.0) > 0))
+        return;
+    const auto range = audioPlayer_->selectionRange();
+    if (!range)
+        return;
+    cues_.pushCueUndo(QStringLiteral("Splice Selection"));
+    cues_.addCuePoint(false, range->start * effectiveDuration());
+    cues_.addCuePoint(false, range->end * effectiveDuration());
+    screen_.clearSelection();
+}
+
+void EditWork::splitAtPlayhead()
+{
+    if (!sample_ || isSaving_)
+        return;
+    const auto stored = sample_->duration();
+    const auto rate = sample_->sampleRate();
+    if (!stored || !rate || !(*stored > 0)) {
+        reportLine(QStringLiteral("Split failed: missing duration or sample rate"));
+        return;
+    }
+    const double duration = effectiveDuration();
+    const int64_t split = frameAt(*rate * (duration * screen_.playheadPosition()));
+    const int64_t total = frameAt(duration * *rate);
+    const int64_t margin = total > 99 ? total / 100 : 1;
+    if (split < margin || split > total - margin) {
+        reportLine(cformat("Split failed: playhead at %lld is too close to start/end (total: %lld)",
+                           static_cast<long long>(split), static_cast<long long>(total)));
+        return;
+    }
+    startAudioCommand({AudioCommand::split, {split, total}, false, false, total});
+}
+
+void EditWork::cropToSelection()
+{
+    if (const auto region = selectedRegion(); region && !isSaving_)
+        startAudioCommand({AudioCommand::crop, *region});
+}
+
+void EditWork::cutSelection()
+{
+    if (const auto region = selectedRegion(); region && !isSaving_)
+        startAudioCommand({AudioCommand::cut, *region});
+}
+
+void EditWork::applyFadeToSelection(bool fadeIn, bool logarithmic)
+{
+    if (const auto region = selectedRegion(); region && !isSaving_)
+        startAudioCommand({AudioCommand::fade, *region, fadeIn, logarithmic});
+}
+
+void EditWork::newSampleFromSelection(NewSampleMode mode)
+{
+    const auto region = selectedRegion();
+    if (!region || isSaving_)
+        return;
+    if (mode == NewSampleMode::cut) {
+        startAudioCommand({AudioCommand::newSampleViaCut, *region});
+        return;
+    }
+    fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
+}
+
+void EditWork::startAudioCommand(AudioCommandRequest request)
+{
+    stopPlayer();
+    fileTasks_->enqueue([this, request, token = editToken()] { return runAudioCommand(request, token); });
+}
+
+QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken token)
+{
+    QPointer<EditWork> self(this);
+    {
+        CancellablePause pause(fileTaskPause, stop_.get_token());
+        co_await pause;
+    }
+    // Asked for on a state that has since been dropped or saved: nothing to do.
+    if (!self || editToken() != token)
+        co_return;
+    setIsProcessing(true);
+    QCoro::Task<AudioEditFiles::Outcome> working =
+        editing_.apply(request, AudioEditFiles::Source{sample_->url(), editedAudioURL_, temporaryFolder_},
+                       scopeLocation());
+    AudioEditFiles::Outcome outcome = co_await working;
+    if (outcome.error)
+        reportFailure(failurePrefix(int(request.command)), *outcome.error);
+    if (!self) {
+        AudioEditService::removeFiles(outcome.createdFiles);
+        co_return;
+    }
+    setIsProcessing(false);
+    if (outcome.error)
+        co_return;
+    // The state this command was asked for on is gone (another sample, a discard): what it made
+    // would be shown in the wrong state, so it goes.
+    if (editToken() != token) {
+        AudioEditService::removeFiles(outcome.createdFiles);
+        co_return;
+    }
+
+    PendingAudio pending = pendingAudio();
+    const std::optional<QString> replacedSecond = pending.splitSecondFileURL;
+    pending.editedAudioURL = outcome.workingCopy;
+    if (outcome.sampleFileState)
+        pending.editedAudioSource = outcome.sampleFileState;
+    if (request.command != AudioCommand::fade)
+        pending.editedDuration = outcome.workingDuration;
+    if (request.command == AudioCommand::split || request.command == AudioCommand::newSampleViaCut) {
+        pending.splitSecondFileURL = outcome.secondFile;
+        pending.splitSecondDuration = outcome.secondDuration;
+    }
+    if (request.command == AudioCommand::newSampleViaCut)
+        pending.splitSecondFinalURL = outcome.secondFinalName;
+    setPendingAudio(pending);
+    if (request.command != AudioCommand::fade)
+        cues_.setEditedCuePoints(QList<CuePoint>{});
+    if (request.command != AudioCommand::split)
+        screen_.clearSelection();
+    setEditVersion(editVersion_ + 1);
+    if (replacedSecond && replacedSecond != pending.splitSecondFileURL)
+        removeLater({*replacedSecond});
+}
+
+QCoro::Task<> EditWork::runNewSampleCopy(AudioEditFiles::Region region, EditToken token)
+{
+    QPointer<EditWork> self(this);
+    if (editToken() != token)
+        co_return;
+    const QString file = sample_->url();
+    setIsProcessing(true);
+    QCoro::Task<AudioEditFiles::NewSample> copying = editing_.copyToNewSample(file, region, scopeLocation());
+    const AudioEditFiles::NewSample made = co_await copying;
+    if (made.error)
+        reportFailure("New sample via copy failed: ", *made.error);
+    if (!self)
+        co_return;
+    setIsProcessing(false);
+    if (made.error)
+        co_return;
+    if (editToken() == token)
+        screen_.clearSelection();
+    if (onRescanFolder_)
+        onRescanFolder_(QFileInfo(file).path());
+}
+
+// --- Cue points ---
+
+void EditWork::saveCuePoints()
+{
+    if (!cues_.editedCuePoints() || !sample_ || isSaving_)
+        return;
+    setIsSaving(true);
+    fileTasks_->enqueue([this, points = *cues_.editedCuePoints(), token = editToken(), editing = editing_] {
+        return runSaveCuePoints(points, token, editing);
+    });
+}
+
+QCoro::Task<> EditWork::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token,
+                                                    AudioEditService editing)
+{
+    QPointer<EditWork> self(this);
+    setIsProcessing(true);
+    // The file takes the list whichever sample the editor shows meanwhile.
+    QCoro::Task<std::optional<QString>> saving = editing.saveCuePoints(sample_, cuePoints, scopeLocation());
+    const std::optional<QString> failure = co_await saving;
+    if (failure)
+        reportFailure("Failed to save cue points: ", *failure);
+    if (!self)
+        co_return;
+    setIsProcessing(false);
+    setIsSaving(false);
+    // Edits made while the list was being written stay unsaved.
+    if (!failure && editToken() == token && cues_.editedCuePoints() == cuePoints)
+        cues_.discardCueEdits();
+}
+
+void EditWork::autoDetectTransients(TransientSensitivity sensitivity)
+{
+    if (!sample_ || !(sample_->duration().value_or(0.0) > 0) || !sample_->sampleRate())
+        return;
+    fileTasks_->enqueue([this, sensitivity, token = editToken()] { return runTransientDetection(sensitivity, token); });
+}
+
+QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, EditToken token)
+{
+    QPointer<EditWork> self(this);
+    if (editToken() != token)
+        co_return;
+    const QString file = effectiveAudioURL();
+    const QList<CuePoint> existing = cues_.editedCuePoints().value_or(sample_->cuePoints());
+    const double sampleRate = sample_->sampleRate().value_or(0.0);
+    const double duration = effectiveDuration();
+    const QString scope = scopeLocation();
+    LibraryAccess access(scope);
+    setIsProcessing(true);
+    QFuture<QList<DetectedTransient>> detecting =
+        QtConcurrent::run(&BackgroundPools::audioEdits(),
+                          [file, sensitivity, existing] { return detectTransients(file, sensitivity, existing); });
+    const QList<DetectedTransient> transients = co_await detecting;
+    access.stop();
+    if (!self)
+        co_return;
+    setIsProcessing(false);
+    // Onsets of audio that is no longer shown would land in the wrong place.
+    if (editToken() != token)
+        co_return;
+    cues_.addTransients(transients, sampleRate, duration);
+}
+
+// --- Saving and discarding ---
+
+UnsavedChangesBar EditWork::unsavedChangesBar() const
+{
+    if (editedAudioURL_)
+        return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), !isSaving_, !isSaving_, false, false};
+    if (cues_.editedCuePoints())
+        return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), !isSaving_, !isSaving_,
+                cues_.canUndoCueEdit(), cues_.canRedoCueEdit()};
+    return {};
+}
+
+void EditWork::saveAudioChanges()
+{
+    // One save per working copy: a second one would replace the file just saved with a working
+    // copy that is already gone.
+    if (!editedAudioURL_ || !sample_ || isSaving_)
+        return;
+    stopPlayer();
+    AudioEditFiles::SaveRequest request{sample_->url(), *editedAudioURL_, splitSecondFileURL_, splitSecondFinalURL_,
+                                        editedAudioSource_};
+    setIsSaving(true);
+    fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), editing = editing_] {
+        return runSaveAudio(request, sample, token, editing);
+    });
+}
+
+QCoro::Task<> EditWork::runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
+                                                AudioEditService editing)
+{
+    QPointer<EditWork> self(this);
+    {
+        CancellablePause pause(fileTaskPause, stop_.get_token());
+        co_await pause;
+    }
+    // A save the user asked for is carried out on its own sample even when the editor has moved
+    // on to another one, or gone, meanwhile; only the editor's state is then left alone.
+    if (self)
+        setIsProcessing(true);
+    QCoro::Task<AudioEditFiles::SaveOutcome> saving =
+        editing.saveAudio(request, sample, [self, token](const AudioEditFiles::SaveOutcome& outcome) {
+            if (outcome.error)
+                reportFailure("Failed to save audio changes: ", *outcome.error);
+            if (self)
+                self->takeSaveOutcome(outcome, token);
+        });
+    const AudioEditFiles::SaveOutcome outcome = co_await saving;
+    if (outcome.secondWritten && self && onRescanFolder_)
+        onRescanFolder_(QFileInfo(request.sampleFile).path());
+}
+
+void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token)
+{
+    setIsProcessing(false);
+    if (editToken() == token) {
+        // A step that is done is no longer pending, so a retry after a failure does only what is
+        // left.
+        PendingAudio pending = pendingAudio();
+        if (outcome.secondWritten) {
+            pending.splitSecondFileURL.reset();
+            pending.splitSecondFinalURL.reset();
+            pending.splitSecondDuration.reset();
+        }
+        if (outcome.replaced) {
+            pending.editedAudioURL.reset();
+            pending.editedDuration.reset();
+            pending.editedAudioSource.reset();
+            ++generation_;
+        }
+        setPendingAudio(pending);
+        if (outcome.replaced)
+            setEditVersion(0);
+        else if (outcome.secondWritten)
+            setEditVersion(editVersion_ + 1);
+    }
+    setIsSaving(false);
+}
+
+void EditWork::discardAudioChanges()
+{
+    if (!editedAudioURL_ || isSaving_)
+        return;
+    dropWorkingCopy();
+    // Cue edits made on the edited audio mean nothing for the file's own.
+    if (cues_.editedCuePoints())
+        cues_.setEditedCuePoints(std::nullopt);
+}
+
+void EditWork::removeLater(QStringList files)
+{
+    fileTasks_->enqueue([this, files] { return runRemoval(files); });
+}
+
+QCoro::Task<> EditWork::runRemoval(QStringList files)
+{
+    {
+        CancellablePause pause(fileTaskPause, stop_.get_token());
+        co_await pause;
+    }
+    AudioEditService::removeFiles(files);
+}
