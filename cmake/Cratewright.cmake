@@ -1,10 +1,8 @@
 # moc runs only for the targets that declare a class it must see (cw_automoc): on any other
 # target AUTOMOC still compiles an empty file, which with a precompiled header is seconds of
-# work. moc reads every header that a header includes; the compiler's own include folders (the
-# standard library) declare nothing it needs and took two thirds of its time, so it runs
-# without them (cmake/moc).
+# work. moc runs with the project's include folders only (cmake/moc).
 file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/moc
-     CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/moc' '$<TARGET_FILE:Qt6::moc>' '${CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES}' \"$@\"\n"
+     CONTENT "#!/bin/sh\nexec '${PROJECT_SOURCE_DIR}/cmake/moc' '$<TARGET_FILE:Qt6::moc>' '${PROJECT_SOURCE_DIR}' '${PROJECT_BINARY_DIR}' \"$@\"\n"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 function(cw_automoc target)
@@ -89,12 +87,14 @@ function(cw_test_folder name)
   endif()
   add_library(${name}_objects OBJECT ${sources})
   cw_automoc(${name}_objects)
-  # Compiled in batches of up to twenty files, the tests' shared templates are generated once
-  # per batch instead of once per file: half the time. File-local names must therefore differ
-  # between the files of a folder.
+  # A test folder compiles in as few batches as hold it (up to sixty-four files each): the tests'
+  # shared templates and fixtures are generated once per batch instead of once per file, and
+  # unoptimised code grows with a batch's size only linearly (a folder of sixty files in one
+  # batch took a third less than in three). File-local names must therefore differ between the
+  # files of a folder.
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
-  cw_unity_batches(${name}_objects "${compiled}" 20)
+  cw_unity_batches(${name}_objects "${compiled}" 64)
   # A fixture in a file's anonymous namespace is fine in that file; GCC warns once the file is
   # included into a batch.
   target_compile_options(${name}_objects PRIVATE -Wno-subobject-linkage)
@@ -194,14 +194,8 @@ endfunction()
 
 # The tests' own code is compiled without optimisation and with line tables only: generating
 # optimised code and full debug information for hundreds of test bodies was half of the build's
-# time. The sanitizer build optimises it as lightly as the rest (-Og costs no more than -O0
-# there), so that the templates the tests instantiate, which the linker may also hand to the
-# code under test, do not run unoptimised under the sanitizers.
-if(CW_SANITIZE)
-  set(CW_TEST_OPTIONS -Og -g1)
-else()
-  set(CW_TEST_OPTIONS -O0 -g1)
-endif()
+# time. Under the sanitizers -Og took twice as long as -O0 for them.
+set(CW_TEST_OPTIONS -O0 -g1)
 
 # Flags of every target under tests/.
 function(cw_test_target target)

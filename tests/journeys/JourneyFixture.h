@@ -2,6 +2,7 @@
 
 #include "app/CratewrightApp.h"
 #include "model/library/SampleLibrary.h"
+#include "support/QStringPrinting.h"
 #include "support/TestSandbox.h"
 #include "views/main/sidebar/FlattenedFolder.h"
 
@@ -32,8 +33,6 @@ class SampleBrowserView;
 class SampleDetailsTabView;
 class SidebarListView;
 class WaveformEditorView;
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace journeys {
 

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "ManagerTestSupport.h"
+#include "support/QStringPrinting.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 
 #include <ostream>
-
-// Readable texts in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace managertest {
 

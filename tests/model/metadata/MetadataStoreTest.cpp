@@ -5,7 +5,7 @@
 #include "support/TestSandbox.h"
 
 #include <QFile>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
 

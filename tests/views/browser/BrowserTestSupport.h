@@ -8,6 +8,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "model/validation/SampleValidation.h"
 #include "platform/BackgroundPool.h"
+#include "support/QStringPrinting.h"
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
@@ -18,7 +19,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QThreadPool>
-#include <QtConcurrent>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -28,12 +29,6 @@
 #include <optional>
 #include <semaphore>
 #include <utility>
-
-// Readable failures for the texts the tests compare.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace browsertest {
 

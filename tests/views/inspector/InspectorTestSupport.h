@@ -4,6 +4,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/QStringPrinting.h"
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "views/ViewRender.h"
@@ -16,8 +17,6 @@
 #include <memory>
 
 using managertest::waitUntil;
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 // A sandbox with a metadata store of its own, and samples made for paths in it (no files are
 // needed for metadata).

@@ -3,6 +3,7 @@
 #include "audio/io/AudioFileReader.h"
 #include "library/manager/ManagerTestSupport.h"
 #include "support/AudioFixtures.h"
+#include "support/QStringPrinting.h"
 #include "views/sheets/SheetDialogs.h"
 
 #include <QAbstractButton>
@@ -16,8 +17,6 @@
 
 #include <algorithm>
 #include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace sheettest {
 
