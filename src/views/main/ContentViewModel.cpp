@@ -423,7 +423,9 @@ BrowserArguments ContentViewModel::browserArguments()
         Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
     arguments.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
-    arguments.onRescanFolder = [this](const QString& url) { rescanFolder(url); };
+    arguments.onTrashItem = [manager = &libraryManager_](QString url) {
+        return manager->fileOperations().trashItem(std::move(url), manager->selectedLibrary());
+    };
     arguments.onRenameFile = [this](QString from, QString to) { return renameFile(std::move(from), std::move(to)); };
     arguments.makePlayer = floatingPlayerMaker(
         audioPlayer_.get(), [this] { rescanLibrary(); }, [this](const QString& url) { rescanFolder(url); },
