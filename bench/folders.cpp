@@ -47,11 +47,13 @@ bool makeFiles(const QString& root, int count)
 
 void stopBackgroundWork(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
         task->cancel();
-    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
+    if (const TaskHandlePtr task = manager.analysisScheduler().backgroundAnalysisTask())
         task->cancel();
-    bench::waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); });
+    bench::waitFor([&] {
+        return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+    });
 }
 
 } // namespace

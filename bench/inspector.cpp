@@ -68,7 +68,9 @@ void switching(int count, int switchCount, const QString& work)
         std::fprintf(stderr, "could not write the library\n");
     LibraryManager manager;
     QCoro::waitFor(manager.addCollection(root));
-    if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }))
+    if (!bench::waitFor([&] {
+            return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+        }))
         std::fprintf(stderr, "the library did not settle\n");
     const SampleLibraryPtr library = manager.libraries().first();
     QList<SamplePtr> samples;

@@ -90,7 +90,7 @@ void waitUntil(const std::function<bool()>& condition)
 // measurement.
 void stopPrecaching(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
         task->cancel();
     waitUntil([&] { return !manager.isPrecachingWaveforms(); });
 }
@@ -175,8 +175,8 @@ int prepareChild(int count, const QString& work)
         auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
         cold = timed([&] { QCoro::waitFor(manager.scanLibrary(library, true)); });
         stopPrecaching(manager);
-        manager.saveBookmark(root);
-        manager.addSampleLibraryPath(root);
+        manager.store().saveBookmark(root);
+        manager.store().addSampleLibraryPath(root);
         manager.finishForQuit();
         UserDefaults::standard().sync();
     }
@@ -254,7 +254,7 @@ int run(int argc, char** argv)
     if (args.size() == 3 && args[1] == QLatin1String("--walk")) {
         LibraryManager manager;
         QList<SamplePtr> samples;
-        const Timing walk = timed([&] { manager.scanDirectory(args[2], args[2], samples); });
+        const Timing walk = timed([&] { manager.scanner().scanDirectory(args[2], args[2], samples); });
         std::printf("walk of %lld files: %.3f s wall %.3f s CPU\n", qlonglong(samples.size()), walk.wall, walk.cpu);
         return 0;
     }

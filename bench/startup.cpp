@@ -104,19 +104,19 @@ int prepareChild(const QString& home, int count)
         return 1;
     {
         LibraryManager manager;
-        manager.saveBookmark(root);
-        manager.addSampleLibraryPath(root);
+        manager.store().saveBookmark(root);
+        manager.store().addSampleLibraryPath(root);
         // Scanned as a collection, which analyses every file; its waveforms are made here at
         // full speed rather than at the background pace.
         auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
         QCoro::waitFor(manager.scanLibrary(library, false));
-        if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+        if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
             task->cancel();
         QStringList paths;
         for (const SamplePtr& sample : library->samples())
             paths << sample->url();
         QtConcurrent::blockingMap(paths, [](const QString& path) {
-            WaveformGenerator::shared().generateWaveform(path, LibraryManager::precacheWaveformPoints);
+            WaveformGenerator::shared().generateWaveform(path, WaveformPrecacher::waveformPoints);
         });
         if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms(); }))
             return 1;
@@ -234,8 +234,9 @@ int startChild(const QString& home, int expected, int argc, char** argv)
         auto* browser = qobject_cast<SampleBrowserView*>(content->browser());
         auto* sidebar = qobject_cast<LibrarySidebar*>(content->sidebar());
         return browser && browser->isVisible() && browser->list()->itemModel()->rowCount() > 0 && sidebar
-               && sidebar->sampleList()->listModel()->rowCount() > 0 && !manager.backgroundAnalysisTask()
-               && !manager.isPrecachingWaveforms() && restored->samples().size() == expected
+               && sidebar->sampleList()->listModel()->rowCount() > 0
+               && !manager.analysisScheduler().backgroundAnalysisTask() && !manager.isPrecachingWaveforms()
+               && restored->samples().size() == expected
                && std::all_of(restored->samples().begin(), restored->samples().end(),
                               [](const SamplePtr& sample) { return sample->isAnalyzed(); });
     };

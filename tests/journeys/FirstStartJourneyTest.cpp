@@ -75,7 +75,7 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
     const bool settled = QTest::qWaitFor(
         [&] {
             watch();
-            return !sounds->isScanning() && !app->libraryManager().backgroundAnalysisTask()
+            return !sounds->isScanning() && !app->libraryManager().analysisScheduler().backgroundAnalysisTask()
                 && !app->libraryManager().isPrecachingWaveforms();
         },
         120000);

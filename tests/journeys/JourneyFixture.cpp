@@ -280,7 +280,7 @@ void JourneyTest::waitUntilSettled(int timeoutMs)
             for (const SampleLibraryPtr& each : manager.libraries())
                 if (each->isScanning())
                     return false;
-            return !manager.backgroundAnalysisTask() && !manager.isPrecachingWaveforms();
+            return !manager.analysisScheduler().backgroundAnalysisTask() && !manager.isPrecachingWaveforms();
         },
         timeoutMs);
     ASSERT_TRUE(settled) << "the libraries did not settle";

@@ -49,7 +49,7 @@ LibraryManager::LibraryManager(Collaborators collaborators)
     scanner_ = std::make_unique<LibraryScanner>(
         collaborators_.analyzer, collaborators_.metadataStore, *store_, [self](const SampleLibraryPtr& library) {
             if (self)
-                self->startBackgroundAnalysis(library);
+                self->scheduler_->startBackgroundAnalysis(library);
         });
     // Scans that follow a file operation end like every scan: with pre-caching.
     fileOperations_ = std::make_unique<LibraryFileOperations>(
@@ -178,13 +178,13 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
     QCoro::Task<> scanning = scanner_->scanLibrary(library, detectType);
     co_await scanning;
     if (self)
-        self->precacheWaveforms(library);
+        self->precacher_->precacheWaveforms(library);
 }
 
 QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr library)
 {
     const LibraryAccess access(library->url());
-    if (const FileSystemItemPtr folder = findFolderItem(folderURL, library->rootItems())) {
+    if (const FileSystemItemPtr folder = LibraryTree::findFolderItem(folderURL, library->rootItems())) {
         QCoro::Task<> rescanning = scanner_->rescanFolder(folder, library);
         co_await rescanning;
     } else {

@@ -42,7 +42,8 @@ class WaveformGenerator;
 // operations with undo. The work is done by services it owns, each usable alone: the stored
 // list (LibraryStore), the walk and scan (LibraryScanner), the tree edits (LibraryTree), the
 // file operations (LibraryFileOperations), the analysis scheduler and the waveform pre-cacher.
-// This class holds and publishes their observable state and ties them together. Observable
+// This class holds and publishes their observable state and ties them together; it forwards
+// only what the views and the app ask of it, the rest is asked of the services. Observable
 // properties notify only on a real change (libraries and samples by id).
 class LibraryManager : public QObject {
     Q_OBJECT
@@ -71,11 +72,8 @@ public:
 
     // The pre-cacher's state.
     bool isPrecachingWaveforms() const { return precacher_->isPrecachingWaveforms(); }
-    void setIsPrecachingWaveforms(bool value) { precacher_->setIsPrecachingWaveforms(value); }
     const QString& precachingLibraryName() const { return precacher_->precachingLibraryName(); }
-    void setPrecachingLibraryName(const QString& value) { precacher_->setPrecachingLibraryName(value); }
     double precachingProgress() const { return precacher_->precachingProgress(); }
-    void setPrecachingProgress(double value) { precacher_->setPrecachingProgress(value); }
 
     UndoManager* undoManager() const { return undoManager_.get(); }
     bool canUndo() const { return canUndo_; }
@@ -87,21 +85,11 @@ public:
     const QString& redoActionName() const { return redoActionName_; }
     void setRedoActionName(const QString& value);
 
-    AudioConverter& converter() const { return *converter_; }
-    const QSet<QString>& supportedExtensions() const { return Sample::audioExtensions(); }
     LibraryStore& store() const { return *store_; }
     LibraryScanner& scanner() const { return *scanner_; }
     LibraryFileOperations& fileOperations() const { return *fileOperations_; }
     AnalysisScheduler& analysisScheduler() const { return *scheduler_; }
     WaveformPrecacher& waveformPrecacher() const { return *precacher_; }
-
-    // The analysis scheduler's and the pre-cacher's state.
-    const TaskHandlePtr& backgroundAnalysisTask() const { return scheduler_->backgroundAnalysisTask(); }
-    void setBackgroundAnalysisTask(const TaskHandlePtr& task) { scheduler_->setBackgroundAnalysisTask(task); }
-    const QList<SamplePtr>& prioritySamples() const { return scheduler_->prioritySamples(); }
-    void setPrioritySamples(const QList<SamplePtr>& samples) { scheduler_->setPrioritySamples(samples); }
-    const TaskHandlePtr& waveformPrecacheTask() const { return precacher_->waveformPrecacheTask(); }
-    void setWaveformPrecacheTask(const TaskHandlePtr& task) { precacher_->setWaveformPrecacheTask(task); }
 
     // Collections' types for the sidebar: built-in modules in declaration order, then custom
     // templates in the store's order; never Generic, never a template that no longer exists.
@@ -123,30 +111,14 @@ public:
         return fileOperations_->moveFolder(std::move(folderURL), std::move(destinationURL), std::move(library),
                                            registerUndo);
     }
-    void rewriteMovedPaths(const QList<SamplePtr>& samples, const QString& oldFolderURL, const QString& newFolderURL)
-    {
-        LibraryFileOperations::rewriteMovedPaths(samples, oldFolderURL, newFolderURL);
-    }
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library,
                                bool registerUndo)
     {
         return fileOperations_->createFolder(std::move(parentURL), std::move(name), std::move(library), registerUndo);
     }
-    QCoro::Task<> deleteFolder(QString folderURL, SampleLibraryPtr library, bool registerUndo)
-    {
-        return fileOperations_->deleteFolder(std::move(folderURL), std::move(library), registerUndo);
-    }
     QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library, bool registerUndo)
     {
         return fileOperations_->renameItem(std::move(oldURL), std::move(newURL), std::move(library), registerUndo);
-    }
-    QCoro::Task<SamplePtr> handleFileRename(SampleLibraryPtr library, QString oldURL, QString newURL)
-    {
-        return fileOperations_->handleFileRename(std::move(library), std::move(oldURL), std::move(newURL));
-    }
-    QCoro::Task<> handleFolderRename(SampleLibraryPtr library, QString oldURL, QString newURL)
-    {
-        return fileOperations_->handleFolderRename(std::move(library), std::move(oldURL), std::move(newURL));
     }
 
     // --- copying into a collection -----------------------------------------------------------
@@ -185,24 +157,12 @@ public:
                                                         QString* error = nullptr);
 
     // --- persistence (the store's) ----------------------------------------------------------------
-    void saveBookmark(const QString& url) { store_->saveBookmark(url); }
-    QMap<QString, QByteArray> loadBookmarks() const { return store_->loadBookmarks(); }
-    void removeBookmark(const QString& url) { store_->removeBookmark(url); }
     void saveModuleType(const QString& url, const CollectionType& type) { store_->saveModuleType(url, type); }
-    QMap<QString, QString> loadModuleTypes() const { return store_->loadModuleTypes(); }
-    QSet<QString> loadSampleLibraryPaths() const { return store_->loadSampleLibraryPaths(); }
-    void addSampleLibraryPath(const QString& path) { store_->addSampleLibraryPath(path); }
-    void removeSampleLibraryPath(const QString& path) { store_->removeSampleLibraryPath(path); }
     void toggleIgnored(const SamplePtr& sample) { store_->toggleIgnored(sample); }
-    void applyIgnoredFlags(const QList<SamplePtr>& samples) { store_->applyIgnoredFlags(samples); }
-    void addIgnoredPath(const QString& url) { store_->addIgnoredPath(url); }
-    void removeIgnoredPath(const QString& url) { store_->removeIgnoredPath(url); }
-    QSet<QString> loadIgnoredPaths() const { return store_->loadIgnoredPaths(); }
     void saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
     {
         store_->saveCustomColor(color, library);
     }
-    QMap<QString, QString> loadCustomColors() const { return store_->loadCustomColors(); }
 
     // --- libraries ---------------------------------------------------------------------------
     // Completes when the new library's scan has; at once when nothing was added. The first
@@ -218,52 +178,7 @@ public:
     // per library and selects the first sample library (else the first library).
     void restoreLibraries();
 
-    // --- tree (LibraryTree's) ----------------------------------------------------------------------
-    FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items) const
-    {
-        return LibraryTree::findFolderItem(url, items);
-    }
-    QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items) const
-    {
-        return LibraryTree::collectSamples(items);
-    }
-    void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item, const QString& parentURL)
-    {
-        LibraryTree::insertTreeItem(items, item, parentURL);
-    }
-    void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL)
-    {
-        LibraryTree::insertTreeItem(library, item, parentURL);
-    }
-    void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url) { LibraryTree::removeTreeItem(items, url); }
-    void removeTreeItem(const SampleLibraryPtr& library, const QString& url)
-    {
-        LibraryTree::removeTreeItem(library, url);
-    }
-    void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item)
-    {
-        LibraryTree::replaceTreeItem(items, url, item);
-    }
-    void replaceTreeItem(const SampleLibraryPtr& library, const QString& url, const FileSystemItemPtr& item)
-    {
-        LibraryTree::replaceTreeItem(library, url, item);
-    }
-    bool containsFolder(const FileSystemItemPtr& item, const QString& url) const
-    {
-        return LibraryTree::containsFolder(item, url);
-    }
-    void rebaseTreeItems(QList<FileSystemItemPtr>& items, const QString& oldPrefix, const QString& newPrefix,
-                         const QHash<QString, SamplePtr>& samplesByPath)
-    {
-        LibraryTree::rebaseTreeItems(items, oldPrefix, newPrefix, samplesByPath);
-    }
-    void rebaseTreeItems(const SampleLibraryPtr& library, const QString& oldPrefix, const QString& newPrefix,
-                         const QHash<QString, SamplePtr>& samplesByPath)
-    {
-        LibraryTree::rebaseTreeItems(library, oldPrefix, newPrefix, samplesByPath);
-    }
-    static void sortTreeItems(QList<FileSystemItemPtr>& items) { LibraryTree::sortTreeItems(items); }
-
+    // --- files an import added ---------------------------------------------------------------------
     // Adds files now on disk to the library (and to its tree when their folder has a node) and
     // analyses them one at a time, in order.
     QCoro::Task<> addImportedFiles(QList<QString> urls, SampleLibraryPtr library);
@@ -272,17 +187,10 @@ public:
     // Ends by starting waveform pre-caching; a sample library's unanalysed samples go to the
     // background analysis.
     QCoro::Task<> scanLibrary(SampleLibraryPtr library, bool detectType);
-    QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,
-                                           QList<SamplePtr>& samples) const
-    {
-        return scanner_->scanDirectory(directoryURL, libraryURL, samples);
-    }
     // Re-reads one folder in place; a folder that has no node falls back to a full scan.
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library);
-    void revalidateStructure(const SampleLibraryPtr& library) { LibraryScanner::revalidateStructure(library); }
 
     // --- analysis scheduling (the scheduler's) --------------------------------------------------
-    void startBackgroundAnalysis(const SampleLibraryPtr& library) { scheduler_->startBackgroundAnalysis(library); }
     QCoro::Task<> analyzeSamples(SamplePtr sample, CollectionType collectionType)
     {
         return scheduler_->analyzeSamples(std::move(sample), std::move(collectionType));
@@ -292,10 +200,6 @@ public:
     // The sample, its cached analysis and its waveforms follow the file as it is now, judged by
     // the rules of the library the sample belongs to.
     QCoro::Task<> refreshSampleFile(SamplePtr sample, SampleFileRefresher::Change change);
-
-    // --- waveform pre-caching (the pre-cacher's) -------------------------------------------------
-    void precacheWaveforms(const SampleLibraryPtr& library) { precacher_->precacheWaveforms(library); }
-    static constexpr int precacheWaveformPoints = WaveformPrecacher::waveformPoints;
 
     // --- quitting --------------------------------------------------------------------------------
     // Stops the background analysis and pre-caching, waits for the file work already running

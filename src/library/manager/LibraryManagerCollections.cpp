@@ -29,7 +29,7 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
     if (failed)
         co_return failed;
 
-    saveBookmark(url);
+    store_->saveBookmark(url);
     saveModuleType(url, type);
     UsageReports::shared().send(QStringLiteral("collectionCreated"), {{QStringLiteral("collectionType"), type.displayName()}});
 
@@ -60,8 +60,8 @@ QCoro::Task<std::optional<QString>> LibraryManager::createCollection(QString url
     const QList<SamplePtr>& samples = scanned.samples;
     library->setSamples(samples);
     library->setRootItems(scanned.items);
-    applyIgnoredFlags(samples);
-    revalidateStructure(library);
+    store_->applyIgnoredFlags(samples);
+    LibraryScanner::revalidateStructure(library);
 
     library->setScanPhase(QStringLiteral("Analyzing samples..."));
     QCoro::Task<> analysing = AudioAnalyzer::shared().analyzeBatch(samples, library->collectionType(), 4);

@@ -156,5 +156,5 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
             co_return;
     }
     if (self)
-        revalidateStructure(library);
+        LibraryScanner::revalidateStructure(library);
 }

@@ -39,8 +39,8 @@ void startScan(LibraryManager* manager, const SampleLibraryPtr& library, bool de
 // or the chosen one when there is no usable bookmark.
 QString accessLocation(LibraryManager& manager, const QString& url)
 {
-    manager.saveBookmark(url);
-    const QMap<QString, QByteArray> bookmarks = manager.loadBookmarks();
+    manager.store().saveBookmark(url);
+    const QMap<QString, QByteArray> bookmarks = manager.store().loadBookmarks();
     const auto stored = bookmarks.constFind(url);
     if (stored == bookmarks.constEnd())
         return url;
@@ -87,7 +87,7 @@ QCoro::Task<> LibraryManager::addSampleLibrary(QString url)
     library->setIsMasterLibrary(true);
     setLibraries(withAppended(libraries_, library));
     setSelectedLibrary(library);
-    addSampleLibraryPath(library->url());
+    store_->addSampleLibraryPath(library->url());
     UsageReports::shared().send(QStringLiteral("libraryAdded"),
                                 {{QStringLiteral("type"), QStringLiteral("sampleLibrary")}});
 
@@ -104,7 +104,7 @@ void LibraryManager::removeLibrary(const SampleLibraryPtr& library)
         if (other->id() != library->id())
             remaining.append(other);
     setLibraries(remaining);
-    removeBookmark(library->url());
+    store_->removeBookmark(library->url());
     if (selectedLibrary_ && selectedLibrary_->id() == library->id())
         setSelectedLibrary(libraries_.isEmpty() ? nullptr : libraries_.first());
 }
@@ -117,7 +117,7 @@ void LibraryManager::setAsSampleLibrary(const SampleLibraryPtr& library)
     library->setCollectionType(BuiltInModule::generic);
     library->setStructureValidation(std::nullopt);
     startScan(this, library, false);
-    addSampleLibraryPath(library->url());
+    store_->addSampleLibraryPath(library->url());
 }
 
 void LibraryManager::unsetAsSampleLibrary(const SampleLibraryPtr& library)
@@ -125,15 +125,15 @@ void LibraryManager::unsetAsSampleLibrary(const SampleLibraryPtr& library)
     if (!library)
         return;
     library->setIsMasterLibrary(false);
-    removeSampleLibraryPath(library->url());
+    store_->removeSampleLibraryPath(library->url());
 }
 
 void LibraryManager::restoreLibraries()
 {
-    const QMap<QString, QByteArray> bookmarks = loadBookmarks();
-    const QMap<QString, QString> types = loadModuleTypes();
-    const QSet<QString> sampleLibraryPaths = loadSampleLibraryPaths();
-    const QMap<QString, QString> colors = loadCustomColors();
+    const QMap<QString, QByteArray> bookmarks = store_->loadBookmarks();
+    const QMap<QString, QString> types = store_->loadModuleTypes();
+    const QSet<QString> sampleLibraryPaths = store_->loadSampleLibraryPaths();
+    const QMap<QString, QString> colors = store_->loadCustomColors();
 
     for (auto it = bookmarks.begin(); it != bookmarks.end(); ++it) {
         const QString& path = it.key();

@@ -5,6 +5,7 @@
 #include "library/services/LibraryTree.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
 #include "platform/FolderListing.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
@@ -266,6 +268,36 @@ QCoro::Task<> LibraryFileOperations::deleteFolder(QString folderURL, SampleLibra
 {
     QCoro::Task<> deleting = deleteFolderImpl(std::move(folderURL), std::move(library), registration(registerUndo));
     co_await deleting;
+}
+
+QCoro::Task<bool> LibraryFileOperations::trashItem(QString itemURL, SampleLibraryPtr library)
+{
+    QPointer<LibraryFileOperations> self(this);
+    std::optional<LibraryAccess> access;
+    if (library)
+        access.emplace(library->url());
+    if (!access || !access->granted()) {
+        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
+        co_return false;
+    }
+    // A large folder takes long to move where the Trash lies on another disk.
+    QFuture<std::optional<QString>> moving =
+        QtConcurrent::run(&BackgroundPools::fileWork(), [itemURL]() -> std::optional<QString> {
+            QFile item(itemURL);
+            if (item.moveToTrash())
+                return std::nullopt;
+            return item.errorString();
+        });
+    const std::optional<QString> failure = co_await moving;
+    if (failure) {
+        reportFailure("Failed to delete item: ", *failure);
+        co_return false;
+    }
+    if (self && libraries_.rescanFolder) {
+        QCoro::Task<> rescanning = libraries_.rescanFolder(PathNames::parent(itemURL), library);
+        co_await rescanning;
+    }
+    co_return true;
 }
 
 QCoro::Task<> LibraryFileOperations::renameItem(QString oldURL, QString newURL, SampleLibraryPtr library, bool registerUndo)

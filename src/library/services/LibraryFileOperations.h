@@ -53,6 +53,9 @@ public:
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library,
                                bool registerUndo);
     QCoro::Task<> deleteFolder(QString folderURL, SampleLibraryPtr library, bool registerUndo);
+    // Moves a file or folder of the library to the Trash, off the main thread, and re-reads the
+    // folder that held it. True once it is gone; no undo.
+    QCoro::Task<bool> trashItem(QString itemURL, SampleLibraryPtr library);
     QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library, bool registerUndo);
     // Carries a rename already made on disk into the caches and the model; the replacement
     // sample, or none for a folder or a file without a sample.

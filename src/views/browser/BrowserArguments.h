@@ -44,7 +44,8 @@ struct BrowserArguments {
     Observed<QList<qint64>> availableRatings;
     Observed<QHash<qint64, int>> ratingCounts;
     Observed<QHash<QString, int>> pitchCounts;
-    std::function<void(const QString& folderURL)> onRescanFolder;
+    // Moves the file or folder to the Trash and re-reads its folder; false when it stayed.
+    std::function<QCoro::Task<bool>(QString url)> onTrashItem;
     std::function<QCoro::Task<>(QString oldURL, QString newURL)> onRenameFile;
     std::function<void(const SamplePtr& sample)> onToggleIgnore;
     // No destination: the library's root folder.

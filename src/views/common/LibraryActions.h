@@ -29,6 +29,8 @@ public:
     virtual QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library) = 0;
     // No parent: the library's root folder.
     virtual QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) = 0;
+    // To the Trash; false when the item could not go (the failure is reported).
+    virtual QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) = 0;
     // At once, without a task.

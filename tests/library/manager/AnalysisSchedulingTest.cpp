@@ -40,17 +40,17 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
         QObject::connect(sample.get(), &Sample::isAnalyzedChanged, [&order, weak] { order << weak.lock(); });
     }
 
-    ASSERT_TRUE(manager.backgroundAnalysisTask());
+    ASSERT_TRUE(manager.analysisScheduler().backgroundAnalysisTask());
     manager.analyzeSamples(s[5], BuiltInModule::generic);
     manager.analyzeSamples(s[4], BuiltInModule::generic);
     manager.analyzeSamples(s[5], BuiltInModule::generic);
     manager.analyzeSamples(other, BuiltInModule::morphagene);
-    EXPECT_EQ(ids(manager.prioritySamples()), ids({other, s[4], s[5]}));
+    EXPECT_EQ(ids(manager.analysisScheduler().prioritySamples()), ids({other, s[4], s[5]}));
 
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     order.removeAll(s[0]); // may already have been in hand when the requests came
     EXPECT_EQ(ids(order), ids({other, s[4], s[5], s[1], s[2], s[3]}));
-    EXPECT_TRUE(manager.prioritySamples().isEmpty());
+    EXPECT_TRUE(manager.analysisScheduler().prioritySamples().isEmpty());
     ASSERT_TRUE(other->validation() && s[1]->validation());
     EXPECT_TRUE(other->validation()->hasSampleRateIssue()) << "judged as a Morphagene sample";
     EXPECT_FALSE(s[1]->validation()->hasSampleRateIssue());
@@ -66,11 +66,11 @@ TEST(AnalysisScheduling, WithoutARunARequestIsAnalysedAtOnceAndStaysQueued)
 
     QCoro::waitFor(manager.analyzeSamples(sample, BuiltInModule::generic));
     EXPECT_TRUE(sample->isAnalyzed());
-    EXPECT_EQ(ids(manager.prioritySamples()), ids({sample}));
+    EXPECT_EQ(ids(manager.analysisScheduler().prioritySamples()), ids({sample}));
 
     // An analysed sample is left alone.
     QCoro::waitFor(manager.analyzeSamples(sample, BuiltInModule::morphagene));
-    EXPECT_EQ(manager.prioritySamples().size(), 1);
+    EXPECT_EQ(manager.analysisScheduler().prioritySamples().size(), 1);
     EXPECT_FALSE(sample->validation()->hasSampleRateIssue());
 }
 
@@ -85,22 +85,22 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPla
             writeAudio(root + QString("/%1.wav").arg(i));
         auto library = sampleLibrary(root);
         QList<SamplePtr> samples;
-        library->setRootItems(manager.scanDirectory(root, root, samples));
+        library->setRootItems(manager.scanner().scanDirectory(root, root, samples));
         library->setSamples(samples);
         libraries << library;
     }
     QList<TaskHandlePtr> handles;
     QObject::connect(&manager, &LibraryManager::backgroundAnalysisTaskChanged,
-                     [&] { handles << manager.backgroundAnalysisTask(); });
+                     [&] { handles << manager.analysisScheduler().backgroundAnalysisTask(); });
 
-    manager.startBackgroundAnalysis(libraries[0]);
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
     auto queued = Sample::create(sandbox.path("First") + "/0.wav");
     manager.analyzeSamples(queued, BuiltInModule::generic);
-    ASSERT_EQ(manager.prioritySamples().size(), 1);
-    manager.startBackgroundAnalysis(libraries[1]);
-    EXPECT_TRUE(manager.prioritySamples().isEmpty());
+    ASSERT_EQ(manager.analysisScheduler().prioritySamples().size(), 1);
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[1]);
+    EXPECT_TRUE(manager.analysisScheduler().prioritySamples().isEmpty());
 
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     ASSERT_EQ(handles.size(), 3);
     EXPECT_TRUE(handles[0] && handles[1] && handles[0] != handles[1]);
     EXPECT_FALSE(handles[2]);

@@ -50,8 +50,8 @@ TEST_F(CollectionsTest, ANewCollectionIsLaidOutRememberedSelectedAndRead)
     EXPECT_FALSE(library->isScanning());
     EXPECT_EQ(library->scanProgress(), 1.0);
     EXPECT_EQ(library->scanPhase(), "");
-    EXPECT_EQ(manager.loadModuleTypes().value(url), CollectionType(BuiltInModule::multigrain).toJsonText());
-    EXPECT_TRUE(manager.loadBookmarks().contains(url));
+    EXPECT_EQ(manager.store().loadModuleTypes().value(url), CollectionType(BuiltInModule::multigrain).toJsonText());
+    EXPECT_TRUE(manager.store().loadBookmarks().contains(url));
 
     // The same location again keeps its one entry.
     EXPECT_EQ(create(url, BuiltInModule::multigrain, 3), std::nullopt);
@@ -80,6 +80,6 @@ TEST_F(CollectionsTest, FailuresAddNothing)
     EXPECT_FALSE(QFileInfo::exists(url));
     EXPECT_TRUE(manager.libraries().isEmpty());
     EXPECT_EQ(events.count(), 0);
-    EXPECT_TRUE(manager.loadModuleTypes().isEmpty());
-    EXPECT_TRUE(manager.loadBookmarks().isEmpty());
+    EXPECT_TRUE(manager.store().loadModuleTypes().isEmpty());
+    EXPECT_TRUE(manager.store().loadBookmarks().isEmpty());
 }

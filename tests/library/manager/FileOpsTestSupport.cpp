@@ -48,7 +48,7 @@ SampleLibraryPtr libraryOf(LibraryManager& manager, const QString& root, Collect
     auto library = SampleLibrary::create(root, std::nullopt, type);
     QList<QString> files;
     QList<FileSystemItemPtr> nodes = folderNodes(root, files);
-    LibraryManager::sortTreeItems(nodes);
+    LibraryTree::sortTreeItems(nodes);
     library->setRootItems(nodes);
     // Files are placed in the tree and analysed as imported files are.
     QCoro::waitFor(manager.addImportedFiles(files, library));

@@ -179,3 +179,34 @@ TEST_F(ItemsTest, RenamingAFolderReplacesTheSamplesInsideAndOnlyThose)
     redo(manager);
     EXPECT_EQ(childNames(library, root + "/Drums"), (QStringList{"1_a.wav", "1_b.wav"}));
 }
+
+TEST_F(ItemsTest, TrashingAnItemMovesItToTheTrashAndRereadsItsFolder)
+{
+    const QString trash = sandbox.root() + "/data/Trash/files";
+    EXPECT_TRUE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/Kick/1_a.wav", library)));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Kick/1_a.wav"));
+    EXPECT_EQ(QDir(trash).entryList(QDir::Files), QStringList{"1_a.wav"});
+    // The rescan has ended when the move reports back: the sample and its row are gone.
+    EXPECT_EQ(indexOf(root + "/Kick/1_a.wav"), -1);
+    EXPECT_EQ(childNames(library, root + "/Kick"), QStringList{"1_b.wav"});
+
+    EXPECT_TRUE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/Kicks", library)));
+    EXPECT_EQ(childNames(library, root), (QStringList{"1_top.wav", "Kick/"}));
+    EXPECT_EQ(indexOf(root + "/Kicks/1_d.wav"), -1);
+    EXPECT_FALSE(manager.canUndo());
+}
+
+TEST_F(ItemsTest, AFailedTrashIsPrintedAndLeavesTheLibraryAsItWas)
+{
+    QFile::remove(root + "/1_top.wav");
+    const auto before = snapshot(root);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/1_top.wav", library)));
+    EXPECT_FALSE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/Kick", nullptr)));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Failed to delete item: ", 0), 0u) << printed;
+    EXPECT_NE(printed.find("\nFailed to access security-scoped resource for delete\n"), std::string::npos) << printed;
+    EXPECT_EQ(snapshot(root), before);
+    // No rescan ran: the missing file's sample stays until one does.
+    EXPECT_NE(indexOf(root + "/1_top.wav"), -1);
+}

@@ -49,7 +49,7 @@ protected:
     void settle(const LibraryManager& manager)
     {
         const auto idle = [&] {
-            if (manager.backgroundAnalysisTask() || manager.isPrecachingWaveforms())
+            if (manager.analysisScheduler().backgroundAnalysisTask() || manager.isPrecachingWaveforms())
                 return false;
             return std::all_of(folders.begin(), folders.end(),
                                [](const QString& f) { return SecurityScopedAccess::openCount(f) == 0; });
@@ -121,8 +121,8 @@ TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
     EXPECT_EQ(library->samples().size(), 3);
     EXPECT_TRUE(scanned(library));
     EXPECT_EQ(sentEvents(), (QList<std::pair<QString, Params>>{{"libraryAdded", {{"type", "sampleLibrary"}}}}));
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{folder});
-    EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{folder});
+    EXPECT_EQ(manager.store().loadSampleLibraryPaths(), QSet<QString>{folder});
+    EXPECT_EQ(manager.store().loadBookmarks().keys(), QList<QString>{folder});
     settle(manager);
 }
 
@@ -176,9 +176,9 @@ TEST_F(LibrariesTest, collectionsAreDetectedStoredAndAddedOnce)
     EXPECT_EQ(manager.selectedLibrary(), reels); // only when nothing was selected
     // A given type is kept as given and not detected.
     EXPECT_EQ(manager.libraries().at(2)->collectionType(), CollectionType(BuiltInModule::octatrack));
-    EXPECT_EQ(CollectionType::fromJsonText(manager.loadModuleTypes().value(morphagene).toUtf8()),
+    EXPECT_EQ(CollectionType::fromJsonText(manager.store().loadModuleTypes().value(morphagene).toUtf8()),
               CollectionType(BuiltInModule::morphagene));
-    EXPECT_FALSE(manager.loadModuleTypes().contains(squid));
+    EXPECT_FALSE(manager.store().loadModuleTypes().contains(squid));
     // The event names the type the collection was created with, before detection.
     EXPECT_EQ(sentEvents(), (QList<std::pair<QString, Params>>{{"collectionAdded", {{"collectionType", "Generic"}}},
                                                               {"collectionAdded", {{"collectionType", "Octatrack"}}}}));
@@ -210,7 +210,7 @@ TEST_F(LibrariesTest, flaggingAndUnflaggingASampleLibrary)
     EXPECT_TRUE(collection->isMasterLibrary());
     EXPECT_EQ(collection->collectionType(), CollectionType(BuiltInModule::generic));
     EXPECT_FALSE(collection->structureValidation());
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), (QSet<QString>{samples, reels}));
+    EXPECT_EQ(manager.store().loadSampleLibraryPaths(), (QSet<QString>{samples, reels}));
     EXPECT_EQ(manager.libraries().size(), 2);
     EXPECT_EQ(manager.selectedLibrary(), selected);
     EXPECT_EQ(events->count(), 0);
@@ -221,7 +221,7 @@ TEST_F(LibrariesTest, flaggingAndUnflaggingASampleLibrary)
     manager.unsetAsSampleLibrary(collection);
     EXPECT_FALSE(collection->isMasterLibrary());
     EXPECT_EQ(collection->collectionType(), CollectionType(BuiltInModule::generic));
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{samples});
+    EXPECT_EQ(manager.store().loadSampleLibraryPaths(), QSet<QString>{samples});
     QCoreApplication::processEvents();
     EXPECT_EQ(scanning.count(), 0);
     settle(manager);
@@ -248,14 +248,14 @@ TEST_F(LibrariesTest, removingALibraryForgetsItsBookmarkAndTypeOnly)
     manager.removeLibrary(second);
     EXPECT_EQ(manager.selectedLibrary(), first);
     EXPECT_EQ(libraries.count(), 2);
-    EXPECT_EQ(manager.loadBookmarks().keys(), QList<QString>{samples});
-    EXPECT_TRUE(manager.loadModuleTypes().isEmpty());
-    EXPECT_EQ(manager.loadCustomColors().keys(), QList<QString>{reels});
+    EXPECT_EQ(manager.store().loadBookmarks().keys(), QList<QString>{samples});
+    EXPECT_TRUE(manager.store().loadModuleTypes().isEmpty());
+    EXPECT_EQ(manager.store().loadCustomColors().keys(), QList<QString>{reels});
 
     manager.removeLibrary(first);
     EXPECT_TRUE(manager.libraries().isEmpty());
     EXPECT_FALSE(manager.selectedLibrary());
-    EXPECT_EQ(manager.loadSampleLibraryPaths(), QSet<QString>{samples}); // stays stored
+    EXPECT_EQ(manager.store().loadSampleLibraryPaths(), QSet<QString>{samples}); // stays stored
     settle(manager);
 }
 
@@ -316,7 +316,7 @@ TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
     {
         LibraryManager manager;
         for (const QString& folder : {bare, junk, generic, gone, older})
-            manager.saveBookmark(folder);
+            manager.store().saveBookmark(folder);
         UserDefaults::standard().setData(Preferences::libraryModuleTypes,
             QStringLiteral(R"({"%1": "multigrain", "%2": "Octatrack", "%3": "{\"type\":\"builtIn\",\"value\":\"generic\"}"})")
                 .arg(bare, junk, generic).toUtf8());
@@ -339,7 +339,7 @@ TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
     EXPECT_EQ(manager->selectedLibrary(), olderLibrary);
     // A Generic collection is detected again on restore; the stored entry stays for the gone one.
     EXPECT_EQ(manager->libraries().at(3)->collectionType(), CollectionType(BuiltInModule::morphagene));
-    EXPECT_TRUE(manager->loadBookmarks().contains(gone));
+    EXPECT_TRUE(manager->store().loadBookmarks().contains(gone));
     settle(*manager);
 }
 

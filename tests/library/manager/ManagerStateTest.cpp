@@ -44,7 +44,7 @@ TEST_F(ManagerStateTest, startsEmptyWithTheFixedKeysAndExtensions)
 {
     EXPECT_TRUE(manager.libraries().isEmpty());
     EXPECT_FALSE(manager.selectedLibrary());
-    EXPECT_EQ(manager.supportedExtensions(),
+    EXPECT_EQ(Sample::audioExtensions(),
               (QSet<QString>{"wav", "aif", "aiff", "mp3", "m4a", "flac", "ogg", "raw"}));
     EXPECT_EQ(Preferences::libraryBookmarks, "LibraryBookmarks");
     EXPECT_EQ(Preferences::libraryModuleTypes, "LibraryModuleTypes");
@@ -75,14 +75,14 @@ TEST_F(ManagerStateTest, listsAndSelectionNotifyOnlyWhenTheIdsChange)
     EXPECT_EQ(selection.count(), 2);
 
     const auto s = Sample::create("/a/s.wav");
-    manager.setPrioritySamples({s});
-    manager.setPrioritySamples({s});
+    manager.analysisScheduler().setPrioritySamples({s});
+    manager.analysisScheduler().setPrioritySamples({s});
     EXPECT_EQ(priority.count(), 1);
 
     const auto handle = std::make_shared<TaskHandle>();
-    manager.setBackgroundAnalysisTask(handle);
-    manager.setBackgroundAnalysisTask(handle);
-    manager.setBackgroundAnalysisTask(std::make_shared<TaskHandle>());
+    manager.analysisScheduler().setBackgroundAnalysisTask(handle);
+    manager.analysisScheduler().setBackgroundAnalysisTask(handle);
+    manager.analysisScheduler().setBackgroundAnalysisTask(std::make_shared<TaskHandle>());
     EXPECT_EQ(task.count(), 2);
 }
 

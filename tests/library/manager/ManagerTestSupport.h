@@ -32,11 +32,13 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
 // that no coroutine is left suspended when the test or the process ends.
 inline void stopBackgroundWork(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacheTask())
+    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
         task->cancel();
-    if (const TaskHandlePtr task = manager.backgroundAnalysisTask())
+    if (const TaskHandlePtr task = manager.analysisScheduler().backgroundAnalysisTask())
         task->cancel();
-    EXPECT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms() && !manager.backgroundAnalysisTask(); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+    }));
 }
 
 // A manager that, going away, stops its background runs and lets them end.

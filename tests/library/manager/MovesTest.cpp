@@ -146,7 +146,7 @@ TEST(RewriteMovedPaths, LeavesSiblingsWithTheSamePrefixAlone)
     auto inside = Sample::create("/lib/Kick/a.wav");
     auto sibling = Sample::create("/lib/Kicks/b.wav");
     auto deeper = Sample::create("/lib/Kick/Sub/c.wav");
-    manager.rewriteMovedPaths({inside, sibling, deeper}, "/lib/Kick", "/lib/Drums/Kick");
+    LibraryFileOperations::rewriteMovedPaths({inside, sibling, deeper}, "/lib/Kick", "/lib/Drums/Kick");
     EXPECT_EQ(inside->url(), "/lib/Drums/Kick/a.wav");
     EXPECT_EQ(sibling->url(), "/lib/Kicks/b.wav");
     EXPECT_EQ(deeper->url(), "/lib/Drums/Kick/Sub/c.wav");

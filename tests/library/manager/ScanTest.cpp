@@ -48,9 +48,9 @@ TEST(LibraryScan, CollectionScanDetectsStoresValidatesAndAnalysesEverySample)
         QCoro::waitFor(manager.scanLibrary(library, c.detect));
 
         EXPECT_EQ(library->collectionType(), CollectionType(c.expected));
-        EXPECT_EQ(manager.loadModuleTypes().contains(root), c.detect);
+        EXPECT_EQ(manager.store().loadModuleTypes().contains(root), c.detect);
         if (c.detect) {
-            EXPECT_EQ(CollectionType::fromJsonText(manager.loadModuleTypes().value(root).toUtf8()),
+            EXPECT_EQ(CollectionType::fromJsonText(manager.store().loadModuleTypes().value(root).toUtf8()),
                       CollectionType(c.expected));
         }
         ASSERT_TRUE(library->structureValidation().has_value());
@@ -113,8 +113,8 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     EXPECT_EQ(library->scanProgress(), 1.0);
     for (const SamplePtr& sample : library->samples())
         EXPECT_FALSE(sample->isAnalyzed()) << "a cold cache gives nothing";
-    ASSERT_TRUE(manager.backgroundAnalysisTask());
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(manager.analysisScheduler().backgroundAnalysisTask());
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     for (const SamplePtr& sample : library->samples())
         EXPECT_TRUE(sample->isAnalyzed());
 
@@ -131,7 +131,7 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     // Files changed since: one rewritten at another rate (another size), one with the same
     // contents two seconds later. Neither keeps its old values; the background measures both
     // again and the next scan serves what it measured.
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     writeAudio(root + "/e.wav", 8000);
     QFile same(root + "/a.wav");
     ASSERT_TRUE(same.open(QIODevice::ReadWrite));
@@ -155,7 +155,7 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     QObject::disconnect(ending);
     analysedAtTheEnd.sort();
     EXPECT_EQ(analysedAtTheEnd, QStringList({"Drums/Deep/d.wav", "Drums/c.wav"}));
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     EXPECT_EQ(sampleAt("e.wav")->sampleRate(), 8000.0);
     QCoro::waitFor(manager.scanLibrary(library, false));
     for (const char* name : {"a.wav", "e.wav"})
@@ -212,14 +212,14 @@ TEST(LibraryScan, FolderRescanInASampleLibraryLeavesUncachedFilesUnanalysed)
     TestManager manager;
     auto library = sampleLibrary(root);
     QCoro::waitFor(manager.scanLibrary(library, false));
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
 
     writeAudio(root + "/Kit/new.wav");
     QCoro::waitFor(manager.rescanFolder(root + "/Kit", library));
     ASSERT_EQ(relativePaths(library->samples(), root), QStringList({"Kit/new.wav", "Kit/x.wav"}));
     EXPECT_FALSE(library->samples().at(0)->isAnalyzed());
     EXPECT_TRUE(library->samples().at(1)->isAnalyzed()) << "served from the cache";
-    EXPECT_FALSE(manager.backgroundAnalysisTask());
+    EXPECT_FALSE(manager.analysisScheduler().backgroundAnalysisTask());
 }
 
 // A name that is not valid UTF-8 has no path here: Qt would spell "x\xff.wav" as "x\u{FFFD}.wav",
@@ -264,7 +264,7 @@ TEST(LibraryScan, ANameThatIsNotUtf8IsListedAsUnreadableAndReachesNoOtherFile)
     QCoro::waitFor(manager.renameItem(unreadable->url(), PathNames::parent(unreadable->url()) + "/y.wav", library, true));
     QCoro::waitFor(manager.createFolder(std::nullopt, "Kept", library, false));
     QCoro::waitFor(manager.moveSamples({unreadable}, root + "/Kept", library, true));
-    QCoro::waitFor(manager.deleteFolder(folder, library, true));
+    QCoro::waitFor(manager.fileOperations().deleteFolder(folder, library, true));
     EXPECT_TRUE(stillThere());
     EXPECT_EQ(::access((native + "/d\xfe").constData(), F_OK), 0);
     QFile file(root + QStringLiteral("/x\uFFFD.wav"));

@@ -11,7 +11,7 @@ bool cached(const SamplePtr& sample)
 {
     return WaveformGenerator::shared()
         .waveformCache()
-        .memoryWaveform(WaveformCache::monoKey(sample->url(), LibraryManager::precacheWaveformPoints))
+        .memoryWaveform(WaveformCache::monoKey(sample->url(), WaveformPrecacher::waveformPoints))
         .has_value();
 }
 
@@ -24,7 +24,7 @@ SampleLibraryPtr scannedLibrary(LibraryManager& manager, const QString& root, in
         touch(root + "/zz-broken.wav", "not audio");
     auto library = collection(root);
     QList<SamplePtr> samples;
-    library->setRootItems(manager.scanDirectory(root, root, samples));
+    library->setRootItems(manager.scanner().scanDirectory(root, root, samples));
     library->setSamples(samples);
     return library;
 }
@@ -46,7 +46,7 @@ TEST(WaveformPrecache, PublishesProgressEveryFiveItemsAndRetriesWhatFailed)
     QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
                      [&] { names << manager.precachingLibraryName(); });
 
-    manager.precacheWaveforms(library);
+    manager.waveformPrecacher().precacheWaveforms(library);
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
     EXPECT_EQ(progress, QList<double>({5.0 / 7.0, 1.0, 0.0}));
     EXPECT_EQ(running, QList<bool>({true, false}));
@@ -56,9 +56,9 @@ TEST(WaveformPrecache, PublishesProgressEveryFiveItemsAndRetriesWhatFailed)
 
     // Only the file that failed is tried again: one item, progress straight to 1.0.
     progress.clear();
-    const TaskHandlePtr first = manager.waveformPrecacheTask();
-    manager.precacheWaveforms(library);
-    EXPECT_NE(manager.waveformPrecacheTask(), first);
+    const TaskHandlePtr first = manager.waveformPrecacher().waveformPrecacheTask();
+    manager.waveformPrecacher().precacheWaveforms(library);
+    EXPECT_NE(manager.waveformPrecacher().waveformPrecacheTask(), first);
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
     EXPECT_EQ(progress, QList<double>({1.0, 0.0}));
 }
@@ -68,14 +68,14 @@ TEST(WaveformPrecache, NothingToDoCancelsTheRunningOneAndStartsNone)
     TestSandbox sandbox;
     TestManager manager;
     auto done = scannedLibrary(manager, sandbox.path("Done"), 2);
-    manager.precacheWaveforms(done);
+    manager.waveformPrecacher().precacheWaveforms(done);
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
 
     auto busy = scannedLibrary(manager, sandbox.path("Busy"), 8);
-    manager.precacheWaveforms(busy);
-    const TaskHandlePtr running = manager.waveformPrecacheTask();
-    manager.precacheWaveforms(done);
-    EXPECT_EQ(manager.waveformPrecacheTask(), running);
+    manager.waveformPrecacher().precacheWaveforms(busy);
+    const TaskHandlePtr running = manager.waveformPrecacher().waveformPrecacheTask();
+    manager.waveformPrecacher().precacheWaveforms(done);
+    EXPECT_EQ(manager.waveformPrecacher().waveformPrecacheTask(), running);
     EXPECT_TRUE(running->isCancelled());
     EXPECT_EQ(manager.precachingLibraryName(), "Busy");
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
@@ -99,8 +99,8 @@ TEST(WaveformPrecache, AReplacedRunLeavesTheNewerRunsStatusAlone)
     QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
                      [&] { names << manager.precachingLibraryName(); });
 
-    manager.precacheWaveforms(first);
-    manager.precacheWaveforms(second);
+    manager.waveformPrecacher().precacheWaveforms(first);
+    manager.waveformPrecacher().precacheWaveforms(second);
     ASSERT_TRUE(waitUntil([&] { return !manager.isPrecachingWaveforms(); }));
     EXPECT_TRUE(secondCompleteAtIdle) << "idle only once the newer run is done";
     EXPECT_EQ(names, QStringList({"First", "Second", ""}));

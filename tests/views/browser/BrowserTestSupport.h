@@ -1,13 +1,16 @@
 #pragma once
 
 #include "BrowserWindowState.h"
+#include "analysis/AudioAnalyzer.h"
 #include "audio/player/AudioPlayer.h"
+#include "library/services/LibraryFileOperations.h"
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/validation/SampleValidation.h"
 #include "platform/BackgroundPool.h"
+#include "platform/UndoManager.h"
 #include "support/QStringPrinting.h"
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
@@ -33,16 +36,26 @@
 namespace browsertest {
 
 // The main window's side of the browser: its state, and a record of the callbacks it got.
+// Deletes go to the library's real file operations, whose folder rescans are recorded.
 struct Window : BrowserWindowState {
     QList<std::pair<QString, QString>> renames;
     QList<QString> rescannedFolders;
     QList<QUuid> toggledIgnore;
     QList<std::pair<std::optional<QString>, QString>> createdFolders;
+    UndoManager undoManager;
+    LibraryFileOperations fileOperations{
+        AudioAnalyzer::shared(), []() -> MetadataStore& { return MetadataStore::shared(); }, undoManager,
+        {.rescan = {},
+         .rescanFolder = [this](QString folder, SampleLibraryPtr) -> QCoro::Task<> {
+             rescannedFolders.append(folder);
+             co_return;
+         },
+         .all = {}}};
 
     BrowserArguments arguments(AudioPlayer* player)
     {
         BrowserArguments a = bindings(player);
-        a.onRescanFolder = [this](const QString& folder) { rescannedFolders.append(folder); };
+        a.onTrashItem = [this](QString url) { return fileOperations.trashItem(std::move(url), library.value); };
         a.onRenameFile = [this](QString from, QString to) -> QCoro::Task<> {
             renames.append({from, to});
             co_return;

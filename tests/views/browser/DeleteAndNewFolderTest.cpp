@@ -43,7 +43,7 @@ TEST_F(DeleteAndNewFolderTest, DeletingASampleTrashesItAndTidiesItsSelection)
     EXPECT_TRUE(model->alerts().isDeleteAlertPresented());
     EXPECT_EQ(model->alerts().deleteAlertTitle(), "Delete Sample?");
     EXPECT_EQ(model->alerts().deleteAlertMessage(), "Are you sure you want to delete \"snare.wav\"? This cannot be undone.");
-    model->alerts().confirmDelete();
+    QCoro::waitFor(model->alerts().confirmDelete());
 
     EXPECT_FALSE(QFile::exists(snare->url()));
     EXPECT_EQ(trashed(), QStringList{"snare.wav"});
@@ -58,7 +58,7 @@ TEST_F(DeleteAndNewFolderTest, DeletingASampleTrashesItAndTidiesItsSelection)
     window.selectedSampleIDs.set({lib->sample("top.wav")->id(), hat->id()});
     window.inspectedSample.set(hat);
     model->alerts().requestDelete(lib->item("top.wav"));
-    model->alerts().confirmDelete();
+    QCoro::waitFor(model->alerts().confirmDelete());
     EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{hat->id()});
     EXPECT_EQ(window.inspectedSample.value, hat);
     EXPECT_EQ(window.rescannedFolders.last(), root);
@@ -71,12 +71,12 @@ TEST_F(DeleteAndNewFolderTest, DeletingAFolderTakesItWholeAndClearsItOnlyWhenItW
     EXPECT_EQ(model->alerts().deleteAlertTitle(), "Delete Folder?");
     EXPECT_EQ(model->alerts().deleteAlertMessage(),
               "Are you sure you want to delete \"Drums\" and all its contents? This cannot be undone.");
-    model->alerts().confirmDelete();
+    QCoro::waitFor(model->alerts().confirmDelete());
     EXPECT_FALSE(QFile::exists(root + "/Drums"));
     EXPECT_EQ(window.selectedFolderItem.value, lib->item("Keys"));
 
     model->alerts().requestDelete(lib->item("Keys"));
-    model->alerts().confirmDelete();
+    QCoro::waitFor(model->alerts().confirmDelete());
     EXPECT_EQ(window.selectedFolderItem.value, nullptr);
     EXPECT_EQ(trashed(), (QStringList{"Drums", "Keys"}));
 }
@@ -87,7 +87,7 @@ TEST_F(DeleteAndNewFolderTest, CancelLeavesTheFileAndForgetsTheItem)
     model->alerts().cancelDelete();
     EXPECT_FALSE(model->alerts().isDeleteAlertPresented());
     EXPECT_FALSE(model->alerts().deleteAlertMessage());
-    model->alerts().confirmDelete(); // nothing waits any more
+    QCoro::waitFor(model->alerts().confirmDelete()); // nothing waits any more
     EXPECT_TRUE(QFile::exists(root + "/top.wav"));
     EXPECT_TRUE(window.rescannedFolders.isEmpty());
 }
@@ -100,7 +100,7 @@ TEST_F(DeleteAndNewFolderTest, AFailedMoveToTheTrashIsPrintedAndChangesNothing)
     QFile::remove(pad->url());
     testing::internal::CaptureStdout();
     model->alerts().requestDelete(lib->item("Keys/pad.wav"));
-    model->alerts().confirmDelete();
+    QCoro::waitFor(model->alerts().confirmDelete());
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Failed to delete item: ", 0), 0u) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);

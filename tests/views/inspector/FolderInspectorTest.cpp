@@ -73,7 +73,7 @@ TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
     TestManager manager;
     auto library = collection(root, BuiltInModule::squidSalmple);
     QCoro::waitFor(manager.scanLibrary(library, false));
-    const FileSystemItemPtr kit = manager.findFolderItem(root + "/Kit", library->rootItems());
+    const FileSystemItemPtr kit = LibraryTree::findFolderItem(root + "/Kit", library->rootItems());
     ASSERT_TRUE(kit);
 
     FolderInspector inspector(kit, library);

@@ -469,7 +469,7 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
 {
     QCoro::waitFor(manager->addSampleLibrary(makeFolder("Loops", {"l.wav"})));
     const SampleLibraryPtr loops = manager->libraries().at(2);
-    ASSERT_TRUE(managertest::waitUntil([this] { return !manager->backgroundAnalysisTask(); }));
+    ASSERT_TRUE(managertest::waitUntil([this] { return !manager->analysisScheduler().backgroundAnalysisTask(); }));
     MetadataStore::shared().clearAll();
     finishCounts();
     QSignalSpy recounts(&model->filterCounts(), &FilterCounts::pitchCountsChanged);

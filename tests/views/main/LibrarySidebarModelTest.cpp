@@ -332,12 +332,12 @@ TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
 {
     using Strip = LibrarySidebarModel::StatusStrip;
     EXPECT_EQ(sidebar->statusStrip().kind, Strip::Kind::none);
-    manager->setIsPrecachingWaveforms(true);
-    manager->setPrecachingLibraryName("Kit");
+    manager->waveformPrecacher().setIsPrecachingWaveforms(true);
+    manager->waveformPrecacher().setPrecachingLibraryName("Kit");
     for (const auto& [progress, text] : {std::pair{0.427, "Caching waveforms... 42%"},
                                         std::pair{0.999, "Caching waveforms... 99%"},
                                         std::pair{0.0, "Caching waveforms... 0%"}}) {
-        manager->setPrecachingProgress(progress);
+        manager->waveformPrecacher().setPrecachingProgress(progress);
         EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::precaching, "Kit", text}));
     }
     library("Pads")->setIsScanning(true);
@@ -347,7 +347,7 @@ TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
     library("Kit")->setIsScanning(false);
     EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Pads", ""}));
     library("Pads")->setIsScanning(false);
-    manager->setIsPrecachingWaveforms(false);
+    manager->waveformPrecacher().setIsPrecachingWaveforms(false);
 }
 
 TEST_F(LibrarySidebarModelTest, ScrollRequestsAreHandedOnThenReset)
@@ -421,7 +421,7 @@ TEST_F(LibrarySidebarModelTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans
     find(menu, "Octatrack")->trigger();
     ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 2 && !kit->isScanning(); }));
     EXPECT_EQ(kit->collectionType(), CollectionType(BuiltInModule::octatrack)) << "no detection";
-    EXPECT_TRUE(manager->loadModuleTypes().contains(kit->url()));
+    EXPECT_TRUE(manager->store().loadModuleTypes().contains(kit->url()));
 
     find(menu, "Digitakt")->trigger();
     ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 4 && !kit->isScanning(); }));

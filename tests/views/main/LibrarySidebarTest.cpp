@@ -277,12 +277,12 @@ TEST_F(LibrarySidebarTest, StatusRowShowsAScanWithItsSpinner)
     saveRender(*view, "sidebar-scanning");
 
     kit->setIsScanning(false);
-    manager->setIsPrecachingWaveforms(true);
-    manager->setPrecachingLibraryName("Kit");
-    manager->setPrecachingProgress(0.427);
+    manager->waveformPrecacher().setIsPrecachingWaveforms(true);
+    manager->waveformPrecacher().setPrecachingLibraryName("Kit");
+    manager->waveformPrecacher().setPrecachingProgress(0.427);
     EXPECT_EQ(status->shown().detail, "Caching waveforms... 42%");
     saveRender(*view, "sidebar-precaching");
-    manager->setIsPrecachingWaveforms(false);
+    manager->waveformPrecacher().setIsPrecachingWaveforms(false);
     EXPECT_FALSE(status->isVisible());
 }
 

@@ -46,7 +46,9 @@ protected:
         // The sample library's background analysis stores pitches: let it end, then start the
         // tests from an empty metadata store.
         ASSERT_TRUE(managertest::waitUntil(
-            [this] { return !manager->backgroundAnalysisTask() && !manager->isPrecachingWaveforms(); }));
+            [this] {
+                return !manager->analysisScheduler().backgroundAnalysisTask() && !manager->isPrecachingWaveforms();
+            }));
         MetadataStore::shared().clearAll();
     }
 
@@ -88,7 +90,7 @@ protected:
 
     FileSystemItemPtr folder(const SampleLibraryPtr& library, const QString& relative) const
     {
-        FileSystemItemPtr item = manager->findFolderItem(library->url() + "/" + relative, library->rootItems());
+        FileSystemItemPtr item = LibraryTree::findFolderItem(library->url() + "/" + relative, library->rootItems());
         EXPECT_TRUE(item) << relative.toStdString();
         return item;
     }

@@ -45,6 +45,11 @@ public:
     {
         co_return record("rescan folder", {folderURL, name(library)});
     }
+    QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override
+    {
+        record("trash", {url, name(library)});
+        co_return true;
+    }
     void toggleIgnored(const SamplePtr& sample) override { record("toggle ignored", {sample->name()}); }
 
 private:

@@ -292,7 +292,7 @@ TEST_F(CopySheetTest, SkippedSamplesAreListedThreeAtMost)
 
 TEST_F(CopySheetTest, WhileItAnalysesThePreviewShowsItsProgressAtEveryStep)
 {
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     QList<SamplePtr> fresh;
     for (const char* name : {"x", "y", "z"})
         fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 0.2), sources);
@@ -334,7 +334,7 @@ TEST_F(CopySheetTest, AManySamplesCountStaysOnOneLine)
 
 TEST_F(CopySheetTest, ASheetClosedDuringItsWorkLeavesTheWorkToFinish)
 {
-    ASSERT_TRUE(waitUntil([&] { return !manager.backgroundAnalysisTask(); }));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
     QList<SamplePtr> fresh;
     for (const char* name : {"x", "y"})
         fresh << Sample::create(writeWav(sandbox.path("New") + "/" + name + ".wav", 44100, 2, 0.2), sources);

@@ -1,12 +1,11 @@
 #include "views/browser/alerts/BrowserAlerts.h"
 
 #include "platform/FailureReport.h"
-#include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
 #include "views/browser/StartTask.h"
 #include "views/browser/rows/RenameRules.h"
 
-#include <QFile>
+#include <QPointer>
 
 BrowserAlerts::BrowserAlerts(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent)
     : QObject(parent), arguments_(arguments), library_(library)
@@ -63,31 +62,28 @@ void BrowserAlerts::cancelDelete()
     setItemToDelete(nullptr);
 }
 
-void BrowserAlerts::confirmDelete()
+QCoro::Task<> BrowserAlerts::confirmDelete()
 {
     setIsDeleteAlertPresented(false);
-    if (const FileSystemItemPtr item = itemToDelete_)
-        deleteItem(item);
+    if (const FileSystemItemPtr item = itemToDelete_) {
+        QCoro::Task<> deleting = deleteItem(item);
+        co_await deleting;
+    }
 }
 
-void BrowserAlerts::deleteItem(const FileSystemItemPtr& item)
+QCoro::Task<> BrowserAlerts::deleteItem(FileSystemItemPtr item)
 {
-    if (!item || !library_) {
+    if (!item || !library_ || !arguments_.onTrashItem) {
         reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
         setItemToDelete(nullptr);
-        return;
+        co_return;
     }
-    const LibraryAccess access(library_->url());
-    if (!access.granted()) {
-        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
-        setItemToDelete(nullptr);
-        return;
-    }
-    const QString parent = PathNames::parent(item->url());
-    QFile file(item->url());
-    if (!file.moveToTrash()) {
-        reportFailure("Failed to delete item: ", file.errorString());
-    } else {
+    QPointer<BrowserAlerts> self(this);
+    QCoro::Task<bool> trashing = arguments_.onTrashItem(item->url());
+    const bool trashed = co_await trashing;
+    if (!self)
+        co_return;
+    if (trashed) {
         if (const SamplePtr sample = item->sample()) {
             QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
             if (ids.remove(sample->id()))
@@ -99,10 +95,10 @@ void BrowserAlerts::deleteItem(const FileSystemItemPtr& item)
         const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
         if (selected && selected->id() == item->id())
             arguments_.selectedFolderItem.set(nullptr);
-        if (arguments_.onRescanFolder)
-            arguments_.onRescanFolder(parent);
     }
-    setItemToDelete(nullptr);
+    // Another item may have been asked for meanwhile.
+    if (itemToDelete_ == item)
+        setItemToDelete(nullptr);
 }
 
 // --- new folder --------------------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <optional>
 
 // The browser's two alerts without widgets: the confirmation before a row's file or folder goes
@@ -25,9 +27,10 @@ public:
     // None while no item waits.
     std::optional<QString> deleteAlertMessage() const;
     void cancelDelete();
-    void confirmDelete();
-    // Moves the item to the Trash inside the library's access; failures are printed only.
-    void deleteItem(const FileSystemItemPtr& item);
+    // Ends once the item is gone or its move failed.
+    QCoro::Task<> confirmDelete();
+    // Has the library move the item to the Trash; failures are printed only.
+    QCoro::Task<> deleteItem(FileSystemItemPtr item);
 
     // --- new folder --------------------------------------------------------------------------------------
     bool isNewFolderSheetPresented() const { return isNewFolderSheetPresented_; }

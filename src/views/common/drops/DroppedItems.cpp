@@ -26,6 +26,17 @@ void reportUnspellable(const QString& spelt)
                   QStringLiteral("The name of \"%1\" is not valid UTF-8; rename the file to import it").arg(spelt));
 }
 
+// The path of a local file URL; none for a name that cannot be spelt (reported).
+std::optional<QString> localPath(const QUrl& url)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (bytes.contains('\0') || !PathNames::isSpellable(bytes.constData())) {
+        reportUnspellable(url.toLocalFile());
+        return std::nullopt;
+    }
+    return QDir::cleanPath(url.toLocalFile());
+}
+
 } // namespace
 
 TemporaryCopies::~TemporaryCopies()
@@ -41,17 +52,15 @@ void TemporaryCopies::add(const QString& copyPath)
 
 QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies)
 {
+    // A local file the drop named is read from its snapshot without a load: the task then ends
+    // before it returns.
+    if (const std::optional<QUrl> dropped = provider->droppedFileURL(); dropped && dropped->isLocalFile())
+        co_return localPath(*dropped);
     if (provider->hasItemConformingTo(DragTypes::fileURL)) {
         QCoro::Task<std::optional<QUrl>> loading = ItemProviderLoader::loadFileURL(provider);
         const std::optional<QUrl> url = co_await loading;
-        if (url && url->isLocalFile()) {
-            const QByteArray bytes = QByteArray::fromPercentEncoding(url->path(QUrl::FullyEncoded).toLatin1());
-            if (bytes.contains('\0') || !PathNames::isSpellable(bytes.constData())) {
-                reportUnspellable(url->toLocalFile());
-                co_return std::nullopt;
-            }
-            co_return QDir::cleanPath(url->toLocalFile());
-        }
+        if (url && url->isLocalFile())
+            co_return localPath(*url);
     }
     const QStringList types = provider->registeredTypeIdentifiers();
     for (const QString& type : types) {

@@ -54,6 +54,8 @@ public:
         return types;
     }
 
+    std::optional<QUrl> droppedFileURL() const override { return url; }
+
     void loadDataRepresentation(const QString& type, DataCompletion completion) override
     {
         std::optional<QByteArray> bytes = dataConformingTo(type);

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -37,6 +38,9 @@ public:
     virtual ~ItemProvider() = default;
     virtual QStringList registeredTypeIdentifiers() const = 0;
     bool hasItemConformingTo(const QString& type) const;
+    // The file URL the item carried when it was dropped, readable at once; none where only a
+    // load can tell.
+    virtual std::optional<QUrl> droppedFileURL() const { return std::nullopt; }
 
     virtual void loadDataRepresentation(const QString& type, DataCompletion completion) = 0;
     virtual void loadItem(const QString& type, ItemCompletion completion) = 0;

@@ -90,6 +90,14 @@ QCoro::Task<> LibraryRequests::renameFile(QString oldURL, QString newURL)
     }
 }
 
+QCoro::Task<bool> LibraryRequests::trashItem(QString url)
+{
+    std::shared_ptr<LibraryActions> actions = actions_;
+    // Without a library the actions report the failure.
+    QCoro::Task<bool> trashing = actions->trashItem(std::move(url), libraryManager_.selectedLibrary());
+    co_return co_await trashing;
+}
+
 void LibraryRequests::toggleIgnore(const SamplePtr& sample)
 {
     actions_->toggleIgnored(sample);

@@ -42,6 +42,8 @@ public:
     void rescanLibrary();
     void rescanFolder(const QString& folderURL);
     QCoro::Task<> renameFile(QString oldURL, QString newURL);
+    // False when nothing went to the Trash.
+    QCoro::Task<bool> trashItem(QString url);
     void toggleIgnore(const SamplePtr& sample);
     QCoro::Task<> importFiles(QList<QString> fileURLs, std::optional<QString> destinationURL);
     QCoro::Task<> moveFiles(QList<SamplePtr> samples, QString destinationURL);

@@ -63,6 +63,11 @@ QCoro::Task<> ManagerLibraryActions::rescanFolder(QString folderURL, SampleLibra
     return manager_.rescanFolder(std::move(folderURL), std::move(library));
 }
 
+QCoro::Task<bool> ManagerLibraryActions::trashItem(QString url, SampleLibraryPtr library)
+{
+    return manager_.fileOperations().trashItem(std::move(url), std::move(library));
+}
+
 void ManagerLibraryActions::toggleIgnored(const SamplePtr& sample)
 {
     manager_.toggleIgnored(sample);

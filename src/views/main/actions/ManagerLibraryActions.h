@@ -20,6 +20,7 @@ public:
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) override;
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override;
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override;
+    QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override;
     void toggleIgnored(const SamplePtr& sample) override;
 
 private:

@@ -88,7 +88,7 @@ BrowserArguments ScreenArguments::browser() const
     arguments.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     LibraryRequests* requests = &window_.libraryRequests();
-    arguments.onRescanFolder = [requests](const QString& url) { requests->rescanFolder(url); };
+    arguments.onTrashItem = [requests](QString url) { return requests->trashItem(std::move(url)); };
     arguments.onRenameFile = [requests](QString from, QString to) {
         return requests->renameFile(std::move(from), std::move(to));
     };

@@ -2,12 +2,15 @@
 
 #include "FakeItemProvider.h"
 #include "views/common/drops/DroppedItems.h"
+#include "views/common/drops/SampleDragPayload.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -141,6 +144,41 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
     const auto empty = providerOf("com.example.audio", deliveringFile(std::nullopt, "No file"));
     DroppedItems::TemporaryCopies owner;
     EXPECT_FALSE(QCoro::waitFor(DroppedItems::resolveFileURL(empty, &owner)));
+}
+
+TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsForALoad)
+{
+    // Files another program dropped, and a drag of our own samples: the paths are in the drop.
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/music/a b/kick.wav"), QUrl::fromLocalFile("/music/../music/snare.wav")});
+    const std::unique_ptr<QMimeData> samples =
+        SampleDragPayload::mimeData({QUuid::createUuid(), QUuid::createUuid()}, {"/lib/hat.wav", "/lib/tom.wav"});
+    const struct {
+        const char* name;
+        const QMimeData& data;
+        QStringList expected;
+    } cases[] = {
+        {"files", files, {"/music/a b/kick.wav", "/music/snare.wav"}},
+        {"own samples", *samples, {"/lib/hat.wav"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DroppedItems::TemporaryCopies copies;
+        QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providersFromMimeData(c.data), &copies);
+        ASSERT_TRUE(resolving.isReady()) << "resolved before the call returned";
+        EXPECT_EQ(QCoro::waitFor(std::move(resolving)), c.expected);
+    }
+
+    // An item that only a load can read, after one read at once: both, in the drop's order.
+    auto loaded = std::make_shared<FakeItemProvider>();
+    loaded->with(DragTypes::fileURL, delivering(QByteArray("/music/clap.wav")));
+    QMimeData first;
+    first.setUrls({QUrl::fromLocalFile("/music/kick.wav")});
+    DroppedItems::TemporaryCopies copies;
+    QCoro::Task<QStringList> resolving =
+        DroppedItems::resolveFiles(providersFromMimeData(first) << loaded, &copies);
+    EXPECT_FALSE(resolving.isReady());
+    EXPECT_EQ(QCoro::waitFor(std::move(resolving)), (QStringList{"/music/kick.wav", "/music/clap.wav"}));
 }
 
 } // namespace

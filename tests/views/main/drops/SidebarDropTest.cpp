@@ -264,7 +264,8 @@ TEST_F(SidebarDropTest, KicksMovesIntoKicks2OnDisk)
     ASSERT_TRUE(managertest::waitUntil([&] { return QFileInfo::exists(samplesRoot + "/Drums/Kicks 2/Kicks/Deep/kick.wav"); }));
     EXPECT_FALSE(QFileInfo::exists(samplesRoot + "/Drums/Kicks"));
     EXPECT_TRUE(managertest::waitUntil([&] {
-        return manager->findFolderItem(samplesRoot + "/Drums/Kicks 2/Kicks", samplesLibrary()->rootItems()) != nullptr;
+        return LibraryTree::findFolderItem(samplesRoot + "/Drums/Kicks 2/Kicks", samplesLibrary()->rootItems())
+               != nullptr;
     }));
 }
 
@@ -274,7 +275,7 @@ TEST_F(SidebarDropTest, AFolderMovedIntoAnotherLibraryLeavesTheOneItCameFrom)
     const SampleLibraryPtr kit = library("Kit");
     const QString kicks = samplesRoot + "/Drums/Kicks";
     const auto listsKicks = [&] {
-        const bool inTree = manager->findFolderItem(kicks, samplesLibrary()->rootItems()) != nullptr;
+        const bool inTree = LibraryTree::findFolderItem(kicks, samplesLibrary()->rootItems()) != nullptr;
         const QList<SamplePtr> samples = samplesLibrary()->samples();
         return inTree || std::any_of(samples.cbegin(), samples.cend(), [&](const SamplePtr& sample) {
                    return sample->url().startsWith(kicks + "/");
@@ -285,7 +286,7 @@ TEST_F(SidebarDropTest, AFolderMovedIntoAnotherLibraryLeavesTheOneItCameFrom)
 
     dropOn(keyOf(kit), *mimeOf({}, folderPayload(kicks)));
     ASSERT_TRUE(managertest::waitUntil(
-        [&] { return manager->findFolderItem(kit->url() + "/Kicks", kit->rootItems()) != nullptr; }));
+        [&] { return LibraryTree::findFolderItem(kit->url() + "/Kicks", kit->rootItems()) != nullptr; }));
     EXPECT_TRUE(managertest::waitUntil([&] { return !listsKicks(); })) << "the sample library still lists it";
     // The step is recorded once the move has ended.
     ASSERT_TRUE(managertest::waitUntil([&] { return manager->canUndo(); }));
@@ -298,7 +299,7 @@ TEST_F(SidebarDropTest, AFolderMovedIntoAnotherLibraryLeavesTheOneItCameFrom)
     manager->updateUndoState();
     EXPECT_TRUE(managertest::waitUntil([&] { return QFileInfo(kicks + "/Deep/kick.wav").isFile() && listsKicks(); }));
     EXPECT_TRUE(managertest::waitUntil(
-        [&] { return manager->findFolderItem(kit->url() + "/Kicks", kit->rootItems()) == nullptr; }));
+        [&] { return LibraryTree::findFolderItem(kit->url() + "/Kicks", kit->rootItems()) == nullptr; }));
 }
 
 TEST_F(SidebarDropTest, AFolderFromOutsideIsImportedWithEverythingInIt)
@@ -316,7 +317,7 @@ TEST_F(SidebarDropTest, AFolderFromOutsideIsImportedWithEverythingInIt)
     EXPECT_TRUE(QFileInfo(copied + "/a.wav").isFile());
     EXPECT_TRUE(QFileInfo(copied + "/c.wav").isFile());
     EXPECT_TRUE(QFileInfo(outside + "/a.wav").isFile()) << "a copy: the dropped folder stays";
-    EXPECT_TRUE(manager->findFolderItem(copied, kit->rootItems()));
+    EXPECT_TRUE(LibraryTree::findFolderItem(copied, kit->rootItems()));
 }
 
 TEST_F(SidebarDropTest, TextNamingASampleOfTheRowsLibraryMovesIt)
