@@ -221,7 +221,7 @@ void measure(int sampleCount)
     long long before = settled();
     auto counted = std::make_unique<SampleBrowserModel>(window.bindings(&player));
     auto countedList = std::make_unique<BrowserItemModel>(*counted);
-    counted->setExpandedFolderIDs(folderIDs);
+    counted->rowList().setExpandedFolderIDs(folderIDs);
     const long long opened = settled();
     window.sampleFilters.binding().set(SampleFilters{{QStringLiteral("tag3")}, {}, {}});
     const long long tagged = settled();
@@ -240,7 +240,7 @@ void measure(int sampleCount)
     view->show();
     SampleBrowserModel& model = view->model();
     BrowserListView* list = view->list();
-    model.setExpandedFolderIDs(folderIDs);
+    model.rowList().setExpandedFolderIDs(folderIDs);
     drainEvents();
 
     const auto repaint = [&] { list->viewport()->repaint(); };

@@ -47,7 +47,7 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     arguments_.searchText.onChange(this, [this] { searchTextDidChange(); });
     arguments_.scrollToSampleID.onChange(this, [this] {
         if (const std::optional<QUuid> id = arguments_.scrollToSampleID.value())
-            revealSample(*id);
+            rowList_.revealSample(currentRootItems(), *id);
     });
     const auto appearance = [this] { emit rowAppearanceChanged(); };
     arguments_.selectedSampleIDs.onChange(this, appearance);
@@ -77,7 +77,7 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
     });
     connect(&loads_, &FilterLoads::loadingChanged, this, [this] {
         // Rows read while loading are empty; the ones behind it must be built afresh.
-        invalidateRows();
+        rowList_.invalidate();
         emit contentChanged();
     });
 
@@ -196,13 +196,7 @@ void SampleBrowserModel::invalidateFilter()
     treeHasItems_.reset();
     flatDirty_ = true;
     countsMemo_.clear();
-    invalidateRows();
-}
-
-void SampleBrowserModel::invalidateRows()
-{
-    rowsDirty_ = true;
-    emit rowsChanged();
+    rowList_.invalidate();
 }
 
 // --- view state --------------------------------------------------------------------------------------
@@ -223,19 +217,9 @@ void SampleBrowserModel::setHideFolders(bool value)
     if (hideFolders_ == value)
         return;
     hideFolders_ = value;
-    invalidateRows();
+    rowList_.invalidate();
     emit filterBarChanged();
     emit contentChanged();
-}
-
-void SampleBrowserModel::setExpandedFolderIDs(const QSet<QString>& ids)
-{
-    if (expandedFolderIDs_ == ids)
-        return;
-    expandedFolderIDs_ = ids;
-    emit expandedFolderIDsChanged();
-    if (!rowsAreFlat_)
-        invalidateRows();
 }
 
 void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)

@@ -13,6 +13,7 @@
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/layout/BrowserInsets.h"
 #include "views/browser/rows/BrowserRename.h"
+#include "views/browser/rows/BrowserRowList.h"
 #include "views/common/FolderTreeWatch.h"
 #include "views/common/drops/ItemProvider.h"
 
@@ -38,8 +39,8 @@ class Sample;
 // arguments it is built with, and keeps its own view state across library switches.
 // SampleBrowserView draws it. Main thread only.
 //
-// Rows are identified by path and samples by id, never by object: a rescan that rebuilds the
-// tree with the same paths keeps selection, expansion and the row being renamed.
+// Samples are identified by id, never by object: a rescan that makes them anew keeps the
+// selection.
 class SampleBrowserModel : public QObject {
     Q_OBJECT
 public:
@@ -66,10 +67,7 @@ public:
     bool hideFolders() const { return hideFolders_; }
     // Stored at once under hideFoldersKey.
     void setHideFolders(bool value);
-    const QSet<QString>& expandedFolderIDs() const { return expandedFolderIDs_; }
-    void setExpandedFolderIDs(const QSet<QString>& ids);
     const QString& debouncedSearchText() const { return debouncedSearchText_; }
-    const std::optional<QString>& editingItemID() const { return rename_.editingItemID(); }
     const std::optional<QUuid>& lastClickedSampleID() const { return lastClickedSampleID_; }
     void setLastClickedSampleID(const std::optional<QUuid>& id);
 
@@ -112,22 +110,12 @@ public:
     void searchTextChanged(const QString& text);
 
     // --- the rows on screen ------------------------------------------------------------------------
-    // The tree flattened through the open folders, or the flat list.
-    const QList<BrowserRow>& rows() { return rowSet().rows; }
-    // The rows with the lists they point into; a copy keeps them valid.
-    const BrowserRows& rowSet();
-    // -1 when no row has the id.
-    int rowIndex(const QString& id);
-    // The row's node; flat rows get a file node made for their sample.
-    FileSystemItemPtr rowItem(int row);
-    // Last path components of the row's level (empty for rows of the flat list).
-    QSet<QString> siblingNames(int row);
+    // The tree flattened through the open folders, or the flat list; which folders are open.
+    BrowserRowList& rowList() { return rowList_; }
 
-    bool isRenaming(int row);
     bool isFolderSelected(int row);
     bool isInspected(int row);
     bool isSampleSelected(int row);
-    bool isExpanded(int row);
     // The play button shows pause: this sample is the one playing.
     bool isPlayingSample(const Sample& sample) const;
     // Counted over everything below the folder each time the counts may have moved.
@@ -146,8 +134,6 @@ public:
     // --- selection, rename request, reveal ---------------------------------------------------------
     // Shift-click: from the fixed anchor to the sample, over the rows in the order shown.
     void handleShiftClick(const SamplePtr& sample);
-    // Opens the folders above the sample.
-    void revealSample(const QUuid& sampleID);
 
     // --- the rows' gestures -------------------------------------------------------------------------
     // A single click anywhere on the row but its buttons; the modifiers held at that moment
@@ -163,7 +149,6 @@ public:
     void toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers);
     void playFromStart(const SamplePtr& sample);
     void handleFolderClick(const FileSystemItemPtr& folder);
-    void toggleFolderExpansion(const FileSystemItemPtr& folder);
     void selectContainingFolder(const FileSystemItemPtr& item);
 
     struct MenuEntry {
@@ -177,8 +162,6 @@ public:
 
     // --- inline rename -------------------------------------------------------------------------------
     BrowserRename& rename() { return rename_; }
-    // The row's Rename command.
-    void beginRename(int row);
 
     // --- delete and new folder -------------------------------------------------------------------------
     BrowserAlerts& alerts() { return alerts_; }
@@ -200,17 +183,12 @@ public:
     void selectNone();
 
 signals:
-    // The rows on screen changed (not only how they look).
-    void rowsChanged();
     // Something rows draw changed: selection, the player, a sample's state, the rename.
     void rowAppearanceChanged();
     // The content choice, its texts, or an inset.
     void contentChanged();
     void headerChanged();
     void filterBarChanged();
-    void expandedFolderIDsChanged();
-    // Bring the row with this id into view.
-    void scrollToRowRequested(const QString& id);
 
 private:
     void watchLibrary();
@@ -224,17 +202,11 @@ private:
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
-    void invalidateRows();
     void debounceFired();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
-    void buildRows();
-    void appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent);
     int currentPosition();
     void selectRow(int row);
-    // However it is set, the row with that id opens its field; with none it closes.
-    void setEditingItemID(const std::optional<QString>& id);
-    void openRename(int row);
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
     bool isMultiSelectActive() const { return loads_.isMultiSelectActive(); }
 
@@ -247,7 +219,6 @@ private:
 
     FilterStatus filterStatus_ = FilterStatus::all;
     bool hideFolders_ = false;
-    QSet<QString> expandedFolderIDs_;
     QString debouncedSearchText_;
     quint64 debounceGeneration_ = 0;
     std::optional<QUuid> lastClickedSampleID_;
@@ -257,11 +228,6 @@ private:
     std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;
-    bool rowsDirty_ = true;
-    bool rowsAreFlat_ = false;
-    BrowserRows rows_;
-    QHash<QString, int> rowByID_;
-    bool rowIndexBuilt_ = false;
     QHash<const FileSystemItem*, StatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;
@@ -273,6 +239,10 @@ private:
     FilterChips chips_{arguments_, filterStatus_};
     BrowserRename rename_{scheduler_, arguments_.onRenameFile};
     BrowserAlerts alerts_{arguments_, library_};
+    BrowserRowList rowList_{{[this] { return content(); },
+                             [this]() -> const QList<FileSystemItemPtr>& { return filteredRootItems(); },
+                             [this]() -> const QList<SamplePtr>& { return filteredSamples(); }},
+                            rename_};
     BrowserDropTarget drops_{arguments_, library_, [this] { return content(); },
-                             [this]() -> const BrowserRows& { return rowSet(); }};
+                             [this]() -> const BrowserRows& { return rowList_.rowSet(); }};
 };

@@ -1,4 +1,4 @@
-// The browser's keys, range selection and revealing a sample.
+// The browser's keys and range selection.
 
 #include "views/browser/SampleBrowserModel.h"
 
@@ -6,46 +6,22 @@
 
 #include <QPointer>
 
-namespace {
-
-// The ids of the folders from the top of `items` down to the one holding the sample.
-std::optional<QStringList> folderIDPath(const QList<FileSystemItemPtr>& items, const QStringList& prefix,
-                                        const QUuid& sampleID)
-{
-    for (const FileSystemItemPtr& item : items) {
-        if (!item)
-            continue;
-        if (!item->isFolder()) {
-            if (item->sample() && item->sample()->id() == sampleID)
-                return prefix;
-            continue;
-        }
-        if (!item->children())
-            continue;
-        if (std::optional<QStringList> found = folderIDPath(*item->children(), prefix + QStringList{item->id()}, sampleID))
-            return found;
-    }
-    return std::nullopt;
-}
-
-} // namespace
-
 // --- keys --------------------------------------------------------------------------------------------
 
 int SampleBrowserModel::currentPosition()
 {
     if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value())
-        return rowIndex(folder->id());
+        return rowList_.rowIndex(folder->id());
     if (const SamplePtr sample = arguments_.inspectedSample.value())
-        return rowIndex(sample->url());
+        return rowList_.rowIndex(sample->url());
     return -1;
 }
 
 SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
 {
-    if (editingItemID())
+    if (rename_.editingItemID())
         return KeyPress::ignored;
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (all.isEmpty())
         return KeyPress::ignored;
     const int count = int(all.size());
@@ -77,7 +53,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
 void SampleBrowserModel::selectRow(int row)
 {
     // Held apart from the row: each change below can rebuild the rows.
-    const BrowserRow& target = rows().at(row);
+    const BrowserRow& target = rowList_.rows().at(row);
     const QString id = target.id();
     if (target.isFolder()) {
         const FileSystemItemPtr folder = target.item();
@@ -93,49 +69,49 @@ void SampleBrowserModel::selectRow(int row)
     } else {
         return;
     }
-    emit scrollToRowRequested(id);
+    rowList_.scrollTo(id);
 }
 
 SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool expand)
 {
-    if (editingItemID())
+    if (rename_.editingItemID())
         return KeyPress::ignored;
     const FileSystemItemPtr folder = arguments_.selectedFolderItem.value();
     if (!folder || !folder->isFolder())
         return KeyPress::ignored;
-    QSet<QString> ids = expandedFolderIDs_;
+    QSet<QString> ids = rowList_.expandedFolderIDs();
     if (expand)
         ids.insert(folder->id());
     else
         ids.remove(folder->id());
-    setExpandedFolderIDs(ids);
+    rowList_.setExpandedFolderIDs(ids);
     return KeyPress::handled;
 }
 
 SampleBrowserModel::KeyPress SampleBrowserModel::handleReturnKey()
 {
-    if (editingItemID())
+    if (rename_.editingItemID())
         return KeyPress::ignored;
     QString id;
     if (const SamplePtr sample = arguments_.inspectedSample.value()) {
         // Its row is brought out of closed folders first, so that the field can open.
-        revealSample(sample->id());
+        rowList_.revealSample(currentRootItems(), sample->id());
         id = sample->url();
     } else if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value(); folder && folder->isFolder()) {
         id = folder->id();
     } else {
         return KeyPress::ignored;
     }
-    if (rowIndex(id) < 0)
+    if (rowList_.rowIndex(id) < 0)
         return KeyPress::ignored; // filtered out: there is no row to rename in
-    setEditingItemID(id);
-    emit scrollToRowRequested(id);
+    rowList_.setEditingItemID(id);
+    rowList_.scrollTo(id);
     return KeyPress::handled;
 }
 
 SampleBrowserModel::KeyPress SampleBrowserModel::handleNewFolderKey()
 {
-    if (editingItemID() || !library_)
+    if (rename_.editingItemID() || !library_)
         return KeyPress::ignored;
     alerts_.setIsNewFolderSheetPresented(true);
     return KeyPress::handled;
@@ -160,7 +136,7 @@ void SampleBrowserModel::handleShiftClick(const SamplePtr& sample)
     int anchor = -1;
     int clicked = -1;
     QList<QUuid> order;
-    for (const BrowserRow& row : rows()) {
+    for (const BrowserRow& row : rowList_.rows()) {
         if (!row.sample())
             continue;
         if (row.sample()->id() == *lastClickedSampleID_)
@@ -177,20 +153,4 @@ void SampleBrowserModel::handleShiftClick(const SamplePtr& sample)
     for (int i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i)
         range.insert(order[i]);
     arguments_.selectedSampleIDs.set(range);
-}
-
-void SampleBrowserModel::revealSample(const QUuid& sampleID)
-{
-    const std::optional<QStringList> path = folderIDPath(currentRootItems(), {}, sampleID);
-    if (!path)
-        return;
-    QSet<QString> ids = expandedFolderIDs_;
-    for (const QString& id : *path)
-        ids.insert(id);
-    setExpandedFolderIDs(ids);
-    for (const BrowserRow& row : rows())
-        if (row.sample() && row.sample()->id() == sampleID) {
-            emit scrollToRowRequested(row.id());
-            break;
-        }
 }

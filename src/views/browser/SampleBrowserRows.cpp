@@ -1,4 +1,4 @@
-// The rows' clicks, context menus, inline rename, drags and what they draw from the browser's state.
+// The rows' clicks, context menus, drags and what they draw from the browser's state.
 
 #include "views/browser/SampleBrowserModel.h"
 
@@ -10,15 +10,9 @@
 
 // --- what rows draw ----------------------------------------------------------------------------------
 
-bool SampleBrowserModel::isRenaming(int row)
-{
-    const QList<BrowserRow>& all = rows();
-    return editingItemID() && row >= 0 && row < all.size() && all[row].id() == *editingItemID();
-}
-
 bool SampleBrowserModel::isFolderSelected(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].isFolder())
         return false;
     const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
@@ -27,7 +21,7 @@ bool SampleBrowserModel::isFolderSelected(int row)
 
 bool SampleBrowserModel::isInspected(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].sample())
         return false;
     const SamplePtr inspected = arguments_.inspectedSample.value();
@@ -36,15 +30,9 @@ bool SampleBrowserModel::isInspected(int row)
 
 bool SampleBrowserModel::isSampleSelected(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     return row >= 0 && row < all.size() && all[row].sample()
            && arguments_.selectedSampleIDs.value().contains(all[row].sample()->id());
-}
-
-bool SampleBrowserModel::isExpanded(int row)
-{
-    const QList<BrowserRow>& all = rows();
-    return row >= 0 && row < all.size() && all[row].isFolder() && expandedFolderIDs_.contains(all[row].id());
 }
 
 bool SampleBrowserModel::isPlayingSample(const Sample& sample) const
@@ -68,17 +56,17 @@ StatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
 
 void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
         return;
     // Shared pointers, not the row: what the click does can rebuild the rows.
     const BrowserRow& target = all[row];
     const FileSystemItemPtr item = target.item();
     if (target.isFolder()) {
-        if (!isRenaming(row))
+        if (!rowList_.isRenaming(row))
             handleFolderClick(item);
     } else if (const SamplePtr sample = target.sample()) {
-        if (!isRenaming(row))
+        if (!rowList_.isRenaming(row))
             handleSampleClick(sample, modifiers);
     } else if (target.isMetadataFile()) {
         selectContainingFolder(item);
@@ -87,26 +75,26 @@ void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
 
 void SampleBrowserModel::doubleClickRow(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
         return;
     const BrowserRow& target = all[row];
     if (target.isFolder())
-        toggleFolderExpansion(FileSystemItemPtr(target.item()));
+        rowList_.toggleFolderExpansion(FileSystemItemPtr(target.item()));
     else if (const SamplePtr sample = target.sample())
         playFromStart(sample);
 }
 
 void SampleBrowserModel::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row >= 0 && row < all.size() && all[row].sample())
         toggleSampleSelection(all[row].sample(), modifiers);
 }
 
 void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].sample())
         return;
     const SamplePtr sample = all[row].sample();
@@ -117,9 +105,9 @@ void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifier
 
 void SampleBrowserModel::toggleDisclosure(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row >= 0 && row < all.size() && all[row].isFolder())
-        toggleFolderExpansion(FileSystemItemPtr(all[row].item()));
+        rowList_.toggleFolderExpansion(FileSystemItemPtr(all[row].item()));
 }
 
 void SampleBrowserModel::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
@@ -171,14 +159,6 @@ void SampleBrowserModel::handleFolderClick(const FileSystemItemPtr& folder)
     arguments_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
 }
 
-void SampleBrowserModel::toggleFolderExpansion(const FileSystemItemPtr& folder)
-{
-    QSet<QString> ids = expandedFolderIDs_;
-    if (!ids.remove(folder->id()))
-        ids.insert(folder->id());
-    setExpandedFolderIDs(ids);
-}
-
 void SampleBrowserModel::selectContainingFolder(const FileSystemItemPtr& item)
 {
     arguments_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
@@ -188,7 +168,7 @@ void SampleBrowserModel::selectContainingFolder(const FileSystemItemPtr& item)
 
 QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
 {
-    const QList<BrowserRow>& all = rows();
+    const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
         return {};
     const BrowserRow& target = all[row];
@@ -197,13 +177,13 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
     const auto deleteEntry = [&] {
         return MenuEntry{QStringLiteral("Delete"), QStringLiteral("trash"), true, [self, row] {
                              if (self)
-                                 self->alerts_.requestDelete(self->rowItem(row));
+                                 self->alerts_.requestDelete(self->rowList_.rowItem(row));
                          }};
     };
     const auto renameEntry = [&] {
         return MenuEntry{QStringLiteral("Rename"), QStringLiteral("pencil"), false, [self, row] {
                              if (self)
-                                 self->beginRename(row);
+                                 self->rowList_.beginRename(row);
                          }};
     };
     const auto revealEntry = [&](const QString& location) {
@@ -251,47 +231,11 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
     return {};
 }
 
-// --- inline rename -----------------------------------------------------------------------------------
-
-void SampleBrowserModel::beginRename(int row)
-{
-    const QList<BrowserRow>& all = rows();
-    if (row < 0 || row >= all.size() || !(all[row].isFolder() || all[row].sample()))
-        return;
-    const QString id = all[row].id();
-    if (editingItemID() == id) {
-        openRename(row); // the menu again on the row already renaming: prefilled afresh
-        return;
-    }
-    setEditingItemID(id);
-}
-
-void SampleBrowserModel::setEditingItemID(const std::optional<QString>& id)
-{
-    if (editingItemID() == id)
-        return;
-    const int row = id ? rowIndex(*id) : -1;
-    // No row shows the item: a rename nobody can see would only silence the keys.
-    if (row < 0)
-        rename_.close();
-    else
-        openRename(row);
-}
-
-void SampleBrowserModel::openRename(int row)
-{
-    const QString id = rows().at(row).id(); // before anything that can rebuild the rows
-    const FileSystemItemPtr item = rowItem(row);
-    const QSet<QString> siblings = siblingNames(row);
-    const BrowserRow& target = rows().at(row);
-    rename_.open(id, item, siblings, target.isFolder() ? item->name() : target.sample()->name());
-}
-
 // --- drags ---------------------------------------------------------------------------------------------
 
 QList<QUuid> SampleBrowserModel::sampleIDsToDrag(int row)
 {
-    const QList<BrowserRow>& list = rows();
+    const QList<BrowserRow>& list = rowList_.rows();
     if (row < 0 || row >= list.size() || !list[row].sample())
         return {};
     const QUuid id = list[row].sample()->id();

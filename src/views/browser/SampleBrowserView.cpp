@@ -22,7 +22,7 @@ SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent
 
     SampleBrowserModel* model = model_.get();
     connect(model, &SampleBrowserModel::contentChanged, this, &SampleBrowserView::followContent);
-    connect(model, &SampleBrowserModel::rowsChanged, this, &SampleBrowserView::followContent);
+    connect(&model->rowList(), &BrowserRowList::rowsChanged, this, &SampleBrowserView::followContent);
     connect(&model->alerts(), &BrowserAlerts::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
     connect(&model->alerts(), &BrowserAlerts::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
     if (AudioPlayer* player = model->audioPlayer())

@@ -249,7 +249,7 @@ protected:
     {
         QStringList out;
         const QString root = window.library.value->url() + u'/';
-        for (const BrowserRow& row : model->rows()) {
+        for (const BrowserRow& row : model->rowList().rows()) {
             QString text = QString(row.depth * 2, u' ') + row.url().mid(root.size());
             if (row.isFolder())
                 text += u'/';
@@ -258,7 +258,7 @@ protected:
         return out;
     }
 
-    int row(const QString& relative) { return model->rowIndex(window.library.value->url() + u'/' + relative); }
+    int row(const QString& relative) { return model->rowList().rowIndex(window.library.value->url() + u'/' + relative); }
 };
 
 } // namespace browsertest

@@ -235,7 +235,7 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     QTest::keyClick(list(), Qt::Key_Up);
     EXPECT_EQ(model().arguments().selectedFolderItem.value()->name(), "Empty");
     QTest::keyClick(list(), Qt::Key_Right);
-    EXPECT_TRUE(model().expandedFolderIDs().contains(folder(samplesLibrary(), "Empty")->id()));
+    EXPECT_TRUE(model().rowList().expandedFolderIDs().contains(folder(samplesLibrary(), "Empty")->id()));
 
     QTest::keyClick(list(), Qt::Key_Return);
     RenameEditor* editor = list()->renameEditor();
@@ -249,7 +249,7 @@ TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
     EXPECT_FALSE(editor->confirmButton()->isEnabled());
     saveRender(browser(), "browser-rename");
     QTest::keyClick(editor->field(), Qt::Key_Escape);
-    EXPECT_FALSE(model().editingItemID());
+    EXPECT_FALSE(model().rename().editingItemID());
     settle();
     EXPECT_FALSE(list()->renameEditor());
     EXPECT_TRUE(list()->hasFocus()); // the keys are the list's again
@@ -316,7 +316,7 @@ TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)
     const QString snare = sample(samplesLibrary(), "Drums/snare.wav")->url();
     EXPECT_TRUE(QFile::exists(snare));
     EXPECT_FALSE(QFile::exists(QFileInfo(snare).absolutePath() + "/snareabandoned.wav"));
-    EXPECT_FALSE(model().editingItemID());
+    EXPECT_FALSE(model().rename().editingItemID());
 }
 
 TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)

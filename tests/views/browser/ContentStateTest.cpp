@@ -68,7 +68,7 @@ TEST_F(ContentStateTest, TheScanShowsHowManySamplesAreAnalysed)
 
 TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKeepsTheTree)
 {
-    model->setExpandedFolderIDs({lib.item("Drums")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
     model->setFilterStatus(FilterStatus::all);
     model->setHideFolders(true);
     EXPECT_EQ(model->content(), Content::tree);
@@ -78,7 +78,7 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
 
     window.searchText.set("a");
     EXPECT_EQ(model->content(), Content::flatList);
-    EXPECT_EQ(model->rows().size(), 2); // snare, hat
+    EXPECT_EQ(model->rowList().rows().size(), 2); // snare, hat
     window.searchText.set("");
     EXPECT_EQ(model->content(), Content::tree);
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
@@ -96,12 +96,12 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
 
 TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
 {
-    model->setExpandedFolderIDs({lib.item("Drums")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
     model->setFilterStatus(FilterStatus::valid);
     model->insets().setIsPlayerExpanded(false);
     window.library.set(empty.library);
     window.library.set(lib.library);
-    EXPECT_EQ(model->expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
+    EXPECT_EQ(model->rowList().expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
     EXPECT_EQ(model->filterStatus(), FilterStatus::valid);
     EXPECT_FALSE(model->insets().isPlayerExpanded());
 }
@@ -157,8 +157,8 @@ TEST_F(ContentStateTest, TheBannerNeedsAnIssueNotAFailedCheck)
 
 TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTheNewNodes)
 {
-    model->setExpandedFolderIDs({lib.item("Drums")->id()});
-    ASSERT_EQ(model->rows().size(), 4);
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
+    ASSERT_EQ(model->rowList().rows().size(), 4);
     // The same tree made anew, as a rescan does: the library tells nobody about it.
     MemoryLibrary rescanned("/lib", {"kick.wav", "Drums/snare.wav", "Drums/hat.wav"});
     lib.library->setIsScanning(true);
@@ -169,7 +169,7 @@ TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTh
     lib.library->setIsScanning(false);
     settle();
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));
-    EXPECT_EQ(model->rows().at(2).sample(), rescanned.sample("Drums/snare.wav"));
+    EXPECT_EQ(model->rowList().rows().at(2).sample(), rescanned.sample("Drums/snare.wav"));
 }
 
 // Rows point into the tree's lists without owning a node each: the rows a holder keeps, the
@@ -181,8 +181,8 @@ TEST_F(ContentStateTest, HeldRowsOutliveTheNodesTheLibraryReplaces)
     drums->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create("/lib/Drums/clap.wav", false),
                                                 FileSystemItem::create("/lib/Drums/rim.wav", false)});
     BrowserItemModel list(*model);
-    model->setExpandedFolderIDs({drums->id()});
-    const BrowserRows held = model->rowSet();
+    model->rowList().setExpandedFolderIDs({drums->id()});
+    const BrowserRows held = model->rowList().rowSet();
     ASSERT_EQ(held.rows.size(), 4);
 
     drums->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create("/lib/Drums/tom.wav", false)});

@@ -90,7 +90,7 @@ TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibrar
 {
     EXPECT_TRUE(shownRows().contains("Empty/"));
     EXPECT_TRUE(shownRows().contains("Bank/"));
-    model->setExpandedFolderIDs({lib.item("Bank")->id(), lib.item("Drums")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Bank")->id(), lib.item("Drums")->id()});
     EXPECT_TRUE(shownRows().contains("  Bank/info.txt"));
 
     window.searchText.set("s");
@@ -125,7 +125,7 @@ TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAl
     window.browseFilter.set(BrowseFilter::tag("punchy"));
     settleLoads();
     EXPECT_EQ(names(model->filteredSamples()), (QStringList{"kick one"}));
-    model->setExpandedFolderIDs({lib.item("Drums")->id(), lib.item("Fx")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id(), lib.item("Fx")->id()});
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/kick one.wav"}));
 }
 
@@ -135,7 +135,7 @@ TEST_F(FilteringTest, RowsReadWhileAFilterLoadsFollowWhenItsPathsArrive)
 {
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     tag(lib.sample("Keys/cafe.wav"), {"dark"});
-    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(), [this] { model->rows(); });
+    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(), [this] { model->rowList().rows(); });
     model->setHideFolders(true);
     for (const bool fromSidebar : {false, true}) {
         PoolHold hold;
@@ -144,11 +144,11 @@ TEST_F(FilteringTest, RowsReadWhileAFilterLoadsFollowWhenItsPathsArrive)
             window.browseFilter.set(BrowseFilter::tag("dark"));
         else
             window.sampleFilters.set({{"dark"}, {}, {}});
-        EXPECT_TRUE(model->rows().isEmpty());
+        EXPECT_TRUE(model->rowList().rows().isEmpty());
         hold.release();
         settleLoads();
         QStringList shown;
-        for (const BrowserRow& row : model->rows())
+        for (const BrowserRow& row : model->rowList().rows())
             shown << row.sample()->name();
         shown.sort();
         EXPECT_EQ(shown, (QStringList{"cafe", "snare"})) << (fromSidebar ? "sidebar tag" : "bar tag");
@@ -216,12 +216,12 @@ TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
 
     window.library.set(other.library);
     // The previous library's samples are gone at once, not only once the new load is in.
-    for (const BrowserRow& row : model->rows())
+    for (const BrowserRow& row : model->rowList().rows())
         EXPECT_NE(row.sample(), lib.sample("Drums/snare.wav"));
     settleLoads();
     EXPECT_EQ(names(model->filteredSamples()), QStringList{"two"});
-    ASSERT_EQ(model->rows().size(), 1);
-    EXPECT_EQ(model->rows().first().sample(), other.sample("Sub/two.wav"));
+    ASSERT_EQ(model->rowList().rows().size(), 1);
+    EXPECT_EQ(model->rowList().rows().first().sample(), other.sample("Sub/two.wav"));
 }
 
 TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)
@@ -239,7 +239,7 @@ TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)
 
 TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
 {
-    QSignalSpy opened(model.get(), &SampleBrowserModel::expandedFolderIDsChanged);
+    QSignalSpy opened(&model->rowList(), &BrowserRowList::expandedFolderIDsChanged);
     window.searchText.set("s");
     window.searchText.set("su");
     EXPECT_EQ(shownRows(), (QStringList{"Drums/"})); // the list follows every keystroke
@@ -249,7 +249,7 @@ TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
     runPending();
     EXPECT_EQ(opened.size(), 1);
     EXPECT_EQ(model->debouncedSearchText(), "sub");
-    EXPECT_EQ(model->expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
+    EXPECT_EQ(model->rowList().expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/Deep/", "    Drums/Deep/sub.wav"}));
 
     // Cleared within the 150 ms: nothing more opens, and what the search opened stays open.
@@ -257,7 +257,7 @@ TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
     window.searchText.set("");
     runPending();
     EXPECT_EQ(model->debouncedSearchText(), "");
-    EXPECT_EQ(model->expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
+    EXPECT_EQ(model->rowList().expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
 }
 
 TEST_F(FilteringTest, NoFolderOpensForASearchUnderAFilterOrWhileScanning)
@@ -267,7 +267,7 @@ TEST_F(FilteringTest, NoFolderOpensForASearchUnderAFilterOrWhileScanning)
     settleLoads();
     window.searchText.set("sub");
     runPending();
-    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
 
     window.sampleFilters.set({});
     settleLoads();
@@ -275,7 +275,7 @@ TEST_F(FilteringTest, NoFolderOpensForASearchUnderAFilterOrWhileScanning)
     settle();
     window.searchText.set("su");
     runPending();
-    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
     EXPECT_TRUE(model->filteredRootItems().isEmpty());
     EXPECT_TRUE(model->filteredSamples().isEmpty());
 }
@@ -287,7 +287,7 @@ TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
     EXPECT_EQ(shownRows(), (QStringList{"Drums/kick one.wav", "Drums/snare.wav"}));
     model->setHideFolders(true);
     EXPECT_EQ(model->content(), SampleBrowserModel::Content::flatList);
-    EXPECT_EQ(model->rows().size(), 10);
+    EXPECT_EQ(model->rowList().rows().size(), 10);
 }
 
 } // namespace

@@ -48,7 +48,7 @@ protected:
         QSet<QString> ids;
         for (const QString& folder : folders)
             ids.insert(lib.item(folder)->id());
-        model->setExpandedFolderIDs(ids);
+        model->rowList().setExpandedFolderIDs(ids);
     }
 };
 
@@ -101,10 +101,10 @@ TEST_F(NavigationTest, LeftAndRightOnlyOpenAndCloseASelectedFolder)
     window.selectedFolderItem.set(lib.item("Drums"));
     EXPECT_EQ(model->setSelectedFolderExpanded(true), KeyPress::handled);
     EXPECT_EQ(model->setSelectedFolderExpanded(true), KeyPress::handled); // already open: no change
-    EXPECT_EQ(model->expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
+    EXPECT_EQ(model->rowList().expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
     EXPECT_EQ(model->setSelectedFolderExpanded(false), KeyPress::handled);
     EXPECT_EQ(model->setSelectedFolderExpanded(false), KeyPress::handled);
-    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
 }
 
 TEST_F(NavigationTest, ReturnRenamesTheInspectedSampleBeforeTheFolder)
@@ -114,14 +114,14 @@ TEST_F(NavigationTest, ReturnRenamesTheInspectedSampleBeforeTheFolder)
     window.selectedFolderItem.set(lib.item("Drums"));
     window.inspectedSample.set(lib.sample("a.wav"));
     EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
-    EXPECT_EQ(model->editingItemID(), lib.sample("a.wav")->url());
+    EXPECT_EQ(model->rename().editingItemID(), lib.sample("a.wav")->url());
     EXPECT_EQ(model->rename().editingName(), "a");
     EXPECT_TRUE(TextEditingState::shared().isEditing());
     model->rename().cancelRename();
 
     window.inspectedSample.set(nullptr);
     EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
-    EXPECT_EQ(model->editingItemID(), lib.item("Drums")->id());
+    EXPECT_EQ(model->rename().editingItemID(), lib.item("Drums")->id());
     EXPECT_EQ(model->rename().editingName(), "Drums");
     model->rename().cancelRename();
     EXPECT_FALSE(TextEditingState::shared().isEditing());
@@ -132,25 +132,25 @@ TEST_F(NavigationTest, ReturnOnASampleInClosedFoldersOpensThemSoItsFieldCanShow)
     window.inspectedSample.set(lib.sample("Drums/Kicks/Deep/kick.wav"));
     EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
     EXPECT_GE(row("Drums/Kicks/Deep/kick.wav"), 0);
-    EXPECT_TRUE(model->isRenaming(row("Drums/Kicks/Deep/kick.wav")));
+    EXPECT_TRUE(model->rowList().isRenaming(row("Drums/Kicks/Deep/kick.wav")));
 
     // Filtered out: no row to rename in, and the keys are not left silenced.
     model->rename().cancelRename();
     window.searchText.set("hat");
     EXPECT_EQ(model->handleReturnKey(), KeyPress::ignored);
-    EXPECT_FALSE(model->editingItemID());
+    EXPECT_FALSE(model->rename().editingItemID());
     EXPECT_EQ(model->moveSelection(true), KeyPress::handled);
 }
 
 TEST_F(NavigationTest, WhileANameIsEditedTheKeysGoToTheField)
 {
     window.selectedFolderItem.set(lib.item("Drums"));
-    model->beginRename(row("Drums"));
+    model->rowList().beginRename(row("Drums"));
     for (const KeyPress answer : {model->handleReturnKey(), model->moveSelection(true), model->moveSelection(false),
                                   model->setSelectedFolderExpanded(true), model->setSelectedFolderExpanded(false)})
         EXPECT_EQ(answer, KeyPress::ignored);
     EXPECT_EQ(position(), "F:Drums");
-    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
 }
 
 TEST_F(NavigationTest, RenameKeepsTheExtensionAndAnUnchangedNameRenamesNothing)
@@ -215,14 +215,14 @@ TEST_F(NavigationTest, ShiftClickSelectsFromAFixedAnchorOverTheRowsShown)
 TEST_F(NavigationTest, RevealingASampleOpensEveryFolderAboveIt)
 {
     window.scrollToSampleID.set(lib.sample("Drums/Kicks/Deep/kick2.wav")->id());
-    EXPECT_EQ(model->expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Kicks")->id(),
+    EXPECT_EQ(model->rowList().expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Kicks")->id(),
                                                          lib.item("Drums/Kicks/Deep")->id()}));
     EXPECT_GE(row("Drums/Kicks/Deep/kick2.wav"), 0);
 
-    model->setExpandedFolderIDs({});
+    model->rowList().setExpandedFolderIDs({});
     window.scrollToSampleID.set(QUuid::createUuid());
     window.scrollToSampleID.set(std::nullopt);
-    EXPECT_TRUE(model->expandedFolderIDs().isEmpty());
+    EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
 }
 
 } // namespace

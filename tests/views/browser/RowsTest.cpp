@@ -101,7 +101,7 @@ TEST_F(RowsTest, TheCircleTogglesWithoutInspectingAndThePlayButtonSelectsThenPla
     EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
 
     // Also while its name is being edited.
-    model->beginRename(row("kick.wav"));
+    model->rowList().beginRename(row("kick.wav"));
     model->pressPlayButton(row("kick.wav"), Qt::NoModifier);
     EXPECT_EQ(window.inspectedSample.value, kick);
     EXPECT_EQ(player->displayedSample(), kick);
@@ -119,12 +119,12 @@ TEST_F(RowsTest, FolderClicksToggleTheSelectedFolderAndDoubleClicksItsExpansion)
     EXPECT_EQ(window.selectedFolderItem.value, nullptr);
 
     model->doubleClickRow(row("Kits"));
-    EXPECT_TRUE(model->isExpanded(row("Kits")));
+    EXPECT_TRUE(model->rowList().isExpanded(row("Kits")));
     model->doubleClickRow(row("Kits"));
-    EXPECT_FALSE(model->isExpanded(row("Kits")));
+    EXPECT_FALSE(model->rowList().isExpanded(row("Kits")));
 
     // Closing a parent keeps its open subfolders open for when it reopens.
-    model->setExpandedFolderIDs({lib.item("Kits")->id(), lib.item("Kits/Sub")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Kits")->id(), lib.item("Kits/Sub")->id()});
     model->toggleDisclosure(row("Kits"));
     EXPECT_EQ(row("Kits/Sub/b.wav"), -1);
     model->toggleDisclosure(row("Kits"));
@@ -133,13 +133,13 @@ TEST_F(RowsTest, FolderClicksToggleTheSelectedFolderAndDoubleClicksItsExpansion)
 
 TEST_F(RowsTest, ARenamingRowIgnoresSingleClicksAndABanksNameFileSelectsItsFolder)
 {
-    model->beginRename(row("hat.wav"));
+    model->rowList().beginRename(row("hat.wav"));
     model->clickRow(row("hat.wav"), Qt::NoModifier);
     EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
     model->rename().cancelRename();
 
     window.inspectedSample.set(kick);
-    model->setExpandedFolderIDs({lib.item("Kits")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Kits")->id()});
     model->clickRow(row("Kits/info.txt"), Qt::NoModifier);
     ASSERT_TRUE(window.selectedFolderItem.value);
     EXPECT_EQ(window.selectedFolderItem.value->id(), lib.item("Kits")->id());
@@ -157,7 +157,7 @@ TEST_F(RowsTest, DoubleClickingAPausedSamplePlaysItAgainFromTheStart)
     const SamplePtr tone = real.sample("tone.wav");
     player->play(tone, 0.5);
     player->pause();
-    model->doubleClickRow(model->rowIndex(tone->url()));
+    model->doubleClickRow(model->rowList().rowIndex(tone->url()));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 0);
 }
@@ -169,7 +169,7 @@ TEST_F(RowsTest, MenusReadTheStateOfTheMomentTheyOpen)
                            "Ignore [eye.slash]", "-", "Delete [trash]"}));
     EXPECT_EQ(menu(row("Kits")),
               (QStringList{"Rename [pencil]", "Reveal in Finder [folder]", "-", "Delete [trash]"}));
-    model->setExpandedFolderIDs({lib.item("Kits")->id()});
+    model->rowList().setExpandedFolderIDs({lib.item("Kits")->id()});
     EXPECT_EQ(menu(row("Kits/info.txt")), (QStringList{"Reveal in Finder [folder]", "Open in Editor [doc.text]"}));
     trigger(row("Kits/info.txt"), "Reveal in Finder");
     trigger(row("Kits/info.txt"), "Open in Editor");
@@ -211,10 +211,10 @@ TEST_F(RowsTest, AnotherRowPlaysItsOwnFileWhileTheShownSampleHasPendingEdits)
     // The editor's working copy of the first sample, as it hands it to the player.
     player->setEditedAudioURL(folder.path() + "/work.wav", real.sample("edited.wav")->id());
 
-    model->pressPlayButton(model->rowIndex(real.sample("other.wav")->url()), Qt::NoModifier);
+    model->pressPlayButton(model->rowList().rowIndex(real.sample("other.wav")->url()), Qt::NoModifier);
     EXPECT_EQ(player->currentSample(), real.sample("other.wav"));
     EXPECT_NEAR(player->duration(), 1.0, 0.01);
-    model->doubleClickRow(model->rowIndex(real.sample("edited.wav")->url()));
+    model->doubleClickRow(model->rowList().rowIndex(real.sample("edited.wav")->url()));
     EXPECT_NEAR(player->duration(), 2.0, 0.01); // its own pending edits
 }
 
@@ -246,7 +246,7 @@ TEST_F(RowsTest, TypedNamesAreCheckedInOrder)
     EXPECT_EQ(RenameRules::validationError("snare", "/lib/kick.WAV", false, {"kick.WAV", "snare.wav"}),
               RenameRules::existsMessage);
     // Sibling names are the level's file names, letter case kept, the row's own among them.
-    EXPECT_EQ(model->siblingNames(row("kick.wav")), siblings);
+    EXPECT_EQ(model->rowList().siblingNames(row("kick.wav")), siblings);
 }
 
 TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
@@ -254,8 +254,8 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
     QList<QString> focused;
     QObject::connect(&model->rename(), &BrowserRename::renameFocusRequested, model.get(),
                      [&](const QString& id) { focused << id; });
-    model->beginRename(row("kick.wav"));
-    EXPECT_EQ(model->editingItemID(), kick->url());
+    model->rowList().beginRename(row("kick.wav"));
+    EXPECT_EQ(model->rename().editingItemID(), kick->url());
     EXPECT_EQ(model->rename().editingName(), "kick");
     EXPECT_TRUE(TextEditingState::shared().isEditing());
     ASSERT_FALSE(pending.isEmpty());
@@ -267,7 +267,7 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
     // A loss of focus before the field ever had it confirms nothing.
     model->rename().setEditingName("boom");
     model->rename().renameFieldFocusChanged(false);
-    EXPECT_TRUE(model->editingItemID());
+    EXPECT_TRUE(model->rename().editingItemID());
     model->rename().renameFieldFocusChanged(true);
 
     // Escape, then the focus loss that follows it: only the first acts.
@@ -291,13 +291,13 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
     EXPECT_EQ(window.renames[0].second, "/lib/Boom.wav");
 
     // An invalid name: commit closes the field and renames nothing.
-    model->beginRename(row("hat.wav"));
+    model->rowList().beginRename(row("hat.wav"));
     model->rename().setEditingName("Snare");
     EXPECT_EQ(model->rename().renameValidationError(), RenameRules::existsMessage);
     model->rename().commitRename();
     settle();
     EXPECT_EQ(window.renames.size(), 1);
-    EXPECT_FALSE(model->editingItemID());
+    EXPECT_FALSE(model->rename().editingItemID());
 }
 
 TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)

@@ -14,7 +14,7 @@ bool sameRow(const BrowserRow& a, const BrowserRow& b)
 BrowserItemModel::BrowserItemModel(SampleBrowserModel& browser, QObject* parent)
     : QAbstractListModel(parent), browser_(browser)
 {
-    connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserItemModel::sync);
+    connect(&browser_.rowList(), &BrowserRowList::rowsChanged, this, &BrowserItemModel::sync);
     connect(&browser_, &SampleBrowserModel::rowAppearanceChanged, this, [this] {
         if (!rows_.rows.isEmpty())
             emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
@@ -51,9 +51,9 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
     case sampleSelectedRole:
         return browser_.isSampleSelected(index.row());
     case expandedRole:
-        return browser_.isExpanded(index.row());
+        return browser_.rowList().isExpanded(index.row());
     case renamingRole:
-        return browser_.isRenaming(index.row());
+        return browser_.rowList().isRenaming(index.row());
     case playingRole:
         return row.sample() && browser_.isPlayingSample(*row.sample());
     case dropTargetedRole:
@@ -72,7 +72,7 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
 void BrowserItemModel::sync()
 {
     // The rows given up stay valid until the view has heard they are gone.
-    const BrowserRows& next = browser_.rowSet();
+    const BrowserRows& next = browser_.rowList().rowSet();
     const QList<BrowserRow>& shown = rows_.rows;
     const qsizetype oldCount = shown.size();
     const qsizetype newCount = next.rows.size();

@@ -58,9 +58,9 @@ BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
     });
     connect(&browser_.rename(), &BrowserRename::editingItemIDChanged, this, &BrowserListView::followRename);
     connect(&browser_.rename(), &BrowserRename::renameChanged, this, &BrowserListView::placeRenameEditor);
-    connect(&browser_, &SampleBrowserModel::rowsChanged, this, &BrowserListView::placeRenameEditor);
+    connect(&browser_.rowList(), &BrowserRowList::rowsChanged, this, &BrowserListView::placeRenameEditor);
     connect(&browser_.rename(), &BrowserRename::renameFocusRequested, this, &BrowserListView::focusRenameField);
-    connect(&browser_, &SampleBrowserModel::scrollToRowRequested, this, &BrowserListView::scrollToRow);
+    connect(&browser_.rowList(), &BrowserRowList::scrollToRowRequested, this, &BrowserListView::scrollToRow);
     connect(&browser_.drops(), &BrowserDropTarget::dropHoverChanged, viewport(), qOverload<>(&QWidget::update));
     followRename();
 }
@@ -261,7 +261,7 @@ void BrowserListView::contextMenuEvent(QContextMenuEvent* event)
 
 void BrowserListView::followRename()
 {
-    if (!browser_.editingItemID()) {
+    if (!browser_.rename().editingItemID()) {
         if (renameEditor_) {
             RenameEditor* editor = renameEditor_;
             renameEditor_.clear();
@@ -284,9 +284,9 @@ void BrowserListView::followRename()
 
 void BrowserListView::placeRenameEditor()
 {
-    if (!renameEditor_ || !browser_.editingItemID())
+    if (!renameEditor_ || !browser_.rename().editingItemID())
         return;
-    const int row = browser_.rowIndex(*browser_.editingItemID());
+    const int row = browser_.rowList().rowIndex(*browser_.rename().editingItemID());
     if (row < 0) {
         renameEditor_->hide();
         return;
@@ -305,13 +305,13 @@ void BrowserListView::placeRenameEditor()
 
 void BrowserListView::focusRenameField(const QString& id)
 {
-    if (renameEditor_ && browser_.editingItemID() == id && renameEditor_->isVisible())
+    if (renameEditor_ && browser_.rename().editingItemID() == id && renameEditor_->isVisible())
         renameEditor_->field()->setFocus(Qt::OtherFocusReason);
 }
 
 void BrowserListView::scrollToRow(const QString& id)
 {
-    const int row = browser_.rowIndex(id);
+    const int row = browser_.rowList().rowIndex(id);
     if (row >= 0)
         scrollTo(itemModel_->index(row), QAbstractItemView::EnsureVisible);
 }

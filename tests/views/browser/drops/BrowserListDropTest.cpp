@@ -156,7 +156,7 @@ protected:
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         drops.list = view->list();
-        view->model().setExpandedFolderIDs({samplesRoot + "/Bank 1", samplesRoot + "/Drums"});
+        view->model().rowList().setExpandedFolderIDs({samplesRoot + "/Bank 1", samplesRoot + "/Drums"});
         settle();
     }
 
@@ -432,7 +432,7 @@ TEST_F(BrowserListDropWindowTest, DraggingInTheListMovesAndImportsFiles)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto& browser = *static_cast<SampleBrowserView*>(window.browser());
     browser.setAnimated(false);
-    browser.model().setExpandedFolderIDs({samplesRoot + "/Drums"});
+    browser.model().rowList().setExpandedFolderIDs({samplesRoot + "/Drums"});
     settle();
     ListDrops drops{browser.list()};
 
