@@ -389,7 +389,6 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
     sidebar.onAddLibrary();
     sidebar.onAddMasterLibrary();
     window.refresh();
-    browser.onRescanFolder(samplesRoot + "/Drums");
     EXPECT_TRUE(actions->calls.isEmpty());
     settle();
     QCoro::waitFor(sidebar.onImportToFolder({"/x/in.wav"}, cardRoot, cardLibrary()));
@@ -398,6 +397,7 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
     QCoro::waitFor(browser.onMoveFiles({top}, samplesRoot + "/Drums"));
     QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Empty", samplesRoot + "/Drums"));
     QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
+    EXPECT_TRUE(QCoro::waitFor(browser.onTrashItem(top->url())));
     browser.onToggleIgnore(top);
     const QStringList expected{
         "move samples top " + cardRoot + "/Sub Card",
@@ -405,13 +405,13 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
         "add collection " + cardRoot,
         "add sample library " + cardRoot,
         "rescan Samples",
-        "rescan folder " + samplesRoot + "/Drums Samples",
         "import /x/in.wav " + cardRoot + " Card",
         "rename " + top->url() + " " + samplesRoot + "/t.wav Samples",
         "import /x/a.wav,/x/b.wav root Samples",
         "move samples top " + samplesRoot + "/Drums Samples",
         "move folder " + samplesRoot + "/Empty " + samplesRoot + "/Drums Samples",
         "create folder root New Samples",
+        "trash " + top->url() + " Samples",
         "toggle ignored top",
     };
     EXPECT_EQ(actions->calls, expected);
@@ -421,7 +421,6 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
     actions->calls.clear();
     manager->setSelectedLibrary(nullptr);
     window.refresh();
-    browser.onRescanFolder(samplesRoot + "/Drums");
     QCoro::waitFor(browser.onImportFiles({"/x/a.wav"}, std::nullopt));
     QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
     settle();
