@@ -299,10 +299,16 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     }
 
     const QString root = QDir::cleanPath(url);
-    QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
-    QHash<QString, Listing> listings = co_await listing;
-    if (alive.expired())
-        co_return;
+    QHash<QString, Listing> listings;
+    for (;;) {
+        const quint64 revision = library->treeRevision();
+        QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
+        listings = co_await listing;
+        if (alive.expired())
+            co_return;
+        if (library->treeRevision() == revision)
+            break;
+    }
     QList<SamplePtr> samples;
     Walk walk{url, std::move(listings), samples};
     // With the type known, the cached results are looked up on other threads while the samples
@@ -360,12 +366,21 @@ QCoro::Task<> LibraryScanner::rescanFolder(FileSystemItemPtr folder, SampleLibra
     const QString libraryURL = library->url();
     const LibraryAccess access(libraryURL);
 
-    QCoro::Task<ScannedFolder> scanning = scanDirectoryInBackground(folderURL, libraryURL);
-    ScannedFolder scanned = co_await scanning;
+    // A listing taken before one of our own operations placed or removed a node would undo it
+    // on arrival (a folder made just after a delete vanished from the window): while the tree
+    // moved on during a listing, the folder is listed again.
+    ScannedFolder scanned;
+    for (;;) {
+        const quint64 revision = library->treeRevision();
+        QCoro::Task<ScannedFolder> scanning = scanDirectoryInBackground(folderURL, libraryURL);
+        scanned = co_await scanning;
+        if (alive.expired())
+            co_return;
+        if (library->treeRevision() == revision)
+            break;
+    }
     const QList<SamplePtr>& newSamples = scanned.samples;
     const QList<FileSystemItemPtr>& children = scanned.items;
-    if (alive.expired())
-        co_return;
 
     QSet<QString> oldLocations;
     for (const SamplePtr& sample : LibraryTree::collectSamples({folder}))

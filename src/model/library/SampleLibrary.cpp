@@ -44,6 +44,7 @@ void SampleLibrary::setUrl(const QString& url)
 
 void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 {
+    ++treeRevision_;
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
@@ -88,6 +89,7 @@ void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
 {
     // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody; the new
     // nodes are still kept, since they carry the new subtrees and samples.
+    ++treeRevision_;
     const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
     if (changed)

@@ -44,6 +44,9 @@ public:
     void flushSampleChanges();
     const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
     void setRootItems(const QList<FileSystemItemPtr>& rootItems);
+    // Counts every assignment of the sample list or the tree, changed or not: work that lists
+    // the disk in the background compares it to learn whether the tree moved on meanwhile.
+    quint64 treeRevision() const { return treeRevision_; }
     bool isScanning() const { return isScanning_; }
     void setIsScanning(bool isScanning);
     double scanProgress() const { return scanProgress_; }
@@ -95,6 +98,7 @@ private:
     QString url_;
     QList<SamplePtr> samples_;
     QList<FileSystemItemPtr> rootItems_;
+    quint64 treeRevision_ = 0;
     bool isScanning_ = false;
     double scanProgress_ = 0;
     QString scanPhase_;

@@ -3,6 +3,8 @@
 #include "analysis/AudioAnalyzer.h"
 #include "library/services/LibraryScanner.h"
 #include "library/services/LibraryStore.h"
+#include "library/services/LibraryTree.h"
+#include "platform/BackgroundPool.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
@@ -123,6 +125,41 @@ TEST_F(LibraryScannerTest, OnlyASampleLibraryIsHandedOverAndBeforeItsScanEnds)
     EXPECT_EQ(handedOver.first().phase, "Loading cached analysis...");
     EXPECT_FALSE(library->isScanning());
     EXPECT_FALSE(library->samples().first()->isAnalyzed()) << "the scanner itself analyses no sample-library file";
+}
+
+// Our own operations edit the tree while a rescan lists the disk in the background (a delete
+// awaits the rescan of its folder; the next New Folder may come first): a listing older than
+// those edits must not undo them when it lands.
+TEST_F(LibraryScannerTest, ARescanListsAgainWhenTheTreeWasEditedDuringItsListing)
+{
+    const QString root = sandbox.path("Samples");
+    writeAudio(root + "/Kit/a.wav");
+    writeAudio(root + "/Kit/b.wav");
+    auto library = sampleLibrary(root);
+    QCoro::waitFor(scanner.scanLibrary(library, false));
+    const FileSystemItemPtr kit = LibraryTree::findFolderItem(root + "/Kit", library->rootItems());
+    ASSERT_TRUE(kit);
+
+    QCoro::Task<> rescanning = scanner.rescanFolder(kit, library);
+    // The listing is taken; its result waits in the event loop while the tree changes.
+    BackgroundPools::fileWork().waitForDone();
+    ASSERT_TRUE(QDir().mkdir(root + "/Kit/New Folder"));
+    LibraryTree::placeTreeItem(library, FileSystemItem::create(root + "/Kit/New Folder", true), root + "/Kit");
+    ASSERT_TRUE(QFile::remove(root + "/Kit/a.wav"));
+    LibraryTree::removeTreeItem(library, root + "/Kit/a.wav");
+    QList<SamplePtr> kept = library->samples();
+    kept.removeIf([&](const SamplePtr& sample) { return sample->url() == root + "/Kit/a.wav"; });
+    library->setSamples(kept);
+    QCoro::waitFor(std::move(rescanning));
+
+    QStringList shown;
+    for (const FileSystemItemPtr& child : kit->children().value_or(QList<FileSystemItemPtr>{}))
+        shown.append(child->name());
+    EXPECT_EQ(shown, QStringList({"b", "New Folder"}));
+    QStringList listed;
+    for (const SamplePtr& sample : library->samples())
+        listed.append(sample->url());
+    EXPECT_EQ(listed, QStringList{root + "/Kit/b.wav"});
 }
 
 } // namespace library_scanner_test
