@@ -24,7 +24,7 @@
 #include "platform/AppPaths.h"
 #include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/filtering/FilterLoads.h"
 #include "views/browser/tree/BrowserItemModel.h"
@@ -219,7 +219,7 @@ void measure(int sampleCount)
     };
     UserDefaults::standard().sync(); // the store's own pending writes are not the browser's
     long long before = settled();
-    auto counted = std::make_unique<SampleBrowserModel>(window.bindings(&player));
+    auto counted = std::make_unique<SampleBrowserState>(window.bindings(&player));
     auto countedList = std::make_unique<BrowserItemModel>(*counted);
     counted->rowList().setExpandedFolderIDs(folderIDs);
     const long long opened = settled();
@@ -238,7 +238,7 @@ void measure(int sampleCount)
     auto view = std::make_unique<SampleBrowserView>(window.bindings(&player));
     view->resize(800, 700);
     view->show();
-    SampleBrowserModel& model = view->model();
+    SampleBrowserState& model = view->model();
     BrowserListView* list = view->list();
     model.rowList().setExpandedFolderIDs(folderIDs);
     drainEvents();

@@ -11,7 +11,7 @@
 
 #include "AppWindow.h"
 #include "library/manager/LibraryManager.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserListView.h"
 
@@ -104,7 +104,7 @@ int run(int argc, char** argv)
     }
     const SampleLibraryPtr library = manager.selectedLibrary();
     // The browser shows the library's tree once its filters are read.
-    bench::waitFor([&] { return browser->model().content() == SampleBrowserModel::Content::tree; }, 30000);
+    bench::waitFor([&] { return browser->model().content() == SampleBrowserState::Content::tree; }, 30000);
     {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(outside)});

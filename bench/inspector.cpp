@@ -22,12 +22,12 @@
 #include "platform/BackgroundPool.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/library/LibraryInspector.h"
-#include "views/inspector/library/LibraryInspectorModel.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/library/LibraryInspectorState.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -85,7 +85,7 @@ void switching(int count, int switchCount, const QString& work)
         MetadataStore::shared().updateMetadata(metadata, samples[i]->url());
     }
 
-    ContentViewModel model(manager);
+    ContentViewState model(manager);
     InspectorView column(model.screenArguments().inspector());
     column.resize(InspectorView::idealColumnWidth, 900);
     column.show();
@@ -96,7 +96,7 @@ void switching(int count, int switchCount, const QString& work)
         SampleInspector* inspector = column.sampleInspector();
         if (!inspector || inspector->model()->sample() != sample || !inspector->detailsTab())
             return false;
-        MetadataEditorModel* editor = inspector->detailsTab()->metadataEditor()->model();
+        MetadataEditorState* editor = inspector->detailsTab()->metadataEditor()->model();
         return editor->sample() == sample && editor->isLoaded();
     };
 

@@ -14,7 +14,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -113,7 +113,7 @@ void measure(int sampleCount, bench::AppWindow& app)
         bench::writeFile(shown->url(), 44100, 1, 16, 1.0,
                          [](int64_t frame, int channel) { return bench::musicLike(frame, channel, 44100); });
     }
-    ContentViewModel& model = app.content()->model();
+    ContentViewState& model = app.content()->model();
     QWidget* window = app.window();
     const SampleLibraryPtr library = built.library;
     const FileSystemItemPtr firstFolder = library->rootItems().first();

@@ -15,7 +15,7 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 #include "views/player/SamplePlayerView.h"
 
 #include <QApplication>
@@ -214,7 +214,7 @@ double medianMs(std::vector<double> ms)
 void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool withSink)
 {
     WaveformGenerator generator(cacheFolder);
-    generator.generateWaveform(sample->url(), SamplePlayerModel::pointCount);
+    generator.generateWaveform(sample->url(), SamplePlayerState::pointCount);
 
     for (bool sink : {false, true}) {
         if (sink && !withSink)
@@ -245,7 +245,7 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
 {
     WaveformGenerator generator(cacheFolder);
-    generator.generateWaveform(sample->url(), SamplePlayerModel::pointCount);
+    generator.generateWaveform(sample->url(), SamplePlayerState::pointCount);
     auto cpuShare = [](double wallSeconds) {
         const double cpu = bench::cpuSeconds(RUSAGE_SELF);
         QElapsedTimer wall;

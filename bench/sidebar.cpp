@@ -11,9 +11,9 @@
 #include "AppWindow.h"
 #include "library/manager/LibraryManager.h"
 #include "model/validation/SampleValidation.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListView.h"
 
 #include <cstdio>
@@ -95,7 +95,7 @@ double measure(int sampleCount, bench::AppWindow& app)
     const Built built = buildCollection(app.path() + QStringLiteral("/Card%1").arg(sampleCount), folderCount);
     const SampleLibraryPtr& library = built.library;
     LibraryManager& manager = app.manager();
-    ContentViewModel& model = app.content()->model();
+    ContentViewState& model = app.content()->model();
     model.sidebarExpansion().setExpandedLibraryPaths({library->url()});
     model.sidebarExpansion().setExpandedFolders(built.folderIDs);
     QWidget* window = app.window();

@@ -2,7 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "views/main/ContentView.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -8,7 +8,7 @@
 #include "platform/UsageReports.h"
 #include "support/TestSandbox.h"
 #include "views/main/ContentView.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 #include "views/settings/SettingsView.h"
 #include "views/templates/CollectionTypesSettingsView.h"
 

@@ -5,7 +5,7 @@
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 #include "views/main/ContentView.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QAction>
 #include <QTest>

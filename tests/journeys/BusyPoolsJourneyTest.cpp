@@ -1,7 +1,7 @@
 #include "JourneyFixture.h"
 
 #include "platform/BackgroundPool.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"

@@ -4,7 +4,7 @@
 #include "library/manager/LibraryManager.h"
 #include "model/rules/BuiltInModule.h"
 #include "model/rules/CollectionType.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/FilterBar.h"
 #include "views/main/ContentView.h"

@@ -6,7 +6,7 @@
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"

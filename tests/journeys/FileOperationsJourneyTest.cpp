@@ -3,7 +3,7 @@
 #include "library/manager/LibraryManager.h"
 #include "platform/FolderListing.h"
 #include "support/SharedPools.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/FilterBar.h"
@@ -12,7 +12,7 @@
 #include "views/browser/tree/BrowserListView.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/main/ContentView.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QAbstractButton>
 #include <QAction>

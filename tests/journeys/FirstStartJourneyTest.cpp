@@ -7,7 +7,7 @@
 #include "views/browser/header/FilterBar.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"

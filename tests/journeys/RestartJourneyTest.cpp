@@ -8,7 +8,7 @@
 #include "views/inspector/controls/CapsuleChip.h"
 #include "views/inspector/controls/RatingView.h"
 #include "views/inspector/controls/TagCloudView.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"

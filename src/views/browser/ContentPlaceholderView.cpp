@@ -57,7 +57,7 @@ ContentPlaceholderView::ContentPlaceholderView(QWidget* parent) : QWidget(parent
     column->addStretch(1);
 }
 
-void ContentPlaceholderView::showScanning(const SampleBrowserModel::ScanningProgress& progress)
+void ContentPlaceholderView::showScanning(const SampleBrowserState::ScanningProgress& progress)
 {
     icon_->hide();
     progress_->show();

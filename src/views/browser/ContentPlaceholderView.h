@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include <QWidget>
 
@@ -14,7 +14,7 @@ class ContentPlaceholderView : public QWidget {
 public:
     explicit ContentPlaceholderView(QWidget* parent = nullptr);
 
-    void showScanning(const SampleBrowserModel::ScanningProgress& progress);
+    void showScanning(const SampleBrowserState::ScanningProgress& progress);
     void showLoading();
     void showEmpty(const QString& description);
 

@@ -1,18 +1,18 @@
 // What the filter bar does beyond its chips: Clear and the Select commands.
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
-bool SampleBrowserModel::showsHideFoldersToggle() const
+bool SampleBrowserState::showsHideFoldersToggle() const
 {
     return hasActiveFilter() || !arguments_.searchText.value().isEmpty();
 }
 
-bool SampleBrowserModel::showsClearButton() const
+bool SampleBrowserState::showsClearButton() const
 {
     return isMultiSelectActive() || filterStatus_ != FilterStatus::all || !arguments_.searchText.value().isEmpty();
 }
 
-void SampleBrowserModel::clearAllFilters()
+void SampleBrowserState::clearAllFilters()
 {
     arguments_.sampleFilters.set(SampleFilters{});
     setFilterStatus(FilterStatus::all);
@@ -21,7 +21,7 @@ void SampleBrowserModel::clearAllFilters()
     debouncedSearchText_.clear();
 }
 
-QSet<QUuid> SampleBrowserModel::idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep)
+QSet<QUuid> SampleBrowserState::idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep)
 {
     QSet<QUuid> ids;
     for (const SamplePtr& sample : filteredSamples())
@@ -30,24 +30,24 @@ QSet<QUuid> SampleBrowserModel::idsOfFilteredSamples(const std::function<bool(co
     return ids;
 }
 
-void SampleBrowserModel::selectAll()
+void SampleBrowserState::selectAll()
 {
     arguments_.selectedSampleIDs.set(idsOfFilteredSamples([](const Sample&) { return true; }));
 }
 
-void SampleBrowserModel::selectValid()
+void SampleBrowserState::selectValid()
 {
     arguments_.selectedSampleIDs.set(
         idsOfFilteredSamples([](const Sample& sample) { return countsAsValid(sample.status()); }));
 }
 
-void SampleBrowserModel::selectConvertible()
+void SampleBrowserState::selectConvertible()
 {
     arguments_.selectedSampleIDs.set(idsOfFilteredSamples(
         [](const Sample& sample) { return sample.status() == SampleStatus::needsConversion; }));
 }
 
-void SampleBrowserModel::selectNone()
+void SampleBrowserState::selectNone()
 {
     arguments_.selectedSampleIDs.set({});
 }

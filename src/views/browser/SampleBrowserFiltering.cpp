@@ -1,31 +1,31 @@
 // What the browser lists: the filtered tree, the flat list and the search debounce.
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include <QPointer>
 
 // --- filtering ---------------------------------------------------------------------------------------
 
-QList<FileSystemItemPtr> SampleBrowserModel::currentRootItems() const
+QList<FileSystemItemPtr> SampleBrowserState::currentRootItems() const
 {
     if (const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value())
         return folder->children().value_or(QList<FileSystemItemPtr>());
     return library_ ? library_->rootItems() : QList<FileSystemItemPtr>();
 }
 
-bool SampleBrowserModel::hasActiveFilter() const
+bool SampleBrowserState::hasActiveFilter() const
 {
     return isMultiSelectActive() || !arguments_.browseFilter.value().isNone();
 }
 
-SampleMatcher SampleBrowserModel::matcher() const
+SampleMatcher SampleBrowserState::matcher() const
 {
     return SampleMatcher(isMultiSelectActive() ? &loads_.multiSelectFilterPaths() : nullptr,
                          arguments_.browseFilter.value().isNone() ? nullptr : &loads_.browseFilterPaths(),
                          arguments_.searchText.value(), filterStatus_);
 }
 
-const QList<FileSystemItemPtr>& SampleBrowserModel::filteredRootItems()
+const QList<FileSystemItemPtr>& SampleBrowserState::filteredRootItems()
 {
     if (!filterDirty_)
         return filteredRootItems_;
@@ -39,7 +39,7 @@ const QList<FileSystemItemPtr>& SampleBrowserModel::filteredRootItems()
     return filteredRootItems_;
 }
 
-bool SampleBrowserModel::treeHasItems()
+bool SampleBrowserState::treeHasItems()
 {
     if (!filterDirty_)
         return !filteredRootItems_.isEmpty();
@@ -52,7 +52,7 @@ bool SampleBrowserModel::treeHasItems()
     return *treeHasItems_;
 }
 
-const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
+const QList<SamplePtr>& SampleBrowserState::filteredSamples()
 {
     if (!flatDirty_)
         return filteredSamples_;
@@ -90,21 +90,21 @@ const QList<SamplePtr>& SampleBrowserModel::filteredSamples()
 
 // --- search debounce ---------------------------------------------------------------------------------
 
-void SampleBrowserModel::searchTextChanged(const QString& text)
+void SampleBrowserState::searchTextChanged(const QString& text)
 {
     const quint64 generation = ++debounceGeneration_;
     if (text.isEmpty()) {
         debouncedSearchText_.clear();
         return;
     }
-    QPointer<SampleBrowserModel> self(this);
+    QPointer<SampleBrowserState> self(this);
     scheduler_(searchDebounceMs, [self, generation] {
         if (self && generation == self->debounceGeneration_)
             self->debounceFired();
     });
 }
 
-void SampleBrowserModel::debounceFired()
+void SampleBrowserState::debounceFired()
 {
     const QString text = arguments_.searchText.value();
     debouncedSearchText_ = text;

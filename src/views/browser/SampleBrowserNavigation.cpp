@@ -1,6 +1,6 @@
 // The browser's keys and range selection.
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
 
@@ -8,7 +8,7 @@
 
 // --- keys --------------------------------------------------------------------------------------------
 
-int SampleBrowserModel::currentPosition()
+int SampleBrowserState::currentPosition()
 {
     if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value())
         return rowList_.rowIndex(folder->id());
@@ -17,7 +17,7 @@ int SampleBrowserModel::currentPosition()
     return -1;
 }
 
-SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
+SampleBrowserState::KeyPress SampleBrowserState::moveSelection(bool towardsEnd)
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
@@ -50,7 +50,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::moveSelection(bool towardsEnd)
     return KeyPress::handled;
 }
 
-void SampleBrowserModel::selectRow(int row)
+void SampleBrowserState::selectRow(int row)
 {
     // Held apart from the row: each change below can rebuild the rows.
     const BrowserRow& target = rowList_.rows().at(row);
@@ -72,7 +72,7 @@ void SampleBrowserModel::selectRow(int row)
     rowList_.scrollTo(id);
 }
 
-SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool expand)
+SampleBrowserState::KeyPress SampleBrowserState::setSelectedFolderExpanded(bool expand)
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
@@ -88,7 +88,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::setSelectedFolderExpanded(bool 
     return KeyPress::handled;
 }
 
-SampleBrowserModel::KeyPress SampleBrowserModel::handleReturnKey()
+SampleBrowserState::KeyPress SampleBrowserState::handleReturnKey()
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
@@ -109,7 +109,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::handleReturnKey()
     return KeyPress::handled;
 }
 
-SampleBrowserModel::KeyPress SampleBrowserModel::handleNewFolderKey()
+SampleBrowserState::KeyPress SampleBrowserState::handleNewFolderKey()
 {
     if (rename_.editingItemID() || !library_)
         return KeyPress::ignored;
@@ -119,7 +119,7 @@ SampleBrowserModel::KeyPress SampleBrowserModel::handleNewFolderKey()
 
 // --- selection, rename request, reveal ----------------------------------------------------------------
 
-void SampleBrowserModel::handleShiftClick(const SamplePtr& sample)
+void SampleBrowserState::handleShiftClick(const SamplePtr& sample)
 {
     if (!sample)
         return;

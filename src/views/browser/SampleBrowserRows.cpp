@@ -1,6 +1,6 @@
 // The rows' clicks, context menus, drags and what they draw from the browser's state.
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "platform/PathNames.h"
@@ -10,7 +10,7 @@
 
 // --- what rows draw ----------------------------------------------------------------------------------
 
-bool SampleBrowserModel::isFolderSelected(int row)
+bool SampleBrowserState::isFolderSelected(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].isFolder())
@@ -19,7 +19,7 @@ bool SampleBrowserModel::isFolderSelected(int row)
     return selected && selected->id() == all[row].id();
 }
 
-bool SampleBrowserModel::isInspected(int row)
+bool SampleBrowserState::isInspected(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].sample())
@@ -28,20 +28,20 @@ bool SampleBrowserModel::isInspected(int row)
     return inspected && inspected->id() == all[row].sample()->id();
 }
 
-bool SampleBrowserModel::isSampleSelected(int row)
+bool SampleBrowserState::isSampleSelected(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     return row >= 0 && row < all.size() && all[row].sample()
            && arguments_.selectedSampleIDs.value().contains(all[row].sample()->id());
 }
 
-bool SampleBrowserModel::isPlayingSample(const Sample& sample) const
+bool SampleBrowserState::isPlayingSample(const Sample& sample) const
 {
     const AudioPlayer* player = arguments_.audioPlayer;
     return player && player->isPlaying() && player->currentSample() && player->currentSample()->id() == sample.id();
 }
 
-StatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
+StatusCounts SampleBrowserState::statusCounts(const FileSystemItem& folder)
 {
     const auto found = countsMemo_.constFind(&folder);
     if (found != countsMemo_.cend())
@@ -54,7 +54,7 @@ StatusCounts SampleBrowserModel::statusCounts(const FileSystemItem& folder)
 
 // --- gestures ----------------------------------------------------------------------------------------
 
-void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
+void SampleBrowserState::clickRow(int row, Qt::KeyboardModifiers modifiers)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
@@ -73,7 +73,7 @@ void SampleBrowserModel::clickRow(int row, Qt::KeyboardModifiers modifiers)
     }
 }
 
-void SampleBrowserModel::doubleClickRow(int row)
+void SampleBrowserState::doubleClickRow(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
@@ -85,14 +85,14 @@ void SampleBrowserModel::doubleClickRow(int row)
         playFromStart(sample);
 }
 
-void SampleBrowserModel::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
+void SampleBrowserState::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row >= 0 && row < all.size() && all[row].sample())
         toggleSampleSelection(all[row].sample(), modifiers);
 }
 
-void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
+void SampleBrowserState::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size() || !all[row].sample())
@@ -103,14 +103,14 @@ void SampleBrowserModel::pressPlayButton(int row, Qt::KeyboardModifiers modifier
         arguments_.audioPlayer->togglePlayback(sample);
 }
 
-void SampleBrowserModel::toggleDisclosure(int row)
+void SampleBrowserState::toggleDisclosure(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row >= 0 && row < all.size() && all[row].isFolder())
         rowList_.toggleFolderExpansion(FileSystemItemPtr(all[row].item()));
 }
 
-void SampleBrowserModel::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
+void SampleBrowserState::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
 {
     if (!sample)
         return;
@@ -131,7 +131,7 @@ void SampleBrowserModel::handleSampleClick(const SamplePtr& sample, Qt::Keyboard
         arguments_.audioPlayer->showSample(sample);
 }
 
-void SampleBrowserModel::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
+void SampleBrowserState::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
 {
     if (!sample)
         return;
@@ -146,33 +146,33 @@ void SampleBrowserModel::toggleSampleSelection(const SamplePtr& sample, Qt::Keyb
     setLastClickedSampleID(sample->id());
 }
 
-void SampleBrowserModel::playFromStart(const SamplePtr& sample)
+void SampleBrowserState::playFromStart(const SamplePtr& sample)
 {
     if (sample && arguments_.audioPlayer)
         arguments_.audioPlayer->play(sample, 0);
 }
 
-void SampleBrowserModel::handleFolderClick(const FileSystemItemPtr& folder)
+void SampleBrowserState::handleFolderClick(const FileSystemItemPtr& folder)
 {
     arguments_.inspectedSample.set(nullptr);
     const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
     arguments_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
 }
 
-void SampleBrowserModel::selectContainingFolder(const FileSystemItemPtr& item)
+void SampleBrowserState::selectContainingFolder(const FileSystemItemPtr& item)
 {
     arguments_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
 }
 
 // --- context menus -----------------------------------------------------------------------------------
 
-QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
+QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
 {
     const QList<BrowserRow>& all = rowList_.rows();
     if (row < 0 || row >= all.size())
         return {};
     const BrowserRow& target = all[row];
-    QPointer<SampleBrowserModel> self(this);
+    QPointer<SampleBrowserState> self(this);
     const MenuEntry separator;
     const auto deleteEntry = [&] {
         return MenuEntry{QStringLiteral("Delete"), QStringLiteral("trash"), true, [self, row] {
@@ -233,7 +233,7 @@ QList<SampleBrowserModel::MenuEntry> SampleBrowserModel::contextMenu(int row)
 
 // --- drags ---------------------------------------------------------------------------------------------
 
-QList<QUuid> SampleBrowserModel::sampleIDsToDrag(int row)
+QList<QUuid> SampleBrowserState::sampleIDsToDrag(int row)
 {
     const QList<BrowserRow>& list = rowList_.rows();
     if (row < 0 || row >= list.size() || !list[row].sample())

@@ -1,4 +1,4 @@
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/SampleChanges.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-SampleBrowserModel::Scheduler timerScheduler(QObject* context)
+SampleBrowserState::Scheduler timerScheduler(QObject* context)
 {
     return [context](int milliseconds, std::function<void()> work) {
         QTimer::singleShot(milliseconds, context, std::move(work));
@@ -21,7 +21,7 @@ SampleBrowserModel::Scheduler timerScheduler(QObject* context)
 
 } // namespace
 
-SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* parent)
+SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* parent)
     : QObject(parent), arguments_(std::move(arguments)), scheduler_(timerScheduler(this)),
       desktop_(DesktopServices::system())
 {
@@ -64,11 +64,11 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
         connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
     }
-    connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserModel::contentChanged);
+    connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserState::contentChanged);
 
     // Whatever opens or closes a rename, the row shows it.
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
-    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserModel::sampleDidChange);
+    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserState::sampleDidChange);
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
     connect(&loads_, &FilterLoads::cachesChanged, this, [this] {
@@ -88,7 +88,7 @@ SampleBrowserModel::SampleBrowserModel(BrowserArguments arguments, QObject* pare
 
 // --- inputs ------------------------------------------------------------------------------------------
 
-void SampleBrowserModel::watchLibrary()
+void SampleBrowserState::watchLibrary()
 {
     for (const QMetaObject::Connection& connection : std::as_const(libraryConnections_))
         disconnect(connection);
@@ -115,7 +115,7 @@ void SampleBrowserModel::watchLibrary()
                         << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); });
 }
 
-void SampleBrowserModel::watchFolders()
+void SampleBrowserState::watchFolders()
 {
     if (library_)
         folderWatch_.watch(library_->rootItems(), this, [this] { scheduleLibraryRefresh(); });
@@ -123,7 +123,7 @@ void SampleBrowserModel::watchFolders()
         folderWatch_.clear();
 }
 
-void SampleBrowserModel::libraryDidChange()
+void SampleBrowserState::libraryDidChange()
 {
     const SampleLibraryPtr next = arguments_.library.value();
     const bool sameLibrary = next && library_ && next->id() == library_->id();
@@ -140,15 +140,15 @@ void SampleBrowserModel::libraryDidChange()
     emit contentChanged();
 }
 
-void SampleBrowserModel::scheduleLibraryRefresh()
+void SampleBrowserState::scheduleLibraryRefresh()
 {
     if (libraryRefreshPending_)
         return;
     libraryRefreshPending_ = true;
-    QMetaObject::invokeMethod(this, &SampleBrowserModel::refreshFromLibrary, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SampleBrowserState::refreshFromLibrary, Qt::QueuedConnection);
 }
 
-void SampleBrowserModel::refreshFromLibrary()
+void SampleBrowserState::refreshFromLibrary()
 {
     libraryRefreshPending_ = false;
     watchFolders(); // the tree may hold new folder nodes
@@ -158,16 +158,16 @@ void SampleBrowserModel::refreshFromLibrary()
     emit headerChanged();
 }
 
-void SampleBrowserModel::sampleDidChange(Sample*)
+void SampleBrowserState::sampleDidChange(Sample*)
 {
     statusChangedSinceFilter_ = true;
     if (sampleChangesPending_)
         return;
     sampleChangesPending_ = true;
-    QTimer::singleShot(sampleChangeLatencyMs, this, &SampleBrowserModel::applySampleChanges);
+    QTimer::singleShot(sampleChangeLatencyMs, this, &SampleBrowserState::applySampleChanges);
 }
 
-void SampleBrowserModel::applySampleChanges()
+void SampleBrowserState::applySampleChanges()
 {
     sampleChangesPending_ = false;
     countsMemo_.clear();
@@ -180,7 +180,7 @@ void SampleBrowserModel::applySampleChanges()
         emit contentChanged();
 }
 
-void SampleBrowserModel::searchTextDidChange()
+void SampleBrowserState::searchTextDidChange()
 {
     invalidateFilter();
     emit filterBarChanged();
@@ -190,7 +190,7 @@ void SampleBrowserModel::searchTextDidChange()
         searchTextChanged(arguments_.searchText.value());
 }
 
-void SampleBrowserModel::invalidateFilter()
+void SampleBrowserState::invalidateFilter()
 {
     filterDirty_ = true;
     treeHasItems_.reset();
@@ -201,7 +201,7 @@ void SampleBrowserModel::invalidateFilter()
 
 // --- view state --------------------------------------------------------------------------------------
 
-void SampleBrowserModel::setFilterStatus(FilterStatus status)
+void SampleBrowserState::setFilterStatus(FilterStatus status)
 {
     if (filterStatus_ == status)
         return;
@@ -211,7 +211,7 @@ void SampleBrowserModel::setFilterStatus(FilterStatus status)
     emit contentChanged();
 }
 
-void SampleBrowserModel::setHideFolders(bool value)
+void SampleBrowserState::setHideFolders(bool value)
 {
     Preferences::setValue(Preferences::hideFoldersInFilters, value);
     if (hideFolders_ == value)
@@ -222,7 +222,7 @@ void SampleBrowserModel::setHideFolders(bool value)
     emit contentChanged();
 }
 
-void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
+void SampleBrowserState::setLastClickedSampleID(const std::optional<QUuid>& id)
 {
     if (lastClickedSampleID_ == id)
         return;
@@ -232,7 +232,7 @@ void SampleBrowserModel::setLastClickedSampleID(const std::optional<QUuid>& id)
 
 // --- what the content shows ---------------------------------------------------------------------------
 
-SampleBrowserModel::Content SampleBrowserModel::content()
+SampleBrowserState::Content SampleBrowserState::content()
 {
     if (library_ && library_->isScanning())
         return Content::scanning;
@@ -245,7 +245,7 @@ SampleBrowserModel::Content SampleBrowserModel::content()
     return flat ? Content::flatList : Content::tree;
 }
 
-QString SampleBrowserModel::emptyDescription() const
+QString SampleBrowserState::emptyDescription() const
 {
     const QString search = arguments_.searchText.value();
     if (!search.isEmpty())
@@ -256,7 +256,7 @@ QString SampleBrowserModel::emptyDescription() const
     return QStringLiteral("This library is empty");
 }
 
-SampleBrowserModel::ScanningProgress SampleBrowserModel::scanningProgress() const
+SampleBrowserState::ScanningProgress SampleBrowserState::scanningProgress() const
 {
     ScanningProgress progress;
     if (!library_)
@@ -275,7 +275,7 @@ SampleBrowserModel::ScanningProgress SampleBrowserModel::scanningProgress() cons
     return progress;
 }
 
-bool SampleBrowserModel::showsBanner() const
+bool SampleBrowserState::showsBanner() const
 {
     return library_ && library_->structureValidation() && !library_->structureValidation()->issues.isEmpty();
 }

@@ -41,7 +41,7 @@ class Sample;
 //
 // Samples are identified by id, never by object: a rescan that makes them anew keeps the
 // selection.
-class SampleBrowserModel : public QObject {
+class SampleBrowserState : public QObject {
     Q_OBJECT
 public:
     static constexpr int searchDebounceMs = 150;
@@ -52,7 +52,7 @@ public:
     // Runs a function on the main thread after a delay; tests pass a clock of their own.
     using Scheduler = BrowserRename::Scheduler;
 
-    explicit SampleBrowserModel(BrowserArguments arguments, QObject* parent = nullptr);
+    explicit SampleBrowserState(BrowserArguments arguments, QObject* parent = nullptr);
 
     void setScheduler(Scheduler scheduler) { scheduler_ = std::move(scheduler); }
     void setDesktopServices(DesktopServices services) { desktop_ = std::move(services); }

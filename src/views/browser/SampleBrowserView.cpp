@@ -2,7 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/ContentPlaceholderView.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/alerts/NewFolderAlert.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/tree/BrowserListView.h"
@@ -12,7 +12,7 @@
 #include <QPushButton>
 
 SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<SampleBrowserModel>(std::move(arguments)))
+    : QWidget(parent), model_(std::make_unique<SampleBrowserState>(std::move(arguments)))
 {
     setObjectName(QStringLiteral("browser"));
     setAutoFillBackground(true);
@@ -20,8 +20,8 @@ SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent
     placeholder_ = new ContentPlaceholderView(this);
     header_ = new BrowserHeader(*model_, this);
 
-    SampleBrowserModel* model = model_.get();
-    connect(model, &SampleBrowserModel::contentChanged, this, &SampleBrowserView::followContent);
+    SampleBrowserState* model = model_.get();
+    connect(model, &SampleBrowserState::contentChanged, this, &SampleBrowserView::followContent);
     connect(&model->rowList(), &BrowserRowList::rowsChanged, this, &SampleBrowserView::followContent);
     connect(&model->alerts(), &BrowserAlerts::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
     connect(&model->alerts(), &BrowserAlerts::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
@@ -106,7 +106,7 @@ void SampleBrowserView::relayout()
 
 void SampleBrowserView::followContent()
 {
-    using Content = SampleBrowserModel::Content;
+    using Content = SampleBrowserState::Content;
     const Content content = model_->content();
     const bool showsList = content == Content::tree || content == Content::flatList;
     switch (content) {
@@ -135,7 +135,7 @@ void SampleBrowserView::followPlayer()
         return;
     }
     if (!player_) {
-        SampleBrowserModel* model = model_.get();
+        SampleBrowserState* model = model_.get();
         BrowserInsets* insets = &model->insets();
         const MakeFloatingPlayer& makePlayer = model->arguments().makePlayer;
         if (!makePlayer) {

@@ -13,21 +13,21 @@ class BrowserListView;
 class ContentPlaceholderView;
 class NewFolderAlert;
 class QMessageBox;
-class SampleBrowserModel;
+class SampleBrowserState;
 
 // The main window's detail column while a library is selected: the header (structure banner
 // and filter bar) over the list of the library's folders and samples, or over the scan's
 // progress, the loading state or "No Samples"; the floating player of the shown sample at the
 // bottom; the delete confirmation and the new-folder alert. Built once with the window's
 // arguments and kept across library switches, with its own view state. Its rules are the
-// SampleBrowserModel it owns; this class only lays them out.
+// SampleBrowserState it owns; this class only lays them out.
 class SampleBrowserView : public QWidget {
     Q_OBJECT
 public:
     explicit SampleBrowserView(BrowserArguments arguments, QWidget* parent = nullptr);
     ~SampleBrowserView() override;
 
-    SampleBrowserModel& model() const { return *model_; }
+    SampleBrowserState& model() const { return *model_; }
     BrowserHeader* header() const { return header_; }
     BrowserListView* list() const { return list_; }
     ContentPlaceholderView* placeholder() const { return placeholder_; }
@@ -51,7 +51,7 @@ private:
     void followDeleteAlert();
     void followNewFolderAlert();
 
-    std::unique_ptr<SampleBrowserModel> model_;
+    std::unique_ptr<SampleBrowserState> model_;
     BrowserHeader* header_;
     BrowserListView* list_;
     ContentPlaceholderView* placeholder_;

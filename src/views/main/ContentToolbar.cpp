@@ -2,7 +2,7 @@
 
 #include "library/manager/LibraryManager.h"
 #include "views/common/icons/SymbolIcons.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QAction>
 #include <QLabel>
@@ -19,7 +19,7 @@ QAction* button(QToolBar* bar, const char* name, const QString& text, const QStr
 
 } // namespace
 
-ContentToolbar::ContentToolbar(ContentViewModel& model, QWidget* parent) : QToolBar(parent), model_(model)
+ContentToolbar::ContentToolbar(ContentViewState& model, QWidget* parent) : QToolBar(parent), model_(model)
 {
     setObjectName(QStringLiteral("toolbar"));
     setMovable(false);
@@ -54,11 +54,11 @@ ContentToolbar::ContentToolbar(ContentViewModel& model, QWidget* parent) : QTool
                      QStringLiteral("Export selected samples"));
     inspector_ = button(this, "inspectorToggle", QStringLiteral("Inspector"), QStringLiteral("sidebar.right"), QString());
 
-    connect(refresh_, &QAction::triggered, &model_, &ContentViewModel::refresh);
+    connect(refresh_, &QAction::triggered, &model_, &ContentViewState::refresh);
     connect(copy_, &QAction::triggered, &model_.sheets(), &SheetPresentation::openCopyToLibrarySheet);
     connect(export_, &QAction::triggered, &model_.sheets(), &SheetPresentation::openExportSheet);
-    connect(inspector_, &QAction::triggered, &model_, &ContentViewModel::toggleInspector);
-    connect(&model_, &ContentViewModel::toolbarChanged, this, &ContentToolbar::follow);
+    connect(inspector_, &QAction::triggered, &model_, &ContentViewState::toggleInspector);
+    connect(&model_, &ContentViewState::toolbarChanged, this, &ContentToolbar::follow);
     connect(&model_.libraryManager(), &LibraryManager::selectedLibraryChanged, this, &ContentToolbar::followTitle);
     follow();
     followTitle();
@@ -75,7 +75,7 @@ void ContentToolbar::followTitle()
 
 void ContentToolbar::follow()
 {
-    const ContentViewModel::ToolbarState& state = model_.toolbar();
+    const ContentViewState::ToolbarState& state = model_.toolbar();
     setVisible(state.isPresent);
     count_->setVisible(state.selectionText.has_value());
     countLabel_->setText(state.selectionText.value_or(QString()));

@@ -2,7 +2,7 @@
 
 #include <QToolBar>
 
-class ContentViewModel;
+class ContentViewState;
 class QAction;
 class QLabel;
 
@@ -12,7 +12,7 @@ class QLabel;
 class ContentToolbar : public QToolBar {
     Q_OBJECT
 public:
-    explicit ContentToolbar(ContentViewModel& model, QWidget* parent = nullptr);
+    explicit ContentToolbar(ContentViewState& model, QWidget* parent = nullptr);
 
     QAction* refreshAction() const { return refresh_; }
     QAction* selectionCountAction() const { return count_; }
@@ -26,7 +26,7 @@ private:
     void follow();
     void followTitle();
 
-    ContentViewModel& model_;
+    ContentViewState& model_;
     QLabel* title_;
     QMetaObject::Connection titleConnection_;
     QAction* refresh_;

@@ -4,7 +4,7 @@
 #include "views/browser/SampleBrowserView.h"
 #include "views/inspector/InspectorView.h"
 #include "views/main/ContentToolbar.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
 #include "views/main/sidebar/LibrarySidebar.h"
@@ -28,7 +28,7 @@ PresentedBinding presented(const Binding<bool>& isPresented)
 } // namespace
 
 ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outputFactory, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<ContentViewModel>(libraryManager, std::move(outputFactory)))
+    : QWidget(parent), model_(std::make_unique<ContentViewState>(libraryManager, std::move(outputFactory)))
 {
     setObjectName(QStringLiteral("contentView"));
     model_->libraryRequests().setFolderChooser(systemFolderChooser(this));
@@ -45,7 +45,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     detail_ = new QStackedWidget(splitter_);
     detail_->setMinimumWidth(browserMinimumWidth);
     browser_ = new SampleBrowserView(model_->screenArguments().browser(), detail_);
-    ContentViewModel* model = model_.get();
+    ContentViewState* model = model_.get();
     emptyState_ = new EmptyStateView([model] { model->libraryRequests().showAddCollectionPanel(); }, detail_);
     detail_->addWidget(browser_);
     detail_->addWidget(emptyState_);
@@ -73,7 +73,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     });
 
     connect(&libraryManager, &LibraryManager::selectedLibraryChanged, this, &ContentView::followSelectedLibrary);
-    connect(model, &ContentViewModel::showingInspectorChanged, this, &ContentView::followSelectedLibrary);
+    connect(model, &ContentViewState::showingInspectorChanged, this, &ContentView::followSelectedLibrary);
     followSelectedLibrary();
 
     SheetPresentation* sheets = &model->sheets();

@@ -12,14 +12,14 @@
 #include <optional>
 
 class ContentToolbar;
-class ContentViewModel;
+class ContentViewState;
 class LibraryManager;
 class QSplitter;
 class QStackedWidget;
 
 // The main window's content: toolbar above a split of sidebar | detail | inspector, where the
 // detail column is the browser of the selected library or, with none selected, the empty
-// state; and the three window-modal sheets. Its state and rules are the ContentViewModel it
+// state; and the three window-modal sheets. Its state and rules are the ContentViewState it
 // owns (with the window's player and export manager); this class only lays them out.
 //
 // Seams. Each column and sheet is built in one place below from the arguments the model makes
@@ -38,7 +38,7 @@ public:
                          QWidget* parent = nullptr);
     ~ContentView() override;
 
-    ContentViewModel& model() const { return *model_; }
+    ContentViewState& model() const { return *model_; }
 
     ContentToolbar* toolbar() const { return toolbar_; }
     QSplitter* splitter() const { return splitter_; }
@@ -77,7 +77,7 @@ private:
     void presentSheet(QPointer<QDialog>& sheet, bool presented, const std::function<QDialog*()>& make,
                       const std::function<void()>& dismissed);
 
-    std::unique_ptr<ContentViewModel> model_;
+    std::unique_ptr<ContentViewState> model_;
     ContentToolbar* toolbar_;
     QSplitter* splitter_;
     QWidget* sidebar_;

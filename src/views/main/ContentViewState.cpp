@@ -1,4 +1,4 @@
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "library/export/ExportManager.h"
@@ -13,7 +13,7 @@ namespace {
 
 } // namespace
 
-ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory,
+ContentViewState::ContentViewState(LibraryManager& libraryManager, AudioOutputFactory outputFactory,
                                    std::shared_ptr<LibraryActions> actions, QObject* parent)
     : QObject(parent),
       libraryManager_(libraryManager),
@@ -28,30 +28,30 @@ ContentViewModel::ContentViewModel(LibraryManager& libraryManager, AudioOutputFa
         emit sidebarSelectedFolderChanged();
         refreshDerived();
     });
-    connect(&libraryManager_, &LibraryManager::selectedLibraryChanged, this, &ContentViewModel::selectedLibraryDidChange);
+    connect(&libraryManager_, &LibraryManager::selectedLibraryChanged, this, &ContentViewState::selectedLibraryDidChange);
     // Undo and redo move files too, with no window request behind them.
     connect(&libraryManager_.fileOperations(), &LibraryFileOperations::relocated, this,
-            &ContentViewModel::followRelocation);
+            &ContentViewState::followRelocation);
     watchSelectedLibrary();
     refreshDerived();
 }
 
-ContentViewModel::~ContentViewModel()
+ContentViewState::~ContentViewState()
 {
     audioPlayer_->stop();
 }
 
 // --- state -----------------------------------------------------------------------------------
 
-void ContentViewModel::setShowingInspector(bool value)
+void ContentViewState::setShowingInspector(bool value)
 {
-    if (setObservable(this, showingInspector_, value, &ContentViewModel::showingInspectorChanged))
+    if (setObservable(this, showingInspector_, value, &ContentViewState::showingInspectorChanged))
         refreshDerived();
 }
 
-void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
+void ContentViewState::setScrollToSampleID(const std::optional<QUuid>& id)
 {
-    if (!setObservable(this, scrollToSampleID_, id, &ContentViewModel::scrollToSampleIDChanged) || !id)
+    if (!setObservable(this, scrollToSampleID_, id, &ContentViewState::scrollToSampleIDChanged) || !id)
         return;
     // A one-shot request: cleared even when a newer one was made meanwhile.
     QTimer::singleShot(100, this, [this] { setScrollToSampleID(std::nullopt); });
@@ -59,7 +59,7 @@ void ContentViewModel::setScrollToSampleID(const std::optional<QUuid>& id)
 
 // --- reactions to the library manager ------------------------------------------------------------
 
-void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
+void ContentViewState::followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
                                         const LibraryFileOperations::Replacements& replaced)
 {
     // A renamed or moved sample is a new object with a new id: the player and the inspector
@@ -90,7 +90,7 @@ void ContentViewModel::followRelocation(const SampleLibraryPtr& library, const Q
     }
 }
 
-void ContentViewModel::selectedLibraryDidChange()
+void ContentViewState::selectedLibraryDidChange()
 {
     watchSelectedLibrary();
     if (!relatedSampleJump_->isNavigatingProgrammatically()) {
@@ -102,7 +102,7 @@ void ContentViewModel::selectedLibraryDidChange()
     refreshDerived();
 }
 
-void ContentViewModel::watchSelectedLibrary()
+void ContentViewState::watchSelectedLibrary()
 {
     for (const QMetaObject::Connection& connection : std::as_const(selectedLibraryConnections_))
         disconnect(connection);
@@ -117,7 +117,7 @@ void ContentViewModel::watchSelectedLibrary()
 
 // --- derived values ------------------------------------------------------------------------------
 
-QList<SamplePtr> ContentViewModel::samplesForCopySheet() const
+QList<SamplePtr> ContentViewState::samplesForCopySheet() const
 {
     const QList<QUuid>& droppedIDs = sheets_->droppedSampleIDs();
     if (droppedIDs.isEmpty())
@@ -134,7 +134,7 @@ QList<SamplePtr> ContentViewModel::samplesForCopySheet() const
     return samples;
 }
 
-InspectorSelection ContentViewModel::computeInspectorSelection() const
+InspectorSelection ContentViewState::computeInspectorSelection() const
 {
     if (const QList<SamplePtr> samples = selection_->selectedSamples(); samples.size() >= 2)
         return InspectorSelection::ofSamples(samples);
@@ -149,7 +149,7 @@ InspectorSelection ContentViewModel::computeInspectorSelection() const
     return InspectorSelection::none();
 }
 
-ContentViewModel::ToolbarState ContentViewModel::computeToolbar() const
+ContentViewState::ToolbarState ContentViewState::computeToolbar() const
 {
     ToolbarState state;
     const SampleLibraryPtr& library = libraryManager_.selectedLibrary();
@@ -164,7 +164,7 @@ ContentViewModel::ToolbarState ContentViewModel::computeToolbar() const
     return state;
 }
 
-void ContentViewModel::refreshDerived()
+void ContentViewState::refreshDerived()
 {
     if (InspectorSelection selection = computeInspectorSelection(); !(selection == inspectorSelection_)) {
         inspectorSelection_ = std::move(selection);

@@ -36,14 +36,14 @@ class LibraryManager;
 // library requests, the related-sample jump and the space bar. It holds the inspector's and the
 // toolbar's state derived from them, and owns the window's player and export manager.
 // ContentView draws it; every rule here is testable without a screen. Main thread only.
-class ContentViewModel : public QObject {
+class ContentViewState : public QObject {
     Q_OBJECT
 public:
     // The player's outputs come from `outputFactory` (by default the machine's sound device);
     // the screens' library requests go to `actions` (by default the library manager's).
-    explicit ContentViewModel(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
+    explicit ContentViewState(LibraryManager& libraryManager, AudioOutputFactory outputFactory = {},
                               std::shared_ptr<LibraryActions> actions = {}, QObject* parent = nullptr);
-    ~ContentViewModel() override;
+    ~ContentViewState() override;
 
     LibraryManager& libraryManager() const { return libraryManager_; }
     ExportManager& exportManager() const { return *exportManager_; }

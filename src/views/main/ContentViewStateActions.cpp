@@ -1,12 +1,12 @@
 // The sidebar's folder choice and the toolbar's actions.
 
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include "library/manager/LibraryManager.h"
 
 // --- the sidebar's state callback ------------------------------------------------------------------------
 
-void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+void ContentViewState::selectFolder(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {
     libraryManager_.setSelectedLibrary(library);
     sidebarFolderSelection_->select(library, folder);
@@ -19,7 +19,7 @@ void ContentViewModel::selectFolder(const SampleLibraryPtr& library, const FileS
 
 // --- toolbar --------------------------------------------------------------
 
-void ContentViewModel::refresh()
+void ContentViewState::refresh()
 {
     libraryRequests_->rescanLibrary();
 }

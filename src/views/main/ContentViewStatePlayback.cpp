@@ -1,19 +1,19 @@
 // The window's appearance.
 
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include "audio/player/AudioPlayer.h"
 
 // --- appearance -------------------------------------------------------------------------------------
 
-void ContentViewModel::contentAppeared()
+void ContentViewState::contentAppeared()
 {
     sidebarExpansion_->loadExpandedState();
     QCoro::Task<> counting = filterCounts_->load();
     Q_UNUSED(counting);
 }
 
-void ContentViewModel::contentDisappeared()
+void ContentViewState::contentDisappeared()
 {
     audioPlayer_->stop();
 }

@@ -1,7 +1,7 @@
 #include "views/main/EmbeddedViews.h"
 
 #include "views/editor/WaveformEditorView.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerView.h"
 
@@ -36,7 +36,7 @@ MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer, std::function<v
         auto* player = new FloatingPlayerView(std::move(sample), audioPlayer, host.isExpanded, host.isResizing,
                                               std::move(host.onResizeStart), makeEditor, parent);
         if (host.onHeightChanged)
-            QObject::connect(player->model(), &FloatingPlayerModel::playerHeightChanged, player,
+            QObject::connect(player->model(), &FloatingPlayerState::playerHeightChanged, player,
                              [onHeightChanged = std::move(host.onHeightChanged)] { onHeightChanged(); });
         return player;
     };

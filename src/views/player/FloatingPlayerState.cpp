@@ -1,4 +1,4 @@
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 #include "platform/Preferences.h"
 #include "platform/Printf.h"
@@ -16,7 +16,7 @@ namespace {
 constexpr double sliceTolerance = 0.01;
 }
 
-FloatingPlayerModel::FloatingPlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
+FloatingPlayerState::FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
                                          QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
                                          std::function<void()> onResizeStart, QObject* parent)
     : QObject(parent)
@@ -31,24 +31,24 @@ FloatingPlayerModel::FloatingPlayerModel(AudioPlayer* audioPlayer, SamplePtr sam
     for (auto signal : {&AudioPlayer::isPlayingChanged, &AudioPlayer::isPausedChanged,
                         &AudioPlayer::currentSampleChanged, &AudioPlayer::displayedSampleChanged,
                         &AudioPlayer::slicePlaybackModeChanged})
-        connect(audioPlayer_, signal, this, &FloatingPlayerModel::changed);
-    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &FloatingPlayerModel::positionChanged);
-    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &FloatingPlayerModel::positionChanged);
+        connect(audioPlayer_, signal, this, &FloatingPlayerState::changed);
+    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &FloatingPlayerState::positionChanged);
+    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &FloatingPlayerState::positionChanged);
     watchSample();
 }
 
-void FloatingPlayerModel::watchSample()
+void FloatingPlayerState::watchSample()
 {
     for (const auto& connection : std::as_const(sampleConnections_))
         disconnect(connection);
     sampleConnections_.clear();
     if (!sample_)
         return;
-    sampleConnections_ << connect(sample_.get(), &Sample::durationChanged, this, &FloatingPlayerModel::changed)
-                       << connect(sample_.get(), &Sample::cuePointsChanged, this, &FloatingPlayerModel::changed);
+    sampleConnections_ << connect(sample_.get(), &Sample::durationChanged, this, &FloatingPlayerState::changed)
+                       << connect(sample_.get(), &Sample::cuePointsChanged, this, &FloatingPlayerState::changed);
 }
 
-void FloatingPlayerModel::setSample(SamplePtr sample)
+void FloatingPlayerState::setSample(SamplePtr sample)
 {
     if (sample_ == sample)
         return;
@@ -57,23 +57,23 @@ void FloatingPlayerModel::setSample(SamplePtr sample)
     emit changed();
 }
 
-bool FloatingPlayerModel::isCurrentSample() const
+bool FloatingPlayerState::isCurrentSample() const
 {
     return sameSample(audioPlayer_->displayedSample(), audioPlayer_->currentSample());
 }
 
-QString FloatingPlayerModel::playPauseSymbol() const
+QString FloatingPlayerState::playPauseSymbol() const
 {
     return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("pause.fill")
                                                           : QStringLiteral("play.fill");
 }
 
-QString FloatingPlayerModel::playPauseHelp() const
+QString FloatingPlayerState::playPauseHelp() const
 {
     return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("Pause") : QStringLiteral("Play");
 }
 
-void FloatingPlayerModel::stop()
+void FloatingPlayerState::stop()
 {
     // stop() zeroes the player's duration, so the selection is measured against the length
     // it had before.
@@ -83,7 +83,7 @@ void FloatingPlayerModel::stop()
     audioPlayer_->setPlaybackPosition(selection ? selection->start * duration : 0);
 }
 
-void FloatingPlayerModel::playPause()
+void FloatingPlayerState::playPause()
 {
     AudioPlayer& player = *audioPlayer_;
     if (isCurrentSample() && player.isPlaying()) {
@@ -121,69 +121,69 @@ void FloatingPlayerModel::playPause()
         player.play(sample, pending ? *pending * duration : 0);
 }
 
-void FloatingPlayerModel::chooseMode(SlicePlaybackMode mode)
+void FloatingPlayerState::chooseMode(SlicePlaybackMode mode)
 {
     audioPlayer_->setSlicePlaybackMode(mode);
 }
 
-int FloatingPlayerModel::sliderMaximum() const
+int FloatingPlayerState::sliderMaximum() const
 {
     return int(std::lround(std::max(audioPlayer_->duration(), 0.1) * 1000));
 }
 
-int FloatingPlayerModel::sliderValue() const
+int FloatingPlayerState::sliderValue() const
 {
     return int(std::lround(std::clamp(audioPlayer_->playbackPosition() * 1000, 0.0, double(sliderMaximum()))));
 }
 
-void FloatingPlayerModel::sliderMovedByUser(int milliseconds)
+void FloatingPlayerState::sliderMovedByUser(int milliseconds)
 {
     audioPlayer_->seek(milliseconds / 1000.0);
 }
 
-QString FloatingPlayerModel::positionText() const
+QString FloatingPlayerState::positionText() const
 {
     return formatTime(audioPlayer_->playbackPosition());
 }
 
-QString FloatingPlayerModel::nameText() const
+QString FloatingPlayerState::nameText() const
 {
     return sample_ ? sample_->name() : QString();
 }
 
-QString FloatingPlayerModel::durationText() const
+QString FloatingPlayerState::durationText() const
 {
     return sample_ ? sample_->formattedDuration() : QString();
 }
 
-std::optional<QString> FloatingPlayerModel::sliceBadgeText() const
+std::optional<QString> FloatingPlayerState::sliceBadgeText() const
 {
     if (!sample_ || sample_->cuePoints().isEmpty())
         return std::nullopt;
     return cformat("%lld slices", static_cast<long long>(sample_->cuePoints().size()));
 }
 
-void FloatingPlayerModel::toggleExpanded()
+void FloatingPlayerState::toggleExpanded()
 {
     isExpanded_->setValue(!isExpanded_->value());
 }
 
-QString FloatingPlayerModel::expandSymbol() const
+QString FloatingPlayerState::expandSymbol() const
 {
     return isExpanded() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up");
 }
 
-QString FloatingPlayerModel::expandHelp() const
+QString FloatingPlayerState::expandHelp() const
 {
     return isExpanded() ? QStringLiteral("Collapse player") : QStringLiteral("Expand player");
 }
 
-double FloatingPlayerModel::playerHeight() const
+double FloatingPlayerState::playerHeight() const
 {
     return Preferences::value(Preferences::expandedPlayerHeight);
 }
 
-void FloatingPlayerModel::setPlayerHeight(double height)
+void FloatingPlayerState::setPlayerHeight(double height)
 {
     if (UserDefaults::standard().number(Preferences::expandedPlayerHeight.key) == height)
         return;
@@ -191,7 +191,7 @@ void FloatingPlayerModel::setPlayerHeight(double height)
     emit playerHeightChanged(height);
 }
 
-void FloatingPlayerModel::resizeDragChanged(QPointF start, QPointF current)
+void FloatingPlayerState::resizeDragChanged(QPointF start, QPointF current)
 {
     if (!dragActive_) {
         if (QLineF(start, current).length() < resizeMinimumDistance)
@@ -209,7 +209,7 @@ void FloatingPlayerModel::resizeDragChanged(QPointF start, QPointF current)
     setPlayerHeight(std::clamp(height, minPlayerHeight, maxPlayerHeight));
 }
 
-void FloatingPlayerModel::resizeDragEnded()
+void FloatingPlayerState::resizeDragEnded()
 {
     if (!dragActive_)
         return;

@@ -14,7 +14,7 @@
 // The floating player panel's state and handlers: the transport's play/pause rules, the
 // position slider, the panel's expansion and the editor height set by dragging the handle.
 // `isExpanded` and `isResizing` belong to the host and outlive the panel. Main thread only.
-class FloatingPlayerModel : public QObject {
+class FloatingPlayerState : public QObject {
     Q_OBJECT
 public:
     static constexpr double minPlayerHeight = 200;
@@ -23,7 +23,7 @@ public:
     // A drag on the handle shorter than this is not a resize.
     static constexpr double resizeMinimumDistance = 10;
 
-    FloatingPlayerModel(AudioPlayer* audioPlayer, SamplePtr sample, QProperty<bool>* isExpanded,
+    FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample, QProperty<bool>* isExpanded,
                         QProperty<bool>* isResizing, std::function<void()> onResizeStart = {},
                         QObject* parent = nullptr);
 

@@ -1,6 +1,6 @@
 #include "views/player/FloatingPlayerView.h"
 
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 #include "views/player/ResizeHandle.h"
 #include "views/player/TransportBar.h"
 
@@ -24,7 +24,7 @@ FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlaye
     : FloatingPlayerPanel(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    model_ = new FloatingPlayerModel(audioPlayer, sample, isExpanded, isResizing,
+    model_ = new FloatingPlayerState(audioPlayer, sample, isExpanded, isResizing,
                                      std::move(onResizeStart), this);
 
     expandedArea_ = new QWidget(this);
@@ -48,8 +48,8 @@ FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlaye
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setExpandedAreaHeight(value.toInt()); });
 
-    connect(model_, &FloatingPlayerModel::expandedChanged, this, &FloatingPlayerView::expandedChanged);
-    connect(model_, &FloatingPlayerModel::playerHeightChanged, this, [this](double height) {
+    connect(model_, &FloatingPlayerState::expandedChanged, this, &FloatingPlayerView::expandedChanged);
+    connect(model_, &FloatingPlayerState::playerHeightChanged, this, [this](double height) {
         editor_->setPlayerHeight(height);
         // The panel follows the pointer while resizing, with no animation.
         animation_->stop();

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class FloatingPlayerModel;
+class FloatingPlayerState;
 class QVariantAnimation;
 class ResizeHandle;
 class TransportBar;
@@ -32,7 +32,7 @@ public:
                        const MakeExpandedPlayerArea& makeExpandedArea, QWidget* parent = nullptr);
     ~FloatingPlayerView() override;
 
-    FloatingPlayerModel* model() const { return model_; }
+    FloatingPlayerState* model() const { return model_; }
     TransportBar* transportBar() const { return transportBar_; }
     ResizeHandle* resizeHandle() const { return resizeHandle_; }
     ExpandedPlayerArea* editor() const { return editor_; }
@@ -58,7 +58,7 @@ private:
     QRect bodyRect() const;
     void renderBackground();
 
-    FloatingPlayerModel* model_;
+    FloatingPlayerState* model_;
     TransportBar* transportBar_;
     QWidget* expandedArea_;
     ResizeHandle* resizeHandle_;

@@ -1,13 +1,13 @@
 #include "views/player/PlaybackModePicker.h"
 
 #include "views/common/icons/SymbolIcons.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
 
-PlaybackModePicker::PlaybackModePicker(FloatingPlayerModel* model, QWidget* parent)
+PlaybackModePicker::PlaybackModePicker(FloatingPlayerState* model, QWidget* parent)
     : QWidget(parent), model_(model)
 {
     auto* layout = new QHBoxLayout(this);
@@ -31,7 +31,7 @@ PlaybackModePicker::PlaybackModePicker(FloatingPlayerModel* model, QWidget* pare
         layout->addWidget(button);
         buttons_.append(button);
     }
-    connect(model_, &FloatingPlayerModel::changed, this, &PlaybackModePicker::refresh);
+    connect(model_, &FloatingPlayerState::changed, this, &PlaybackModePicker::refresh);
     refresh();
 }
 

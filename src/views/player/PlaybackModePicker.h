@@ -5,14 +5,14 @@
 #include <QList>
 #include <QWidget>
 
-class FloatingPlayerModel;
+class FloatingPlayerState;
 class QToolButton;
 
 // One small button per playback mode; the player's mode is the highlighted one.
 class PlaybackModePicker : public QWidget {
     Q_OBJECT
 public:
-    explicit PlaybackModePicker(FloatingPlayerModel* model, QWidget* parent = nullptr);
+    explicit PlaybackModePicker(FloatingPlayerState* model, QWidget* parent = nullptr);
 
     QToolButton* button(SlicePlaybackMode mode) const;
     static QString symbol(SlicePlaybackMode mode);
@@ -24,6 +24,6 @@ protected:
 private:
     void refresh();
 
-    FloatingPlayerModel* model_;
+    FloatingPlayerState* model_;
     QList<QToolButton*> buttons_;
 };

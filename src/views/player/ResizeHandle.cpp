@@ -1,16 +1,16 @@
 #include "views/player/ResizeHandle.h"
 
 #include "views/common/style/ColorNames.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-ResizeHandle::ResizeHandle(FloatingPlayerModel* model, QWidget* parent) : QWidget(parent), model_(model)
+ResizeHandle::ResizeHandle(FloatingPlayerState* model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    setFixedHeight(int(FloatingPlayerModel::resizeHandleHeight));
+    setFixedHeight(int(FloatingPlayerState::resizeHandleHeight));
     setCursor(Qt::SizeVerCursor);
-    connect(model_, &FloatingPlayerModel::resizingChanged, this, qOverload<>(&QWidget::update));
+    connect(model_, &FloatingPlayerState::resizingChanged, this, qOverload<>(&QWidget::update));
 }
 
 void ResizeHandle::paintEvent(QPaintEvent*)

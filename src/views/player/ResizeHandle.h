@@ -3,13 +3,13 @@
 #include <QPointF>
 #include <QWidget>
 
-class FloatingPlayerModel;
+class FloatingPlayerState;
 
 // The strip above the expanded editor that the user drags to change the editor's height.
 class ResizeHandle : public QWidget {
     Q_OBJECT
 public:
-    explicit ResizeHandle(FloatingPlayerModel* model, QWidget* parent = nullptr);
+    explicit ResizeHandle(FloatingPlayerState* model, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -18,7 +18,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    FloatingPlayerModel* model_;
+    FloatingPlayerState* model_;
     // In window coordinates: the handle itself moves with the height it sets.
     QPointF pressPosition_;
     bool pressed_ = false;

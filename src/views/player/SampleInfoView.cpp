@@ -2,7 +2,7 @@
 
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 #include <QPainter>
 
@@ -15,9 +15,9 @@ constexpr int badgePadX = 4;
 constexpr int badgePadY = 1;
 }
 
-SampleInfoView::SampleInfoView(FloatingPlayerModel* model, QWidget* parent) : QWidget(parent), model_(model)
+SampleInfoView::SampleInfoView(FloatingPlayerState* model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    connect(model_, &FloatingPlayerModel::changed, this, [this] {
+    connect(model_, &FloatingPlayerState::changed, this, [this] {
         updateGeometry();
         update();
     });

@@ -2,14 +2,14 @@
 
 #include <QWidget>
 
-class FloatingPlayerModel;
+class FloatingPlayerState;
 
 // The panel's sample name over its duration and slice badge. It gives up width first when
 // the bar is narrow: the name is cut in the middle, down to nothing.
 class SampleInfoView : public QWidget {
     Q_OBJECT
 public:
-    explicit SampleInfoView(FloatingPlayerModel* model, QWidget* parent = nullptr);
+    explicit SampleInfoView(FloatingPlayerState* model, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -27,5 +27,5 @@ private:
     QFont caption2Font() const;
     QRect durationRect() const;
 
-    FloatingPlayerModel* model_;
+    FloatingPlayerState* model_;
 };

@@ -1,4 +1,4 @@
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 
 #include "audio/waveform/WaveformGenerator.h"
 #include "audio/waveform/WaveformLookup.h"
@@ -9,17 +9,17 @@
 
 #include <variant>
 
-SamplePlayerModel::SamplePlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
+SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
                                      WaveformGenerator* generator, QObject* parent)
     : QObject(parent)
     , audioPlayer_(audioPlayer)
     , sample_(std::move(sample))
     , generator_(generator ? generator : &WaveformGenerator::shared())
 {
-    connect(audioPlayer_, &AudioPlayer::currentSampleChanged, this, &SamplePlayerModel::changed);
-    connect(audioPlayer_, &AudioPlayer::isPlayingChanged, this, &SamplePlayerModel::changed);
-    connect(audioPlayer_, &AudioPlayer::isPausedChanged, this, &SamplePlayerModel::changed);
-    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &SamplePlayerModel::changed);
+    connect(audioPlayer_, &AudioPlayer::currentSampleChanged, this, &SamplePlayerState::changed);
+    connect(audioPlayer_, &AudioPlayer::isPlayingChanged, this, &SamplePlayerState::changed);
+    connect(audioPlayer_, &AudioPlayer::isPausedChanged, this, &SamplePlayerState::changed);
+    connect(audioPlayer_, &AudioPlayer::durationChanged, this, &SamplePlayerState::changed);
     // Polling moves the position every 20 ms; only the sample that plays needs a redraw.
     connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, [this] {
         if (isCurrentSample())
@@ -28,7 +28,7 @@ SamplePlayerModel::SamplePlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
     watchSample();
 }
 
-void SamplePlayerModel::watchSample()
+void SamplePlayerState::watchSample()
 {
     for (const auto& connection : std::as_const(sampleConnections_))
         disconnect(connection);
@@ -36,15 +36,15 @@ void SamplePlayerModel::watchSample()
     if (!sample_)
         return;
     Sample* sample = sample_.get();
-    sampleConnections_ << connect(sample, &Sample::durationChanged, this, &SamplePlayerModel::changed)
-                       << connect(sample, &Sample::cuePointsChanged, this, &SamplePlayerModel::changed)
+    sampleConnections_ << connect(sample, &Sample::durationChanged, this, &SamplePlayerState::changed)
+                       << connect(sample, &Sample::cuePointsChanged, this, &SamplePlayerState::changed)
                        << connect(sample, &Sample::contentVersionChanged, this, [this] {
                               if (isShown_ && loadedID_ != taskID())
                                   startLoading();
                           });
 }
 
-void SamplePlayerModel::setSample(SamplePtr sample)
+void SamplePlayerState::setSample(SamplePtr sample)
 {
     if (sample_ == sample)
         return;
@@ -55,50 +55,50 @@ void SamplePlayerModel::setSample(SamplePtr sample)
     emit changed();
 }
 
-CompactWaveformTaskID SamplePlayerModel::taskID() const
+CompactWaveformTaskID SamplePlayerState::taskID() const
 {
     if (!sample_)
         return {};
     return {sample_->id(), sample_->contentVersion()};
 }
 
-bool SamplePlayerModel::isCurrentSample() const
+bool SamplePlayerState::isCurrentSample() const
 {
     const SamplePtr current = audioPlayer_->currentSample();
     return current && sample_ && current->id() == sample_->id();
 }
 
-double SamplePlayerModel::playbackFraction() const
+double SamplePlayerState::playbackFraction() const
 {
     if (!isCurrentSample() || !(audioPlayer_->duration() > 0))
         return 0;
     return audioPlayer_->playbackPosition() / audioPlayer_->duration();
 }
 
-bool SamplePlayerModel::showsPlaybackMarker() const
+bool SamplePlayerState::showsPlaybackMarker() const
 {
     return isCurrentSample() && (audioPlayer_->isPlaying() || audioPlayer_->isPaused());
 }
 
-QString SamplePlayerModel::playButtonSymbol() const
+QString SamplePlayerState::playButtonSymbol() const
 {
     return isCurrentSample() && audioPlayer_->isPlaying() ? QStringLiteral("pause.fill")
                                                           : QStringLiteral("play.fill");
 }
 
-std::optional<QString> SamplePlayerModel::positionText() const
+std::optional<QString> SamplePlayerState::positionText() const
 {
     if (!isCurrentSample())
         return std::nullopt;
     return formatTime(audioPlayer_->playbackPosition());
 }
 
-QString SamplePlayerModel::durationText() const
+QString SamplePlayerState::durationText() const
 {
     return formatTime(sample_ ? sample_->duration().value_or(0) : 0);
 }
 
-QList<double> SamplePlayerModel::cueMarkerPositions(double width) const
+QList<double> SamplePlayerState::cueMarkerPositions(double width) const
 {
     QList<double> xs;
     if (!sample_)
@@ -109,14 +109,14 @@ QList<double> SamplePlayerModel::cueMarkerPositions(double width) const
     return xs;
 }
 
-void SamplePlayerModel::handleWaveformTap()
+void SamplePlayerState::handleWaveformTap()
 {
     if (isCurrentSample() && audioPlayer_->isPlaying())
         return;
     audioPlayer_->play(sample_, 0);
 }
 
-void SamplePlayerModel::pressPlayButton()
+void SamplePlayerState::pressPlayButton()
 {
     if (isCurrentSample() && audioPlayer_->isPlaying()) {
         audioPlayer_->pause();
@@ -135,19 +135,19 @@ void SamplePlayerModel::pressPlayButton()
     audioPlayer_->play(sample_, 0);
 }
 
-void SamplePlayerModel::appear()
+void SamplePlayerState::appear()
 {
     isShown_ = true;
     startLoading();
 }
 
-void SamplePlayerModel::disappear()
+void SamplePlayerState::disappear()
 {
     isShown_ = false;
     ++run_;
 }
 
-void SamplePlayerModel::startLoading()
+void SamplePlayerState::startLoading()
 {
     const quint64 run = ++run_;
     loadedID_ = taskID();
@@ -168,14 +168,14 @@ void SamplePlayerModel::startLoading()
                         fileName, generator_);
 }
 
-void SamplePlayerModel::finishLoad(QList<float> peaks)
+void SamplePlayerState::finishLoad(QList<float> peaks)
 {
     waveformData_ = std::move(peaks);
     isLoadingWaveform_ = false;
     emit changed();
 }
 
-QCoro::Task<> SamplePlayerModel::loadCompactWaveform(QPointer<SamplePlayerModel> self, quint64 run,
+QCoro::Task<> SamplePlayerState::loadCompactWaveform(QPointer<SamplePlayerState> self, quint64 run,
                                                      QString url, QString scope, QString fileName,
                                                      WaveformGenerator* generator)
 {

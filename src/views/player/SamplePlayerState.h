@@ -24,13 +24,13 @@ struct CompactWaveformTaskID {
 
 // The compact player's state: the sample's 200-point waveform, loaded from the memory cache,
 // the disk cache or the file, and what the view shows of the shared player. Main thread only.
-class SamplePlayerModel : public QObject {
+class SamplePlayerState : public QObject {
     Q_OBJECT
 public:
     static constexpr int pointCount = 200;
 
     // `generator` defaults to the shared one.
-    SamplePlayerModel(AudioPlayer* audioPlayer, SamplePtr sample,
+    SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
                       WaveformGenerator* generator = nullptr, QObject* parent = nullptr);
 
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
@@ -72,7 +72,7 @@ signals:
 private:
     void watchSample();
     void startLoading();
-    static QCoro::Task<> loadCompactWaveform(QPointer<SamplePlayerModel> self, quint64 run,
+    static QCoro::Task<> loadCompactWaveform(QPointer<SamplePlayerState> self, quint64 run,
                                              QString url, QString scope, QString fileName,
                                              WaveformGenerator* generator);
     bool isRunCurrent(quint64 run) const { return isShown_ && run == run_; }

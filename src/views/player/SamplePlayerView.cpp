@@ -5,7 +5,7 @@
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
 #include "views/player/CuePointMarker.h"
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 #include "views/player/WaveformBarsView.h"
 
 #include <QMouseEvent>
@@ -31,22 +31,22 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(panelHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    model_ = new SamplePlayerModel(audioPlayer, std::move(sample), generator, this);
+    model_ = new SamplePlayerState(audioPlayer, std::move(sample), generator, this);
 
     playButton_ = new QToolButton(this);
     playButton_->setObjectName(QStringLiteral("play"));
     playButton_->setAutoRaise(true);
     playButton_->setIconSize({18, 18});
     playButton_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
-    connect(playButton_, &QToolButton::clicked, model_, &SamplePlayerModel::pressPlayButton);
+    connect(playButton_, &QToolButton::clicked, model_, &SamplePlayerState::pressPlayButton);
 
     spinnerTimer_.setInterval(activitySpinnerInterval);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
         spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
         update();
     });
-    connect(model_, &SamplePlayerModel::changed, this, &SamplePlayerView::refresh);
-    connect(model_, &SamplePlayerModel::positionChanged, this, &SamplePlayerView::positionMoved);
+    connect(model_, &SamplePlayerState::changed, this, &SamplePlayerView::refresh);
+    connect(model_, &SamplePlayerState::positionChanged, this, &SamplePlayerView::positionMoved);
     refresh();
 }
 

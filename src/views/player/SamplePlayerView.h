@@ -7,7 +7,7 @@
 #include <QTimer>
 
 class QToolButton;
-class SamplePlayerModel;
+class SamplePlayerState;
 class WaveformGenerator;
 
 // The small player at the top of the sample inspector: the sample's waveform with its cue
@@ -23,7 +23,7 @@ public:
     SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer, WaveformGenerator* generator = nullptr,
                      QWidget* parent = nullptr);
 
-    SamplePlayerModel* model() const { return model_; }
+    SamplePlayerState* model() const { return model_; }
     QToolButton* playButton() const { return playButton_; }
     void setSample(SamplePtr sample) override;
 
@@ -55,7 +55,7 @@ private:
     void paintWaveformArea(QPainter& painter);
     void placePlayButton();
 
-    SamplePlayerModel* model_;
+    SamplePlayerState* model_;
     QToolButton* playButton_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;

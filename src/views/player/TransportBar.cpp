@@ -3,7 +3,7 @@
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 #include "views/player/PlaybackModePicker.h"
 #include "views/player/SampleInfoView.h"
 
@@ -33,15 +33,15 @@ QToolButton* makeButton(QWidget* parent, const QString& objectName, int iconSize
 
 } // namespace
 
-TransportBar::TransportBar(FloatingPlayerModel* model, QWidget* parent) : QWidget(parent), model_(model)
+TransportBar::TransportBar(FloatingPlayerState* model, QWidget* parent) : QWidget(parent), model_(model)
 {
     stopButton_ = makeButton(this, QStringLiteral("stop"), transportIconSize);
     stopButton_->setToolTip(QStringLiteral("Stop and return to start"));
     stopButton_->setIcon(SymbolIcons::icon(QStringLiteral("stop.fill")));
-    connect(stopButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::stop);
+    connect(stopButton_, &QToolButton::clicked, model_, &FloatingPlayerState::stop);
 
     playPauseButton_ = makeButton(this, QStringLiteral("playPause"), transportIconSize);
-    connect(playPauseButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::playPause);
+    connect(playPauseButton_, &QToolButton::clicked, model_, &FloatingPlayerState::playPause);
 
     modePicker_ = new PlaybackModePicker(model_, this);
     infoView_ = new SampleInfoView(model_, this);
@@ -64,11 +64,11 @@ TransportBar::TransportBar(FloatingPlayerModel* model, QWidget* parent) : QWidge
     positionLabel_->setPalette(secondary);
 
     expandButton_ = makeButton(this, QStringLiteral("expand"), 16);
-    connect(expandButton_, &QToolButton::clicked, model_, &FloatingPlayerModel::toggleExpanded);
+    connect(expandButton_, &QToolButton::clicked, model_, &FloatingPlayerState::toggleExpanded);
 
-    connect(model_, &FloatingPlayerModel::changed, this, &TransportBar::refresh);
-    connect(model_, &FloatingPlayerModel::expandedChanged, this, &TransportBar::refresh);
-    connect(model_, &FloatingPlayerModel::positionChanged, this, &TransportBar::refreshPosition);
+    connect(model_, &FloatingPlayerState::changed, this, &TransportBar::refresh);
+    connect(model_, &FloatingPlayerState::expandedChanged, this, &TransportBar::refresh);
+    connect(model_, &FloatingPlayerState::positionChanged, this, &TransportBar::refreshPosition);
     refresh();
     refreshPosition();
 }

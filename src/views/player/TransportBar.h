@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-class FloatingPlayerModel;
+class FloatingPlayerState;
 class PlaybackModePicker;
 class QLabel;
 class QSlider;
@@ -21,7 +21,7 @@ public:
     static constexpr int sliderMinWidth = 40;
     static constexpr int sliderMaxWidth = 200;
 
-    explicit TransportBar(FloatingPlayerModel* model, QWidget* parent = nullptr);
+    explicit TransportBar(FloatingPlayerState* model, QWidget* parent = nullptr);
 
     QToolButton* stopButton() const { return stopButton_; }
     QToolButton* playPauseButton() const { return playPauseButton_; }
@@ -44,7 +44,7 @@ private:
     void layoutChildren();
     int contentHeight() const;
 
-    FloatingPlayerModel* model_;
+    FloatingPlayerState* model_;
     QToolButton* stopButton_;
     QToolButton* playPauseButton_;
     PlaybackModePicker* modePicker_;

@@ -15,7 +15,7 @@
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/BrowserArguments.h"
 
 #include <QCoreApplication>
@@ -193,7 +193,7 @@ protected:
     VirtualOutputs outputs;
     std::unique_ptr<AudioPlayer> player = std::make_unique<AudioPlayer>(outputs.factory());
     Window window;
-    std::unique_ptr<SampleBrowserModel> model;
+    std::unique_ptr<SampleBrowserState> model;
     QList<std::pair<int, std::function<void()>>> pending; // the fake clock's queue
 
     void SetUp() override { MetadataStore::shared().clearAll(); }
@@ -209,7 +209,7 @@ protected:
     void open(const SampleLibraryPtr& library)
     {
         window.library.set(library);
-        model = std::make_unique<SampleBrowserModel>(window.arguments(player.get()));
+        model = std::make_unique<SampleBrowserState>(window.arguments(player.get()));
         model->setScheduler([this](int ms, std::function<void()> work) { pending.append({ms, std::move(work)}); });
         settleLoads();
     }

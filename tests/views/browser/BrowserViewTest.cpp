@@ -6,7 +6,7 @@
 #include "views/browser/BrowserStyle.h"
 #include "views/browser/ContentPlaceholderView.h"
 #include "views/browser/alerts/NewFolderAlert.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/header/BrowserHeader.h"
 #include "views/browser/header/FilterBar.h"
@@ -42,7 +42,7 @@ namespace browser_view_test {
 namespace {
 
 using namespace mainwindowtest;
-using Content = SampleBrowserModel::Content;
+using Content = SampleBrowserState::Content;
 
 // The whole window over the fixture's two scanned libraries, the browser in its middle.
 class BrowserViewTest : public LibrariesFixture {
@@ -67,7 +67,7 @@ protected:
     }
 
     SampleBrowserView& browser() { return *static_cast<SampleBrowserView*>(view->browser()); }
-    SampleBrowserModel& model() { return browser().model(); }
+    SampleBrowserState& model() { return browser().model(); }
     BrowserListView* list() { return browser().list(); }
     FilterBar* filterBar() { return browser().header()->filterBar(); }
 

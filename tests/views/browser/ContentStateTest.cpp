@@ -3,13 +3,13 @@
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/browser/tree/BrowserItemModel.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 namespace content_state_test {
 namespace {
 
 using namespace browsertest;
-using Content = SampleBrowserModel::Content;
+using Content = SampleBrowserState::Content;
 
 class ContentStateTest : public BrowserModelTest {
 protected:
@@ -47,7 +47,7 @@ TEST_F(ContentStateTest, TheScanShowsHowManySamplesAreAnalysed)
 {
     window.library.set(empty.library);
     empty.library->setIsScanning(true);
-    SampleBrowserModel::ScanningProgress progress = model->scanningProgress();
+    SampleBrowserState::ScanningProgress progress = model->scanningProgress();
     EXPECT_EQ(progress.percent, 0);
     EXPECT_EQ(progress.phase, "Scanning library...");
     EXPECT_FALSE(progress.counts);

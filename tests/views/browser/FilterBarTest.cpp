@@ -114,8 +114,8 @@ TEST_F(FilterBarTest, SelectCommandsReplaceTheSelectionFromTheListShown)
 
     window.searchText.set("");
     lib.library->setIsScanning(true);
-    for (const auto& command : {&SampleBrowserModel::selectAll, &SampleBrowserModel::selectValid,
-                                &SampleBrowserModel::selectConvertible}) {
+    for (const auto& command : {&SampleBrowserState::selectAll, &SampleBrowserState::selectValid,
+                                &SampleBrowserState::selectConvertible}) {
         (model.get()->*command)();
         EXPECT_TRUE(selected().isEmpty());
     }

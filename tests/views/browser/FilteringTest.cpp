@@ -135,7 +135,7 @@ TEST_F(FilteringTest, RowsReadWhileAFilterLoadsFollowWhenItsPathsArrive)
 {
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     tag(lib.sample("Keys/cafe.wav"), {"dark"});
-    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(), [this] { model->rowList().rows(); });
+    QObject::connect(model.get(), &SampleBrowserState::contentChanged, model.get(), [this] { model->rowList().rows(); });
     model->setHideFolders(true);
     for (const bool fromSidebar : {false, true}) {
         PoolHold hold;
@@ -173,7 +173,7 @@ TEST_F(FilteringTest, SwitchingTheBrowseFilterShowsLoadingUntilItsPathsArriveAnd
     PoolHold hold;
     window.browseFilter.set(BrowseFilter::tag("dark"));
     EXPECT_TRUE(model->filterLoads().isLoadingBrowseFilter());
-    EXPECT_EQ(model->content(), SampleBrowserModel::Content::loading);
+    EXPECT_EQ(model->content(), SampleBrowserState::Content::loading);
     hold.release();
     settleLoads();
     EXPECT_EQ(names(model->filterLoads().cachedBrowseFilterSamples()), QStringList{"snare"});
@@ -192,7 +192,7 @@ TEST_F(FilteringTest, ALoadOvertakenByANewerOneNeverPublishes)
     PoolHold hold;
 
     QStringList seen;
-    QObject::connect(model.get(), &SampleBrowserModel::contentChanged, model.get(),
+    QObject::connect(model.get(), &SampleBrowserState::contentChanged, model.get(),
                      [&] { seen << names(model->filterLoads().cachedBrowseFilterSamples()).join(","); });
     window.browseFilter.set(BrowseFilter::tag("dark"));
     window.browseFilter.set(BrowseFilter::tag("bright"));
@@ -211,7 +211,7 @@ TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
     model->setHideFolders(true);
     window.sampleFilters.set({{"dark"}, {}, {}});
     settleLoads();
-    ASSERT_EQ(model->content(), SampleBrowserModel::Content::flatList);
+    ASSERT_EQ(model->content(), SampleBrowserState::Content::flatList);
     EXPECT_EQ(names(model->filteredSamples()), QStringList{"snare"});
 
     window.library.set(other.library);
@@ -286,7 +286,7 @@ TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
     window.searchText.set("e");
     EXPECT_EQ(shownRows(), (QStringList{"Drums/kick one.wav", "Drums/snare.wav"}));
     model->setHideFolders(true);
-    EXPECT_EQ(model->content(), SampleBrowserModel::Content::flatList);
+    EXPECT_EQ(model->content(), SampleBrowserState::Content::flatList);
     EXPECT_EQ(model->rowList().rows().size(), 10);
 }
 

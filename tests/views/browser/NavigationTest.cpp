@@ -6,7 +6,7 @@ namespace navigation_test {
 namespace {
 
 using namespace browsertest;
-using KeyPress = SampleBrowserModel::KeyPress;
+using KeyPress = SampleBrowserState::KeyPress;
 
 //   a.wav
 //   Drums/            snare.wav, Kicks/ (Deep/ (kick.wav, kick2.wav)), hat.wav

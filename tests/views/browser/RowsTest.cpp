@@ -38,14 +38,14 @@ protected:
     QStringList menu(int row)
     {
         QStringList out;
-        for (const SampleBrowserModel::MenuEntry& entry : model->contextMenu(row))
+        for (const SampleBrowserState::MenuEntry& entry : model->contextMenu(row))
             out << (entry.label.isEmpty() ? "-" : entry.label + " [" + entry.symbol + "]");
         return out;
     }
 
     void trigger(int row, const QString& label)
     {
-        for (const SampleBrowserModel::MenuEntry& entry : model->contextMenu(row))
+        for (const SampleBrowserState::MenuEntry& entry : model->contextMenu(row))
             if (entry.label == label)
                 return entry.action();
         ADD_FAILURE() << "no menu item " << label.toStdString();
@@ -280,7 +280,7 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
 
     // Return, then the focus loss: one rename.
     window.inspectedSample.set(kick);
-    EXPECT_EQ(model->handleReturnKey(), SampleBrowserModel::KeyPress::handled);
+    EXPECT_EQ(model->handleReturnKey(), SampleBrowserState::KeyPress::handled);
     EXPECT_EQ(model->rename().editingName(), "kick"); // prefilled afresh
     model->rename().renameFieldFocusChanged(true);
     model->rename().setEditingName(" Boom ");

@@ -7,7 +7,7 @@
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/library/FolderInspector.h"
 #include "views/inspector/library/SquidBankInfoEditor.h"
-#include "views/inspector/library/SquidBankInfoEditorModel.h"
+#include "views/inspector/library/SquidBankInfoEditorState.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -95,7 +95,7 @@ TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
 
 TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactly)
 {
-    SquidBankInfoEditorModel model(bank, std::nullopt);
+    SquidBankInfoEditorState model(bank, std::nullopt);
     QCoro::waitFor(model.loadBankName());
     EXPECT_EQ(model.bankName(), "");
     // (typed, kept in the field): characters are what the user sees, not bytes or code units.
@@ -130,7 +130,7 @@ TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactl
 TEST_F(FolderInspectorTest, ALongFileLoadsByItsFirstLineAndIsReplacedWhole)
 {
     touch(info, "Snares  \r\nsecond line\nthird\n");
-    SquidBankInfoEditorModel model(bank, std::nullopt);
+    SquidBankInfoEditorState model(bank, std::nullopt);
     QCoro::waitFor(model.loadBankName());
     EXPECT_EQ(model.bankName(), "Snares");
     EXPECT_FALSE(model.isModified());
@@ -147,7 +147,7 @@ TEST_F(FolderInspectorTest, SavingReplacesALinkedNameFileInsteadOfWritingThrough
     const QString elsewhere = sandbox.path("Documents/important.txt");
     touch(elsewhere, "precious");
     ASSERT_TRUE(QFile::link(elsewhere, info));
-    SquidBankInfoEditorModel model(bank, std::nullopt);
+    SquidBankInfoEditorState model(bank, std::nullopt);
     model.setBankName("Kick");
     QCoro::waitFor(model.saveBankName());
     EXPECT_EQ(model.errorMessage(), std::nullopt);

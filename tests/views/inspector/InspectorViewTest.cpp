@@ -7,11 +7,11 @@
 #include "views/inspector/library/FolderInspector.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/SquidBankInfoEditor.h"
-#include "views/inspector/library/SquidBankInfoEditorModel.h"
+#include "views/inspector/library/SquidBankInfoEditorState.h"
 #include "views/inspector/sample/InspectorTabBar.h"
 #include "views/inspector/sample/MultipleSamplesInspector.h"
 #include "views/inspector/sample/SampleInspector.h"
-#include "views/inspector/sample/SampleUsageModel.h"
+#include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
 

@@ -7,7 +7,7 @@
 #include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/library/LibraryInspector.h"
-#include "views/inspector/library/LibraryInspectorModel.h"
+#include "views/inspector/library/LibraryInspectorState.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -153,8 +153,8 @@ TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBur
     for (int i = 0; i < 40; ++i)
         samples.append(Sample::create(sandbox.path(QStringLiteral("Lib/%1.wav").arg(i)), library->url()));
     library->setSamples(samples);
-    LibraryInspectorModel model(library);
-    QSignalSpy redraws(&model, &LibraryInspectorModel::changed);
+    LibraryInspectorState model(library);
+    QSignalSpy redraws(&model, &LibraryInspectorState::changed);
 
     const QList<std::optional<SampleValidation>> verdicts{
         std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),

@@ -6,7 +6,7 @@
 #include "views/inspector/controls/CollapsibleSection.h"
 #include "views/inspector/controls/RatingView.h"
 #include "views/inspector/controls/TagCloudView.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
@@ -26,9 +26,9 @@ class MetadataEditorTest : public MetadataTest {
 protected:
     SamplePtr kick = sample("kick.wav");
 
-    std::unique_ptr<MetadataEditorModel> loadedEditor(const SamplePtr& shown)
+    std::unique_ptr<MetadataEditorState> loadedEditor(const SamplePtr& shown)
     {
-        auto model = std::make_unique<MetadataEditorModel>(shown, store.get());
+        auto model = std::make_unique<MetadataEditorState>(shown, store.get());
         model->appear();
         EXPECT_TRUE(waitUntil([&] { return model->isLoaded(); }));
         return model;

@@ -2,7 +2,7 @@
 
 #include "views/inspector/controls/CapsuleChip.h"
 #include "views/inspector/controls/TagCloudView.h"
-#include "views/inspector/metadata/MultiSampleMetadataEditorModel.h"
+#include "views/inspector/metadata/MultiSampleMetadataEditorState.h"
 #include "views/inspector/metadata/MultiSampleMetadataEditorView.h"
 
 #include <QLabel>
@@ -52,7 +52,7 @@ TEST_F(MultiSampleEditorTest, CommonAndPartialTagsFollowTheSamplesMetadata)
                 s->setMetadata(record(*k.tags[i]));
             samples.append(s);
         }
-        MultiSampleMetadataEditorModel model(samples, store.get());
+        MultiSampleMetadataEditorState model(samples, store.get());
         EXPECT_EQ(model.commonTags(), k.common) << k.name;
         EXPECT_EQ(model.partialTags(), k.partial) << k.name;
     }
@@ -124,7 +124,7 @@ TEST_F(MultiSampleEditorTest, RemovingTouchesEverySampleAndDropsEmptiedEntries)
     give(b, record({"hit"}));
     give(c, record({"other"}, 2));
     const QDateTime before = stored(c)->modifiedDate;
-    MultiSampleMetadataEditorModel model({a, b, c}, store.get());
+    MultiSampleMetadataEditorState model({a, b, c}, store.get());
     model.removeTagFromAllSamples("HIT");
     waitIdle(model);
     EXPECT_EQ(stored(a)->tags, QList<QString>{"keep"});
@@ -137,7 +137,7 @@ TEST_F(MultiSampleEditorTest, RemovingTouchesEverySampleAndDropsEmptiedEntries)
 
 TEST_F(MultiSampleEditorTest, QuickSuccessiveChangesAreAllApplied)
 {
-    MultiSampleMetadataEditorModel model({a, b}, store.get());
+    MultiSampleMetadataEditorState model({a, b}, store.get());
     for (int i = 0; i < 10; ++i)
         model.addTagToAllSamples(QStringLiteral("t%1").arg(i));
     model.removeTagFromAllSamples("t4");
@@ -151,7 +151,7 @@ TEST_F(MultiSampleEditorTest, QuickSuccessiveChangesAreAllApplied)
 
 TEST_F(MultiSampleEditorTest, AnEmptySelectionWritesNothingButStillNotifies)
 {
-    MultiSampleMetadataEditorModel model({}, store.get());
+    MultiSampleMetadataEditorState model({}, store.get());
     EXPECT_EQ(model.countText(), "0 samples selected");
     model.addTagToAllSamples("x");
     model.removeTagFromAllSamples("x");

@@ -3,7 +3,7 @@
 #include "views/common/icons/IconView.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/inspector/sample/SampleDetails.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"

@@ -6,9 +6,9 @@
 #include "views/inspector/sample/InspectorTabBar.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
-#include "views/inspector/sample/SampleUsageModel.h"
+#include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/EmbeddedViews.h"
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 #include "views/player/SamplePlayerView.h"
 
 #include <QToolButton>
@@ -29,7 +29,7 @@ protected:
     SampleLibraryPtr library = collection(sandbox.path("Lib"), BuiltInModule::squidSalmple);
     QStringList requests;
 
-    SampleInspectorModel::AnalysisRequest recorder()
+    SampleInspectorState::AnalysisRequest recorder()
     {
         return [this](SamplePtr sample, CollectionType type) {
             requests << sample->name() + "@" + type.displayName();

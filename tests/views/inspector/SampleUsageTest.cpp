@@ -3,7 +3,7 @@
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"
 #include "views/inspector/sample/RelationshipInfo.h"
-#include "views/inspector/sample/SampleUsageModel.h"
+#include "views/inspector/sample/SampleUsageState.h"
 #include "views/inspector/sample/SampleUsageTabView.h"
 
 #include <QLabel>

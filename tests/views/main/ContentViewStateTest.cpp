@@ -1,4 +1,4 @@
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include "MainWindowFixture.h"
 #include "RecordingLibraryActions.h"
@@ -19,7 +19,7 @@ namespace {
 using namespace mainwindowtest;
 using Kind = InspectorSelection::Kind;
 
-class ContentViewModelTest : public WindowModelFixture {
+class ContentViewStateTest : public WindowModelFixture {
 protected:
     // Every off-thread count has published.
     static void finishCounts()
@@ -33,7 +33,7 @@ protected:
 
 } // namespace
 
-TEST_F(ContentViewModelTest, InspectorShowsTheFirstSelectionThatApplies)
+TEST_F(ContentViewStateTest, InspectorShowsTheFirstSelectionThatApplies)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
@@ -60,7 +60,7 @@ TEST_F(ContentViewModelTest, InspectorShowsTheFirstSelectionThatApplies)
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::none());
 }
 
-TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
+TEST_F(ContentViewStateTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
@@ -91,11 +91,11 @@ TEST_F(ContentViewModelTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
 
 // A folder chosen in the sidebar never leads the browser (or an import) into another library's
 // folder or a folder no longer in the tree.
-TEST_F(ContentViewModelTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
+TEST_F(ContentViewStateTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
 {
     const SampleLibraryPtr library = samplesLibrary();
     BrowserArguments browser = model->screenArguments().browser();
-    QSignalSpy changed(model.get(), &ContentViewModel::sidebarSelectedFolderChanged);
+    QSignalSpy changed(model.get(), &ContentViewState::sidebarSelectedFolderChanged);
     model->selectFolder(library, folder(library, "Drums/Kicks"));
     const FileSystemItemPtr before = browser.sidebarRootFolder.value();
     ASSERT_TRUE(before);
@@ -124,7 +124,7 @@ TEST_F(ContentViewModelTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeign
     EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofLibrary(card));
 }
 
-TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
+TEST_F(ContentViewStateTest, ToolbarLeavesOutWhatDoesNotApply)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
@@ -147,7 +147,7 @@ TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
         SCOPED_TRACE(c.what);
         manager->setSelectedLibrary(c.library);
         model->selection().setSelectedSampleIDs(c.selection);
-        const ContentViewModel::ToolbarState& toolbar = model->toolbar();
+        const ContentViewState::ToolbarState& toolbar = model->toolbar();
         EXPECT_TRUE(toolbar.isPresent);
         EXPECT_EQ(toolbar.selectionText, c.text);
         EXPECT_EQ(toolbar.showsCopyToLibrary, c.copy);
@@ -164,7 +164,7 @@ TEST_F(ContentViewModelTest, ToolbarLeavesOutWhatDoesNotApply)
     EXPECT_FALSE(model->toolbar().isPresent);
 }
 
-TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSample)
+TEST_F(ContentViewStateTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSample)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
@@ -201,7 +201,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{kick->id()});
 }
 
-TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
+TEST_F(ContentViewStateTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     model->sidebarExpansion().setScrollToFolderID(QStringLiteral("earlier"));
@@ -221,7 +221,7 @@ TEST_F(ContentViewModelTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
     EXPECT_EQ(model->selection().inspectedSample(), top);
 }
 
-TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
+TEST_F(ContentViewStateTest, TheFirstLibraryHoldingThePathWins)
 {
     // A library of a folder inside another: its samples have the same paths.
     QCoro::waitFor(manager->addCollection(samplesRoot + "/Drums"));
@@ -236,7 +236,7 @@ TEST_F(ContentViewModelTest, TheFirstLibraryHoldingThePathWins)
     EXPECT_EQ(model->selection().inspectedSample(), sample(samplesLibrary(), "Drums/snare.wav"));
 }
 
-TEST_F(ContentViewModelTest, FolderChoosersAskAndAddTheChosenFolder)
+TEST_F(ContentViewStateTest, FolderChoosersAskAndAddTheChosenFolder)
 {
     QStringList asked;
     std::optional<QString> answer;
@@ -264,7 +264,7 @@ TEST_F(ContentViewModelTest, FolderChoosersAskAndAddTheChosenFolder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !manager->libraries().at(3)->isScanning(); }, 10000));
 }
 
-TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
+TEST_F(ContentViewStateTest, ASampleDropOpensTheCopySheetUntilItCloses)
 {
     const SamplePtr kick = sample(samplesLibrary(), "Drums/Kicks/Deep/kick.wav");
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
@@ -294,7 +294,7 @@ TEST_F(ContentViewModelTest, ASampleDropOpensTheCopySheetUntilItCloses)
     EXPECT_EQ(exporting.exportManager, &model->exportManager());
 }
 
-TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDuringAJump)
+TEST_F(ContentViewStateTest, ChoosingASidebarFolderClearsTheSelectionExceptDuringAJump)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
@@ -313,7 +313,7 @@ TEST_F(ContentViewModelTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
     EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{top->id()});
 }
 
-TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
+TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
@@ -339,7 +339,7 @@ TEST_F(ContentViewModelTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
 }
 
-TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)
+TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
@@ -372,10 +372,10 @@ TEST_F(ContentViewModelTest, BrowserCallbacksActOnTheShownLibrary)
     EXPECT_TRUE(manager->canUndo()) << "each asks for an undo step";
 }
 
-TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
+TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
 {
     auto actions = std::make_shared<RecordingLibraryActions>();
-    ContentViewModel window(*manager, outputs.factory(), actions);
+    ContentViewState window(*manager, outputs.factory(), actions);
     window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     manager->setSelectedLibrary(samplesLibrary());
@@ -427,7 +427,7 @@ TEST_F(ContentViewModelTest, TheScreensRequestsReachTheLibraryActions)
     EXPECT_TRUE(actions->calls.isEmpty()) << actions->calls.join(u'\n').toStdString();
 }
 
-TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
+TEST_F(ContentViewStateTest, CountsCoverEveryEntryAndTellCaseApart)
 {
     MetadataStore& store = MetadataStore::shared();
     const auto entry = [](QList<QString> tags, std::optional<qint64> rating) {
@@ -464,7 +464,7 @@ TEST_F(ContentViewModelTest, CountsCoverEveryEntryAndTellCaseApart)
     EXPECT_EQ(model->filterCounts().ratingCounts(), (QHash<qint64, int>{{2, 1}}));
 }
 
-TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds)
+TEST_F(ContentViewStateTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds)
 {
     QCoro::waitFor(manager->addSampleLibrary(makeFolder("Loops", {"l.wav"})));
     const SampleLibraryPtr loops = manager->libraries().at(2);
@@ -490,7 +490,7 @@ TEST_F(ContentViewModelTest, PitchesAreRecountedWhenTheLastSampleLibraryScanEnds
         << "a collection's scan counts nothing";
 }
 
-TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
+TEST_F(ContentViewStateTest, ExpansionIsStoredAtEachChangeAndRestored)
 {
     UserDefaults& defaults = UserDefaults::standard();
     model->sidebarExpansion().setExpandedLibraryPaths({samplesRoot});
@@ -502,7 +502,7 @@ TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
     EXPECT_EQ(stored("sidebarExpandedLibraryPaths"), QVariantList{samplesRoot});
     EXPECT_EQ(stored("sidebarExpandedFolders").size(), 2);
 
-    ContentViewModel another(*manager, outputs.factory());
+    ContentViewState another(*manager, outputs.factory());
     another.contentAppeared();
     EXPECT_EQ(another.sidebarExpansion().expandedLibraryPaths(), QSet<QString>{samplesRoot});
     EXPECT_EQ(another.sidebarExpansion().expandedFolders(), (QSet<QString>{samplesRoot + "/Drums", "/gone"}));
@@ -510,7 +510,7 @@ TEST_F(ContentViewModelTest, ExpansionIsStoredAtEachChangeAndRestored)
     // An undecodable value leaves the set as it is, until the first change overwrites it.
     defaults.setData("sidebarExpandedFolders", R"(["a", 3])");
     defaults.setData("sidebarExpandedLibraryPaths", "not json");
-    ContentViewModel third(*manager, outputs.factory());
+    ContentViewState third(*manager, outputs.factory());
     third.sidebarExpansion().loadExpandedState();
     EXPECT_TRUE(third.sidebarExpansion().expandedFolders().isEmpty());
     EXPECT_TRUE(third.sidebarExpansion().expandedLibraryPaths().isEmpty());

@@ -4,7 +4,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/tree/BrowserListView.h"
 #include "views/main/ContentToolbar.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
 #include "views/sheets/NewLibrarySheet.h"
@@ -40,7 +40,7 @@ protected:
         LibrariesFixture::TearDown();
     }
 
-    ContentViewModel& model() { return view->model(); }
+    ContentViewState& model() { return view->model(); }
 
     // The toolbar's items the user can see, in order, by text.
     QStringList visibleToolbarItems()

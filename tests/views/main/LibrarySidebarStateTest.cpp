@@ -1,4 +1,4 @@
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 
 #include "SidebarFixture.h"
 #include "model/templates/PresetManager.h"
@@ -17,12 +17,12 @@ namespace library_sidebar_model_test {
 namespace {
 
 using namespace mainwindowtest;
-using List = LibrarySidebarModel::List;
+using List = LibrarySidebarState::List;
 using Kind = SidebarRow::Kind;
 
-class LibrarySidebarModelTest : public SidebarFixture {
+class LibrarySidebarStateTest : public SidebarFixture {
 protected:
-    std::unique_ptr<LibrarySidebarModel> sidebar;
+    std::unique_ptr<LibrarySidebarState> sidebar;
     QList<QString> revealed;
 
     void SetUp() override
@@ -37,9 +37,9 @@ protected:
         SidebarFixture::TearDown();
     }
 
-    std::unique_ptr<LibrarySidebarModel> makeSidebar()
+    std::unique_ptr<LibrarySidebarState> makeSidebar()
     {
-        auto made = std::make_unique<LibrarySidebarModel>(model->screenArguments().sidebar());
+        auto made = std::make_unique<LibrarySidebarState>(model->screenArguments().sidebar());
         made->setRevealFolder([this](const QString& folder) { revealed << folder; });
         return made;
     }
@@ -100,7 +100,7 @@ protected:
 
 } // namespace
 
-TEST_F(LibrarySidebarModelTest, ListsSampleLibrariesAndOneSectionPerCollectionTypeInUse)
+TEST_F(LibrarySidebarStateTest, ListsSampleLibrariesAndOneSectionPerCollectionTypeInUse)
 {
     EXPECT_EQ(shown(List::samples), (QStringList{"#Samples", "Samples"}));
     EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack", "Kit", "Pads"}))
@@ -126,7 +126,7 @@ TEST_F(LibrarySidebarModelTest, ListsSampleLibrariesAndOneSectionPerCollectionTy
     EXPECT_TRUE(sidebar->rows(List::samples).isEmpty()) << "no section without a sample library";
 }
 
-TEST_F(LibrarySidebarModelTest, ExpandedLibrariesShowTheirVisibleFoldersWithCounts)
+TEST_F(LibrarySidebarStateTest, ExpandedLibrariesShowTheirVisibleFoldersWithCounts)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     expand(samples, {"Drums"});
@@ -146,7 +146,7 @@ TEST_F(LibrarySidebarModelTest, ExpandedLibrariesShowTheirVisibleFoldersWithCoun
 
 // A rescan rebuilds the tree with nodes of the same ids, which no list hears of: the rows must
 // still end up on the library's current nodes.
-TEST_F(LibrarySidebarModelTest, RowsFollowARescanThatRebuiltTheSameTree)
+TEST_F(LibrarySidebarStateTest, RowsFollowARescanThatRebuiltTheSameTree)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     expand(samples, {"Drums"});
@@ -167,13 +167,13 @@ TEST_F(LibrarySidebarModelTest, RowsFollowARescanThatRebuiltTheSameTree)
               (QStringList{"#Samples", "Samples", "  Drums", "    Fills", "    Kicks", "      Deep", "  Empty"}));
 }
 
-TEST_F(LibrarySidebarModelTest, CountsFollowAnalysisOfSamples)
+TEST_F(LibrarySidebarStateTest, CountsFollowAnalysisOfSamples)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     expand(samples);
     const SamplePtr top = sample(samples, "top.wav");
     const auto counts = [&] { return rowOf(List::samples, keyOf(samples)).counts; };
-    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarModel::rowsChanged);
+    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarState::rowsChanged);
 
     top->setValidation(SampleValidation({ValidationIssue::wrongSampleRate(22050, 44100)}));
     top->setIsAnalyzed(true);
@@ -189,7 +189,7 @@ TEST_F(LibrarySidebarModelTest, CountsFollowAnalysisOfSamples)
                                      before.pending}));
 }
 
-TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
+TEST_F(LibrarySidebarStateTest, SampleLibraryListHeightFollowsTheDividerRules)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     EXPECT_EQ(sidebar->sampleListHeight(300), 68) << "nothing expanded";
@@ -223,11 +223,11 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryListHeightFollowsTheDividerRules)
     sidebar->layoutState().setMasterSectionCollapsed(true);
     EXPECT_EQ(sidebar->sampleListHeight(1000), 480) << "once dragged, the stored height applies in every state";
 
-    std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
+    std::unique_ptr<LibrarySidebarState> later = makeSidebar();
     EXPECT_EQ(later->sampleListHeight(1000), 480) << "kept in the user defaults";
 }
 
-TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilter)
+TEST_F(LibrarySidebarStateTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilter)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
@@ -237,7 +237,7 @@ TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
         reported << l->name() + ":" + (f ? f->name() : "-");
         model->selectFolder(l, f);
     };
-    LibrarySidebarModel own(arguments);
+    LibrarySidebarState own(arguments);
     const FileSystemItemPtr drums = folder(samples, "Drums");
     const FileSystemItemPtr sub = folder(kit, "Sub");
 
@@ -278,7 +278,7 @@ TEST_F(LibrarySidebarModelTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
     EXPECT_FALSE(own.hasSelectedChild(*samples));
 }
 
-TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
+TEST_F(LibrarySidebarStateTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     const QSet<QString> foldersBefore = {"/elsewhere"};
@@ -304,7 +304,7 @@ TEST_F(LibrarySidebarModelTest, ExpansionTogglesRestoreWhatTheyStartedFrom)
     EXPECT_EQ(model->sidebarExpansion().expandedFolders(), foldersBefore);
 }
 
-TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
+TEST_F(LibrarySidebarStateTest, CollapsedSectionsAreStoredAndRestored)
 {
     sidebar->layoutState().toggleSection("octatrack");
     EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack (collapsed)"}));
@@ -316,21 +316,21 @@ TEST_F(LibrarySidebarModelTest, CollapsedSectionsAreStoredAndRestored)
     // Keys of sections that no longer exist stay.
     library("Reels")->setCollectionType(BuiltInModule::octatrack);
     sidebar->layoutState().toggleSection("morphagene");
-    std::unique_ptr<LibrarySidebarModel> later = makeSidebar();
+    std::unique_ptr<LibrarySidebarState> later = makeSidebar();
     EXPECT_TRUE(later->layoutState().collapsedSections().isEmpty()) << "read when the sidebar comes on screen";
     later->layoutState().loadCollapsedSections();
     EXPECT_EQ(later->layoutState().collapsedSections(), (QSet<QString>{"octatrack", "morphagene"}));
 
     UserDefaults::standard().setData("sidebarCollapsedSections", "[1]");
-    std::unique_ptr<LibrarySidebarModel> broken = makeSidebar();
+    std::unique_ptr<LibrarySidebarState> broken = makeSidebar();
     broken->layoutState().loadCollapsedSections();
     EXPECT_TRUE(broken->layoutState().collapsedSections().isEmpty())
         << "an undecodable value leaves every section open";
 }
 
-TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
+TEST_F(LibrarySidebarStateTest, StatusStripShowsTheFirstScanElseThePrecaching)
 {
-    using Strip = LibrarySidebarModel::StatusStrip;
+    using Strip = LibrarySidebarState::StatusStrip;
     EXPECT_EQ(sidebar->statusStrip().kind, Strip::Kind::none);
     manager->waveformPrecacher().setIsPrecachingWaveforms(true);
     manager->waveformPrecacher().setPrecachingLibraryName("Kit");
@@ -350,9 +350,9 @@ TEST_F(LibrarySidebarModelTest, StatusStripShowsTheFirstScanElseThePrecaching)
     manager->waveformPrecacher().setIsPrecachingWaveforms(false);
 }
 
-TEST_F(LibrarySidebarModelTest, ScrollRequestsAreHandedOnThenReset)
+TEST_F(LibrarySidebarStateTest, ScrollRequestsAreHandedOnThenReset)
 {
-    QSignalSpy requested(sidebar.get(), &LibrarySidebarModel::scrollRequested);
+    QSignalSpy requested(sidebar.get(), &LibrarySidebarState::scrollRequested);
     model->sidebarExpansion().setScrollToFolderID(samplesRoot + "/Drums/Kicks");
     ASSERT_EQ(requested.size(), 1);
     EXPECT_EQ(requested.first().first().toString(), samplesRoot + "/Drums/Kicks");
@@ -361,7 +361,7 @@ TEST_F(LibrarySidebarModelTest, ScrollRequestsAreHandedOnThenReset)
     EXPECT_EQ(requested.size(), 1);
 }
 
-TEST_F(LibrarySidebarModelTest, CollectionMenuOffersNineModulesTemplatesColoursAndActions)
+TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursAndActions)
 {
     const SampleLibraryPtr kit = library("Kit");
     QMenu menu;
@@ -401,7 +401,7 @@ TEST_F(LibrarySidebarModelTest, CollectionMenuOffersNineModulesTemplatesColoursA
     EXPECT_FALSE(manager->libraries().contains(kit));
 }
 
-TEST_F(LibrarySidebarModelTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
+TEST_F(LibrarySidebarStateTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
 {
     QMenu menu;
     populateLibraryMenu(menu, *sidebar, samplesLibrary());
@@ -411,7 +411,7 @@ TEST_F(LibrarySidebarModelTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
     EXPECT_FALSE(samplesLibrary()->isMasterLibrary());
 }
 
-TEST_F(LibrarySidebarModelTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans)
+TEST_F(LibrarySidebarStateTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans)
 {
     const SampleLibraryPtr kit = library("Kit");
     UserDefaults::standard().remove(Preferences::libraryModuleTypes);
@@ -429,7 +429,7 @@ TEST_F(LibrarySidebarModelTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans
     EXPECT_EQ(shown(List::collections), (QStringList{"#Morphagene", "Reels", "#Octatrack", "Pads", "#Digitakt", "Kit"}));
 }
 
-TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
+TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
 {
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
@@ -443,7 +443,7 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
         return []() -> QCoro::Task<> { co_return; }();
     };
     arguments.onMoveFolderToFolder = nullptr;
-    LibrarySidebarModel own(arguments);
+    LibrarySidebarState own(arguments);
     model->sidebarExpansion().setExpandedLibraryPaths({samples->url(), kit->url()});
 
     const auto targetOf = [&](List list, const QString& key) {
@@ -451,7 +451,7 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
             if (row.key == key)
                 return *own.dropTarget(row);
         ADD_FAILURE() << "no row " << key.toStdString();
-        return LibrarySidebarModel::DropTarget{};
+        return LibrarySidebarState::DropTarget{};
     };
     const auto kitRoot = targetOf(List::collections, keyOf(kit));
     EXPECT_EQ(kitRoot.destinationURL, kit->url());
@@ -469,7 +469,7 @@ TEST_F(LibrarySidebarModelTest, RowDropTargetsBindTheirLibrary)
     EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
 }
 
-TEST_F(LibrarySidebarModelTest, AnAcceptedDropHighlightFallsBackByItself)
+TEST_F(LibrarySidebarStateTest, AnAcceptedDropHighlightFallsBackByItself)
 {
     const QString key = keyOf(library("Kit"));
     sidebar->dropHighlights().setTargeted(key, true);

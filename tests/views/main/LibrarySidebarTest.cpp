@@ -7,7 +7,7 @@
 #include "views/browser/tree/BrowserListView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/main/ContentView.h"
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarRowDelegate.h"

@@ -5,7 +5,7 @@
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <QDir>
 #include <QTest>
@@ -108,12 +108,12 @@ protected:
 // The same with the window's state over that manager.
 class WindowModelFixture : public LibrariesFixture {
 protected:
-    std::unique_ptr<ContentViewModel> model;
+    std::unique_ptr<ContentViewState> model;
 
     void SetUp() override
     {
         LibrariesFixture::SetUp();
-        model = std::make_unique<ContentViewModel>(*manager, outputs.factory());
+        model = std::make_unique<ContentViewState>(*manager, outputs.factory());
     }
 
     void TearDown() override

@@ -1,4 +1,4 @@
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include "MainWindowFixture.h"
 #include "audio/player/AudioPlayer.h"

@@ -1,18 +1,18 @@
 #include "PlayerTestSupport.h"
 
 #include "platform/UserDefaults.h"
-#include "views/player/FloatingPlayerModel.h"
+#include "views/player/FloatingPlayerState.h"
 
 #include <QSignalSpy>
 
 namespace {
 
-class FloatingPlayerModelTest : public PlayerViewTest {
+class FloatingPlayerStateTest : public PlayerViewTest {
 protected:
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     int resizeStarts = 0;
-    FloatingPlayerModel model{player.get(), first, &isExpanded, &isResizing, [this] { ++resizeStarts; }};
+    FloatingPlayerState model{player.get(), first, &isExpanded, &isResizing, [this] { ++resizeStarts; }};
 
     void SetUp() override { player->showSample(first); }
 
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(FloatingPlayerModelTest, PlayStartsTheSelectionThenThePendingPositionThenTheBeginning)
+TEST_F(FloatingPlayerStateTest, PlayStartsTheSelectionThenThePendingPositionThenTheBeginning)
 {
     player->setSelectionRange(SelectionRange{0.25, 0.5});
     player->setPendingStartPosition(0.75);
@@ -57,7 +57,7 @@ TEST_F(FloatingPlayerModelTest, PlayStartsTheSelectionThenThePendingPositionThen
     EXPECT_EQ(model.playPauseHelp(), "Play");
 }
 
-TEST_F(FloatingPlayerModelTest, PausedPlaybackResumesOnlyWhileNothingNewWasChosen)
+TEST_F(FloatingPlayerStateTest, PausedPlaybackResumesOnlyWhileNothingNewWasChosen)
 {
     // A paused file with nothing chosen resumes.
     ASSERT_EQ(press(), Outcome::playedFile);
@@ -87,7 +87,7 @@ TEST_F(FloatingPlayerModelTest, PausedPlaybackResumesOnlyWhileNothingNewWasChose
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
 }
 
-TEST_F(FloatingPlayerModelTest, ASampleWithoutDurationPlaysFromItsStartWhateverTheSelection)
+TEST_F(FloatingPlayerStateTest, ASampleWithoutDurationPlaysFromItsStartWhateverTheSelection)
 {
     for (std::optional<double> duration : {std::optional<double>(), std::optional<double>(0.0)}) {
         first->setDuration(duration);
@@ -98,7 +98,7 @@ TEST_F(FloatingPlayerModelTest, ASampleWithoutDurationPlaysFromItsStartWhateverT
     }
 }
 
-TEST_F(FloatingPlayerModelTest, WhileAnotherSamplePlaysPlayStartsTheShownOne)
+TEST_F(FloatingPlayerStateTest, WhileAnotherSamplePlaysPlayStartsTheShownOne)
 {
     player->play(second, 0);
     player->setDisplayedSample(first);
@@ -109,7 +109,7 @@ TEST_F(FloatingPlayerModelTest, WhileAnotherSamplePlaysPlayStartsTheShownOne)
     EXPECT_EQ(player->currentSample(), first);
 }
 
-TEST_F(FloatingPlayerModelTest, StopReturnsToTheSelectionStartOrToZero)
+TEST_F(FloatingPlayerStateTest, StopReturnsToTheSelectionStartOrToZero)
 {
     player->setSelectionRange(SelectionRange{0.25, 0.5});
     model.playPause();
@@ -123,7 +123,7 @@ TEST_F(FloatingPlayerModelTest, StopReturnsToTheSelectionStartOrToZero)
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 0);
 }
 
-TEST_F(FloatingPlayerModelTest, SliderRangeTextsAndBadge)
+TEST_F(FloatingPlayerStateTest, SliderRangeTextsAndBadge)
 {
     // Nothing loaded: the player's duration is 0 and the range is 0…0.1 s.
     player->stop();
@@ -142,14 +142,14 @@ TEST_F(FloatingPlayerModelTest, SliderRangeTextsAndBadge)
     EXPECT_EQ(model.sliceBadgeText(), "4 slices");
 }
 
-TEST_F(FloatingPlayerModelTest, ModesAndExpansionGoThroughTheirOwners)
+TEST_F(FloatingPlayerStateTest, ModesAndExpansionGoThroughTheirOwners)
 {
     model.chooseMode(SlicePlaybackMode::oneshot);
     EXPECT_EQ(player->slicePlaybackMode(), SlicePlaybackMode::oneshot);
 
     EXPECT_EQ(model.expandSymbol(), "chevron.up");
     EXPECT_EQ(model.expandHelp(), "Expand player");
-    QSignalSpy expanded(&model, &FloatingPlayerModel::expandedChanged);
+    QSignalSpy expanded(&model, &FloatingPlayerState::expandedChanged);
     model.toggleExpanded();
     EXPECT_TRUE(isExpanded.value());
     EXPECT_EQ(expanded.count(), 1);
@@ -160,7 +160,7 @@ TEST_F(FloatingPlayerModelTest, ModesAndExpansionGoThroughTheirOwners)
     EXPECT_EQ(expanded.count(), 2);
 }
 
-TEST_F(FloatingPlayerModelTest, ResizingFollowsThePointerWithinItsLimits)
+TEST_F(FloatingPlayerStateTest, ResizingFollowsThePointerWithinItsLimits)
 {
     EXPECT_EQ(model.playerHeight(), 280);
     const QPointF start(100, 500);
@@ -170,7 +170,7 @@ TEST_F(FloatingPlayerModelTest, ResizingFollowsThePointerWithinItsLimits)
     EXPECT_EQ(resizeStarts, 0);
     model.resizeDragEnded();
 
-    QSignalSpy heights(&model, &FloatingPlayerModel::playerHeightChanged);
+    QSignalSpy heights(&model, &FloatingPlayerState::playerHeightChanged);
     model.resizeDragChanged(start, start + QPointF(0, -20));
     EXPECT_TRUE(isResizing.value());
     EXPECT_EQ(model.playerHeight(), 300);

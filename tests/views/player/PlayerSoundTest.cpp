@@ -5,7 +5,7 @@
 #include "support/TestSandbox.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 #include "views/player/SamplePlayerView.h"
 #include "views/player/TransportBar.h"
 

@@ -5,23 +5,23 @@
 #include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/PoolGate.h"
-#include "views/player/SamplePlayerModel.h"
+#include "views/player/SamplePlayerState.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-class SamplePlayerModelTest : public PlayerViewTest {
+class SamplePlayerStateTest : public PlayerViewTest {
 protected:
     QString cacheFolder = sandbox.path("WaveformCache/.keep").chopped(6);
     std::unique_ptr<WaveformGenerator> generator = std::make_unique<WaveformGenerator>(cacheFolder);
 
     // Every value the loading flag takes from appear() on, in order.
-    QList<bool> loadingStates(SamplePlayerModel& model)
+    QList<bool> loadingStates(SamplePlayerState& model)
     {
         QList<bool> states;
-        const auto watch = QObject::connect(&model, &SamplePlayerModel::changed, &model, [&states, &model] {
+        const auto watch = QObject::connect(&model, &SamplePlayerState::changed, &model, [&states, &model] {
             if (states.isEmpty() || states.last() != model.isLoadingWaveform())
                 states.append(model.isLoadingWaveform());
         });
@@ -40,11 +40,11 @@ protected:
     }
 };
 
-TEST_F(SamplePlayerModelTest, LoadsFromMemoryThenDiskThenTheFile)
+TEST_F(SamplePlayerStateTest, LoadsFromMemoryThenDiskThenTheFile)
 {
     // Memory: no loading state is ever published.
     generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
-    SamplePlayerModel fromMemory(player.get(), first, generator.get());
+    SamplePlayerState fromMemory(player.get(), first, generator.get());
     EXPECT_TRUE(fromMemory.isLoadingWaveform());
     EXPECT_EQ(loadingStates(fromMemory), QList<bool>{false});
     EXPECT_EQ(fromMemory.waveformData(), ramp());
@@ -53,12 +53,12 @@ TEST_F(SamplePlayerModelTest, LoadsFromMemoryThenDiskThenTheFile)
     generator->waveformCache().waitForFileWork();
     generator = std::make_unique<WaveformGenerator>(cacheFolder);
     ASSERT_FALSE(generator->memoryCachedWaveform(first->url(), 200));
-    SamplePlayerModel fromDisk(player.get(), first, generator.get());
+    SamplePlayerState fromDisk(player.get(), first, generator.get());
     EXPECT_EQ(loadingStates(fromDisk), (QList<bool>{true, false}));
     EXPECT_EQ(fromDisk.waveformData(), ramp());
 
     // The file: computed inside the library's access, which is closed again afterwards.
-    SamplePlayerModel computed(player.get(), second, generator.get());
+    SamplePlayerState computed(player.get(), second, generator.get());
     EXPECT_EQ(loadingStates(computed), (QList<bool>{true, false}));
     ASSERT_EQ(computed.waveformData().size(), 200);
     EXPECT_FLOAT_EQ(*std::max_element(computed.waveformData().begin(), computed.waveformData().end()), 1.0f);
@@ -67,11 +67,11 @@ TEST_F(SamplePlayerModelTest, LoadsFromMemoryThenDiskThenTheFile)
     EXPECT_TRUE(generator->memoryCachedWaveform(second->url(), 200));
 }
 
-TEST_F(SamplePlayerModelTest, AnUnreadableFileIsReportedOnceAndShownAsAnError)
+TEST_F(SamplePlayerStateTest, AnUnreadableFileIsReportedOnceAndShownAsAnError)
 {
     const QString path = sandbox.path("Library/broken.wav");
     ASSERT_TRUE(AudioFixtures::writeBytes(path, "RIFF\x04\0\0\0WAVEjunk"));
-    SamplePlayerModel model(player.get(), Sample::create(path, library), generator.get());
+    SamplePlayerState model(player.get(), Sample::create(path, library), generator.get());
     testing::internal::CaptureStdout();
     loadingStates(model);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -82,11 +82,11 @@ TEST_F(SamplePlayerModelTest, AnUnreadableFileIsReportedOnceAndShownAsAnError)
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
 }
 
-TEST_F(SamplePlayerModelTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain)
+TEST_F(SamplePlayerStateTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain)
 {
     // The view moves on to a cached sample while the first sample's peaks are being computed.
     generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
-    SamplePlayerModel model(player.get(), second, generator.get());
+    SamplePlayerState model(player.get(), second, generator.get());
     {
         // Held, the computation cannot end before the sample is replaced, however busy the machine.
         PoolGate gate(BackgroundPools::waveforms());
@@ -109,15 +109,15 @@ TEST_F(SamplePlayerModelTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain
     // The editor rewrote the file: the cache entry goes and the version moves on.
     ASSERT_TRUE(AudioFixtures::write(first->url(), AudioFixtures::Spec::seconds(2.0)));
     generator->waveformCache().invalidate(first->url());
-    QSignalSpy changed(&model, &SamplePlayerModel::changed);
+    QSignalSpy changed(&model, &SamplePlayerState::changed);
     first->setContentVersion(first->contentVersion() + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoadingWaveform() && model.waveformData() != ramp(); }, 10000));
     EXPECT_EQ(model.waveformData().size(), 200);
 }
 
-TEST_F(SamplePlayerModelTest, DerivedValuesFollowThePlayer)
+TEST_F(SamplePlayerStateTest, DerivedValuesFollowThePlayer)
 {
-    SamplePlayerModel model(player.get(), first, generator.get());
+    SamplePlayerState model(player.get(), first, generator.get());
     first->setCuePoints({CuePoint{1, 0, {}, {}, 0.5}, CuePoint{2, 0, {}, {}, std::nullopt}});
     EXPECT_EQ(model.cueMarkerPositions(400), (QList<double>{100, 0}));
     EXPECT_EQ(model.durationText(), "0:02");

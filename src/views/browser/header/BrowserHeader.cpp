@@ -1,14 +1,14 @@
 #include "views/browser/header/BrowserHeader.h"
 
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/header/FilterBar.h"
 #include "views/browser/header/LibraryValidationBanner.h"
 
 #include <QPainter>
 #include <QVBoxLayout>
 
-BrowserHeader::BrowserHeader(SampleBrowserModel& browser, QWidget* parent) : QWidget(parent), browser_(browser)
+BrowserHeader::BrowserHeader(SampleBrowserState& browser, QWidget* parent) : QWidget(parent), browser_(browser)
 {
     setObjectName(QStringLiteral("browserHeader"));
     filterBar_ = new FilterBar(browser_, this);
@@ -23,7 +23,7 @@ BrowserHeader::BrowserHeader(SampleBrowserModel& browser, QWidget* parent) : QWi
     column->setSpacing(0);
     column->addWidget(filterBar_);
     column->addWidget(divider);
-    connect(&browser_, &SampleBrowserModel::headerChanged, this, &BrowserHeader::followValidation);
+    connect(&browser_, &SampleBrowserState::headerChanged, this, &BrowserHeader::followValidation);
     followValidation();
 }
 

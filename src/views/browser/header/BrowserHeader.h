@@ -5,7 +5,7 @@
 
 class FilterBar;
 class LibraryValidationBanner;
-class SampleBrowserModel;
+class SampleBrowserState;
 
 // The band over the top of the browser's list: the structure banner when the library's check
 // lists issues, the filter bar and a divider, on the window's background. Its height goes to
@@ -13,7 +13,7 @@ class SampleBrowserModel;
 class BrowserHeader : public QWidget {
     Q_OBJECT
 public:
-    explicit BrowserHeader(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    explicit BrowserHeader(SampleBrowserState& browser, QWidget* parent = nullptr);
 
     FilterBar* filterBar() const { return filterBar_; }
     LibraryValidationBanner* banner() const;
@@ -25,7 +25,7 @@ protected:
 private:
     void followValidation();
 
-    SampleBrowserModel& browser_;
+    SampleBrowserState& browser_;
     FilterBar* filterBar_;
     QPointer<LibraryValidationBanner> banner_;
 };

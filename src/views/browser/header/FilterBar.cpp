@@ -1,7 +1,7 @@
 #include "views/browser/header/FilterBar.h"
 
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/header/FilterChipButton.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
@@ -60,7 +60,7 @@ void attachMenu(QToolButton* button, const std::function<void(QMenu*)>& fill)
 
 } // namespace
 
-FilterBar::FilterBar(SampleBrowserModel& browser, QWidget* parent) : QWidget(parent), browser_(browser)
+FilterBar::FilterBar(SampleBrowserState& browser, QWidget* parent) : QWidget(parent), browser_(browser)
 {
     setObjectName(QStringLiteral("filterBar"));
     const QColor secondary = secondaryColor();
@@ -131,8 +131,8 @@ FilterBar::FilterBar(SampleBrowserModel& browser, QWidget* parent) : QWidget(par
     });
     connect(searchClear_, &QToolButton::clicked, this, [this] { browser_.arguments().searchText.set(QString()); });
     connect(hideFolders_, &QToolButton::clicked, this, [this] { browser_.setHideFolders(!browser_.hideFolders()); });
-    connect(clear_, &QToolButton::clicked, &browser_, &SampleBrowserModel::clearAllFilters);
-    connect(&browser_, &SampleBrowserModel::filterBarChanged, this, &FilterBar::follow);
+    connect(clear_, &QToolButton::clicked, &browser_, &SampleBrowserState::clearAllFilters);
+    connect(&browser_, &SampleBrowserState::filterBarChanged, this, &FilterBar::follow);
     follow();
 }
 
@@ -300,12 +300,12 @@ void FilterBar::fillPitchMenu(QMenu* menu)
 void FilterBar::fillSelectMenu(QMenu* menu)
 {
     connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, &browser_,
-            &SampleBrowserModel::selectAll);
+            &SampleBrowserState::selectAll);
     connect(menu->addAction(QStringLiteral("Select Valid")), &QAction::triggered, &browser_,
-            &SampleBrowserModel::selectValid);
+            &SampleBrowserState::selectValid);
     connect(menu->addAction(QStringLiteral("Select Convertible")), &QAction::triggered, &browser_,
-            &SampleBrowserModel::selectConvertible);
+            &SampleBrowserState::selectConvertible);
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Select None")), &QAction::triggered, &browser_,
-            &SampleBrowserModel::selectNone);
+            &SampleBrowserState::selectNone);
 }

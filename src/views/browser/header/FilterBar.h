@@ -6,7 +6,7 @@ class FilterChipButton;
 class QLineEdit;
 class QMenu;
 class QToolButton;
-class SampleBrowserModel;
+class SampleBrowserState;
 
 // The row of controls at the top of the browser: search field, the Status, Tags, Rating and
 // Pitch menus, the hide-folders toggle, Clear and the Select menu. It keeps no state: it shows
@@ -15,7 +15,7 @@ class SampleBrowserModel;
 class FilterBar : public QWidget {
     Q_OBJECT
 public:
-    explicit FilterBar(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    explicit FilterBar(SampleBrowserState& browser, QWidget* parent = nullptr);
 
     QLineEdit* searchField() const { return search_; }
     QToolButton* searchClearButton() const { return searchClear_; }
@@ -55,7 +55,7 @@ private:
     int arrange(int width, bool place) const;
     int arrangedWidth(bool oneRow) const;
 
-    SampleBrowserModel& browser_;
+    SampleBrowserState& browser_;
     QWidget* searchBox_;
     QLineEdit* search_;
     QToolButton* searchClear_;

@@ -1,6 +1,6 @@
 #include "views/browser/tree/BrowserItemModel.h"
 
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 
 namespace {
 
@@ -11,11 +11,11 @@ bool sameRow(const BrowserRow& a, const BrowserRow& b)
 
 } // namespace
 
-BrowserItemModel::BrowserItemModel(SampleBrowserModel& browser, QObject* parent)
+BrowserItemModel::BrowserItemModel(SampleBrowserState& browser, QObject* parent)
     : QAbstractListModel(parent), browser_(browser)
 {
     connect(&browser_.rowList(), &BrowserRowList::rowsChanged, this, &BrowserItemModel::sync);
-    connect(&browser_, &SampleBrowserModel::rowAppearanceChanged, this, [this] {
+    connect(&browser_, &SampleBrowserState::rowAppearanceChanged, this, [this] {
         if (!rows_.rows.isEmpty())
             emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
     });

@@ -5,9 +5,9 @@
 #include <QAbstractListModel>
 #include <QList>
 
-class SampleBrowserModel;
+class SampleBrowserState;
 
-// The browser's rows as an item model: one item per row of SampleBrowserModel::rows(), drawn
+// The browser's rows as an item model: one item per row of SampleBrowserState::rows(), drawn
 // by BrowserRowDelegate from the roles below. When the rows change it tells the view as little as it can: opening
 // or closing a folder inserts or removes the rows below it, a rebuild with the same paths (a
 // rescan) only asks for a repaint, and anything else resets the model.
@@ -29,9 +29,9 @@ public:
         statusCountsRole,          // a folder's StatusCounts over everything below it
     };
 
-    explicit BrowserItemModel(SampleBrowserModel& browser, QObject* parent = nullptr);
+    explicit BrowserItemModel(SampleBrowserState& browser, QObject* parent = nullptr);
 
-    SampleBrowserModel& browser() const { return browser_; }
+    SampleBrowserState& browser() const { return browser_; }
     const BrowserRow& row(int index) const { return rows_.rows.at(index); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -41,6 +41,6 @@ public:
     void sync();
 
 private:
-    SampleBrowserModel& browser_;
+    SampleBrowserState& browser_;
     BrowserRows rows_;
 };

@@ -2,7 +2,7 @@
 
 #include "model/library/FolderTransferable.h"
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/drops/BrowserDrops.h"
 #include "views/browser/rows/BrowserRowDelegate.h"
 #include "views/browser/rows/FolderDragPreviewView.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr int spinnerStepMs = 80;
 }
 
-BrowserListView::BrowserListView(SampleBrowserModel& browser, QWidget* parent)
+BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
     : QListView(parent), browser_(browser)
 {
     setObjectName(QStringLiteral("browserList"));
@@ -89,7 +89,7 @@ BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) c
 {
     if (row < 0 || row >= itemModel_->rowCount())
         return Part::none;
-    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const bool flat = browser_.content() == SampleBrowserState::Content::flatList;
     const RowLayout layout = BrowserRowDelegate::layoutFor(itemModel_->row(row), rowRect(row), flat);
     if (layout.disclosure.contains(position) && itemModel_->row(row).isFolder())
         return Part::disclosure;
@@ -197,7 +197,7 @@ void BrowserListView::dragRow(int row)
 
 void BrowserListView::keyPressEvent(QKeyEvent* event)
 {
-    using KeyPress = SampleBrowserModel::KeyPress;
+    using KeyPress = SampleBrowserState::KeyPress;
     KeyPress answer = KeyPress::ignored;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
@@ -230,12 +230,12 @@ void BrowserListView::keyPressEvent(QKeyEvent* event)
 
 QMenu* BrowserListView::makeContextMenu(int row, QWidget* parent)
 {
-    const QList<SampleBrowserModel::MenuEntry> entries = browser_.contextMenu(row);
+    const QList<SampleBrowserState::MenuEntry> entries = browser_.contextMenu(row);
     if (entries.isEmpty())
         return nullptr;
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("rowMenu"));
-    for (const SampleBrowserModel::MenuEntry& entry : entries) {
+    for (const SampleBrowserState::MenuEntry& entry : entries) {
         if (entry.label.isEmpty()) {
             menu->addSeparator();
             continue;
@@ -292,7 +292,7 @@ void BrowserListView::placeRenameEditor()
         return;
     }
     const QRect rect = rowRect(row);
-    const bool flat = browser_.content() == SampleBrowserModel::Content::flatList;
+    const bool flat = browser_.content() == SampleBrowserState::Content::flatList;
     const RowLayout layout = BrowserRowDelegate::layoutFor(itemModel_->row(row), rect, flat);
     const int left = layout.text.left() - 4;
     const int right = rect.right() - RowLayout::margin + 4;

@@ -11,7 +11,7 @@
 class BrowserItemModel;
 class QMenu;
 class RenameEditor;
-class SampleBrowserModel;
+class SampleBrowserState;
 
 // The browser's list, tree and flat alike: the rows of BrowserItemModel painted by
 // BrowserRowDelegate. Clicks, double clicks, the rows' buttons and disclosure triangles, the
@@ -24,7 +24,7 @@ public:
     // Points the pointer travels with the button down before a row is dragged.
     static constexpr double dragThreshold = 4.0;
 
-    explicit BrowserListView(SampleBrowserModel& browser, QWidget* parent = nullptr);
+    explicit BrowserListView(SampleBrowserState& browser, QWidget* parent = nullptr);
     ~BrowserListView() override;
 
     BrowserItemModel* itemModel() const { return itemModel_; }
@@ -69,7 +69,7 @@ private:
     bool showsSpinner(int first, int last) const;
     void dragRow(int row);
 
-    SampleBrowserModel& browser_;
+    SampleBrowserState& browser_;
     BrowserItemModel* itemModel_;
     BrowserRowDelegate* delegate_;
     QPointer<RenameEditor> renameEditor_;

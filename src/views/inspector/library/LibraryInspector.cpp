@@ -5,7 +5,7 @@
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"
-#include "views/inspector/library/LibraryInspectorModel.h"
+#include "views/inspector/library/LibraryInspectorState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +34,7 @@ LibraryInspector::IssueLook LibraryInspector::issueLook(LibraryIssue::Kind kind)
 }
 
 LibraryInspector::LibraryInspector(SampleLibraryPtr library, QWidget* parent)
-    : QWidget(parent), model_(new LibraryInspectorModel(std::move(library), this))
+    : QWidget(parent), model_(new LibraryInspectorState(std::move(library), this))
 {
     const SampleLibraryPtr& shown = model_->library();
     header_ = new InspectorHeader(QStringLiteral("folder.fill"), named("blue"), shown->name(),
@@ -58,8 +58,8 @@ LibraryInspector::LibraryInspector(SampleLibraryPtr library, QWidget* parent)
     layout->addWidget(location);
     layout->addStretch(1);
 
-    connect(model_, &LibraryInspectorModel::changed, this, &LibraryInspector::refresh);
-    connect(model_, &LibraryInspectorModel::structureChanged, this, &LibraryInspector::rebuildStructure);
+    connect(model_, &LibraryInspectorState::changed, this, &LibraryInspector::refresh);
+    connect(model_, &LibraryInspectorState::structureChanged, this, &LibraryInspector::rebuildStructure);
     rebuildStructure();
     refresh();
 }

@@ -9,7 +9,7 @@
 
 class InspectorHeader;
 class InspectorSection;
-class LibraryInspectorModel;
+class LibraryInspectorState;
 class QLabel;
 class StatRow;
 
@@ -28,7 +28,7 @@ public:
 
     explicit LibraryInspector(SampleLibraryPtr library, QWidget* parent = nullptr);
 
-    LibraryInspectorModel* model() const { return model_; }
+    LibraryInspectorState* model() const { return model_; }
     InspectorHeader* header() const { return header_; }
     // Absent while the library has no structure verdict.
     InspectorSection* structureSection() const { return structure_; }
@@ -39,7 +39,7 @@ private:
     void refresh();
     void rebuildStructure();
 
-    LibraryInspectorModel* model_;
+    LibraryInspectorState* model_;
     InspectorHeader* header_;
     StatRow* total_;
     StatRow* valid_;

@@ -1,8 +1,8 @@
-#include "views/inspector/library/LibraryInspectorModel.h"
+#include "views/inspector/library/LibraryInspectorState.h"
 
 #include "views/inspector/blocks/CoalescedRefresh.h"
 
-LibraryInspectorModel::LibraryInspectorModel(SampleLibraryPtr library, QObject* parent)
+LibraryInspectorState::LibraryInspectorState(SampleLibraryPtr library, QObject* parent)
     : QObject(parent), library_(std::move(library))
 {
     refresh_ = new CoalescedRefresh([this] { emit changed(); }, 0, this);
@@ -18,11 +18,11 @@ LibraryInspectorModel::LibraryInspectorModel(SampleLibraryPtr library, QObject* 
         countAll();
         refresh_->request();
     });
-    connect(observed, &SampleLibrary::samplesUpdated, this, &LibraryInspectorModel::recount);
+    connect(observed, &SampleLibrary::samplesUpdated, this, &LibraryInspectorState::recount);
     countAll();
 }
 
-LibraryInspectorModel::Bucket LibraryInspectorModel::bucketOf(const Sample& sample)
+LibraryInspectorState::Bucket LibraryInspectorState::bucketOf(const Sample& sample)
 {
     if (sample.isIgnored())
         return none;
@@ -34,13 +34,13 @@ LibraryInspectorModel::Bucket LibraryInspectorModel::bucketOf(const Sample& samp
     return sample.isAnalyzed() ? invalid : none;
 }
 
-int LibraryInspectorModel::count(Bucket bucket) const
+int LibraryInspectorState::count(Bucket bucket) const
 {
     library_->flushSampleChanges();
     return counts_[bucket];
 }
 
-void LibraryInspectorModel::countAll()
+void LibraryInspectorState::countAll()
 {
     const QList<SamplePtr>& samples = library_->samples();
     buckets_.resize(std::size_t(samples.size()));
@@ -52,7 +52,7 @@ void LibraryInspectorModel::countAll()
     }
 }
 
-void LibraryInspectorModel::recount(const QList<int>& rows)
+void LibraryInspectorState::recount(const QList<int>& rows)
 {
     const QList<SamplePtr>& samples = library_->samples();
     bool moved = false;
@@ -72,7 +72,7 @@ void LibraryInspectorModel::recount(const QList<int>& rows)
         refresh_->request();
 }
 
-void LibraryInspectorModel::flush()
+void LibraryInspectorState::flush()
 {
     library_->flushSampleChanges();
     refresh_->flush();

@@ -14,10 +14,10 @@ class CoalescedRefresh;
 // running tally, each batch of changed rows the library reports moving those samples from one
 // count to another, so a scan that analyses thousands of samples costs the inspector constant
 // work per sample; the view is told once per turn of the event loop. Main thread only.
-class LibraryInspectorModel : public QObject {
+class LibraryInspectorState : public QObject {
     Q_OBJECT
 public:
-    explicit LibraryInspectorModel(SampleLibraryPtr library, QObject* parent = nullptr);
+    explicit LibraryInspectorState(SampleLibraryPtr library, QObject* parent = nullptr);
 
     const SampleLibraryPtr& library() const { return library_; }
 

@@ -4,7 +4,7 @@
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/InspectorSection.h"
-#include "views/inspector/library/SquidBankInfoEditorModel.h"
+#include "views/inspector/library/SquidBankInfoEditorState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ QToolButton* symbolButton(const QString& symbol, const QColor& color, const QStr
 
 SquidBankInfoEditor::SquidBankInfoEditor(const QString& folderURL, const std::optional<QString>& libraryURL,
                                          QWidget* parent)
-    : QWidget(parent), model_(new SquidBankInfoEditorModel(folderURL, libraryURL, this))
+    : QWidget(parent), model_(new SquidBankInfoEditorState(folderURL, libraryURL, this))
 {
     auto* section = new InspectorSection(QStringLiteral("Bank Name"), this);
 
@@ -52,7 +52,7 @@ SquidBankInfoEditor::SquidBankInfoEditor(const QString& folderURL, const std::op
     revert_ = symbolButton(QStringLiteral("xmark.circle.fill"), secondaryColor(), QStringLiteral("revertBankName"),
                            section);
     revert_->setToolTip(QStringLiteral("Revert"));
-    connect(revert_, &QToolButton::clicked, model_, &SquidBankInfoEditorModel::revertBankName);
+    connect(revert_, &QToolButton::clicked, model_, &SquidBankInfoEditorState::revertBankName);
     auto* row = new QHBoxLayout;
     row->addWidget(field_, 1);
     row->addWidget(save_);
@@ -78,7 +78,7 @@ SquidBankInfoEditor::SquidBankInfoEditor(const QString& folderURL, const std::op
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(section);
 
-    connect(model_, &SquidBankInfoEditorModel::changed, this, &SquidBankInfoEditor::refresh);
+    connect(model_, &SquidBankInfoEditorState::changed, this, &SquidBankInfoEditor::refresh);
     refresh();
 }
 

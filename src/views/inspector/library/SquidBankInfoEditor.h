@@ -8,7 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class SquidBankInfoEditorModel;
+class SquidBankInfoEditorState;
 
 // The "Bank Name" section of a Squid Salmple bank folder: a field of at most 8 characters,
 // save and revert while it differs from the stored name, the hint, and a failure in red.
@@ -18,7 +18,7 @@ public:
     SquidBankInfoEditor(const QString& folderURL, const std::optional<QString>& libraryURL,
                         QWidget* parent = nullptr);
 
-    SquidBankInfoEditorModel* model() const { return model_; }
+    SquidBankInfoEditorState* model() const { return model_; }
     void setFolder(const QString& folderURL, const std::optional<QString>& libraryURL);
 
     QLineEdit* field() const { return field_; }
@@ -33,7 +33,7 @@ protected:
 private:
     void refresh();
 
-    SquidBankInfoEditorModel* model_;
+    SquidBankInfoEditorState* model_;
     QLineEdit* field_;
     QToolButton* save_;
     QToolButton* revert_;

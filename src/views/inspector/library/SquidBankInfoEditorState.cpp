@@ -1,17 +1,17 @@
-#include "views/inspector/library/SquidBankInfoEditorModel.h"
+#include "views/inspector/library/SquidBankInfoEditorState.h"
 
 #include "library/services/SquidBankFile.h"
 #include "model/rules/RuleHelpers.h"
 
 #include <QPointer>
 
-SquidBankInfoEditorModel::SquidBankInfoEditorModel(QString folderURL, std::optional<QString> libraryURL,
+SquidBankInfoEditorState::SquidBankInfoEditorState(QString folderURL, std::optional<QString> libraryURL,
                                                    QObject* parent)
     : QObject(parent), folderURL_(std::move(folderURL)), libraryURL_(std::move(libraryURL))
 {
 }
 
-void SquidBankInfoEditorModel::setFolder(const QString& folderURL, const std::optional<QString>& libraryURL)
+void SquidBankInfoEditorState::setFolder(const QString& folderURL, const std::optional<QString>& libraryURL)
 {
     libraryURL_ = libraryURL;
     if (folderURL_ == folderURL)
@@ -24,12 +24,12 @@ void SquidBankInfoEditorModel::setFolder(const QString& folderURL, const std::op
     Q_UNUSED(loading); // a dropped task runs on to its end
 }
 
-QByteArray SquidBankInfoEditorModel::fileContent(const QString& name)
+QByteArray SquidBankInfoEditorState::fileContent(const QString& name)
 {
     return rules::leadingCharacters(name, maxCharacters).toUtf8();
 }
 
-void SquidBankInfoEditorModel::setBankName(const QString& text)
+void SquidBankInfoEditorState::setBankName(const QString& text)
 {
     const QString cut = rules::leadingCharacters(text, maxCharacters);
     if (cut == bankName_)
@@ -38,9 +38,9 @@ void SquidBankInfoEditorModel::setBankName(const QString& text)
     emit changed();
 }
 
-QCoro::Task<> SquidBankInfoEditorModel::loadBankName()
+QCoro::Task<> SquidBankInfoEditorState::loadBankName()
 {
-    QPointer<SquidBankInfoEditorModel> self(this);
+    QPointer<SquidBankInfoEditorState> self(this);
     const quint64 load = ++loads_;
     const QString folder = folderURL_;
     bankName_ = originalBankName_;
@@ -57,13 +57,13 @@ QCoro::Task<> SquidBankInfoEditorModel::loadBankName()
     emit changed();
 }
 
-QCoro::Task<> SquidBankInfoEditorModel::saveBankName()
+QCoro::Task<> SquidBankInfoEditorState::saveBankName()
 {
     if (isSaving_) {
         saveAgain_ = true;
         co_return;
     }
-    QPointer<SquidBankInfoEditorModel> self(this);
+    QPointer<SquidBankInfoEditorState> self(this);
     isSaving_ = true;
     errorMessage_.reset();
     emit changed();
@@ -88,7 +88,7 @@ QCoro::Task<> SquidBankInfoEditorModel::saveBankName()
     emit changed();
 }
 
-void SquidBankInfoEditorModel::revertBankName()
+void SquidBankInfoEditorState::revertBankName()
 {
     if (bankName_ == originalBankName_)
         return;
@@ -96,7 +96,7 @@ void SquidBankInfoEditorModel::revertBankName()
     emit changed();
 }
 
-QCoro::Task<> SquidBankInfoEditorModel::submit()
+QCoro::Task<> SquidBankInfoEditorState::submit()
 {
     if (isModified()) {
         QCoro::Task<> saving = saveBankName();

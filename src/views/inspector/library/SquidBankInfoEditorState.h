@@ -11,13 +11,13 @@
 // (never more than 8 characters), the name last loaded or saved, and the last save failure.
 // The file is read and written off the main thread; a result that arrives for a folder no
 // longer shown, or after a newer load, is dropped. Main thread only.
-class SquidBankInfoEditorModel : public QObject {
+class SquidBankInfoEditorState : public QObject {
     Q_OBJECT
 public:
     static constexpr int maxCharacters = 8;
     static inline const QString fileName = QStringLiteral("info.txt");
 
-    SquidBankInfoEditorModel(QString folderURL, std::optional<QString> libraryURL, QObject* parent = nullptr);
+    SquidBankInfoEditorState(QString folderURL, std::optional<QString> libraryURL, QObject* parent = nullptr);
 
     const QString& folderURL() const { return folderURL_; }
     // Another bank folder in the same editor: its name loads, unsaved typing is dropped.

@@ -1,4 +1,4 @@
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
@@ -44,18 +44,18 @@ const QList<QString>& musicalKeys()
 
 } // namespace
 
-MetadataEditorModel::MetadataEditorModel(SamplePtr sample, MetadataStore* store, QObject* parent)
+MetadataEditorState::MetadataEditorState(SamplePtr sample, MetadataStore* store, QObject* parent)
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
     , sections_(new MetadataSections(this))
     , queue_(EditQueue::create())
     , sample_(std::move(sample))
 {
-    connect(sections_, &MetadataSections::changed, this, &MetadataEditorModel::changed);
+    connect(sections_, &MetadataSections::changed, this, &MetadataEditorState::changed);
     followSampleMoves();
 }
 
-MetadataEditorModel::~MetadataEditorModel()
+MetadataEditorState::~MetadataEditorState()
 {
     // Notes typed and not yet saved are the user's; the queue finishes the write without us
     // (it may do so at once, so it must not call back into this half-destroyed editor).
@@ -63,9 +63,9 @@ MetadataEditorModel::~MetadataEditorModel()
         requestSave(Detached::yes);
 }
 
-bool MetadataEditorModel::isIdle() const { return queue_->isIdle(); }
+bool MetadataEditorState::isIdle() const { return queue_->isIdle(); }
 
-void MetadataEditorModel::setSample(SamplePtr sample)
+void MetadataEditorState::setSample(SamplePtr sample)
 {
     if (sample_ && sample && sample_->id() == sample->id())
         return;
@@ -76,7 +76,7 @@ void MetadataEditorModel::setSample(SamplePtr sample)
     startLoad();
 }
 
-void MetadataEditorModel::followSampleMoves()
+void MetadataEditorState::followSampleMoves()
 {
     disconnect(sampleMoves_);
     if (!sample_)
@@ -89,14 +89,14 @@ void MetadataEditorModel::followSampleMoves()
     });
 }
 
-void MetadataEditorModel::appear()
+void MetadataEditorState::appear()
 {
     if (loaded_ && notesDirty_)
         requestSave();
     startLoad();
 }
 
-void MetadataEditorModel::startLoad()
+void MetadataEditorState::startLoad()
 {
     const quint64 generation = ++generation_;
     loaded_.reset();
@@ -109,12 +109,12 @@ void MetadataEditorModel::startLoad()
     if (!sample_)
         return;
     Target target{sample_, sample_->url()};
-    QPointer<MetadataEditorModel> self(this);
+    QPointer<MetadataEditorState> self(this);
     MetadataStore* store = store_;
     queue_->enqueue([self, store, generation, target] { return load(self, store, generation, target); });
 }
 
-QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, MetadataStore* store,
+QCoro::Task<> MetadataEditorState::load(QPointer<MetadataEditorState> self, MetadataStore* store,
                                         quint64 generation, Target target)
 {
     // A load still waiting when its editor went, or another load took over, reads nothing.
@@ -142,19 +142,19 @@ QCoro::Task<> MetadataEditorModel::load(QPointer<MetadataEditorModel> self, Meta
     emit self->changed();
 }
 
-void MetadataEditorModel::requestSave(Detached detached)
+void MetadataEditorState::requestSave(Detached detached)
 {
     if (!loaded_)
         return;
     notesDirty_ = false;
-    QPointer<MetadataEditorModel> self(detached == Detached::yes ? nullptr : this);
+    QPointer<MetadataEditorState> self(detached == Detached::yes ? nullptr : this);
     MetadataStore* store = store_;
     Target target = *loaded_;
     SampleMetadata record = metadata_;
     queue_->enqueue([self, store, target, record] { return save(self, store, target, record); });
 }
 
-QCoro::Task<> MetadataEditorModel::save(QPointer<MetadataEditorModel> self, MetadataStore* store, Target target,
+QCoro::Task<> MetadataEditorState::save(QPointer<MetadataEditorState> self, MetadataStore* store, Target target,
                                         SampleMetadata record)
 {
     using Saved = std::pair<SampleMetadata, QList<QString>>;
@@ -175,9 +175,9 @@ QCoro::Task<> MetadataEditorModel::save(QPointer<MetadataEditorModel> self, Meta
     NotificationCenter::shared().postMetadataDidChange();
 }
 
-void MetadataEditorModel::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }
+void MetadataEditorState::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }
 
-void MetadataEditorModel::setNewTag(const QString& text)
+void MetadataEditorState::setNewTag(const QString& text)
 {
     if (newTag_ == text)
         return;
@@ -186,14 +186,14 @@ void MetadataEditorModel::setNewTag(const QString& text)
     emit changed();
 }
 
-bool MetadataEditorModel::canAddTag() const { return TagSuggestions::canAdd(newTag_); }
+bool MetadataEditorState::canAddTag() const { return TagSuggestions::canAdd(newTag_); }
 
-QList<QString> MetadataEditorModel::filteredSuggestions() const
+QList<QString> MetadataEditorState::filteredSuggestions() const
 {
     return TagSuggestions::filtered(newTag_, allTags_, metadata_.tags);
 }
 
-void MetadataEditorModel::addNewTag()
+void MetadataEditorState::addNewTag()
 {
     if (!canAddTag())
         return;
@@ -208,7 +208,7 @@ void MetadataEditorModel::addNewTag()
     emit changed();
 }
 
-void MetadataEditorModel::removeTag(const QString& tag)
+void MetadataEditorState::removeTag(const QString& tag)
 {
     if (!loaded_)
         return;
@@ -218,15 +218,15 @@ void MetadataEditorModel::removeTag(const QString& tag)
     emit changed();
 }
 
-void MetadataEditorModel::chooseSuggestion(const QString& tag)
+void MetadataEditorState::chooseSuggestion(const QString& tag)
 {
     setNewTag(tag);
     addNewTag();
 }
 
-int MetadataEditorModel::rating() const { return int(metadata_.rating.value_or(0)); }
+int MetadataEditorState::rating() const { return int(metadata_.rating.value_or(0)); }
 
-void MetadataEditorModel::setRating(int rating)
+void MetadataEditorState::setRating(int rating)
 {
     if (!loaded_)
         return;
@@ -239,9 +239,9 @@ void MetadataEditorModel::setRating(int rating)
     emit changed();
 }
 
-QString MetadataEditorModel::sourceText() const { return metadata_.source.value_or(QString()); }
+QString MetadataEditorState::sourceText() const { return metadata_.source.value_or(QString()); }
 
-void MetadataEditorModel::editSource(const QString& text)
+void MetadataEditorState::editSource(const QString& text)
 {
     if (!loaded_ || textOrNone(text) == metadata_.source)
         return;
@@ -250,11 +250,11 @@ void MetadataEditorModel::editSource(const QString& text)
     emit changed();
 }
 
-void MetadataEditorModel::submitSource() { requestSave(); }
+void MetadataEditorState::submitSource() { requestSave(); }
 
-QString MetadataEditorModel::keyChoice() const { return metadata_.musicalKey.value_or(noKeyChoice); }
+QString MetadataEditorState::keyChoice() const { return metadata_.musicalKey.value_or(noKeyChoice); }
 
-QList<QString> MetadataEditorModel::keyChoices() const
+QList<QString> MetadataEditorState::keyChoices() const
 {
     QList<QString> choices{noKeyChoice};
     choices.append(musicalKeys());
@@ -264,7 +264,7 @@ QList<QString> MetadataEditorModel::keyChoices() const
     return choices;
 }
 
-void MetadataEditorModel::chooseKey(const QString& choice)
+void MetadataEditorState::chooseKey(const QString& choice)
 {
     if (!loaded_)
         return;
@@ -277,14 +277,14 @@ void MetadataEditorModel::chooseKey(const QString& choice)
     emit changed();
 }
 
-QString MetadataEditorModel::bpmText(const QLocale& locale) const
+QString MetadataEditorState::bpmText(const QLocale& locale) const
 {
     if (!metadata_.bpm)
         return {};
     return locale.toString(*metadata_.bpm, 'f', QLocale::FloatingPointShortest);
 }
 
-void MetadataEditorModel::commitBpmText(const QString& text, const QLocale& locale)
+void MetadataEditorState::commitBpmText(const QString& text, const QLocale& locale)
 {
     if (!loaded_)
         return;
@@ -307,15 +307,15 @@ void MetadataEditorModel::commitBpmText(const QString& text, const QLocale& loca
     emit changed();
 }
 
-void MetadataEditorModel::submitBpm(const QString& text, const QLocale& locale)
+void MetadataEditorState::submitBpm(const QString& text, const QLocale& locale)
 {
     commitBpmText(text, locale);
     requestSave();
 }
 
-QString MetadataEditorModel::notesText() const { return metadata_.notes.value_or(QString()); }
+QString MetadataEditorState::notesText() const { return metadata_.notes.value_or(QString()); }
 
-void MetadataEditorModel::editNotes(const QString& text)
+void MetadataEditorState::editNotes(const QString& text)
 {
     if (!loaded_ || textOrNone(text) == metadata_.notes)
         return;
@@ -325,4 +325,4 @@ void MetadataEditorModel::editNotes(const QString& text)
     emit changed();
 }
 
-void MetadataEditorModel::notesFocusLost() { requestSave(); }
+void MetadataEditorState::notesFocusLost() { requestSave(); }

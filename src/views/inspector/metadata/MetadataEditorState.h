@@ -26,15 +26,15 @@ class MetadataStore;
 // The user's data is guarded three ways: a save writes only under the path whose record was
 // loaded, and triggers are ignored until that load is done; saves and loads run one at a
 // time in order; and a save keeps the derivation links the store holds at that moment.
-class MetadataEditorModel : public QObject {
+class MetadataEditorState : public QObject {
     Q_OBJECT
 public:
     // The key picker's entry for no key.
     static inline const QString noKeyChoice = QStringLiteral("—");
 
     // `store` defaults to the shared one.
-    explicit MetadataEditorModel(SamplePtr sample, MetadataStore* store = nullptr, QObject* parent = nullptr);
-    ~MetadataEditorModel() override;
+    explicit MetadataEditorState(SamplePtr sample, MetadataStore* store = nullptr, QObject* parent = nullptr);
+    ~MetadataEditorState() override;
 
     const SamplePtr& sample() const { return sample_; }
     // Another sample: notes typed and not yet saved go to the sample they were typed for,
@@ -108,9 +108,9 @@ private:
     // Detached: the save reports nothing back to this editor.
     void requestSave(Detached detached = Detached::no);
     void touch();
-    static QCoro::Task<> load(QPointer<MetadataEditorModel> self, MetadataStore* store, quint64 generation,
+    static QCoro::Task<> load(QPointer<MetadataEditorState> self, MetadataStore* store, quint64 generation,
                               Target target);
-    static QCoro::Task<> save(QPointer<MetadataEditorModel> self, MetadataStore* store, Target target,
+    static QCoro::Task<> save(QPointer<MetadataEditorState> self, MetadataStore* store, Target target,
                               SampleMetadata record);
 
     MetadataStore* store_;

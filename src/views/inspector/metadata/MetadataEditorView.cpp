@@ -8,7 +8,7 @@
 #include "views/inspector/controls/FlowLayout.h"
 #include "views/inspector/controls/RatingView.h"
 #include "views/inspector/controls/TagCloudView.h"
-#include "views/inspector/metadata/MetadataEditorModel.h"
+#include "views/inspector/metadata/MetadataEditorState.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
 
@@ -40,7 +40,7 @@ QToolButton* makeAddButton(QWidget* parent)
 } // namespace
 
 MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, QWidget* parent)
-    : QWidget(parent), model_(new MetadataEditorModel(std::move(sample), store, this))
+    : QWidget(parent), model_(new MetadataEditorState(std::move(sample), store, this))
 {
     using Section = MetadataSections::Section;
     MetadataSections* sections = &model_->sections();
@@ -68,8 +68,8 @@ MetadataEditorView::MetadataEditorView(SamplePtr sample, MetadataStore* store, Q
         if (!model_->isLoaded())
             setControlsEnabled(false);
     });
-    connect(model_, &MetadataEditorModel::changed, this, &MetadataEditorView::refresh);
-    connect(model_, &MetadataEditorModel::recordReplaced, this, [this] { showFieldTexts(true); });
+    connect(model_, &MetadataEditorState::changed, this, &MetadataEditorView::refresh);
+    connect(model_, &MetadataEditorState::recordReplaced, this, [this] { showFieldTexts(true); });
     refresh();
     showFieldTexts(true);
 }
@@ -85,10 +85,10 @@ QWidget* MetadataEditorView::buildTags()
     tagField_->setObjectName(QStringLiteral("tagField"));
     tagField_->setPlaceholderText(QStringLiteral("Add tag..."));
     tagField_->setClearButtonEnabled(false);
-    connect(tagField_, &QLineEdit::textEdited, model_, &MetadataEditorModel::setNewTag);
-    connect(tagField_, &QLineEdit::returnPressed, model_, &MetadataEditorModel::addNewTag);
+    connect(tagField_, &QLineEdit::textEdited, model_, &MetadataEditorState::setNewTag);
+    connect(tagField_, &QLineEdit::returnPressed, model_, &MetadataEditorState::addNewTag);
     addTagButton_ = makeAddButton(box);
-    connect(addTagButton_, &QToolButton::clicked, model_, &MetadataEditorModel::addNewTag);
+    connect(addTagButton_, &QToolButton::clicked, model_, &MetadataEditorState::addNewTag);
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     row->addWidget(tagField_, 1);
@@ -123,14 +123,14 @@ QWidget* MetadataEditorView::buildDetails()
 {
     rating_ = new RatingView;
     rating_->setObjectName(QStringLiteral("rating"));
-    connect(rating_, &RatingView::ratingChanged, model_, &MetadataEditorModel::setRating);
+    connect(rating_, &RatingView::ratingChanged, model_, &MetadataEditorState::setRating);
 
     source_ = new QLineEdit;
     source_->setObjectName(QStringLiteral("source"));
     source_->setPlaceholderText(QStringLiteral("e.g., Splice"));
     source_->setFixedWidth(fieldWidth);
-    connect(source_, &QLineEdit::textEdited, model_, &MetadataEditorModel::editSource);
-    connect(source_, &QLineEdit::returnPressed, model_, &MetadataEditorModel::submitSource);
+    connect(source_, &QLineEdit::textEdited, model_, &MetadataEditorState::editSource);
+    connect(source_, &QLineEdit::returnPressed, model_, &MetadataEditorState::submitSource);
 
     key_ = new QComboBox;
     key_->setObjectName(QStringLiteral("key"));

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 class CollapsibleSection;
-class MetadataEditorModel;
+class MetadataEditorState;
 class MetadataStore;
 class QComboBox;
 class QLineEdit;
@@ -19,7 +19,7 @@ class RatingView;
 class TagCloudView;
 
 // The metadata editor of one sample: "Tags", "Details" and "Notes" as collapsible sections
-// over a MetadataEditorModel. The controls stay disabled until the sample's record is loaded.
+// over a MetadataEditorState. The controls stay disabled until the sample's record is loaded.
 class MetadataEditorView : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +31,7 @@ public:
     // `store` defaults to the shared one.
     explicit MetadataEditorView(SamplePtr sample, MetadataStore* store = nullptr, QWidget* parent = nullptr);
 
-    MetadataEditorModel* model() const { return model_; }
+    MetadataEditorState* model() const { return model_; }
     void setSample(SamplePtr sample);
 
     CollapsibleSection* tagsSection() const { return tagsSection_; }
@@ -62,7 +62,7 @@ private:
     // Writes the record into the text fields; focused fields keep their typing unless forced.
     void showFieldTexts(bool force);
 
-    MetadataEditorModel* model_;
+    MetadataEditorState* model_;
     CollapsibleSection* tagsSection_;
     CollapsibleSection* detailsSection_;
     CollapsibleSection* notesSection_;

@@ -1,4 +1,4 @@
-#include "views/inspector/metadata/MultiSampleMetadataEditorModel.h"
+#include "views/inspector/metadata/MultiSampleMetadataEditorState.h"
 
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
@@ -19,7 +19,7 @@ QList<QString> tagsOf(const SamplePtr& sample)
 
 } // namespace
 
-MultiSampleMetadataEditorModel::MultiSampleMetadataEditorModel(QList<SamplePtr> samples, MetadataStore* store,
+MultiSampleMetadataEditorState::MultiSampleMetadataEditorState(QList<SamplePtr> samples, MetadataStore* store,
                                                                QObject* parent)
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
@@ -27,21 +27,21 @@ MultiSampleMetadataEditorModel::MultiSampleMetadataEditorModel(QList<SamplePtr> 
     , samples_(std::move(samples))
 {
     for (const SamplePtr& sample : std::as_const(samples_))
-        connect(sample.get(), &Sample::metadataChanged, this, &MultiSampleMetadataEditorModel::changed);
+        connect(sample.get(), &Sample::metadataChanged, this, &MultiSampleMetadataEditorState::changed);
 }
 
-MultiSampleMetadataEditorModel::~MultiSampleMetadataEditorModel() = default;
+MultiSampleMetadataEditorState::~MultiSampleMetadataEditorState() = default;
 
-bool MultiSampleMetadataEditorModel::isIdle() const { return queue_->isIdle(); }
+bool MultiSampleMetadataEditorState::isIdle() const { return queue_->isIdle(); }
 
-void MultiSampleMetadataEditorModel::appear()
+void MultiSampleMetadataEditorState::appear()
 {
-    QPointer<MultiSampleMetadataEditorModel> self(this);
+    QPointer<MultiSampleMetadataEditorState> self(this);
     MetadataStore* store = store_;
     queue_->enqueue([self, store] { return loadAllTags(self, store); });
 }
 
-QCoro::Task<> MultiSampleMetadataEditorModel::loadAllTags(QPointer<MultiSampleMetadataEditorModel> self,
+QCoro::Task<> MultiSampleMetadataEditorState::loadAllTags(QPointer<MultiSampleMetadataEditorState> self,
                                                           MetadataStore* store)
 {
     if (!self)
@@ -54,7 +54,7 @@ QCoro::Task<> MultiSampleMetadataEditorModel::loadAllTags(QPointer<MultiSampleMe
     emit self->changed();
 }
 
-QList<QString> MultiSampleMetadataEditorModel::commonTags() const
+QList<QString> MultiSampleMetadataEditorState::commonTags() const
 {
     if (samples_.isEmpty())
         return {};
@@ -67,7 +67,7 @@ QList<QString> MultiSampleMetadataEditorModel::commonTags() const
     return sortedInCodePointOrder(common.values());
 }
 
-QList<QString> MultiSampleMetadataEditorModel::partialTags() const
+QList<QString> MultiSampleMetadataEditorState::partialTags() const
 {
     QSet<QString> all;
     for (const SamplePtr& sample : samples_) {
@@ -79,12 +79,12 @@ QList<QString> MultiSampleMetadataEditorModel::partialTags() const
     return sortedInCodePointOrder(all.values());
 }
 
-QString MultiSampleMetadataEditorModel::countText() const
+QString MultiSampleMetadataEditorState::countText() const
 {
     return QString::number(samples_.size()) + QStringLiteral(" samples selected");
 }
 
-void MultiSampleMetadataEditorModel::setNewTag(const QString& text)
+void MultiSampleMetadataEditorState::setNewTag(const QString& text)
 {
     if (newTag_ == text)
         return;
@@ -93,14 +93,14 @@ void MultiSampleMetadataEditorModel::setNewTag(const QString& text)
     emit changed();
 }
 
-bool MultiSampleMetadataEditorModel::canAddTag() const { return TagSuggestions::canAdd(newTag_); }
+bool MultiSampleMetadataEditorState::canAddTag() const { return TagSuggestions::canAdd(newTag_); }
 
-QList<QString> MultiSampleMetadataEditorModel::filteredSuggestions() const
+QList<QString> MultiSampleMetadataEditorState::filteredSuggestions() const
 {
     return TagSuggestions::filtered(newTag_, allTags_, commonTags());
 }
 
-void MultiSampleMetadataEditorModel::addTagToAll()
+void MultiSampleMetadataEditorState::addTagToAll()
 {
     const QString tag = trimHorizontalSpace(newTag_);
     if (tag.isEmpty())
@@ -112,28 +112,28 @@ void MultiSampleMetadataEditorModel::addTagToAll()
     addTagToAllSamples(tag);
 }
 
-void MultiSampleMetadataEditorModel::chooseSuggestion(const QString& tag)
+void MultiSampleMetadataEditorState::chooseSuggestion(const QString& tag)
 {
     setNewTag(tag);
     addTagToAll();
 }
 
-void MultiSampleMetadataEditorModel::addTagToAllSamples(const QString& tag)
+void MultiSampleMetadataEditorState::addTagToAllSamples(const QString& tag)
 {
-    QPointer<MultiSampleMetadataEditorModel> self(this);
+    QPointer<MultiSampleMetadataEditorState> self(this);
     MetadataStore* store = store_;
     QList<SamplePtr> samples = samples_;
     queue_->enqueue([self, store, samples, tag] { return addToAll(self, store, samples, tag); });
 }
 
-void MultiSampleMetadataEditorModel::removeTagFromAllSamples(const QString& tag)
+void MultiSampleMetadataEditorState::removeTagFromAllSamples(const QString& tag)
 {
     MetadataStore* store = store_;
     QList<SamplePtr> samples = samples_;
     queue_->enqueue([store, samples, tag] { return removeFromAll(store, samples, tag); });
 }
 
-QCoro::Task<> MultiSampleMetadataEditorModel::addToAll(QPointer<MultiSampleMetadataEditorModel> self,
+QCoro::Task<> MultiSampleMetadataEditorState::addToAll(QPointer<MultiSampleMetadataEditorState> self,
                                                        MetadataStore* store, QList<SamplePtr> samples, QString tag)
 {
     for (const SamplePtr& sample : samples) {
@@ -153,7 +153,7 @@ QCoro::Task<> MultiSampleMetadataEditorModel::addToAll(QPointer<MultiSampleMetad
     NotificationCenter::shared().postMetadataDidChange();
 }
 
-QCoro::Task<> MultiSampleMetadataEditorModel::removeFromAll(MetadataStore* store, QList<SamplePtr> samples,
+QCoro::Task<> MultiSampleMetadataEditorState::removeFromAll(MetadataStore* store, QList<SamplePtr> samples,
                                                             QString tag)
 {
     const QString removed = tag.toLower();

@@ -18,13 +18,13 @@ class MetadataStore;
 // some carry, and adding or removing a tag on all of them. Each change goes to the store
 // sample by sample, strictly in order, and ends with one "metadataDidChange"; changes asked
 // for in quick succession run one after another. Main thread only.
-class MultiSampleMetadataEditorModel : public QObject {
+class MultiSampleMetadataEditorState : public QObject {
     Q_OBJECT
 public:
     // `store` defaults to the shared one.
-    explicit MultiSampleMetadataEditorModel(QList<SamplePtr> samples, MetadataStore* store = nullptr,
+    explicit MultiSampleMetadataEditorState(QList<SamplePtr> samples, MetadataStore* store = nullptr,
                                             QObject* parent = nullptr);
-    ~MultiSampleMetadataEditorModel() override;
+    ~MultiSampleMetadataEditorState() override;
 
     const QList<SamplePtr>& samples() const { return samples_; }
     // The editor came on screen: the known tags load.
@@ -54,8 +54,8 @@ signals:
     void changed();
 
 private:
-    static QCoro::Task<> loadAllTags(QPointer<MultiSampleMetadataEditorModel> self, MetadataStore* store);
-    static QCoro::Task<> addToAll(QPointer<MultiSampleMetadataEditorModel> self, MetadataStore* store,
+    static QCoro::Task<> loadAllTags(QPointer<MultiSampleMetadataEditorState> self, MetadataStore* store);
+    static QCoro::Task<> addToAll(QPointer<MultiSampleMetadataEditorState> self, MetadataStore* store,
                                   QList<SamplePtr> samples, QString tag);
     static QCoro::Task<> removeFromAll(MetadataStore* store, QList<SamplePtr> samples, QString tag);
 

@@ -6,7 +6,7 @@
 #include "views/inspector/controls/CapsuleChip.h"
 #include "views/inspector/controls/FlowLayout.h"
 #include "views/inspector/controls/TagCloudView.h"
-#include "views/inspector/metadata/MultiSampleMetadataEditorModel.h"
+#include "views/inspector/metadata/MultiSampleMetadataEditorState.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
 
@@ -19,7 +19,7 @@
 
 MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> samples, MetadataStore* store,
                                                              QWidget* parent)
-    : QWidget(parent), model_(new MultiSampleMetadataEditorModel(std::move(samples), store, this))
+    : QWidget(parent), model_(new MultiSampleMetadataEditorState(std::move(samples), store, this))
 {
     auto* title = new QLabel(QStringLiteral("Tags"), this);
     setTextStyle(title, TextStyle::subheadline, QFont::DemiBold);
@@ -42,13 +42,13 @@ MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> sa
     tagField_ = new QLineEdit(this);
     tagField_->setObjectName(QStringLiteral("tagField"));
     tagField_->setPlaceholderText(QStringLiteral("Add tag to all..."));
-    connect(tagField_, &QLineEdit::textEdited, model_, &MultiSampleMetadataEditorModel::setNewTag);
-    connect(tagField_, &QLineEdit::returnPressed, model_, &MultiSampleMetadataEditorModel::addTagToAll);
+    connect(tagField_, &QLineEdit::textEdited, model_, &MultiSampleMetadataEditorState::setNewTag);
+    connect(tagField_, &QLineEdit::returnPressed, model_, &MultiSampleMetadataEditorState::addTagToAll);
     addTagButton_ = new QToolButton(this);
     addTagButton_->setObjectName(QStringLiteral("addTag"));
     addTagButton_->setAutoRaise(true);
     addTagButton_->setIcon(SymbolIcons::icon(QStringLiteral("plus.circle.fill")));
-    connect(addTagButton_, &QToolButton::clicked, model_, &MultiSampleMetadataEditorModel::addTagToAll);
+    connect(addTagButton_, &QToolButton::clicked, model_, &MultiSampleMetadataEditorState::addTagToAll);
     auto* addRow = new QHBoxLayout;
     addRow->setSpacing(4);
     addRow->addWidget(tagField_, 1);
@@ -70,7 +70,7 @@ MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> sa
     layout->addWidget(count_);
     layout->addStretch(1);
 
-    connect(model_, &MultiSampleMetadataEditorModel::changed, this, &MultiSampleMetadataEditorView::refresh);
+    connect(model_, &MultiSampleMetadataEditorState::changed, this, &MultiSampleMetadataEditorView::refresh);
     refresh();
 }
 

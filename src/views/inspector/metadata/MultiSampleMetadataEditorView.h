@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class MetadataStore;
-class MultiSampleMetadataEditorModel;
+class MultiSampleMetadataEditorState;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -23,7 +23,7 @@ public:
     explicit MultiSampleMetadataEditorView(QList<SamplePtr> samples, MetadataStore* store = nullptr,
                                            QWidget* parent = nullptr);
 
-    MultiSampleMetadataEditorModel* model() const { return model_; }
+    MultiSampleMetadataEditorState* model() const { return model_; }
     TagCloudView* tagCloud() const { return tagCloud_; }
     QWidget* partialRow() const { return partialRow_; }
     QWidget* partialChips() const { return partialChips_; }
@@ -38,7 +38,7 @@ protected:
 private:
     void refresh();
 
-    MultiSampleMetadataEditorModel* model_;
+    MultiSampleMetadataEditorState* model_;
     TagCloudView* tagCloud_;
     QWidget* partialRow_;
     QWidget* partialChips_;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/inspector/sample/SampleInspectorModel.h"
+#include "views/inspector/sample/SampleInspectorState.h"
 
 #include <QWidget>
 

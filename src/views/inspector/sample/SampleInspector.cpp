@@ -11,10 +11,10 @@
 
 SampleInspector::SampleInspector(SamplePtr sample, const MakeSampleView& makePlayer, LibraryManager* libraryManager,
                                  SampleLibraryPtr library, NavigateToSample onNavigateToSample,
-                                 SampleInspectorModel::AnalysisRequest analysisRequest, MetadataStore* store,
+                                 SampleInspectorState::AnalysisRequest analysisRequest, MetadataStore* store,
                                  QWidget* parent)
     : QWidget(parent)
-    , model_(new SampleInspectorModel(std::move(sample), libraryManager, std::move(library),
+    , model_(new SampleInspectorState(std::move(sample), libraryManager, std::move(library),
                                       std::move(analysisRequest), this))
     , onNavigate_(std::move(onNavigateToSample))
     , store_(store)
@@ -30,12 +30,12 @@ SampleInspector::SampleInspector(SamplePtr sample, const MakeSampleView& makePla
     layout->addWidget(tabBar_);
     layout->addStretch(1);
 
-    connect(tabBar_, &InspectorTabBar::tabPressed, model_, &SampleInspectorModel::setSelectedTab);
-    connect(model_, &SampleInspectorModel::selectedTabChanged, this, [this] {
+    connect(tabBar_, &InspectorTabBar::tabPressed, model_, &SampleInspectorState::setSelectedTab);
+    connect(model_, &SampleInspectorState::selectedTabChanged, this, [this] {
         tabBar_->setSelected(model_->selectedTab());
         showTab();
     });
-    connect(model_, &SampleInspectorModel::statusChanged, this, &SampleInspector::refreshHeader);
+    connect(model_, &SampleInspectorState::statusChanged, this, &SampleInspector::refreshHeader);
     showTab();
 }
 

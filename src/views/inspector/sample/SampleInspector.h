@@ -3,7 +3,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/common/SampleView.h"
-#include "views/inspector/sample/SampleInspectorModel.h"
+#include "views/inspector/sample/SampleInspectorState.h"
 #include "views/inspector/sample/SampleUsageTabView.h"
 
 #include <QWidget>
@@ -22,10 +22,10 @@ class SampleInspector : public QWidget {
 public:
     SampleInspector(SamplePtr sample, const MakeSampleView& makePlayer, LibraryManager* libraryManager,
                     SampleLibraryPtr library, NavigateToSample onNavigateToSample,
-                    SampleInspectorModel::AnalysisRequest analysisRequest = {}, MetadataStore* store = nullptr,
+                    SampleInspectorState::AnalysisRequest analysisRequest = {}, MetadataStore* store = nullptr,
                     QWidget* parent = nullptr);
 
-    SampleInspectorModel* model() const { return model_; }
+    SampleInspectorState* model() const { return model_; }
     void setSample(SamplePtr sample, SampleLibraryPtr library);
 
     InspectorHeader* header() const { return header_; }
@@ -42,7 +42,7 @@ private:
     void refreshHeader();
     void showTab();
 
-    SampleInspectorModel* model_;
+    SampleInspectorState* model_;
     NavigateToSample onNavigate_;
     MetadataStore* store_;
     InspectorHeader* header_;

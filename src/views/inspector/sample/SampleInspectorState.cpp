@@ -1,4 +1,4 @@
-#include "views/inspector/sample/SampleInspectorModel.h"
+#include "views/inspector/sample/SampleInspectorState.h"
 
 #include "library/manager/LibraryManager.h"
 #include "views/inspector/blocks/InspectorFormatting.h"
@@ -17,7 +17,7 @@ std::optional<SampleInspectorTab> sampleInspectorTabFromString(const QString& te
     return std::nullopt;
 }
 
-SampleInspectorModel::SampleInspectorModel(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
+SampleInspectorState::SampleInspectorState(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
                                            AnalysisRequest request, QObject* parent)
     : QObject(parent)
     , sample_(std::move(sample))
@@ -34,7 +34,7 @@ SampleInspectorModel::SampleInspectorModel(SamplePtr sample, LibraryManager* lib
     watchSample();
 }
 
-void SampleInspectorModel::watchSample()
+void SampleInspectorState::watchSample()
 {
     delete sampleWatch_;
     sampleWatch_ = new QObject(this);
@@ -42,7 +42,7 @@ void SampleInspectorModel::watchSample()
         connect(sample_.get(), signal, sampleWatch_, [this] { emit statusChanged(); });
 }
 
-void SampleInspectorModel::setSample(SamplePtr sample, SampleLibraryPtr library)
+void SampleInspectorState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
     library_ = std::move(library);
     if (sample_->id() == sample->id())
@@ -52,18 +52,18 @@ void SampleInspectorModel::setSample(SamplePtr sample, SampleLibraryPtr library)
     requestAnalysis();
 }
 
-LibraryManager* SampleInspectorModel::libraryManager() const { return libraryManager_; }
+LibraryManager* SampleInspectorState::libraryManager() const { return libraryManager_; }
 
-void SampleInspectorModel::appear() { requestAnalysis(); }
+void SampleInspectorState::appear() { requestAnalysis(); }
 
-void SampleInspectorModel::requestAnalysis()
+void SampleInspectorState::requestAnalysis()
 {
     if (sample_->isAnalyzed() || !libraryManager_ || !library_)
         return;
     runRequest(request_, sample_, library_->collectionType());
 }
 
-QCoro::Task<> SampleInspectorModel::askManager(QPointer<LibraryManager> manager, SamplePtr sample,
+QCoro::Task<> SampleInspectorState::askManager(QPointer<LibraryManager> manager, SamplePtr sample,
                                                CollectionType type)
 {
     if (!manager)
@@ -72,14 +72,14 @@ QCoro::Task<> SampleInspectorModel::askManager(QPointer<LibraryManager> manager,
     co_await analysis;
 }
 
-QCoro::Task<> SampleInspectorModel::runRequest(AnalysisRequest request, SamplePtr sample, CollectionType type)
+QCoro::Task<> SampleInspectorState::runRequest(AnalysisRequest request, SamplePtr sample, CollectionType type)
 {
     // The manager updates the sample; the views follow its signals.
     QCoro::Task<> running = request(std::move(sample), std::move(type));
     co_await running;
 }
 
-void SampleInspectorModel::setSelectedTab(SampleInspectorTab tab)
+void SampleInspectorState::setSelectedTab(SampleInspectorTab tab)
 {
     if (selectedTab_ == tab)
         return;
@@ -87,7 +87,7 @@ void SampleInspectorModel::setSelectedTab(SampleInspectorTab tab)
     emit selectedTabChanged();
 }
 
-QString SampleInspectorModel::headerIcon() const { return sample_->statusIcon(); }
-QColor SampleInspectorModel::headerColor() const { return sampleStatusColor(*sample_); }
-QString SampleInspectorModel::title() const { return sample_->name(); }
-QString SampleInspectorModel::subtitle() const { return sample_->fileExtension().toUpper(); }
+QString SampleInspectorState::headerIcon() const { return sample_->statusIcon(); }
+QColor SampleInspectorState::headerColor() const { return sampleStatusColor(*sample_); }
+QString SampleInspectorState::title() const { return sample_->name(); }
+QString SampleInspectorState::subtitle() const { return sample_->fileExtension().toUpper(); }

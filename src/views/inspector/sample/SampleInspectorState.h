@@ -23,13 +23,13 @@ std::optional<SampleInspectorTab> sampleInspectorTabFromString(const QString& te
 // The sample inspector's state: the sample shown, its library, the chosen tab (kept while the
 // same inspector shows one sample after another), and the request for analysis that showing
 // an unanalysed sample makes, once per appearance or change of sample. Main thread only.
-class SampleInspectorModel : public QObject {
+class SampleInspectorState : public QObject {
     Q_OBJECT
 public:
     // How analysis is asked for; by default the library manager's priority analysis.
     using AnalysisRequest = std::function<QCoro::Task<>(SamplePtr sample, CollectionType type)>;
 
-    SampleInspectorModel(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
+    SampleInspectorState(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
                          AnalysisRequest request = {}, QObject* parent = nullptr);
 
     const SamplePtr& sample() const { return sample_; }

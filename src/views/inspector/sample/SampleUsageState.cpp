@@ -1,4 +1,4 @@
-#include "views/inspector/sample/SampleUsageModel.h"
+#include "views/inspector/sample/SampleUsageState.h"
 
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorofuture.h>
 
-SampleUsageModel::SampleUsageModel(SamplePtr sample, LibraryManager* libraryManager, MetadataStore* store,
+SampleUsageState::SampleUsageState(SamplePtr sample, LibraryManager* libraryManager, MetadataStore* store,
                                    QObject* parent)
     : QObject(parent)
     , sample_(std::move(sample))
@@ -17,7 +17,7 @@ SampleUsageModel::SampleUsageModel(SamplePtr sample, LibraryManager* libraryMana
 {
 }
 
-void SampleUsageModel::setSample(SamplePtr sample)
+void SampleUsageState::setSample(SamplePtr sample)
 {
     if (sample_ && sample && sample_->id() == sample->id())
         return;
@@ -25,7 +25,7 @@ void SampleUsageModel::setSample(SamplePtr sample)
     load();
 }
 
-void SampleUsageModel::load()
+void SampleUsageState::load()
 {
     const quint64 generation = ++generation_;
     isLoading_ = true;
@@ -33,7 +33,7 @@ void SampleUsageModel::load()
     run(this, store_, generation, sample_->url());
 }
 
-QCoro::Task<> SampleUsageModel::run(QPointer<SampleUsageModel> self, MetadataStore* store, quint64 generation,
+QCoro::Task<> SampleUsageState::run(QPointer<SampleUsageState> self, MetadataStore* store, quint64 generation,
                                     QString path)
 {
     QFuture<Found> reading = onMetadataStore([store, path] {

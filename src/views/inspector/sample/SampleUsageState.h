@@ -18,11 +18,11 @@ class MetadataStore;
 // and the files derived from it, each checked for existence and placed in a library. Loads
 // read the store and the disk off the main thread; a load overtaken by a newer one publishes
 // nothing. Main thread only.
-class SampleUsageModel : public QObject {
+class SampleUsageState : public QObject {
     Q_OBJECT
 public:
     // `store` defaults to the shared one; without a manager no file is placed in a library.
-    SampleUsageModel(SamplePtr sample, LibraryManager* libraryManager, MetadataStore* store = nullptr,
+    SampleUsageState(SamplePtr sample, LibraryManager* libraryManager, MetadataStore* store = nullptr,
                      QObject* parent = nullptr);
 
     const SamplePtr& sample() const { return sample_; }
@@ -42,7 +42,7 @@ private:
         std::optional<std::pair<QString, bool>> source; // path, exists
         QList<std::pair<QString, bool>> derived;
     };
-    static QCoro::Task<> run(QPointer<SampleUsageModel> self, MetadataStore* store, quint64 generation, QString path);
+    static QCoro::Task<> run(QPointer<SampleUsageState> self, MetadataStore* store, quint64 generation, QString path);
 
     SamplePtr sample_;
     QPointer<LibraryManager> libraryManager_;

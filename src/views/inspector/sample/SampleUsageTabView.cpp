@@ -6,7 +6,7 @@
 #include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"
-#include "views/inspector/sample/SampleUsageModel.h"
+#include "views/inspector/sample/SampleUsageState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,7 +71,7 @@ RelationshipRow::RelationshipRow(const RelationshipInfo& info, NavigateToSample 
 SampleUsageTabView::SampleUsageTabView(SamplePtr sample, LibraryManager* libraryManager,
                                        NavigateToSample onNavigateToSample, MetadataStore* store, QWidget* parent)
     : QWidget(parent)
-    , model_(new SampleUsageModel(std::move(sample), libraryManager, store, this))
+    , model_(new SampleUsageState(std::move(sample), libraryManager, store, this))
     , onNavigate_(std::move(onNavigateToSample))
 {
     loading_ = new QWidget(this);
@@ -114,7 +114,7 @@ SampleUsageTabView::SampleUsageTabView(SamplePtr sample, LibraryManager* library
     layout->addWidget(usedIn_);
     layout->addStretch(1);
 
-    connect(model_, &SampleUsageModel::changed, this, &SampleUsageTabView::refresh);
+    connect(model_, &SampleUsageState::changed, this, &SampleUsageTabView::refresh);
     refresh();
 }
 

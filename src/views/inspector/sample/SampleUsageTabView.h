@@ -13,7 +13,7 @@ class LineLimitedLabel;
 class MetadataStore;
 class QLabel;
 class QToolButton;
-class SampleUsageModel;
+class SampleUsageState;
 
 using NavigateToSample = std::function<void(const QString& path)>;
 
@@ -45,7 +45,7 @@ public:
     SampleUsageTabView(SamplePtr sample, LibraryManager* libraryManager, NavigateToSample onNavigateToSample,
                        MetadataStore* store = nullptr, QWidget* parent = nullptr);
 
-    SampleUsageModel* model() const { return model_; }
+    SampleUsageState* model() const { return model_; }
     void setSample(SamplePtr sample);
 
     // What is on screen below the divider: the loading row, the empty state, or the sections.
@@ -61,7 +61,7 @@ protected:
 private:
     void refresh();
 
-    SampleUsageModel* model_;
+    SampleUsageState* model_;
     NavigateToSample onNavigate_;
     QWidget* loading_;
     QWidget* empty_;

@@ -4,7 +4,7 @@
 #include "model/templates/PresetManager.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -61,9 +61,9 @@ QAction* addChoice(QMenu* menu, const QIcon& icon, const QString& text, bool cur
 
 } // namespace
 
-void populateLibraryMenu(QMenu& menu, LibrarySidebarModel& sidebar, const SampleLibraryPtr& library)
+void populateLibraryMenu(QMenu& menu, LibrarySidebarState& sidebar, const SampleLibraryPtr& library)
 {
-    LibrarySidebarModel* model = &sidebar;
+    LibrarySidebarState* model = &sidebar;
     const auto add = [model](QMenu* into, const QIcon& icon, const QString& text, auto action) {
         QObject::connect(into->addAction(icon, text), &QAction::triggered, model, std::move(action));
     };

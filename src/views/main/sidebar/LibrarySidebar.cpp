@@ -1,7 +1,7 @@
 #include "views/main/sidebar/LibrarySidebar.h"
 
 #include "views/common/icons/SymbolIcons.h"
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarStatusRow.h"
 
@@ -42,7 +42,7 @@ protected:
 // coordinates, which move with the height it sets.
 class LibrarySidebar::DividerHandle : public QWidget {
 public:
-    DividerHandle(LibrarySidebarModel* model, QWidget* parent) : QWidget(parent), model_(model)
+    DividerHandle(LibrarySidebarState* model, QWidget* parent) : QWidget(parent), model_(model)
     {
         setObjectName(QStringLiteral("sidebarDividerHandle"));
         setCursor(Qt::SizeVerCursor);
@@ -82,7 +82,7 @@ protected:
     }
 
 private:
-    LibrarySidebarModel* model_;
+    LibrarySidebarState* model_;
     bool pressed_ = false;
     bool dragging_ = false;
     double grabbedAt_ = 0;
@@ -90,16 +90,16 @@ private:
 };
 
 LibrarySidebar::LibrarySidebar(SidebarArguments arguments, QWidget* parent)
-    : QWidget(parent), model_(std::make_unique<LibrarySidebarModel>(std::move(arguments)))
+    : QWidget(parent), model_(std::make_unique<LibrarySidebarState>(std::move(arguments)))
 {
     setObjectName(QStringLiteral("sidebar"));
     setWindowTitle(QStringLiteral("Cratewright"));
     setAutoFillBackground(true);
-    LibrarySidebarModel* model = model_.get();
+    LibrarySidebarState* model = model_.get();
 
-    sampleList_ = new SidebarListView(model, LibrarySidebarModel::List::samples, this);
+    sampleList_ = new SidebarListView(model, LibrarySidebarState::List::samples, this);
     sampleList_->setObjectName(QStringLiteral("sampleLibraryList"));
-    collectionList_ = new SidebarListView(model, LibrarySidebarModel::List::collections, this);
+    collectionList_ = new SidebarListView(model, LibrarySidebarState::List::collections, this);
     collectionList_->setObjectName(QStringLiteral("collectionList"));
     divider_ = new SeparatorLine(this);
     dividerHandle_ = new DividerHandle(model, this);
@@ -143,9 +143,9 @@ LibrarySidebar::LibrarySidebar(SidebarArguments arguments, QWidget* parent)
     strip->addWidget(new SeparatorLine(bottomStrip_));
     strip->addLayout(addRow);
 
-    connect(model, &LibrarySidebarModel::heightRulesChanged, this, &LibrarySidebar::relayout);
-    connect(model, &LibrarySidebarModel::statusStripChanged, this, &LibrarySidebar::relayout);
-    connect(model, &LibrarySidebarModel::scrollRequested, this, &LibrarySidebar::scrollToFolder);
+    connect(model, &LibrarySidebarState::heightRulesChanged, this, &LibrarySidebar::relayout);
+    connect(model, &LibrarySidebarState::statusStripChanged, this, &LibrarySidebar::relayout);
+    connect(model, &LibrarySidebarState::scrollRequested, this, &LibrarySidebar::scrollToFolder);
     relayout();
 }
 

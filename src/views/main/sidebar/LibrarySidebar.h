@@ -6,14 +6,14 @@
 
 #include <memory>
 
-class LibrarySidebarModel;
+class LibrarySidebarState;
 class QToolButton;
 class SidebarListView;
 class SidebarStatusRow;
 
 // The main window's sidebar column: the "Samples" list above a draggable divider, the
 // collections list below it, and at the bottom the scan or pre-caching status and the "Add"
-// menu. Its state and rules are the LibrarySidebarModel it owns; this class lays them out and
+// menu. Its state and rules are the LibrarySidebarState it owns; this class lays them out and
 // passes the divider's drags on.
 class LibrarySidebar : public QWidget {
     Q_OBJECT
@@ -21,7 +21,7 @@ public:
     explicit LibrarySidebar(SidebarArguments arguments, QWidget* parent = nullptr);
     ~LibrarySidebar() override;
 
-    LibrarySidebarModel& model() const { return *model_; }
+    LibrarySidebarState& model() const { return *model_; }
     SidebarListView* sampleList() const { return sampleList_; }
     SidebarListView* collectionList() const { return collectionList_; }
     // The 1-point line under the "Samples" list and the band over it that takes the drags.
@@ -43,7 +43,7 @@ private:
     void relayout();
     void scrollToFolder(const QString& folderID);
 
-    std::unique_ptr<LibrarySidebarModel> model_;
+    std::unique_ptr<LibrarySidebarState> model_;
     SidebarListView* sampleList_;
     SidebarListView* collectionList_;
     QWidget* divider_;

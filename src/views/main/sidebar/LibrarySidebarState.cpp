@@ -1,4 +1,4 @@
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarDropDelegate.h"
 
 #include "library/manager/LibraryManager.h"
@@ -29,9 +29,9 @@ QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr libr
 } // namespace
 
 // Listens to one library, its samples and, while it is expanded, the folder nodes of its tree.
-class LibrarySidebarModel::LibraryWatch : public QObject {
+class LibrarySidebarState::LibraryWatch : public QObject {
 public:
-    LibraryWatch(LibrarySidebarModel* model, SampleLibraryPtr library)
+    LibraryWatch(LibrarySidebarState* model, SampleLibraryPtr library)
         : QObject(model), model_(model), library_(std::move(library))
     {
         SampleLibrary* l = library_.get();
@@ -78,14 +78,14 @@ private:
         model_->rebuild();
     }
 
-    LibrarySidebarModel* model_;
+    LibrarySidebarState* model_;
     SampleLibraryPtr library_;
     FolderTreeWatch folderWatch_;
     bool watchingTree_ = false;
     bool treeStale_ = true;
 };
 
-LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* parent)
+LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* parent)
     : QObject(parent), arguments_(std::move(arguments)),
       revealFolder_([](const QString& folder) {
           // A folder that is gone opens nothing, not the file browser's error.
@@ -95,11 +95,11 @@ LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* pa
       layout_(new SidebarLayoutState(this)),
       dropHighlights_(new SidebarDropHighlights(this))
 {
-    connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarModel::rebuild);
-    connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarModel::heightRulesChanged);
+    connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarState::rebuild);
+    connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarState::heightRulesChanged);
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
-    connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarModel::rebuild);
+    connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarState::rebuild);
 
     LibraryManager* manager = arguments_.libraryManager;
     const auto strip = [this] { emit statusStripChanged(); };
@@ -109,7 +109,7 @@ LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* pa
         emit statusStripChanged();
     });
     connect(manager, &LibraryManager::selectedLibraryChanged, this, [this] { emit rowsRestyled(); });
-    connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarModel::rebuild);
+    connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarState::rebuild);
     connect(manager, &LibraryManager::isPrecachingWaveformsChanged, this, strip);
     connect(manager, &LibraryManager::precachingLibraryNameChanged, this, strip);
     connect(manager, &LibraryManager::precachingProgressChanged, this, strip);
@@ -123,18 +123,18 @@ LibrarySidebarModel::LibrarySidebarModel(SidebarArguments arguments, QObject* pa
     rebuild();
 }
 
-LibrarySidebarModel::~LibrarySidebarModel() = default;
+LibrarySidebarState::~LibrarySidebarState() = default;
 
 // --- rows -------------------------------------------------------------------------------------------
 
-bool LibrarySidebarModel::showsSampleLibraryArea() const
+bool LibrarySidebarState::showsSampleLibraryArea() const
 {
     const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
     return std::any_of(libraries.cbegin(), libraries.cend(),
                        [](const SampleLibraryPtr& library) { return library->isMasterLibrary(); });
 }
 
-void LibrarySidebarModel::watchLibraries()
+void LibrarySidebarState::watchLibraries()
 {
     qDeleteAll(watches_);
     watches_.clear();
@@ -142,13 +142,13 @@ void LibrarySidebarModel::watchLibraries()
         watches_.append(new LibraryWatch(this, library));
 }
 
-void LibrarySidebarModel::scheduleRebuild()
+void LibrarySidebarState::scheduleRebuild()
 {
     if (!rebuildTimer_.isActive())
         rebuildTimer_.start();
 }
 
-void LibrarySidebarModel::rebuild()
+void LibrarySidebarState::rebuild()
 {
     rebuildTimer_.stop();
     const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
@@ -197,7 +197,7 @@ void LibrarySidebarModel::rebuild()
     emit heightRulesChanged();
 }
 
-void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const
+void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::library;
@@ -223,7 +223,7 @@ void LibrarySidebarModel::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
 
 // --- sections and the divider ------------------------------------------------------------------
 
-double LibrarySidebarModel::sampleListHeight(double available) const
+double LibrarySidebarState::sampleListHeight(double available) const
 {
     const double bounded = std::max(
         0.0, std::min(layout_->sampleLibraryHeight(), available - SidebarLayoutState::minSectionHeight - 60));
@@ -242,37 +242,37 @@ double LibrarySidebarModel::sampleListHeight(double available) const
 
 // --- what rows show ----------------------------------------------------------------------------------
 
-bool LibrarySidebarModel::isLibraryHighlighted(const SampleLibrary& library) const
+bool LibrarySidebarState::isLibraryHighlighted(const SampleLibrary& library) const
 {
     const SampleLibraryPtr& selected = libraryManager().selectedLibrary();
     return selected && selected->id() == library.id() && !arguments_.selectedSidebarFolder.value();
 }
 
-bool LibrarySidebarModel::hasSelectedChild(const SampleLibrary& library) const
+bool LibrarySidebarState::hasSelectedChild(const SampleLibrary& library) const
 {
     const SampleLibraryPtr& selected = libraryManager().selectedLibrary();
     return selected && selected->id() == library.id() && arguments_.selectedSidebarFolder.value();
 }
 
-bool LibrarySidebarModel::isFolderSelected(const QString& folderID) const
+bool LibrarySidebarState::isFolderSelected(const QString& folderID) const
 {
     const FileSystemItemPtr folder = arguments_.selectedSidebarFolder.value();
     return folder && folder->id() == folderID;
 }
 
-bool LibrarySidebarModel::isLibraryExpanded(const SampleLibrary& library) const
+bool LibrarySidebarState::isLibraryExpanded(const SampleLibrary& library) const
 {
     return arguments_.expandedLibraryPaths.value().contains(library.url());
 }
 
-bool LibrarySidebarModel::isFolderExpanded(const QString& folderID) const
+bool LibrarySidebarState::isFolderExpanded(const QString& folderID) const
 {
     return arguments_.expandedFolders.value().contains(folderID);
 }
 
 // --- gestures -------------------------------------------------------------------------------------------
 
-void LibrarySidebarModel::selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+void LibrarySidebarState::selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {
     // Choosing anything in the "Samples" section leaves the tag, rating or pitch filter behind.
     if (library->isMasterLibrary())
@@ -281,13 +281,13 @@ void LibrarySidebarModel::selectInSection(const SampleLibraryPtr& library, const
         arguments_.onFolderSelect(library, folder);
 }
 
-void LibrarySidebarModel::clickLibraryRow(const SampleLibraryPtr& library)
+void LibrarySidebarState::clickLibraryRow(const SampleLibraryPtr& library)
 {
     libraryManager().setSelectedLibrary(library);
     selectInSection(library, nullptr);
 }
 
-void LibrarySidebarModel::toggleLibraryExpansion(const SampleLibrary& library)
+void LibrarySidebarState::toggleLibraryExpansion(const SampleLibrary& library)
 {
     QSet<QString> paths = arguments_.expandedLibraryPaths.value();
     if (!paths.remove(library.url()))
@@ -295,12 +295,12 @@ void LibrarySidebarModel::toggleLibraryExpansion(const SampleLibrary& library)
     arguments_.expandedLibraryPaths.set(paths);
 }
 
-void LibrarySidebarModel::clickFolderRow(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+void LibrarySidebarState::clickFolderRow(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {
     selectInSection(library, folder);
 }
 
-void LibrarySidebarModel::toggleFolderExpansion(const QString& folderID)
+void LibrarySidebarState::toggleFolderExpansion(const QString& folderID)
 {
     QSet<QString> folders = arguments_.expandedFolders.value();
     if (!folders.remove(folderID))
@@ -308,20 +308,20 @@ void LibrarySidebarModel::toggleFolderExpansion(const QString& folderID)
     arguments_.expandedFolders.set(folders);
 }
 
-void LibrarySidebarModel::doubleClickFolderRow(const FlattenedFolder& folder)
+void LibrarySidebarState::doubleClickFolderRow(const FlattenedFolder& folder)
 {
     if (folder.hasSubfolders)
         toggleFolderExpansion(folder.folder->id());
 }
 
-void LibrarySidebarModel::changeListSelection(const SampleLibraryPtr& library)
+void LibrarySidebarState::changeListSelection(const SampleLibraryPtr& library)
 {
     libraryManager().setSelectedLibrary(library);
     if (library && !library->isMasterLibrary())
         arguments_.browseFilter.set(BrowseFilter::none());
 }
 
-void LibrarySidebarModel::handleScrollRequest()
+void LibrarySidebarState::handleScrollRequest()
 {
     const std::optional<QString> id = arguments_.scrollToFolderID.value();
     if (!id)
@@ -332,7 +332,7 @@ void LibrarySidebarModel::handleScrollRequest()
 
 // --- the status strip -------------------------------------------------------------------------------------
 
-LibrarySidebarModel::StatusStrip LibrarySidebarModel::statusStrip() const
+LibrarySidebarState::StatusStrip LibrarySidebarState::statusStrip() const
 {
     for (const SampleLibraryPtr& library : libraryManager().libraries()) {
         if (library->isScanning())
@@ -348,17 +348,17 @@ LibrarySidebarModel::StatusStrip LibrarySidebarModel::statusStrip() const
 
 // --- library row menu ---------------------------------------------------------------------------------------
 
-void LibrarySidebarModel::setAsSampleLibrary(const SampleLibraryPtr& library)
+void LibrarySidebarState::setAsSampleLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().setAsSampleLibrary(library);
 }
 
-void LibrarySidebarModel::unsetAsSampleLibrary(const SampleLibraryPtr& library)
+void LibrarySidebarState::unsetAsSampleLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().unsetAsSampleLibrary(library);
 }
 
-void LibrarySidebarModel::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
+void LibrarySidebarState::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
 {
     LibraryManager* manager = &libraryManager();
     // Queued on the manager, which outlives the sidebar: the rescan may outlive it too.
@@ -371,18 +371,18 @@ void LibrarySidebarModel::chooseCollectionType(const SampleLibraryPtr& library, 
         Qt::QueuedConnection);
 }
 
-void LibrarySidebarModel::chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
+void LibrarySidebarState::chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
 {
     library->setCustomColorOverride(colorName);
     libraryManager().saveCustomColor(colorName, library);
 }
 
-void LibrarySidebarModel::removeLibrary(const SampleLibraryPtr& library)
+void LibrarySidebarState::removeLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().removeLibrary(library);
 }
 
-void LibrarySidebarModel::revealInFileBrowser(const SampleLibrary& library) const
+void LibrarySidebarState::revealInFileBrowser(const SampleLibrary& library) const
 {
     if (revealFolder_)
         revealFolder_(library.url());
@@ -390,7 +390,7 @@ void LibrarySidebarModel::revealInFileBrowser(const SampleLibrary& library) cons
 
 // --- drops on rows --------------------------------------------------------------------------------------------
 
-std::optional<LibrarySidebarModel::DropTarget> LibrarySidebarModel::dropTarget(const SidebarRow& row) const
+std::optional<LibrarySidebarState::DropTarget> LibrarySidebarState::dropTarget(const SidebarRow& row) const
 {
     if (row.kind == SidebarRow::Kind::sectionHeader)
         return std::nullopt;
@@ -424,7 +424,7 @@ std::optional<LibrarySidebarModel::DropTarget> LibrarySidebarModel::dropTarget(c
     return target;
 }
 
-void LibrarySidebarModel::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
+void LibrarySidebarState::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
 {
     dropHighlights_->setTargeted(row.key, false);
     const std::optional<DropTarget> target = dropTarget(row);

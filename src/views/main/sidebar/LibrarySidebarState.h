@@ -30,13 +30,13 @@ class LibraryManager;
 // and divider it keeps in a SidebarLayoutState, the drop highlights in SidebarDropHighlights.
 // LibrarySidebar draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
 // something they show may have changed. Main thread only.
-class LibrarySidebarModel : public QObject {
+class LibrarySidebarState : public QObject {
     Q_OBJECT
 public:
     static constexpr double collapsedDividerHeight = 68;
 
-    explicit LibrarySidebarModel(SidebarArguments arguments, QObject* parent = nullptr);
-    ~LibrarySidebarModel() override;
+    explicit LibrarySidebarState(SidebarArguments arguments, QObject* parent = nullptr);
+    ~LibrarySidebarState() override;
 
     LibraryManager& libraryManager() const { return *arguments_.libraryManager; }
     const SidebarArguments& arguments() const { return arguments_; }

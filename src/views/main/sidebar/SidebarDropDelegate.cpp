@@ -10,7 +10,7 @@
 
 namespace SidebarDropDelegate {
 
-using DropTarget = LibrarySidebarModel::DropTarget;
+using DropTarget = LibrarySidebarState::DropTarget;
 
 const QStringList& acceptedTypes()
 {

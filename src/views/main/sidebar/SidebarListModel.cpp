@@ -1,10 +1,10 @@
 #include "views/main/sidebar/SidebarListModel.h"
 
-SidebarListModel::SidebarListModel(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QObject* parent)
+SidebarListModel::SidebarListModel(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QObject* parent)
     : QAbstractListModel(parent), sidebar_(sidebar), list_(list), rows_(sidebar->rows(list))
 {
-    connect(sidebar_, &LibrarySidebarModel::rowsChanged, this, &SidebarListModel::follow);
-    connect(sidebar_, &LibrarySidebarModel::rowsRestyled, this, [this] {
+    connect(sidebar_, &LibrarySidebarState::rowsChanged, this, &SidebarListModel::follow);
+    connect(sidebar_, &LibrarySidebarState::rowsRestyled, this, [this] {
         if (!rows_.isEmpty())
             emit dataChanged(index(0), index(int(rows_.size()) - 1));
     });

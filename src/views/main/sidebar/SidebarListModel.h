@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarRow.h"
 
 #include <QAbstractListModel>
@@ -14,7 +14,7 @@ class SidebarListModel : public QAbstractListModel {
 public:
     enum Role { KeyRole = Qt::UserRole + 1 };
 
-    SidebarListModel(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QObject* parent = nullptr);
+    SidebarListModel(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -28,7 +28,7 @@ public:
 private:
     void follow();
 
-    LibrarySidebarModel* sidebar_;
-    LibrarySidebarModel::List list_;
+    LibrarySidebarState* sidebar_;
+    LibrarySidebarState::List list_;
     QList<SidebarRow> rows_;
 };

@@ -41,7 +41,7 @@ QColor mix(const QColor& from, const QColor& to, double t)
 
 } // namespace
 
-SidebarListView::SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QWidget* parent)
+SidebarListView::SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QWidget* parent)
     : QListView(parent), sidebar_(sidebar), listModel_(new SidebarListModel(sidebar, list, this))
 {
     setModel(listModel_);

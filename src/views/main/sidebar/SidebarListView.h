@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 
 #include <QColor>
 #include <QHash>
@@ -20,7 +20,7 @@ struct SidebarRow;
 class SidebarListView : public QListView {
     Q_OBJECT
 public:
-    SidebarListView(LibrarySidebarModel* sidebar, LibrarySidebarModel::List list, QWidget* parent = nullptr);
+    SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QWidget* parent = nullptr);
 
     SidebarListModel* listModel() const { return listModel_; }
     // Scrolls, animated, so that the folder's row is centred; false when no row shows it.
@@ -60,7 +60,7 @@ private:
         QVariantAnimation* animation = nullptr;
     };
 
-    LibrarySidebarModel* sidebar_;
+    LibrarySidebarState* sidebar_;
     SidebarListModel* listModel_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;

@@ -47,7 +47,7 @@ const SidebarRow& rowAt(const QModelIndex& index)
 
 } // namespace
 
-SidebarRowDelegate::SidebarRowDelegate(LibrarySidebarModel* sidebar, SidebarListView* view)
+SidebarRowDelegate::SidebarRowDelegate(LibrarySidebarState* sidebar, SidebarListView* view)
     : QStyledItemDelegate(view), sidebar_(sidebar), view_(view)
 {
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 
 #include <QColor>
 #include <QHash>
@@ -15,7 +15,7 @@ struct SidebarRow;
 class SidebarRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    SidebarRowDelegate(LibrarySidebarModel* sidebar, SidebarListView* view);
+    SidebarRowDelegate(LibrarySidebarState* sidebar, SidebarListView* view);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -38,7 +38,7 @@ private:
                      const QFont& base, bool isSelected) const;
     QPixmap icon(const QString& name, int side, const QColor& color, qreal ratio) const;
 
-    LibrarySidebarModel* sidebar_;
+    LibrarySidebarState* sidebar_;
     SidebarListView* view_;
     mutable QHash<QString, QPixmap> icons_;
 };

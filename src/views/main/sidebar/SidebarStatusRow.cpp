@@ -17,7 +17,7 @@ constexpr int lineSpacing = 1;
 
 } // namespace
 
-SidebarStatusRow::SidebarStatusRow(LibrarySidebarModel* sidebar, QWidget* parent)
+SidebarStatusRow::SidebarStatusRow(LibrarySidebarState* sidebar, QWidget* parent)
     : QWidget(parent), sidebar_(sidebar)
 {
     setObjectName(QStringLiteral("sidebarStatusRow"));
@@ -26,14 +26,14 @@ SidebarStatusRow::SidebarStatusRow(LibrarySidebarModel* sidebar, QWidget* parent
         spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
         update();
     });
-    connect(sidebar_, &LibrarySidebarModel::statusStripChanged, this, &SidebarStatusRow::follow);
+    connect(sidebar_, &LibrarySidebarState::statusStripChanged, this, &SidebarStatusRow::follow);
     follow();
 }
 
 void SidebarStatusRow::follow()
 {
-    const LibrarySidebarModel::StatusStrip next = sidebar_->statusStrip();
-    const bool shows = next.kind != LibrarySidebarModel::StatusStrip::Kind::none;
+    const LibrarySidebarState::StatusStrip next = sidebar_->statusStrip();
+    const bool shows = next.kind != LibrarySidebarState::StatusStrip::Kind::none;
     if (!shows)
         spinnerTimer_.stop();
     else if (!spinnerTimer_.isActive())

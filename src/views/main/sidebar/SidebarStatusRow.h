@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -11,9 +11,9 @@
 class SidebarStatusRow : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarStatusRow(LibrarySidebarModel* sidebar, QWidget* parent = nullptr);
+    explicit SidebarStatusRow(LibrarySidebarState* sidebar, QWidget* parent = nullptr);
 
-    const LibrarySidebarModel::StatusStrip& shown() const { return shown_; }
+    const LibrarySidebarState::StatusStrip& shown() const { return shown_; }
     QSize sizeHint() const override;
 
 protected:
@@ -22,8 +22,8 @@ protected:
 private:
     void follow();
 
-    LibrarySidebarModel* sidebar_;
-    LibrarySidebarModel::StatusStrip shown_;
+    LibrarySidebarState* sidebar_;
+    LibrarySidebarState::StatusStrip shown_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
 };

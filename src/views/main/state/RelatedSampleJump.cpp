@@ -1,7 +1,7 @@
 #include "views/main/state/RelatedSampleJump.h"
 
 #include "library/manager/LibraryManager.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 void RelatedSampleJump::navigateToSample(const QString& path)
 {

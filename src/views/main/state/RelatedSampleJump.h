@@ -7,14 +7,14 @@
 #include <QString>
 #include <QStringList>
 
-class ContentViewModel;
+class ContentViewState;
 class LibraryManager;
 
 // The jump to a related sample: shows the first sample of any library at a path, with its
 // library, its folder in the sidebar and the inspector. Main thread only.
 class RelatedSampleJump {
 public:
-    RelatedSampleJump(LibraryManager& libraryManager, ContentViewModel& window)
+    RelatedSampleJump(LibraryManager& libraryManager, ContentViewState& window)
         : libraryManager_(libraryManager), window_(window)
     {
     }
@@ -37,6 +37,6 @@ public:
 
 private:
     LibraryManager& libraryManager_;
-    ContentViewModel& window_;
+    ContentViewState& window_;
     bool isNavigatingProgrammatically_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "library/manager/LibraryManager.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 #include "views/main/EmbeddedViews.h"
 
 SidebarArguments ScreenArguments::sidebar() const
@@ -30,7 +30,7 @@ SidebarArguments ScreenArguments::sidebar() const
     arguments.onImportToFolder = [requests](QList<QString> urls, QString to, SampleLibraryPtr library) {
         return requests->importToFolder(std::move(urls), std::move(to), std::move(library));
     };
-    using Self = ContentViewModel;
+    using Self = ContentViewState;
     arguments.selectedSidebarFolder =
         Observed<FileSystemItemPtr>::of(&window_, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
     using Options = BrowseOptions;
@@ -50,7 +50,7 @@ SidebarArguments ScreenArguments::sidebar() const
 
 BrowserArguments ScreenArguments::browser() const
 {
-    using Self = ContentViewModel;
+    using Self = ContentViewState;
     BrowserArguments arguments;
     arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
@@ -118,8 +118,8 @@ BrowserArguments ScreenArguments::browser() const
 InspectorArguments ScreenArguments::inspector() const
 {
     InspectorArguments arguments;
-    arguments.selection = Observed<InspectorSelection>::of(&window_, &ContentViewModel::inspectorSelection,
-                                                           &ContentViewModel::inspectorSelectionChanged);
+    arguments.selection = Observed<InspectorSelection>::of(&window_, &ContentViewState::inspectorSelection,
+                                                           &ContentViewState::inspectorSelectionChanged);
     arguments.makePlayer = compactPlayerMaker(&window_.audioPlayer());
     arguments.libraryManager = &window_.libraryManager();
     arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,

@@ -5,14 +5,14 @@
 #include "views/main/sidebar/SidebarArguments.h"
 #include "views/sheets/SheetArguments.h"
 
-class ContentViewModel;
+class ContentViewState;
 
 // What the window's columns and sheets are built with, made from the window's state: a binding
 // for each piece of state a screen changes, an observed value for what it only reads, and its
 // callbacks. Each call makes fresh arguments.
 class ScreenArguments {
 public:
-    explicit ScreenArguments(ContentViewModel& window) : window_(window) {}
+    explicit ScreenArguments(ContentViewState& window) : window_(window) {}
 
     SidebarArguments sidebar() const;
     BrowserArguments browser() const;
@@ -22,5 +22,5 @@ public:
     CopyToLibrarySheetArguments copyToLibrarySheet() const;
 
 private:
-    ContentViewModel& window_;
+    ContentViewState& window_;
 };

@@ -2,7 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/common/TextEditingState.h"
-#include "views/main/ContentViewModel.h"
+#include "views/main/ContentViewState.h"
 
 #include <cmath>
 

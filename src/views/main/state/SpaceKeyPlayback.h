@@ -4,13 +4,13 @@
 #include "model/library/Sample.h"
 
 class AudioPlayer;
-class ContentViewModel;
+class ContentViewState;
 
 // What the space bar does anywhere in the window: pause, resume or start the shown sample, or
 // a fallback from the window's selection. Main thread only.
 class SpaceKeyPlayback {
 public:
-    SpaceKeyPlayback(AudioPlayer& player, const ContentViewModel& window) : player_(player), window_(window) {}
+    SpaceKeyPlayback(AudioPlayer& player, const ContentViewState& window) : player_(player), window_(window) {}
 
     enum class KeyPress { handled, ignored };
     // Ignored while a text field edits; otherwise handled, even when there is nothing to play.
@@ -22,5 +22,5 @@ public:
 
 private:
     AudioPlayer& player_;
-    const ContentViewModel& window_;
+    const ContentViewState& window_;
 };

@@ -4,7 +4,7 @@
 #include "support/SharedPools.h"
 #include "views/ViewRender.h"
 #include "views/browser/BrowserStyle.h"
-#include "views/browser/SampleBrowserModel.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/rows/BrowserRowDelegate.h"
 #include "views/browser/rows/FolderDragPreviewView.h"
@@ -71,7 +71,7 @@ struct ListDrops {
         bool accepted = false;
     };
 
-    Dropped drop(const QPoint& point, const QMimeData& data, SampleBrowserModel& model) const
+    Dropped drop(const QPoint& point, const QMimeData& data, SampleBrowserState& model) const
     {
         Dropped result;
         QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -169,7 +169,7 @@ protected:
     }
 
     QString relative(QString path) const { return path.replace(sandbox.root() + "/", ""); }
-    SampleBrowserModel& model() { return view->model(); }
+    SampleBrowserState& model() { return view->model(); }
 
     QStringList listed()
     {

@@ -3,7 +3,7 @@
 #include "views/ViewRender.h"
 #include "views/common/SampleDragState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
-#include "views/main/sidebar/LibrarySidebarModel.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
 
@@ -19,7 +19,7 @@ namespace sidebar_drop_test {
 namespace {
 
 using namespace mainwindowtest;
-using List = LibrarySidebarModel::List;
+using List = LibrarySidebarState::List;
 
 QByteArray folderPayload(const QString& path, bool isFolder = true)
 {
