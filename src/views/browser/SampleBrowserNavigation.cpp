@@ -1,4 +1,4 @@
-// The browser's keys and range selection.
+// The browser's keys.
 
 #include "views/browser/SampleBrowserState.h"
 
@@ -46,30 +46,8 @@ SampleBrowserState::KeyPress SampleBrowserState::moveSelection(bool towardsEnd)
             target = current; // the last (or first) row stays selected: no wrap-around
     }
     if (target >= 0)
-        selectRow(target);
+        selection_.selectRow(target);
     return KeyPress::handled;
-}
-
-void SampleBrowserState::selectRow(int row)
-{
-    // Held apart from the row: each change below can rebuild the rows.
-    const BrowserRow& target = rowList_.rows().at(row);
-    const QString id = target.id();
-    if (target.isFolder()) {
-        const FileSystemItemPtr folder = target.item();
-        arguments_.selectedFolderItem.set(folder);
-        arguments_.selectedSampleIDs.set({});
-        arguments_.inspectedSample.set(nullptr);
-    } else if (const SamplePtr sample = target.sample()) {
-        arguments_.selectedSampleIDs.set({sample->id()});
-        arguments_.inspectedSample.set(sample);
-        arguments_.selectedFolderItem.set(nullptr);
-        if (arguments_.audioPlayer)
-            arguments_.audioPlayer->showSample(sample);
-    } else {
-        return;
-    }
-    rowList_.scrollTo(id);
 }
 
 SampleBrowserState::KeyPress SampleBrowserState::setSelectedFolderExpanded(bool expand)
@@ -115,42 +93,4 @@ SampleBrowserState::KeyPress SampleBrowserState::handleNewFolderKey()
         return KeyPress::ignored;
     alerts_.setIsNewFolderSheetPresented(true);
     return KeyPress::handled;
-}
-
-// --- selection, rename request, reveal ----------------------------------------------------------------
-
-void SampleBrowserState::handleShiftClick(const SamplePtr& sample)
-{
-    if (!sample)
-        return;
-    const auto selectOnly = [&] {
-        arguments_.selectedSampleIDs.set({sample->id()});
-        setLastClickedSampleID(sample->id());
-    };
-    if (!lastClickedSampleID_) {
-        selectOnly();
-        return;
-    }
-    // The samples in the order the rows show them: the flat list, or the tree through its
-    // open folders only.
-    int anchor = -1;
-    int clicked = -1;
-    QList<QUuid> order;
-    for (const BrowserRow& row : rowList_.rows()) {
-        if (!row.sample())
-            continue;
-        if (row.sample()->id() == *lastClickedSampleID_)
-            anchor = int(order.size());
-        if (row.sample()->id() == sample->id())
-            clicked = int(order.size());
-        order.append(row.sample()->id());
-    }
-    if (anchor < 0 || clicked < 0) {
-        selectOnly();
-        return;
-    }
-    QSet<QUuid> range;
-    for (int i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i)
-        range.insert(order[i]);
-    arguments_.selectedSampleIDs.set(range);
 }

@@ -1,45 +1,13 @@
-// The rows' clicks, context menus, drags and what they draw from the browser's state.
+// The rows' context menus and folder counts.
 
 #include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "platform/PathNames.h"
 #include "views/browser/rows/RenameRules.h"
 
 #include <QPointer>
 
-// --- what rows draw ----------------------------------------------------------------------------------
-
-bool SampleBrowserState::isFolderSelected(int row)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row < 0 || row >= all.size() || !all[row].isFolder())
-        return false;
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
-    return selected && selected->id() == all[row].id();
-}
-
-bool SampleBrowserState::isInspected(int row)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row < 0 || row >= all.size() || !all[row].sample())
-        return false;
-    const SamplePtr inspected = arguments_.inspectedSample.value();
-    return inspected && inspected->id() == all[row].sample()->id();
-}
-
-bool SampleBrowserState::isSampleSelected(int row)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    return row >= 0 && row < all.size() && all[row].sample()
-           && arguments_.selectedSampleIDs.value().contains(all[row].sample()->id());
-}
-
-bool SampleBrowserState::isPlayingSample(const Sample& sample) const
-{
-    const AudioPlayer* player = arguments_.audioPlayer;
-    return player && player->isPlaying() && player->currentSample() && player->currentSample()->id() == sample.id();
-}
+// --- folder counts -----------------------------------------------------------------------------------
 
 StatusCounts SampleBrowserState::statusCounts(const FileSystemItem& folder)
 {
@@ -50,118 +18,6 @@ StatusCounts SampleBrowserState::statusCounts(const FileSystemItem& folder)
     const StatusCounts counts = ::statusCounts(folder.children().value_or(QList<FileSystemItemPtr>()));
     countsMemo_.insert(&folder, counts);
     return counts;
-}
-
-// --- gestures ----------------------------------------------------------------------------------------
-
-void SampleBrowserState::clickRow(int row, Qt::KeyboardModifiers modifiers)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row < 0 || row >= all.size())
-        return;
-    // Shared pointers, not the row: what the click does can rebuild the rows.
-    const BrowserRow& target = all[row];
-    const FileSystemItemPtr item = target.item();
-    if (target.isFolder()) {
-        if (!rowList_.isRenaming(row))
-            handleFolderClick(item);
-    } else if (const SamplePtr sample = target.sample()) {
-        if (!rowList_.isRenaming(row))
-            handleSampleClick(sample, modifiers);
-    } else if (target.isMetadataFile()) {
-        selectContainingFolder(item);
-    }
-}
-
-void SampleBrowserState::doubleClickRow(int row)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row < 0 || row >= all.size())
-        return;
-    const BrowserRow& target = all[row];
-    if (target.isFolder())
-        rowList_.toggleFolderExpansion(FileSystemItemPtr(target.item()));
-    else if (const SamplePtr sample = target.sample())
-        playFromStart(sample);
-}
-
-void SampleBrowserState::pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row >= 0 && row < all.size() && all[row].sample())
-        toggleSampleSelection(all[row].sample(), modifiers);
-}
-
-void SampleBrowserState::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row < 0 || row >= all.size() || !all[row].sample())
-        return;
-    const SamplePtr sample = all[row].sample();
-    handleSampleClick(sample, modifiers); // also while renaming
-    if (arguments_.audioPlayer)
-        arguments_.audioPlayer->togglePlayback(sample);
-}
-
-void SampleBrowserState::toggleDisclosure(int row)
-{
-    const QList<BrowserRow>& all = rowList_.rows();
-    if (row >= 0 && row < all.size() && all[row].isFolder())
-        rowList_.toggleFolderExpansion(FileSystemItemPtr(all[row].item()));
-}
-
-void SampleBrowserState::handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
-{
-    if (!sample)
-        return;
-    if (modifiers & Qt::ShiftModifier) {
-        handleShiftClick(sample);
-        return;
-    }
-    if (modifiers & Qt::ControlModifier) {
-        toggleSampleSelection(sample, Qt::NoModifier);
-        return;
-    }
-    arguments_.selectedFolderItem.set(nullptr);
-    arguments_.inspectedSample.set(sample);
-    if (!arguments_.selectedSampleIDs.value().contains(sample->id()))
-        arguments_.selectedSampleIDs.set({sample->id()});
-    setLastClickedSampleID(sample->id());
-    if (arguments_.audioPlayer)
-        arguments_.audioPlayer->showSample(sample);
-}
-
-void SampleBrowserState::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
-{
-    if (!sample)
-        return;
-    if (modifiers & Qt::ShiftModifier) {
-        handleShiftClick(sample);
-        return;
-    }
-    QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
-    if (!ids.remove(sample->id()))
-        ids.insert(sample->id());
-    arguments_.selectedSampleIDs.set(ids);
-    setLastClickedSampleID(sample->id());
-}
-
-void SampleBrowserState::playFromStart(const SamplePtr& sample)
-{
-    if (sample && arguments_.audioPlayer)
-        arguments_.audioPlayer->play(sample, 0);
-}
-
-void SampleBrowserState::handleFolderClick(const FileSystemItemPtr& folder)
-{
-    arguments_.inspectedSample.set(nullptr);
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
-    arguments_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
-}
-
-void SampleBrowserState::selectContainingFolder(const FileSystemItemPtr& item)
-{
-    arguments_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
 }
 
 // --- context menus -----------------------------------------------------------------------------------
@@ -196,7 +52,7 @@ QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
     if (target.isFolder())
         return {renameEntry(), revealEntry(target.url()), separator, deleteEntry()};
     if (const SamplePtr sample = target.sample()) {
-        const bool pause = isPlayingSample(*sample);
+        const bool pause = selection_.isPlayingSample(*sample);
         AudioPlayer* player = arguments_.audioPlayer;
         const auto toggleIgnore = arguments_.onToggleIgnore;
         return {
@@ -229,18 +85,4 @@ QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
                                                  }}};
     }
     return {};
-}
-
-// --- drags ---------------------------------------------------------------------------------------------
-
-QList<QUuid> SampleBrowserState::sampleIDsToDrag(int row)
-{
-    const QList<BrowserRow>& list = rowList_.rows();
-    if (row < 0 || row >= list.size() || !list[row].sample())
-        return {};
-    const QUuid id = list[row].sample()->id();
-    const QSet<QUuid> selected = arguments_.selectedSampleIDs.value();
-    if (!selected.contains(id))
-        return {id};
-    return QList<QUuid>(selected.cbegin(), selected.cend());
 }

@@ -64,6 +64,7 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
         connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
     }
+    connect(&selection_, &BrowserSelection::lastClickedSampleIDChanged, this, appearance);
     connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserState::contentChanged);
 
     // Whatever opens or closes a rename, the row shows it.
@@ -220,14 +221,6 @@ void SampleBrowserState::setHideFolders(bool value)
     rowList_.invalidate();
     emit filterBarChanged();
     emit contentChanged();
-}
-
-void SampleBrowserState::setLastClickedSampleID(const std::optional<QUuid>& id)
-{
-    if (lastClickedSampleID_ == id)
-        return;
-    lastClickedSampleID_ = id;
-    emit rowAppearanceChanged();
 }
 
 // --- what the content shows ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "views/browser/layout/BrowserInsets.h"
 #include "views/browser/rows/BrowserRename.h"
 #include "views/browser/rows/BrowserRowList.h"
+#include "views/browser/rows/BrowserSelection.h"
 #include "views/common/FolderTreeWatch.h"
 #include "views/common/drops/ItemProvider.h"
 
@@ -68,8 +69,6 @@ public:
     // Stored at once under hideFoldersKey.
     void setHideFolders(bool value);
     const QString& debouncedSearchText() const { return debouncedSearchText_; }
-    const std::optional<QUuid>& lastClickedSampleID() const { return lastClickedSampleID_; }
-    void setLastClickedSampleID(const std::optional<QUuid>& id);
 
     // The room left for the header and the floating player.
     BrowserInsets& insets() { return insets_; }
@@ -112,12 +111,9 @@ public:
     // --- the rows on screen ------------------------------------------------------------------------
     // The tree flattened through the open folders, or the flat list; which folders are open.
     BrowserRowList& rowList() { return rowList_; }
+    // What the rows' clicks select, and what each row shows of the selection.
+    BrowserSelection& selection() { return selection_; }
 
-    bool isFolderSelected(int row);
-    bool isInspected(int row);
-    bool isSampleSelected(int row);
-    // The play button shows pause: this sample is the one playing.
-    bool isPlayingSample(const Sample& sample) const;
     // Counted over everything below the folder each time the counts may have moved.
     StatusCounts statusCounts(const FileSystemItem& folder);
 
@@ -131,26 +127,7 @@ public:
     // Ctrl+Shift+N: the new-folder alert.
     KeyPress handleNewFolderKey();
 
-    // --- selection, rename request, reveal ---------------------------------------------------------
-    // Shift-click: from the fixed anchor to the sample, over the rows in the order shown.
-    void handleShiftClick(const SamplePtr& sample);
-
-    // --- the rows' gestures -------------------------------------------------------------------------
-    // A single click anywhere on the row but its buttons; the modifiers held at that moment
-    // (Shift before Ctrl, the Command key).
-    void clickRow(int row, Qt::KeyboardModifiers modifiers);
-    void doubleClickRow(int row);
-    void pressSelectionCircle(int row, Qt::KeyboardModifiers modifiers);
-    void pressPlayButton(int row, Qt::KeyboardModifiers modifiers);
-    // The disclosure triangle of a folder row.
-    void toggleDisclosure(int row);
-
-    void handleSampleClick(const SamplePtr& sample, Qt::KeyboardModifiers modifiers);
-    void toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers);
-    void playFromStart(const SamplePtr& sample);
-    void handleFolderClick(const FileSystemItemPtr& folder);
-    void selectContainingFolder(const FileSystemItemPtr& item);
-
+    // --- the rows' menus ------------------------------------------------------------------------------
     struct MenuEntry {
         QString label; // empty: a separator
         QString symbol;
@@ -168,9 +145,6 @@ public:
 
     // --- drag and drop -------------------------------------------------------------------------------
     BrowserDropTarget& drops() { return drops_; }
-    // What a drag from the row carries: the whole selection when the row's sample is in it,
-    // else that sample alone; nothing for other rows.
-    QList<QUuid> sampleIDsToDrag(int row);
 
     // --- the filter bar -------------------------------------------------------------------------------
     FilterChips& chips() { return chips_; }
@@ -206,7 +180,6 @@ private:
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
     int currentPosition();
-    void selectRow(int row);
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
     bool isMultiSelectActive() const { return loads_.isMultiSelectActive(); }
 
@@ -221,7 +194,6 @@ private:
     bool hideFolders_ = false;
     QString debouncedSearchText_;
     quint64 debounceGeneration_ = 0;
-    std::optional<QUuid> lastClickedSampleID_;
 
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
@@ -243,6 +215,7 @@ private:
                              [this]() -> const QList<FileSystemItemPtr>& { return filteredRootItems(); },
                              [this]() -> const QList<SamplePtr>& { return filteredSamples(); }},
                             rename_};
+    BrowserSelection selection_{arguments_, rowList_};
     BrowserDropTarget drops_{arguments_, library_, [this] { return content(); },
                              [this]() -> const BrowserRows& { return rowList_.rowSet(); }};
 };

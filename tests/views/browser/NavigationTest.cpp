@@ -192,24 +192,24 @@ TEST_F(NavigationTest, RenameKeepsTheExtensionAndAnUnchangedNameRenamesNothing)
 TEST_F(NavigationTest, ShiftClickSelectsFromAFixedAnchorOverTheRowsShown)
 {
     expand({"Drums", "Bank"});
-    model->handleShiftClick(lib.sample("Drums/snare.wav"));
+    model->selection().handleShiftClick(lib.sample("Drums/snare.wav"));
     EXPECT_EQ(selectedNames(), QStringList{"snare"});
-    EXPECT_EQ(model->lastClickedSampleID(), lib.sample("Drums/snare.wav")->id());
+    EXPECT_EQ(model->selection().lastClickedSampleID(), lib.sample("Drums/snare.wav")->id());
 
     // The closed Kicks folder's samples are not between them on screen.
-    model->handleShiftClick(lib.sample("Bank/b1.wav"));
+    model->selection().handleShiftClick(lib.sample("Bank/b1.wav"));
     EXPECT_EQ(selectedNames(), (QStringList{"snare", "hat", "b1"}));
-    model->handleShiftClick(lib.sample("a.wav"));
+    model->selection().handleShiftClick(lib.sample("a.wav"));
     EXPECT_EQ(selectedNames(), (QStringList{"a", "snare"}));
-    EXPECT_EQ(model->lastClickedSampleID(), lib.sample("Drums/snare.wav")->id());
+    EXPECT_EQ(model->selection().lastClickedSampleID(), lib.sample("Drums/snare.wav")->id());
     EXPECT_EQ(window.inspectedSample.value, nullptr);
 
     // An anchor no longer listed gives way to the clicked sample.
     window.searchText.set("k");
     expand({"Drums", "Drums/Kicks", "Drums/Kicks/Deep"});
-    model->handleShiftClick(lib.sample("Drums/Kicks/Deep/kick2.wav"));
+    model->selection().handleShiftClick(lib.sample("Drums/Kicks/Deep/kick2.wav"));
     EXPECT_EQ(selectedNames(), QStringList{"kick2"});
-    EXPECT_EQ(model->lastClickedSampleID(), lib.sample("Drums/Kicks/Deep/kick2.wav")->id());
+    EXPECT_EQ(model->selection().lastClickedSampleID(), lib.sample("Drums/Kicks/Deep/kick2.wav")->id());
 }
 
 TEST_F(NavigationTest, RevealingASampleOpensEveryFolderAboveIt)

@@ -77,9 +77,9 @@ TEST_F(RowsTest, ClicksSelectByTheirModifiersShiftBeforeControl)
         window.selectedSampleIDs.set(c.before);
         window.selectedFolderItem.set(c.folderSelected ? lib.item("Kits") : nullptr);
         window.inspectedSample.set(nullptr);
-        model->setLastClickedSampleID(kick->id());
+        model->selection().setLastClickedSampleID(kick->id());
         player->showSample(kick);
-        model->clickRow(row(c.target->url().mid(5)), c.modifiers);
+        model->selection().clickRow(row(c.target->url().mid(5)), c.modifiers);
         EXPECT_EQ(window.selectedSampleIDs.value, c.after) << c.name;
         EXPECT_EQ(window.inspectedSample.value, c.inspects ? c.target : nullptr) << c.name;
         EXPECT_EQ(player->displayedSample(), c.inspects ? c.target : kick) << c.name;
@@ -87,22 +87,22 @@ TEST_F(RowsTest, ClicksSelectByTheirModifiersShiftBeforeControl)
             EXPECT_EQ(window.selectedFolderItem.value, nullptr) << c.name;
         }
         if (!(c.modifiers & Qt::ShiftModifier)) {
-            EXPECT_EQ(model->lastClickedSampleID(), c.target->id()) << c.name;
+            EXPECT_EQ(model->selection().lastClickedSampleID(), c.target->id()) << c.name;
         }
     }
 }
 
 TEST_F(RowsTest, TheCircleTogglesWithoutInspectingAndThePlayButtonSelectsThenPlays)
 {
-    model->pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
+    model->selection().pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
     EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{hat->id()});
     EXPECT_EQ(window.inspectedSample.value, nullptr);
-    model->pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
+    model->selection().pressSelectionCircle(row("hat.wav"), Qt::NoModifier);
     EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
 
     // Also while its name is being edited.
     model->rowList().beginRename(row("kick.wav"));
-    model->pressPlayButton(row("kick.wav"), Qt::NoModifier);
+    model->selection().pressPlayButton(row("kick.wav"), Qt::NoModifier);
     EXPECT_EQ(window.inspectedSample.value, kick);
     EXPECT_EQ(player->displayedSample(), kick);
 }
@@ -111,36 +111,36 @@ TEST_F(RowsTest, FolderClicksToggleTheSelectedFolderAndDoubleClicksItsExpansion)
 {
     window.selectedSampleIDs.set({kick->id()});
     window.inspectedSample.set(kick);
-    model->clickRow(row("Kits"), Qt::NoModifier);
+    model->selection().clickRow(row("Kits"), Qt::NoModifier);
     EXPECT_EQ(window.selectedFolderItem.value, lib.item("Kits"));
     EXPECT_EQ(window.inspectedSample.value, nullptr);
     EXPECT_EQ(window.selectedSampleIDs.value, QSet<QUuid>{kick->id()});
-    model->clickRow(row("Kits"), Qt::NoModifier);
+    model->selection().clickRow(row("Kits"), Qt::NoModifier);
     EXPECT_EQ(window.selectedFolderItem.value, nullptr);
 
-    model->doubleClickRow(row("Kits"));
+    model->selection().doubleClickRow(row("Kits"));
     EXPECT_TRUE(model->rowList().isExpanded(row("Kits")));
-    model->doubleClickRow(row("Kits"));
+    model->selection().doubleClickRow(row("Kits"));
     EXPECT_FALSE(model->rowList().isExpanded(row("Kits")));
 
     // Closing a parent keeps its open subfolders open for when it reopens.
     model->rowList().setExpandedFolderIDs({lib.item("Kits")->id(), lib.item("Kits/Sub")->id()});
-    model->toggleDisclosure(row("Kits"));
+    model->selection().toggleDisclosure(row("Kits"));
     EXPECT_EQ(row("Kits/Sub/b.wav"), -1);
-    model->toggleDisclosure(row("Kits"));
+    model->selection().toggleDisclosure(row("Kits"));
     EXPECT_GE(row("Kits/Sub/b.wav"), 0);
 }
 
 TEST_F(RowsTest, ARenamingRowIgnoresSingleClicksAndABanksNameFileSelectsItsFolder)
 {
     model->rowList().beginRename(row("hat.wav"));
-    model->clickRow(row("hat.wav"), Qt::NoModifier);
+    model->selection().clickRow(row("hat.wav"), Qt::NoModifier);
     EXPECT_TRUE(window.selectedSampleIDs.value.isEmpty());
     model->rename().cancelRename();
 
     window.inspectedSample.set(kick);
     model->rowList().setExpandedFolderIDs({lib.item("Kits")->id()});
-    model->clickRow(row("Kits/info.txt"), Qt::NoModifier);
+    model->selection().clickRow(row("Kits/info.txt"), Qt::NoModifier);
     ASSERT_TRUE(window.selectedFolderItem.value);
     EXPECT_EQ(window.selectedFolderItem.value->id(), lib.item("Kits")->id());
     EXPECT_NE(window.selectedFolderItem.value, lib.item("Kits")); // a node made for it
@@ -157,7 +157,7 @@ TEST_F(RowsTest, DoubleClickingAPausedSamplePlaysItAgainFromTheStart)
     const SamplePtr tone = real.sample("tone.wav");
     player->play(tone, 0.5);
     player->pause();
-    model->doubleClickRow(model->rowList().rowIndex(tone->url()));
+    model->selection().doubleClickRow(model->rowList().rowIndex(tone->url()));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 0);
 }
@@ -195,7 +195,7 @@ TEST_F(RowsTest, PauseIsOfferedOnlyForTheSamplePlayingNow)
     player->play(real.sample("one.wav"));
     EXPECT_EQ(menu(0).first(), "Pause [pause.fill]");
     EXPECT_EQ(menu(1).first(), "Play [play.fill]");
-    EXPECT_TRUE(model->isPlayingSample(*real.sample("one.wav")));
+    EXPECT_TRUE(model->selection().isPlayingSample(*real.sample("one.wav")));
     player->pause();
     EXPECT_EQ(menu(0).first(), "Play [play.fill]");
 }
@@ -211,10 +211,10 @@ TEST_F(RowsTest, AnotherRowPlaysItsOwnFileWhileTheShownSampleHasPendingEdits)
     // The editor's working copy of the first sample, as it hands it to the player.
     player->setEditedAudioURL(folder.path() + "/work.wav", real.sample("edited.wav")->id());
 
-    model->pressPlayButton(model->rowList().rowIndex(real.sample("other.wav")->url()), Qt::NoModifier);
+    model->selection().pressPlayButton(model->rowList().rowIndex(real.sample("other.wav")->url()), Qt::NoModifier);
     EXPECT_EQ(player->currentSample(), real.sample("other.wav"));
     EXPECT_NEAR(player->duration(), 1.0, 0.01);
-    model->doubleClickRow(model->rowList().rowIndex(real.sample("edited.wav")->url()));
+    model->selection().doubleClickRow(model->rowList().rowIndex(real.sample("edited.wav")->url()));
     EXPECT_NEAR(player->duration(), 2.0, 0.01); // its own pending edits
 }
 

@@ -45,17 +45,17 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
     case flatRole:
         return row.node == nullptr;
     case folderSelectedRole:
-        return browser_.isFolderSelected(index.row());
+        return browser_.selection().isFolderSelected(index.row());
     case inspectedRole:
-        return browser_.isInspected(index.row());
+        return browser_.selection().isInspected(index.row());
     case sampleSelectedRole:
-        return browser_.isSampleSelected(index.row());
+        return browser_.selection().isSampleSelected(index.row());
     case expandedRole:
         return browser_.rowList().isExpanded(index.row());
     case renamingRole:
         return browser_.rowList().isRenaming(index.row());
     case playingRole:
-        return row.sample() && browser_.isPlayingSample(*row.sample());
+        return row.sample() && browser_.selection().isPlayingSample(*row.sample());
     case dropTargetedRole:
         return browser_.drops().isRowDropTargeted(index.row());
     case inDropTargetedContentRole:

@@ -131,10 +131,10 @@ void BrowserListView::mouseReleaseEvent(QMouseEvent* event)
 void BrowserListView::pressPart(int row, Part part, Qt::KeyboardModifiers modifiers)
 {
     switch (part) {
-    case Part::disclosure: browser_.toggleDisclosure(row); break;
-    case Part::selectionCircle: browser_.pressSelectionCircle(row, modifiers); break;
-    case Part::playButton: browser_.pressPlayButton(row, modifiers); break;
-    case Part::row: browser_.clickRow(row, modifiers); break;
+    case Part::disclosure: browser_.selection().toggleDisclosure(row); break;
+    case Part::selectionCircle: browser_.selection().pressSelectionCircle(row, modifiers); break;
+    case Part::playButton: browser_.selection().pressPlayButton(row, modifiers); break;
+    case Part::row: browser_.selection().clickRow(row, modifiers); break;
     case Part::none: break;
     }
 }
@@ -149,7 +149,7 @@ void BrowserListView::mouseDoubleClickEvent(QMouseEvent* event)
     // The second click on a button is one more press of it; on the row, a double click.
     pressedRow_ = -1;
     if (part == Part::row)
-        browser_.doubleClickRow(row);
+        browser_.selection().doubleClickRow(row);
     else
         pressPart(row, part, event->modifiers());
 }
@@ -174,7 +174,7 @@ void BrowserListView::dragRow(int row)
     const SamplePtr sample = dragged.sample();
     const FileSystemItemPtr item = dragged.item();
     if (sample) {
-        const QList<QUuid> ids = browser_.sampleIDsToDrag(row);
+        const QList<QUuid> ids = browser_.selection().sampleIDsToDrag(row);
         SampleDragState::shared().setDraggedSampleIDs(ids);
         const QPixmap image = SampleDragPayload::dragImage(ids, {sample->name()});
         SampleDragPayload::runSampleDrag(this, ids, {sample->url()}, image,
