@@ -12,6 +12,7 @@
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleMatcher.h"
 #include "views/browser/layout/BrowserInsets.h"
+#include "views/browser/rows/BrowserKeys.h"
 #include "views/browser/rows/BrowserRename.h"
 #include "views/browser/rows/BrowserRowList.h"
 #include "views/browser/rows/BrowserSelection.h"
@@ -117,15 +118,8 @@ public:
     // Counted over everything below the folder each time the counts may have moved.
     StatusCounts statusCounts(const FileSystemItem& folder);
 
-    // --- keys ------------------------------------------------------------------------------------
-    enum class KeyPress { handled, ignored };
-    KeyPress handleReturnKey();
-    // Down towards the end, Up towards the start; no wrap-around.
-    KeyPress moveSelection(bool towardsEnd);
-    // Right opens, Left closes the selected folder.
-    KeyPress setSelectedFolderExpanded(bool expand);
-    // Ctrl+Shift+N: the new-folder alert.
-    KeyPress handleNewFolderKey();
+    // Up, Down, Right, Left, Return and Ctrl+Shift+N over the rows.
+    BrowserKeys& keys() { return keys_; }
 
     // --- the rows' menus ------------------------------------------------------------------------------
     struct MenuEntry {
@@ -179,7 +173,6 @@ private:
     void debounceFired();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
-    int currentPosition();
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
     bool isMultiSelectActive() const { return loads_.isMultiSelectActive(); }
 
@@ -216,6 +209,8 @@ private:
                              [this]() -> const QList<SamplePtr>& { return filteredSamples(); }},
                             rename_};
     BrowserSelection selection_{arguments_, rowList_};
+    BrowserKeys keys_{arguments_, library_, rowList_, selection_, rename_, alerts_,
+                      [this] { return currentRootItems(); }};
     BrowserDropTarget drops_{arguments_, library_, [this] { return content(); },
                              [this]() -> const BrowserRows& { return rowList_.rowSet(); }};
 };

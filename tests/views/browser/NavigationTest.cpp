@@ -6,7 +6,7 @@ namespace navigation_test {
 namespace {
 
 using namespace browsertest;
-using KeyPress = SampleBrowserState::KeyPress;
+using KeyPress = BrowserKeys::KeyPress;
 
 //   a.wav
 //   Drums/            snare.wav, Kicks/ (Deep/ (kick.wav, kick2.wav)), hat.wav
@@ -54,18 +54,18 @@ protected:
 
 TEST_F(NavigationTest, UpAndDownWalkTheVisibleRowsWithoutWrapping)
 {
-    EXPECT_EQ(model->moveSelection(true), KeyPress::handled);
+    EXPECT_EQ(model->keys().moveSelection(true), KeyPress::handled);
     EXPECT_EQ(position(), "S:a.wav");
     EXPECT_EQ(player->displayedSample(), lib.sample("a.wav")); // shown, not played
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(model->moveSelection(false), KeyPress::handled);
+    EXPECT_EQ(model->keys().moveSelection(false), KeyPress::handled);
     EXPECT_EQ(position(), "S:a.wav"); // the first row stays
 
     window.inspectedSample.set(nullptr);
     window.selectedSampleIDs.set({});
-    model->moveSelection(false);
+    model->keys().moveSelection(false);
     EXPECT_EQ(position(), "S:z.wav"); // nothing selected: Up takes the last row
-    model->moveSelection(true);
+    model->keys().moveSelection(true);
     EXPECT_EQ(position(), "S:z.wav");
 
     // Into open folders, over closed ones; a folder reached clears the sample selection.
@@ -74,7 +74,7 @@ TEST_F(NavigationTest, UpAndDownWalkTheVisibleRowsWithoutWrapping)
     window.inspectedSample.set(lib.sample("a.wav"));
     QStringList walked;
     for (int i = 0; i < 5; ++i) {
-        model->moveSelection(true);
+        model->keys().moveSelection(true);
         walked << position();
     }
     EXPECT_EQ(walked, (QStringList{"F:Drums", "S:Drums/snare.wav", "F:Drums/Kicks", "S:Drums/hat.wav", "F:Bank"}));
@@ -85,42 +85,42 @@ TEST_F(NavigationTest, TheKeysStepOverABanksNameFileInsteadOfStoppingOnIt)
 {
     expand({"Bank"});
     window.selectedFolderItem.set(lib.item("Bank"));
-    model->moveSelection(true);
+    model->keys().moveSelection(true);
     EXPECT_EQ(position(), "S:Bank/b1.wav");
-    model->moveSelection(false);
+    model->keys().moveSelection(false);
     EXPECT_EQ(position(), "F:Bank");
 }
 
 TEST_F(NavigationTest, LeftAndRightOnlyOpenAndCloseASelectedFolder)
 {
-    EXPECT_EQ(model->setSelectedFolderExpanded(true), KeyPress::ignored);
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(true), KeyPress::ignored);
     window.inspectedSample.set(lib.sample("a.wav"));
-    EXPECT_EQ(model->setSelectedFolderExpanded(false), KeyPress::ignored);
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(false), KeyPress::ignored);
 
     window.inspectedSample.set(nullptr);
     window.selectedFolderItem.set(lib.item("Drums"));
-    EXPECT_EQ(model->setSelectedFolderExpanded(true), KeyPress::handled);
-    EXPECT_EQ(model->setSelectedFolderExpanded(true), KeyPress::handled); // already open: no change
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(true), KeyPress::handled);
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(true), KeyPress::handled); // already open: no change
     EXPECT_EQ(model->rowList().expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
-    EXPECT_EQ(model->setSelectedFolderExpanded(false), KeyPress::handled);
-    EXPECT_EQ(model->setSelectedFolderExpanded(false), KeyPress::handled);
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(false), KeyPress::handled);
+    EXPECT_EQ(model->keys().setSelectedFolderExpanded(false), KeyPress::handled);
     EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
 }
 
 TEST_F(NavigationTest, ReturnRenamesTheInspectedSampleBeforeTheFolder)
 {
-    EXPECT_EQ(model->handleReturnKey(), KeyPress::ignored);
+    EXPECT_EQ(model->keys().handleReturnKey(), KeyPress::ignored);
 
     window.selectedFolderItem.set(lib.item("Drums"));
     window.inspectedSample.set(lib.sample("a.wav"));
-    EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
+    EXPECT_EQ(model->keys().handleReturnKey(), KeyPress::handled);
     EXPECT_EQ(model->rename().editingItemID(), lib.sample("a.wav")->url());
     EXPECT_EQ(model->rename().editingName(), "a");
     EXPECT_TRUE(TextEditingState::shared().isEditing());
     model->rename().cancelRename();
 
     window.inspectedSample.set(nullptr);
-    EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
+    EXPECT_EQ(model->keys().handleReturnKey(), KeyPress::handled);
     EXPECT_EQ(model->rename().editingItemID(), lib.item("Drums")->id());
     EXPECT_EQ(model->rename().editingName(), "Drums");
     model->rename().cancelRename();
@@ -130,24 +130,25 @@ TEST_F(NavigationTest, ReturnRenamesTheInspectedSampleBeforeTheFolder)
 TEST_F(NavigationTest, ReturnOnASampleInClosedFoldersOpensThemSoItsFieldCanShow)
 {
     window.inspectedSample.set(lib.sample("Drums/Kicks/Deep/kick.wav"));
-    EXPECT_EQ(model->handleReturnKey(), KeyPress::handled);
+    EXPECT_EQ(model->keys().handleReturnKey(), KeyPress::handled);
     EXPECT_GE(row("Drums/Kicks/Deep/kick.wav"), 0);
     EXPECT_TRUE(model->rowList().isRenaming(row("Drums/Kicks/Deep/kick.wav")));
 
     // Filtered out: no row to rename in, and the keys are not left silenced.
     model->rename().cancelRename();
     window.searchText.set("hat");
-    EXPECT_EQ(model->handleReturnKey(), KeyPress::ignored);
+    EXPECT_EQ(model->keys().handleReturnKey(), KeyPress::ignored);
     EXPECT_FALSE(model->rename().editingItemID());
-    EXPECT_EQ(model->moveSelection(true), KeyPress::handled);
+    EXPECT_EQ(model->keys().moveSelection(true), KeyPress::handled);
 }
 
 TEST_F(NavigationTest, WhileANameIsEditedTheKeysGoToTheField)
 {
     window.selectedFolderItem.set(lib.item("Drums"));
     model->rowList().beginRename(row("Drums"));
-    for (const KeyPress answer : {model->handleReturnKey(), model->moveSelection(true), model->moveSelection(false),
-                                  model->setSelectedFolderExpanded(true), model->setSelectedFolderExpanded(false)})
+    BrowserKeys& keys = model->keys();
+    for (const KeyPress answer : {keys.handleReturnKey(), keys.moveSelection(true), keys.moveSelection(false),
+                                  keys.setSelectedFolderExpanded(true), keys.setSelectedFolderExpanded(false)})
         EXPECT_EQ(answer, KeyPress::ignored);
     EXPECT_EQ(position(), "F:Drums");
     EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());

@@ -280,7 +280,7 @@ TEST_F(RowsTest, ARenameOpensPrefilledFocusesLaterAndCommitsOrCancelsOnce)
 
     // Return, then the focus loss: one rename.
     window.inspectedSample.set(kick);
-    EXPECT_EQ(model->handleReturnKey(), SampleBrowserState::KeyPress::handled);
+    EXPECT_EQ(model->keys().handleReturnKey(), BrowserKeys::KeyPress::handled);
     EXPECT_EQ(model->rename().editingName(), "kick"); // prefilled afresh
     model->rename().renameFieldFocusChanged(true);
     model->rename().setEditingName(" Boom ");

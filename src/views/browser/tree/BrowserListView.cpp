@@ -197,22 +197,22 @@ void BrowserListView::dragRow(int row)
 
 void BrowserListView::keyPressEvent(QKeyEvent* event)
 {
-    using KeyPress = SampleBrowserState::KeyPress;
+    using KeyPress = BrowserKeys::KeyPress;
     KeyPress answer = KeyPress::ignored;
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (modifiers == Qt::NoModifier)
-            answer = browser_.handleReturnKey();
+            answer = browser_.keys().handleReturnKey();
         break;
-    case Qt::Key_Down: answer = browser_.moveSelection(true); break;
-    case Qt::Key_Up: answer = browser_.moveSelection(false); break;
-    case Qt::Key_Right: answer = browser_.setSelectedFolderExpanded(true); break;
-    case Qt::Key_Left: answer = browser_.setSelectedFolderExpanded(false); break;
+    case Qt::Key_Down: answer = browser_.keys().moveSelection(true); break;
+    case Qt::Key_Up: answer = browser_.keys().moveSelection(false); break;
+    case Qt::Key_Right: answer = browser_.keys().setSelectedFolderExpanded(true); break;
+    case Qt::Key_Left: answer = browser_.keys().setSelectedFolderExpanded(false); break;
     case Qt::Key_N:
         if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier))
-            answer = browser_.handleNewFolderKey();
+            answer = browser_.keys().handleNewFolderKey();
         break;
     default:
         // The desktop's own key for the Select menu's "Select All".

@@ -1,27 +1,32 @@
-// The browser's keys.
+#include "views/browser/rows/BrowserKeys.h"
 
-#include "views/browser/SampleBrowserState.h"
+#include "views/browser/alerts/BrowserAlerts.h"
+#include "views/browser/rows/BrowserRename.h"
+#include "views/browser/rows/BrowserRowList.h"
+#include "views/browser/rows/BrowserSelection.h"
 
-#include "audio/player/AudioPlayer.h"
+BrowserKeys::BrowserKeys(const BrowserArguments& arguments, const SampleLibraryPtr& library, BrowserRowList& rows,
+                         BrowserSelection& selection, const BrowserRename& rename, BrowserAlerts& alerts,
+                         std::function<QList<FileSystemItemPtr>()> rootItems)
+    : arguments_(arguments), library_(library), rows_(rows), selection_(selection), rename_(rename), alerts_(alerts),
+      rootItems_(std::move(rootItems))
+{
+}
 
-#include <QPointer>
-
-// --- keys --------------------------------------------------------------------------------------------
-
-int SampleBrowserState::currentPosition()
+int BrowserKeys::currentPosition()
 {
     if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value())
-        return rowList_.rowIndex(folder->id());
+        return rows_.rowIndex(folder->id());
     if (const SamplePtr sample = arguments_.inspectedSample.value())
-        return rowList_.rowIndex(sample->url());
+        return rows_.rowIndex(sample->url());
     return -1;
 }
 
-SampleBrowserState::KeyPress SampleBrowserState::moveSelection(bool towardsEnd)
+BrowserKeys::KeyPress BrowserKeys::moveSelection(bool towardsEnd)
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
-    const QList<BrowserRow>& all = rowList_.rows();
+    const QList<BrowserRow>& all = rows_.rows();
     if (all.isEmpty())
         return KeyPress::ignored;
     const int count = int(all.size());
@@ -50,44 +55,44 @@ SampleBrowserState::KeyPress SampleBrowserState::moveSelection(bool towardsEnd)
     return KeyPress::handled;
 }
 
-SampleBrowserState::KeyPress SampleBrowserState::setSelectedFolderExpanded(bool expand)
+BrowserKeys::KeyPress BrowserKeys::setSelectedFolderExpanded(bool expand)
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
     const FileSystemItemPtr folder = arguments_.selectedFolderItem.value();
     if (!folder || !folder->isFolder())
         return KeyPress::ignored;
-    QSet<QString> ids = rowList_.expandedFolderIDs();
+    QSet<QString> ids = rows_.expandedFolderIDs();
     if (expand)
         ids.insert(folder->id());
     else
         ids.remove(folder->id());
-    rowList_.setExpandedFolderIDs(ids);
+    rows_.setExpandedFolderIDs(ids);
     return KeyPress::handled;
 }
 
-SampleBrowserState::KeyPress SampleBrowserState::handleReturnKey()
+BrowserKeys::KeyPress BrowserKeys::handleReturnKey()
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
     QString id;
     if (const SamplePtr sample = arguments_.inspectedSample.value()) {
         // Its row is brought out of closed folders first, so that the field can open.
-        rowList_.revealSample(currentRootItems(), sample->id());
+        rows_.revealSample(rootItems_(), sample->id());
         id = sample->url();
     } else if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value(); folder && folder->isFolder()) {
         id = folder->id();
     } else {
         return KeyPress::ignored;
     }
-    if (rowList_.rowIndex(id) < 0)
+    if (rows_.rowIndex(id) < 0)
         return KeyPress::ignored; // filtered out: there is no row to rename in
-    rowList_.setEditingItemID(id);
-    rowList_.scrollTo(id);
+    rows_.setEditingItemID(id);
+    rows_.scrollTo(id);
     return KeyPress::handled;
 }
 
-SampleBrowserState::KeyPress SampleBrowserState::handleNewFolderKey()
+BrowserKeys::KeyPress BrowserKeys::handleNewFolderKey()
 {
     if (rename_.editingItemID() || !library_)
         return KeyPress::ignored;
