@@ -226,11 +226,11 @@ void measure(int sampleCount)
     window.sampleFilters.binding().set(SampleFilters{{QStringLiteral("tag3")}, {}, {}});
     const long long tagged = settled();
     window.sampleFilters.binding().set(SampleFilters{});
-    counted->setHideFolders(true);
+    counted->filter().setHideFolders(true);
     window.searchText.binding().set(QStringLiteral("sample"));
     const long long flat = settled();
     window.searchText.binding().set(QString());
-    counted->setHideFolders(false);
+    counted->filter().setHideFolders(false);
     countedList.reset();
     counted.reset();
     settled();
@@ -263,26 +263,26 @@ void measure(int sampleCount)
     const bench::Spread status = passes([&] { drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
-        model.setFilterStatus(FilterStatus::needsConversion);
+        model.filter().setFilterStatus(FilterStatus::needsConversion);
         repaint();
-        model.setFilterStatus(FilterStatus::all);
+        model.filter().setFilterStatus(FilterStatus::all);
         repaint();
         return milliseconds(clock) / 2;
     });
 
     window.searchText.binding().set(QStringLiteral("sample1"));
     drainEvents();
-    const bench::Spread toFlat = passes([&] { model.setHideFolders(false); drainEvents(); }, [&] {
+    const bench::Spread toFlat = passes([&] { model.filter().setHideFolders(false); drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
-        model.setHideFolders(true);
+        model.filter().setHideFolders(true);
         repaint();
         return milliseconds(clock);
     });
-    const bench::Spread toTree = passes([&] { model.setHideFolders(true); drainEvents(); }, [&] {
+    const bench::Spread toTree = passes([&] { model.filter().setHideFolders(true); drainEvents(); }, [&] {
         QElapsedTimer clock;
         clock.start();
-        model.setHideFolders(false);
+        model.filter().setHideFolders(false);
         repaint();
         return milliseconds(clock);
     });

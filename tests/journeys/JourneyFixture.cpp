@@ -580,7 +580,7 @@ void JourneyTest::dragRowToSidebar(const QString& name, const SampleLibraryPtr& 
 MetadataEditorView* JourneyTest::inspectSample(const QString& name)
 {
     search(name);
-    if (!browser()->model().hideFolders()) {
+    if (!browser()->model().filter().hideFolders()) {
         QTest::mouseClick(filterBar()->hideFoldersToggle(), Qt::LeftButton);
         settle();
     }

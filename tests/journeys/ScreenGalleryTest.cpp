@@ -149,7 +149,7 @@ TEST_P(ScreenGalleryTest, EveryMainStateOfTheWindow)
     // Filters: the status menu open, then a flat list of matches.
     chooseFromMenu(filterBar()->statusChip(), "Valid", [&](QMenu* menu) { shot(*menu, "status-menu"); });
     search("a");
-    if (!browser()->model().hideFolders())
+    if (!browser()->model().filter().hideFolders())
         QTest::mouseClick(filterBar()->hideFoldersToggle(), Qt::LeftButton);
     settle();
     ASSERT_FALSE(listedSamples().isEmpty());

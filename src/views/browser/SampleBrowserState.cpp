@@ -3,7 +3,6 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
-#include "platform/Preferences.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -25,8 +24,6 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     : QObject(parent), arguments_(std::move(arguments)), scheduler_(timerScheduler(this)),
       desktop_(DesktopServices::system())
 {
-    hideFolders_ = Preferences::value(Preferences::hideFoldersInFilters);
-
     arguments_.library.onChange(this, [this] { libraryDidChange(); });
     arguments_.sidebarRootFolder.onChange(this, [this] {
         invalidateFilter();
@@ -47,7 +44,7 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     arguments_.searchText.onChange(this, [this] { searchTextDidChange(); });
     arguments_.scrollToSampleID.onChange(this, [this] {
         if (const std::optional<QUuid> id = arguments_.scrollToSampleID.value())
-            rowList_.revealSample(currentRootItems(), *id);
+            rowList_.revealSample(filter_.currentRootItems(), *id);
     });
     const auto appearance = [this] { emit rowAppearanceChanged(); };
     arguments_.selectedSampleIDs.onChange(this, appearance);
@@ -65,6 +62,16 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
         connect(player, &AudioPlayer::isPlayingChanged, this, appearance);
     }
     connect(&selection_, &BrowserSelection::lastClickedSampleIDChanged, this, appearance);
+    connect(&filter_, &BrowserFilter::filterStatusChanged, this, [this] {
+        invalidateFilter();
+        emit filterBarChanged();
+        emit contentChanged();
+    });
+    connect(&filter_, &BrowserFilter::hideFoldersChanged, this, [this] {
+        rowList_.invalidate();
+        emit filterBarChanged();
+        emit contentChanged();
+    });
     connect(&insets_, &BrowserInsets::changed, this, &SampleBrowserState::contentChanged);
 
     // Whatever opens or closes a rename, the row shows it.
@@ -173,7 +180,7 @@ void SampleBrowserState::applySampleChanges()
     sampleChangesPending_ = false;
     countsMemo_.clear();
     // The status filter judges validations, which analysis keeps changing.
-    if (statusChangedSinceFilter_ && filterStatus_ != FilterStatus::all)
+    if (statusChangedSinceFilter_ && filter_.filterStatus() != FilterStatus::all)
         invalidateFilter();
     statusChangedSinceFilter_ = false;
     emit rowAppearanceChanged();
@@ -188,39 +195,14 @@ void SampleBrowserState::searchTextDidChange()
     emit contentChanged();
     // The flat list has no folders to open.
     if (content() == Content::tree)
-        searchTextChanged(arguments_.searchText.value());
+        filter_.searchTextChanged(arguments_.searchText.value());
 }
 
 void SampleBrowserState::invalidateFilter()
 {
-    filterDirty_ = true;
-    treeHasItems_.reset();
-    flatDirty_ = true;
+    filter_.invalidate();
     countsMemo_.clear();
     rowList_.invalidate();
-}
-
-// --- view state --------------------------------------------------------------------------------------
-
-void SampleBrowserState::setFilterStatus(FilterStatus status)
-{
-    if (filterStatus_ == status)
-        return;
-    filterStatus_ = status;
-    invalidateFilter();
-    emit filterBarChanged();
-    emit contentChanged();
-}
-
-void SampleBrowserState::setHideFolders(bool value)
-{
-    Preferences::setValue(Preferences::hideFoldersInFilters, value);
-    if (hideFolders_ == value)
-        return;
-    hideFolders_ = value;
-    rowList_.invalidate();
-    emit filterBarChanged();
-    emit contentChanged();
 }
 
 // --- what the content shows ---------------------------------------------------------------------------
@@ -231,9 +213,9 @@ SampleBrowserState::Content SampleBrowserState::content()
         return Content::scanning;
     if (loads_.isLoadingBrowseFilter() || loads_.isLoadingMultiSelectFilter())
         return Content::loading;
-    const bool flat = hideFolders_ && (hasActiveFilter() || !arguments_.searchText.value().isEmpty());
+    const bool flat = filter_.hideFolders() && (filter_.hasActiveFilter() || !arguments_.searchText.value().isEmpty());
     // The flat list replaces the tree, but is shown only when the tree would not be empty.
-    if (flat ? !treeHasItems() : filteredRootItems().isEmpty())
+    if (flat ? !filter_.treeHasItems() : filter_.filteredRootItems().isEmpty())
         return Content::empty;
     return flat ? Content::flatList : Content::tree;
 }
@@ -244,7 +226,7 @@ QString SampleBrowserState::emptyDescription() const
     if (!search.isEmpty())
         return QStringLiteral("No samples match \"%1\"").arg(search);
     // A status that excludes every sample is a filter too, although not an "active" one.
-    if (hasActiveFilter() || filterStatus_ != FilterStatus::all)
+    if (filter_.hasActiveFilter() || filter_.filterStatus() != FilterStatus::all)
         return QStringLiteral("No samples match this filter");
     return QStringLiteral("This library is empty");
 }

@@ -6,6 +6,7 @@
 #include "views/browser/BrowserRow.h"
 #include "views/browser/DesktopServices.h"
 #include "views/browser/alerts/BrowserAlerts.h"
+#include "views/browser/filtering/BrowserFilter.h"
 #include "views/browser/drops/BrowserDropTarget.h"
 #include "views/browser/filtering/FilterChips.h"
 #include "views/browser/filtering/FilterLoads.h"
@@ -46,7 +47,6 @@ class Sample;
 class SampleBrowserState : public QObject {
     Q_OBJECT
 public:
-    static constexpr int searchDebounceMs = 150;
     // Sample changes arrive one by one while a library is analysed; the list follows them at
     // most this often.
     static constexpr int sampleChangeLatencyMs = 60;
@@ -62,14 +62,6 @@ public:
     const BrowserArguments& arguments() const { return arguments_; }
     SampleLibraryPtr library() const { return library_; }
     AudioPlayer* audioPlayer() const { return arguments_.audioPlayer; }
-
-    // --- view state ------------------------------------------------------------------------------
-    FilterStatus filterStatus() const { return filterStatus_; }
-    void setFilterStatus(FilterStatus status);
-    bool hideFolders() const { return hideFolders_; }
-    // Stored at once under hideFoldersKey.
-    void setHideFolders(bool value);
-    const QString& debouncedSearchText() const { return debouncedSearchText_; }
 
     // The room left for the header and the floating player.
     BrowserInsets& insets() { return insets_; }
@@ -90,24 +82,11 @@ public:
     bool showsBanner() const;
 
     // --- filtering and search ----------------------------------------------------------------------
-    // The sidebar's folder's children when one is chosen, else the library's top level.
-    QList<FileSystemItemPtr> currentRootItems() const;
-    // A tag, rating or pitch in the filter bar or the sidebar's browse filter (not the search
-    // text or the status).
-    bool hasActiveFilter() const;
-    // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
-    const QList<FileSystemItemPtr>& filteredRootItems();
-    // The flat filter result over the whole library (the sidebar folder does not narrow it).
-    const QList<SamplePtr>& filteredSamples();
-    SampleMatcher matcher() const;
-    bool matchesFilters(const Sample& sample) const { return matcher().matchesFilters(sample); }
-
+    // The tree and the flat list as narrowed, the search's folder opening, the filter bar's
+    // commands.
+    BrowserFilter& filter() { return filter_; }
     // The store loads behind the browse filter and the filter bar's selections.
     FilterLoads& filterLoads() { return loads_; }
-
-    // Called on every change of the search text while the tree is shown: after 150 ms without
-    // another change, opens the folders that hold matches.
-    void searchTextChanged(const QString& text);
 
     // --- the rows on screen ------------------------------------------------------------------------
     // The tree flattened through the open folders, or the flat list; which folders are open.
@@ -142,13 +121,6 @@ public:
 
     // --- the filter bar -------------------------------------------------------------------------------
     FilterChips& chips() { return chips_; }
-    bool showsHideFoldersToggle() const;
-    bool showsClearButton() const;
-    void clearAllFilters();
-    void selectAll();
-    void selectValid();
-    void selectConvertible();
-    void selectNone();
 
 signals:
     // Something rows draw changed: selection, the player, a sample's state, the rename.
@@ -170,11 +142,6 @@ private:
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
-    void debounceFired();
-    // Whether the tree would show anything, answered without building it when it is not shown.
-    bool treeHasItems();
-    QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
-    bool isMultiSelectActive() const { return loads_.isMultiSelectActive(); }
 
     BrowserArguments arguments_;
     Scheduler scheduler_;
@@ -183,16 +150,6 @@ private:
     QList<QMetaObject::Connection> libraryConnections_;
     FolderTreeWatch folderWatch_;
 
-    FilterStatus filterStatus_ = FilterStatus::all;
-    bool hideFolders_ = false;
-    QString debouncedSearchText_;
-    quint64 debounceGeneration_ = 0;
-
-    bool filterDirty_ = true;
-    QList<FileSystemItemPtr> filteredRootItems_;
-    std::optional<bool> treeHasItems_;
-    bool flatDirty_ = true;
-    QList<SamplePtr> filteredSamples_;
     QHash<const FileSystemItem*, StatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;
@@ -201,16 +158,17 @@ private:
 
     BrowserInsets insets_{arguments_.audioPlayer};
     FilterLoads loads_{arguments_, library_};
-    FilterChips chips_{arguments_, filterStatus_};
+    BrowserFilter filter_{arguments_, library_, loads_, scheduler_, rowList_};
+    FilterChips chips_{arguments_, filter_.filterStatus()};
     BrowserRename rename_{scheduler_, arguments_.onRenameFile};
     BrowserAlerts alerts_{arguments_, library_};
     BrowserRowList rowList_{{[this] { return content(); },
-                             [this]() -> const QList<FileSystemItemPtr>& { return filteredRootItems(); },
-                             [this]() -> const QList<SamplePtr>& { return filteredSamples(); }},
+                             [this]() -> const QList<FileSystemItemPtr>& { return filter_.filteredRootItems(); },
+                             [this]() -> const QList<SamplePtr>& { return filter_.filteredSamples(); }},
                             rename_};
     BrowserSelection selection_{arguments_, rowList_};
     BrowserKeys keys_{arguments_, library_, rowList_, selection_, rename_, alerts_,
-                      [this] { return currentRootItems(); }};
+                      [this] { return filter_.currentRootItems(); }};
     BrowserDropTarget drops_{arguments_, library_, [this] { return content(); },
                              [this]() -> const BrowserRows& { return rowList_.rowSet(); }};
 };

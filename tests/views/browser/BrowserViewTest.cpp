@@ -259,14 +259,14 @@ TEST_F(BrowserViewTest, CtrlASelectsEverySampleOfTheListButInTheSearchFieldItsTe
 {
     click("top");
     QSet<QUuid> all;
-    for (const SamplePtr& sample : model().filteredSamples())
+    for (const SamplePtr& sample : model().filter().filteredSamples())
         all.insert(sample->id());
     ASSERT_GT(all.size(), 1);
     QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(model().arguments().selectedSampleIDs.value(), all);
     EXPECT_EQ(view->toolbar()->selectionCountLabel()->text(), QString::number(all.size()) + " selected");
 
-    model().selectNone();
+    model().filter().selectNone();
     QLineEdit* search = filterBar()->searchField();
     search->setFocus();
     QTest::keyClicks(search, "to");
@@ -323,7 +323,7 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
 {
     const SampleLibraryPtr library = samplesLibrary();
     // Searching with folders hidden: the flat list of matches from the whole library.
-    model().setHideFolders(true);
+    model().filter().setHideFolders(true);
     filterBar()->searchField()->setFocus();
     QTest::keyClicks(filterBar()->searchField(), "kick");
     EXPECT_TRUE(filterBar()->searchClearButton()->isVisible());
@@ -403,7 +403,7 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
 TEST_F(BrowserViewTest, TheFilterBarsControlsLieApartAtTheFirstAndTheLeastWidth)
 {
     // Every control shown, the longest status title among them.
-    model().setFilterStatus(FilterStatus::needsConversion);
+    model().filter().setFilterStatus(FilterStatus::needsConversion);
     filterBar()->searchField()->setFocus();
     QTest::keyClicks(filterBar()->searchField(), "kick");
     for (const int width : {1000, view->leastWidth()}) {

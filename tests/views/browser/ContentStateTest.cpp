@@ -69,12 +69,12 @@ TEST_F(ContentStateTest, TheScanShowsHowManySamplesAreAnalysed)
 TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKeepsTheTree)
 {
     model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
-    model->setFilterStatus(FilterStatus::all);
-    model->setHideFolders(true);
+    model->filter().setFilterStatus(FilterStatus::all);
+    model->filter().setHideFolders(true);
     EXPECT_EQ(model->content(), Content::tree);
-    model->setFilterStatus(FilterStatus::invalid);
+    model->filter().setFilterStatus(FilterStatus::invalid);
     EXPECT_EQ(model->content(), Content::empty); // nothing analysed: no sample is invalid yet
-    model->setFilterStatus(FilterStatus::all);
+    model->filter().setFilterStatus(FilterStatus::all);
 
     window.searchText.set("a");
     EXPECT_EQ(model->content(), Content::flatList);
@@ -97,12 +97,12 @@ TEST_F(ContentStateTest, HiddenFoldersTurnASearchIntoAFlatListButAStatusAloneKee
 TEST_F(ContentStateTest, ALibrarySwitchKeepsTheViewsOwnState)
 {
     model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
-    model->setFilterStatus(FilterStatus::valid);
+    model->filter().setFilterStatus(FilterStatus::valid);
     model->insets().setIsPlayerExpanded(false);
     window.library.set(empty.library);
     window.library.set(lib.library);
     EXPECT_EQ(model->rowList().expandedFolderIDs(), QSet<QString>{lib.item("Drums")->id()});
-    EXPECT_EQ(model->filterStatus(), FilterStatus::valid);
+    EXPECT_EQ(model->filter().filterStatus(), FilterStatus::valid);
     EXPECT_FALSE(model->insets().isPlayerExpanded());
 }
 

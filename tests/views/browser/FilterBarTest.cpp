@@ -39,39 +39,39 @@ TEST_F(FilterBarTest, ChipsShowWhatIsChosen)
     EXPECT_EQ(model->chips().tagsChip(), (Chip{"tag", "Tags", 0, false}));
     EXPECT_EQ(model->chips().ratingChip(), (Chip{"star", "Rating", 0, false}));
     EXPECT_EQ(model->chips().pitchChip(), (Chip{"music.note", "Pitch", 0, false}));
-    EXPECT_FALSE(model->showsHideFoldersToggle());
-    EXPECT_FALSE(model->showsClearButton());
+    EXPECT_FALSE(model->filter().showsHideFoldersToggle());
+    EXPECT_FALSE(model->filter().showsClearButton());
 
-    model->setFilterStatus(FilterStatus::invalid);
+    model->filter().setFilterStatus(FilterStatus::invalid);
     EXPECT_EQ(model->chips().statusChip(), (Chip{"circle.lefthalf.filled", "Invalid", 0, true}));
-    EXPECT_TRUE(model->showsClearButton());
-    EXPECT_FALSE(model->showsHideFoldersToggle());
+    EXPECT_TRUE(model->filter().showsClearButton());
+    EXPECT_FALSE(model->filter().showsHideFoldersToggle());
 
     window.sampleFilters.set({{"dark", "loud"}, {3, 5}, {}});
     EXPECT_EQ(model->chips().tagsChip(), (Chip{"tag", "Tags", 2, true}));
     EXPECT_EQ(model->chips().ratingChip(), (Chip{"star", QString::fromUtf8("★★★★★, ★★★"), 0, true}));
-    EXPECT_TRUE(model->showsHideFoldersToggle());
+    EXPECT_TRUE(model->filter().showsHideFoldersToggle());
 }
 
 TEST_F(FilterBarTest, ClearEmptiesTheBarsFiltersButNotTheSidebarsOrTheFolderSetting)
 {
     window.browseFilter.set(BrowseFilter::tag("dark"));
-    EXPECT_TRUE(model->showsHideFoldersToggle());
-    EXPECT_FALSE(model->showsClearButton());
+    EXPECT_TRUE(model->filter().showsHideFoldersToggle());
+    EXPECT_FALSE(model->filter().showsClearButton());
 
     window.sampleFilters.set({{"x"}, {}, {"C"}});
-    model->setFilterStatus(FilterStatus::valid);
+    model->filter().setFilterStatus(FilterStatus::valid);
     window.searchText.set("kick");
-    model->setHideFolders(true);
-    model->clearAllFilters();
+    model->filter().setHideFolders(true);
+    model->filter().clearAllFilters();
     EXPECT_EQ(window.sampleFilters.value, SampleFilters{});
-    EXPECT_EQ(model->filterStatus(), FilterStatus::all);
+    EXPECT_EQ(model->filter().filterStatus(), FilterStatus::all);
     EXPECT_EQ(window.searchText.value, "");
-    EXPECT_EQ(model->debouncedSearchText(), "");
+    EXPECT_EQ(model->filter().debouncedSearchText(), "");
     EXPECT_EQ(window.browseFilter.value, BrowseFilter::tag("dark"));
-    EXPECT_TRUE(model->hideFolders());
+    EXPECT_TRUE(model->filter().hideFolders());
     runPending();
-    EXPECT_EQ(model->debouncedSearchText(), ""); // no folders open later for the cleared text
+    EXPECT_EQ(model->filter().debouncedSearchText(), ""); // no folders open later for the cleared text
 }
 
 TEST_F(FilterBarTest, MenusListTheOfferedValuesWithTheirCounts)
@@ -100,23 +100,23 @@ TEST_F(FilterBarTest, MenusListTheOfferedValuesWithTheirCounts)
 TEST_F(FilterBarTest, SelectCommandsReplaceTheSelectionFromTheListShown)
 {
     window.selectedSampleIDs.set({lib.sample("f.wav")->id()});
-    model->selectValid();
+    model->filter().selectValid();
     EXPECT_EQ(selected(), (QStringList{"a", "b"})); // a warning is valid; f is not analysed
-    model->selectConvertible();
+    model->filter().selectConvertible();
     EXPECT_EQ(selected(), (QStringList{"c", "e"})); // d also has an error conversion cannot fix
-    model->selectAll();
+    model->filter().selectAll();
     EXPECT_EQ(selected().size(), 6);
     window.searchText.set("a");
-    model->selectAll();
+    model->filter().selectAll();
     EXPECT_EQ(selected(), QStringList{"a"});
-    model->selectNone();
+    model->filter().selectNone();
     EXPECT_TRUE(selected().isEmpty());
 
     window.searchText.set("");
     lib.library->setIsScanning(true);
-    for (const auto& command : {&SampleBrowserState::selectAll, &SampleBrowserState::selectValid,
-                                &SampleBrowserState::selectConvertible}) {
-        (model.get()->*command)();
+    for (const auto& command : {&BrowserFilter::selectAll, &BrowserFilter::selectValid,
+                                &BrowserFilter::selectConvertible}) {
+        (model->filter().*command)();
         EXPECT_TRUE(selected().isEmpty());
     }
 }

@@ -80,8 +80,8 @@ TEST_F(FilteringTest, SearchAndStatusAdmitWhatTheRulesSay)
     };
     for (const Case& c : cases) {
         window.searchText.set(c.search);
-        model->setFilterStatus(c.status);
-        EXPECT_EQ(names(model->filteredSamples()), c.expected)
+        model->filter().setFilterStatus(c.status);
+        EXPECT_EQ(names(model->filter().filteredSamples()), c.expected)
             << toString(c.status).toStdString() << " / '" << c.search.toStdString() << "'";
     }
 }
@@ -96,13 +96,13 @@ TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibrar
     window.searchText.set("s");
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/snare.wav", "  Drums/Deep/"}));
     // The tree's folders are new nodes with the library's paths; the library's are untouched.
-    const FileSystemItemPtr shownDrums = model->filteredRootItems().first();
+    const FileSystemItemPtr shownDrums = model->filter().filteredRootItems().first();
     EXPECT_EQ(shownDrums->id(), lib.item("Drums")->id());
     EXPECT_NE(shownDrums, lib.item("Drums"));
     EXPECT_EQ(lib.item("Drums")->children()->size(), 3);
 
     window.searchText.set("");
-    EXPECT_EQ(model->filteredRootItems(), lib.library->rootItems());
+    EXPECT_EQ(model->filter().filteredRootItems(), lib.library->rootItems());
 }
 
 TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAlike)
@@ -114,17 +114,17 @@ TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAl
 
     window.sampleFilters.set({{"punchy", "dark"}, {}, {}});
     settleLoads();
-    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"cafe", "kick one", "snare"}));
+    EXPECT_EQ(names(model->filter().filteredSamples()), (QStringList{"cafe", "kick one", "snare"}));
 
     window.sampleFilters.set({{"punchy"}, {5}, {}});
     settleLoads();
-    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"kick one"}));
+    EXPECT_EQ(names(model->filter().filteredSamples()), (QStringList{"kick one"}));
 
     // The sidebar's browse filter and a rating chosen in the bar: both must hold.
     window.sampleFilters.set({{}, {5}, {}});
     window.browseFilter.set(BrowseFilter::tag("punchy"));
     settleLoads();
-    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"kick one"}));
+    EXPECT_EQ(names(model->filter().filteredSamples()), (QStringList{"kick one"}));
     model->rowList().setExpandedFolderIDs({lib.item("Drums")->id(), lib.item("Fx")->id()});
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/kick one.wav"}));
 }
@@ -136,7 +136,7 @@ TEST_F(FilteringTest, RowsReadWhileAFilterLoadsFollowWhenItsPathsArrive)
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     tag(lib.sample("Keys/cafe.wav"), {"dark"});
     QObject::connect(model.get(), &SampleBrowserState::contentChanged, model.get(), [this] { model->rowList().rows(); });
-    model->setHideFolders(true);
+    model->filter().setHideFolders(true);
     for (const bool fromSidebar : {false, true}) {
         PoolHold hold;
         window.sampleFilters.set({});
@@ -161,10 +161,10 @@ TEST_F(FilteringTest, PitchesComeFromTheStoredNotes)
     MetadataStore::shared().setPitchNote(QStringLiteral("D"), lib.sample("Keys/long.wav")->url());
     window.sampleFilters.set({{}, {}, {"C#"}});
     settleLoads();
-    EXPECT_EQ(names(model->filteredSamples()), (QStringList{"snare"}));
+    EXPECT_EQ(names(model->filter().filteredSamples()), (QStringList{"snare"}));
     window.browseFilter.set(BrowseFilter::pitch("E"));
     settleLoads();
-    EXPECT_TRUE(model->filteredSamples().isEmpty());
+    EXPECT_TRUE(model->filter().filteredSamples().isEmpty());
 }
 
 TEST_F(FilteringTest, SwitchingTheBrowseFilterShowsLoadingUntilItsPathsArriveAndNoneEmptiesAtOnce)
@@ -208,18 +208,18 @@ TEST_F(FilteringTest, AfterALibrarySwitchTheFlatListShowsTheNewLibrarysSamples)
     MemoryLibrary other("/other", {"one.wav", "Sub/two.wav"});
     tag(lib.sample("Drums/snare.wav"), {"dark"});
     tag(other.sample("Sub/two.wav"), {"dark"});
-    model->setHideFolders(true);
+    model->filter().setHideFolders(true);
     window.sampleFilters.set({{"dark"}, {}, {}});
     settleLoads();
     ASSERT_EQ(model->content(), SampleBrowserState::Content::flatList);
-    EXPECT_EQ(names(model->filteredSamples()), QStringList{"snare"});
+    EXPECT_EQ(names(model->filter().filteredSamples()), QStringList{"snare"});
 
     window.library.set(other.library);
     // The previous library's samples are gone at once, not only once the new load is in.
     for (const BrowserRow& row : model->rowList().rows())
         EXPECT_NE(row.sample(), lib.sample("Drums/snare.wav"));
     settleLoads();
-    EXPECT_EQ(names(model->filteredSamples()), QStringList{"two"});
+    EXPECT_EQ(names(model->filter().filteredSamples()), QStringList{"two"});
     ASSERT_EQ(model->rowList().rows().size(), 1);
     EXPECT_EQ(model->rowList().rows().first().sample(), other.sample("Sub/two.wav"));
 }
@@ -248,7 +248,7 @@ TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
     EXPECT_TRUE(std::all_of(pending.cbegin(), pending.cend(), [](const auto& p) { return p.first == 150; }));
     runPending();
     EXPECT_EQ(opened.size(), 1);
-    EXPECT_EQ(model->debouncedSearchText(), "sub");
+    EXPECT_EQ(model->filter().debouncedSearchText(), "sub");
     EXPECT_EQ(model->rowList().expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/Deep/", "    Drums/Deep/sub.wav"}));
 
@@ -256,7 +256,7 @@ TEST_F(FilteringTest, TypingOpensFoldersOnce150msAfterTheLastKeystroke)
     window.searchText.set("warn");
     window.searchText.set("");
     runPending();
-    EXPECT_EQ(model->debouncedSearchText(), "");
+    EXPECT_EQ(model->filter().debouncedSearchText(), "");
     EXPECT_EQ(model->rowList().expandedFolderIDs(), (QSet<QString>{lib.item("Drums")->id(), lib.item("Drums/Deep")->id()}));
 }
 
@@ -276,8 +276,8 @@ TEST_F(FilteringTest, NoFolderOpensForASearchUnderAFilterOrWhileScanning)
     window.searchText.set("su");
     runPending();
     EXPECT_TRUE(model->rowList().expandedFolderIDs().isEmpty());
-    EXPECT_TRUE(model->filteredRootItems().isEmpty());
-    EXPECT_TRUE(model->filteredSamples().isEmpty());
+    EXPECT_TRUE(model->filter().filteredRootItems().isEmpty());
+    EXPECT_TRUE(model->filter().filteredSamples().isEmpty());
 }
 
 TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
@@ -285,7 +285,7 @@ TEST_F(FilteringTest, ASidebarFolderNarrowsTheTreeButNotTheFlatList)
     window.sidebarRootFolder.set(lib.item("Drums"));
     window.searchText.set("e");
     EXPECT_EQ(shownRows(), (QStringList{"Drums/kick one.wav", "Drums/snare.wav"}));
-    model->setHideFolders(true);
+    model->filter().setHideFolders(true);
     EXPECT_EQ(model->content(), SampleBrowserState::Content::flatList);
     EXPECT_EQ(model->rowList().rows().size(), 10);
 }

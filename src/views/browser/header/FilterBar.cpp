@@ -130,8 +130,9 @@ FilterBar::FilterBar(SampleBrowserState& browser, QWidget* parent) : QWidget(par
         browser_.arguments().searchText.set(text);
     });
     connect(searchClear_, &QToolButton::clicked, this, [this] { browser_.arguments().searchText.set(QString()); });
-    connect(hideFolders_, &QToolButton::clicked, this, [this] { browser_.setHideFolders(!browser_.hideFolders()); });
-    connect(clear_, &QToolButton::clicked, &browser_, &SampleBrowserState::clearAllFilters);
+    connect(hideFolders_, &QToolButton::clicked, this,
+            [this] { browser_.filter().setHideFolders(!browser_.filter().hideFolders()); });
+    connect(clear_, &QToolButton::clicked, &browser_.filter(), &BrowserFilter::clearAllFilters);
     connect(&browser_, &SampleBrowserState::filterBarChanged, this, &FilterBar::follow);
     follow();
 }
@@ -150,12 +151,12 @@ void FilterBar::follow()
     show(rating_, browser_.chips().ratingChip());
     show(pitch_, browser_.chips().pitchChip());
 
-    const bool hidden = browser_.hideFolders();
-    hideFolders_->setVisible(browser_.showsHideFoldersToggle());
+    const bool hidden = browser_.filter().hideFolders();
+    hideFolders_->setVisible(browser_.filter().showsHideFoldersToggle());
     hideFolders_->setIcon(hidden ? SymbolIcons::icon(QStringLiteral("folder.badge.minus"), secondaryColor())
                                  : SymbolIcons::icon(QStringLiteral("folder"), BrowserStyle::accent()));
     hideFolders_->setToolTip(hidden ? QStringLiteral("Show folders") : QStringLiteral("Hide folders"));
-    clear_->setVisible(browser_.showsClearButton());
+    clear_->setVisible(browser_.filter().showsClearButton());
     // Chips change their width with their titles, and controls come and go.
     updateGeometry();
     arrange(width(), true);
@@ -246,8 +247,8 @@ int FilterBar::arrangedWidth(bool oneRow) const
 void FilterBar::fillStatusMenu(QMenu* menu)
 {
     for (const FilterStatus status : allFilterStatuses()) {
-        QAction* action = menu->addAction(checkIcon(status == browser_.filterStatus()), toString(status));
-        connect(action, &QAction::triggered, &browser_, [this, status] { browser_.setFilterStatus(status); });
+        QAction* action = menu->addAction(checkIcon(status == browser_.filter().filterStatus()), toString(status));
+        connect(action, &QAction::triggered, &browser_, [this, status] { browser_.filter().setFilterStatus(status); });
     }
 }
 
@@ -299,13 +300,13 @@ void FilterBar::fillPitchMenu(QMenu* menu)
 
 void FilterBar::fillSelectMenu(QMenu* menu)
 {
-    connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, &browser_,
-            &SampleBrowserState::selectAll);
-    connect(menu->addAction(QStringLiteral("Select Valid")), &QAction::triggered, &browser_,
-            &SampleBrowserState::selectValid);
-    connect(menu->addAction(QStringLiteral("Select Convertible")), &QAction::triggered, &browser_,
-            &SampleBrowserState::selectConvertible);
+    connect(menu->addAction(QStringLiteral("Select All")), &QAction::triggered, &browser_.filter(),
+            &BrowserFilter::selectAll);
+    connect(menu->addAction(QStringLiteral("Select Valid")), &QAction::triggered, &browser_.filter(),
+            &BrowserFilter::selectValid);
+    connect(menu->addAction(QStringLiteral("Select Convertible")), &QAction::triggered, &browser_.filter(),
+            &BrowserFilter::selectConvertible);
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Select None")), &QAction::triggered, &browser_,
-            &SampleBrowserState::selectNone);
+    connect(menu->addAction(QStringLiteral("Select None")), &QAction::triggered, &browser_.filter(),
+            &BrowserFilter::selectNone);
 }

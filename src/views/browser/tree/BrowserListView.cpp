@@ -217,7 +217,7 @@ void BrowserListView::keyPressEvent(QKeyEvent* event)
     default:
         // The desktop's own key for the Select menu's "Select All".
         if (event->matches(QKeySequence::SelectAll)) {
-            browser_.selectAll();
+            browser_.filter().selectAll();
             answer = KeyPress::handled;
         }
         break;

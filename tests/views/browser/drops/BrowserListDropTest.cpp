@@ -227,7 +227,7 @@ TEST_F(BrowserListDropTest, EachPlaceInTheListTakesWhatItsRowMeans)
         {"in the flat list a sample row takes files into the sample's folder",
          [&] {
              window.sidebarRootFolder.set(nullptr);
-             model().setHideFolders(true);
+             model().filter().setHideFolders(true);
              window.searchText.set("kick");
          },
          files, "kick2", Kind::sampleRow, drums + "/Kicks/Deep/kick2.wav",
@@ -247,7 +247,7 @@ TEST_F(BrowserListDropTest, EachPlaceInTheListTakesWhatItsRowMeans)
         EXPECT_EQ(dropped.accepted, each.hovered != Kind::none);
         EXPECT_EQ(calls, each.calls);
     }
-    model().setHideFolders(false);
+    model().filter().setHideFolders(false);
 }
 
 // The colour of `base` with `color` laid over it at `alpha`.

@@ -1,31 +1,71 @@
-// What the browser lists: the filtered tree, the flat list and the search debounce.
+#include "views/browser/filtering/BrowserFilter.h"
 
-#include "views/browser/SampleBrowserState.h"
+#include "model/library/SampleStatus.h"
+#include "platform/Preferences.h"
+#include "views/browser/filtering/FilterLoads.h"
+#include "views/browser/rows/BrowserRowList.h"
 
 #include <QPointer>
 
+BrowserFilter::BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library,
+                             const FilterLoads& loads, const Scheduler& scheduler, BrowserRowList& rows,
+                             QObject* parent)
+    : QObject(parent), arguments_(arguments), library_(library), loads_(loads), scheduler_(scheduler), rows_(rows),
+      hideFolders_(Preferences::value(Preferences::hideFoldersInFilters))
+{
+}
+
+void BrowserFilter::setFilterStatus(FilterStatus status)
+{
+    if (filterStatus_ == status)
+        return;
+    filterStatus_ = status;
+    emit filterStatusChanged();
+}
+
+void BrowserFilter::setHideFolders(bool value)
+{
+    Preferences::setValue(Preferences::hideFoldersInFilters, value);
+    if (hideFolders_ == value)
+        return;
+    hideFolders_ = value;
+    emit hideFoldersChanged();
+}
+
 // --- filtering ---------------------------------------------------------------------------------------
 
-QList<FileSystemItemPtr> SampleBrowserState::currentRootItems() const
+QList<FileSystemItemPtr> BrowserFilter::currentRootItems() const
 {
     if (const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value())
         return folder->children().value_or(QList<FileSystemItemPtr>());
     return library_ ? library_->rootItems() : QList<FileSystemItemPtr>();
 }
 
-bool SampleBrowserState::hasActiveFilter() const
+bool BrowserFilter::isMultiSelectActive() const
+{
+    return loads_.isMultiSelectActive();
+}
+
+bool BrowserFilter::hasActiveFilter() const
 {
     return isMultiSelectActive() || !arguments_.browseFilter.value().isNone();
 }
 
-SampleMatcher SampleBrowserState::matcher() const
+SampleMatcher BrowserFilter::matcher() const
 {
     return SampleMatcher(isMultiSelectActive() ? &loads_.multiSelectFilterPaths() : nullptr,
                          arguments_.browseFilter.value().isNone() ? nullptr : &loads_.browseFilterPaths(),
                          arguments_.searchText.value(), filterStatus_);
 }
 
-const QList<FileSystemItemPtr>& SampleBrowserState::filteredRootItems()
+void BrowserFilter::invalidate()
+{
+    filterDirty_ = true;
+    treeHasItems_.reset();
+    flatDirty_ = true;
+}
+
+const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
 {
     if (!filterDirty_)
         return filteredRootItems_;
@@ -39,7 +79,7 @@ const QList<FileSystemItemPtr>& SampleBrowserState::filteredRootItems()
     return filteredRootItems_;
 }
 
-bool SampleBrowserState::treeHasItems()
+bool BrowserFilter::treeHasItems()
 {
     if (!filterDirty_)
         return !filteredRootItems_.isEmpty();
@@ -52,7 +92,7 @@ bool SampleBrowserState::treeHasItems()
     return *treeHasItems_;
 }
 
-const QList<SamplePtr>& SampleBrowserState::filteredSamples()
+const QList<SamplePtr>& BrowserFilter::filteredSamples()
 {
     if (!flatDirty_)
         return filteredSamples_;
@@ -90,21 +130,21 @@ const QList<SamplePtr>& SampleBrowserState::filteredSamples()
 
 // --- search debounce ---------------------------------------------------------------------------------
 
-void SampleBrowserState::searchTextChanged(const QString& text)
+void BrowserFilter::searchTextChanged(const QString& text)
 {
     const quint64 generation = ++debounceGeneration_;
     if (text.isEmpty()) {
         debouncedSearchText_.clear();
         return;
     }
-    QPointer<SampleBrowserState> self(this);
+    QPointer<BrowserFilter> self(this);
     scheduler_(searchDebounceMs, [self, generation] {
         if (self && generation == self->debounceGeneration_)
             self->debounceFired();
     });
 }
 
-void SampleBrowserState::debounceFired()
+void BrowserFilter::debounceFired()
 {
     const QString text = arguments_.searchText.value();
     debouncedSearchText_ = text;
@@ -113,5 +153,57 @@ void SampleBrowserState::debounceFired()
     QSet<QString> ids;
     collectMatchingFolderIDs(currentRootItems(), matcher(), ids);
     // Only opens: folders the user closed stay closed until the next search finds them.
-    rowList_.setExpandedFolderIDs(rowList_.expandedFolderIDs() | ids);
+    rows_.setExpandedFolderIDs(rows_.expandedFolderIDs() | ids);
+}
+
+// --- the filter bar's commands -----------------------------------------------------------------------
+
+bool BrowserFilter::showsHideFoldersToggle() const
+{
+    return hasActiveFilter() || !arguments_.searchText.value().isEmpty();
+}
+
+bool BrowserFilter::showsClearButton() const
+{
+    return isMultiSelectActive() || filterStatus_ != FilterStatus::all || !arguments_.searchText.value().isEmpty();
+}
+
+void BrowserFilter::clearAllFilters()
+{
+    arguments_.sampleFilters.set(SampleFilters{});
+    setFilterStatus(FilterStatus::all);
+    arguments_.searchText.set(QString());
+    ++debounceGeneration_; // no folders open for the text just cleared
+    debouncedSearchText_.clear();
+}
+
+QSet<QUuid> BrowserFilter::idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep)
+{
+    QSet<QUuid> ids;
+    for (const SamplePtr& sample : filteredSamples())
+        if (keep(*sample))
+            ids.insert(sample->id());
+    return ids;
+}
+
+void BrowserFilter::selectAll()
+{
+    arguments_.selectedSampleIDs.set(idsOfFilteredSamples([](const Sample&) { return true; }));
+}
+
+void BrowserFilter::selectValid()
+{
+    arguments_.selectedSampleIDs.set(
+        idsOfFilteredSamples([](const Sample& sample) { return countsAsValid(sample.status()); }));
+}
+
+void BrowserFilter::selectConvertible()
+{
+    arguments_.selectedSampleIDs.set(idsOfFilteredSamples(
+        [](const Sample& sample) { return sample.status() == SampleStatus::needsConversion; }));
+}
+
+void BrowserFilter::selectNone()
+{
+    arguments_.selectedSampleIDs.set({});
 }

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/browser/BrowserArguments.h"
+#include "views/browser/filtering/FilterStatus.h"
+#include "views/browser/filtering/SampleMatcher.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+class BrowserRowList;
+class FilterLoads;
+
+// What the browser lists once narrowed: the tree under the search text, status and filters, the
+// flat list over the whole library, the folders a search opens, and the filter bar's Clear,
+// Select and hide-folders commands. The lists are kept until invalidated. Main thread only.
+class BrowserFilter : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int searchDebounceMs = 150;
+
+    // Runs a function on the main thread after a delay; tests pass a clock of their own.
+    using Scheduler = std::function<void(int milliseconds, std::function<void()> work)>;
+
+    // All are the browser's own and outlive this.
+    BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library, const FilterLoads& loads,
+                  const Scheduler& scheduler, BrowserRowList& rows, QObject* parent = nullptr);
+
+    const FilterStatus& filterStatus() const { return filterStatus_; }
+    void setFilterStatus(FilterStatus status);
+    bool hideFolders() const { return hideFolders_; }
+    // Stored at once under hideFoldersKey.
+    void setHideFolders(bool value);
+    const QString& debouncedSearchText() const { return debouncedSearchText_; }
+
+    // The sidebar's folder's children when one is chosen, else the library's top level.
+    QList<FileSystemItemPtr> currentRootItems() const;
+    // A tag, rating or pitch in the filter bar or the sidebar's browse filter (not the search
+    // text or the status).
+    bool hasActiveFilter() const;
+    // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
+    const QList<FileSystemItemPtr>& filteredRootItems();
+    // Whether the tree would show anything, answered without building it when it is not shown.
+    bool treeHasItems();
+    // The flat filter result over the whole library (the sidebar folder does not narrow it).
+    const QList<SamplePtr>& filteredSamples();
+    // What it narrows by may have changed: the lists are made again when next asked for.
+    void invalidate();
+    // Called on every change of the search text while the tree is shown: after 150 ms without
+    // another change, opens the folders that hold matches.
+    void searchTextChanged(const QString& text);
+
+    bool showsHideFoldersToggle() const;
+    bool showsClearButton() const;
+    void clearAllFilters();
+    void selectAll();
+    void selectValid();
+    void selectConvertible();
+    void selectNone();
+
+signals:
+    void filterStatusChanged();
+    void hideFoldersChanged();
+
+private:
+    SampleMatcher matcher() const;
+    bool isMultiSelectActive() const;
+    void debounceFired();
+    QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
+
+    const BrowserArguments& arguments_;
+    const SampleLibraryPtr& library_;
+    const FilterLoads& loads_;
+    const Scheduler& scheduler_;
+    BrowserRowList& rows_;
+
+    FilterStatus filterStatus_ = FilterStatus::all;
+    bool hideFolders_ = false;
+    QString debouncedSearchText_;
+    quint64 debounceGeneration_ = 0;
+
+    bool filterDirty_ = true;
+    QList<FileSystemItemPtr> filteredRootItems_;
+    std::optional<bool> treeHasItems_;
+    bool flatDirty_ = true;
+    QList<SamplePtr> filteredSamples_;
+};
