@@ -64,8 +64,7 @@ void SampleBrowserState::selectRow(int row)
         arguments_.selectedSampleIDs.set({sample->id()});
         arguments_.inspectedSample.set(sample);
         arguments_.selectedFolderItem.set(nullptr);
-        if (arguments_.audioPlayer)
-            arguments_.audioPlayer->showSample(sample);
+        arguments_.shownSample.set(sample);
     } else {
         return;
     }

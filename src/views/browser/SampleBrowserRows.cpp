@@ -127,8 +127,7 @@ void SampleBrowserState::handleSampleClick(const SamplePtr& sample, Qt::Keyboard
     if (!arguments_.selectedSampleIDs.value().contains(sample->id()))
         arguments_.selectedSampleIDs.set({sample->id()});
     setLastClickedSampleID(sample->id());
-    if (arguments_.audioPlayer)
-        arguments_.audioPlayer->showSample(sample);
+    arguments_.shownSample.set(sample);
 }
 
 void SampleBrowserState::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
