@@ -34,6 +34,8 @@ struct BrowserArguments {
     Binding<FileSystemItemPtr> selectedFolderItem;
     Binding<SamplePtr> inspectedSample;
     AudioPlayer* audioPlayer = nullptr;
+    // The sample the player panel shows; written on each choice of a sample, even the same one.
+    Binding<SamplePtr> shownSample;
     Binding<QString> searchText;
     Observed<FileSystemItemPtr> sidebarRootFolder;
     Observed<BrowseFilter> browseFilter;

@@ -25,8 +25,7 @@ SampleBrowserView::SampleBrowserView(BrowserArguments arguments, QWidget* parent
     connect(&model->rowList(), &BrowserRowList::rowsChanged, this, &SampleBrowserView::followContent);
     connect(&model->alerts(), &BrowserAlerts::deleteAlertChanged, this, &SampleBrowserView::followDeleteAlert);
     connect(&model->alerts(), &BrowserAlerts::newFolderAlertChanged, this, &SampleBrowserView::followNewFolderAlert);
-    if (AudioPlayer* player = model->audioPlayer())
-        connect(player, &AudioPlayer::displayedSampleChanged, this, &SampleBrowserView::followPlayer);
+    model->arguments().shownSample.onChange(this, [this] { followPlayer(); });
     followPlayer();
     followContent();
 }
@@ -126,8 +125,7 @@ void SampleBrowserView::followContent()
 
 void SampleBrowserView::followPlayer()
 {
-    AudioPlayer* audio = model_->audioPlayer();
-    const SamplePtr shown = audio ? audio->displayedSample() : nullptr;
+    const SamplePtr shown = model_->arguments().shownSample.value();
     if (!shown) {
         if (player_)
             player_->hide();

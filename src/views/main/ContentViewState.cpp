@@ -71,8 +71,8 @@ void ContentViewState::followRelocation(const SampleLibraryPtr& library, const Q
         return nullptr;
     };
     AudioPlayer& player = *audioPlayer_;
-    if (const SamplePtr now = successor(player.displayedSample()))
-        player.setDisplayedSample(now);
+    if (const SamplePtr now = successor(shownSample_->sample()))
+        shownSample_->replace(now);
     if (const SamplePtr now = successor(player.currentSample()))
         player.setCurrentSample(now);
     if (const SamplePtr now = successor(selection_->inspectedSample()))

@@ -14,6 +14,7 @@
 #include "views/main/state/RelatedSampleJump.h"
 #include "views/main/state/ScreenArguments.h"
 #include "views/main/state/SheetPresentation.h"
+#include "views/main/state/ShownSample.h"
 #include "views/main/state/SidebarFolderSelection.h"
 #include "views/main/state/SpaceKeyPlayback.h"
 #include "views/main/state/WindowSelection.h"
@@ -33,7 +34,7 @@ class LibraryManager;
 
 // The main window's state without widgets, made of parts: the selection and filters its
 // columns share, the sidebar's folder and expansion, the sheets, the counts, the screens'
-// library requests, the related-sample jump and the space bar. It holds the inspector's and the
+// library requests, the related-sample jump, the shown sample and the space bar. It holds the inspector's and the
 // toolbar's state derived from them, and owns the window's player and export manager.
 // ContentView draws it; every rule here is testable without a screen. Main thread only.
 class ContentViewState : public QObject {
@@ -64,6 +65,8 @@ public:
     // The folder choosers and the screens' requests to the library.
     LibraryRequests& libraryRequests() const { return *libraryRequests_; }
     RelatedSampleJump& relatedSampleJump() const { return *relatedSampleJump_; }
+    // The sample the player panel and its editor show; the player follows it.
+    ShownSample& shownSample() const { return *shownSample_; }
     SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
     // What the columns and sheets are built with.
     ScreenArguments screenArguments() { return ScreenArguments(*this); }
@@ -136,6 +139,7 @@ private:
     BrowseOptions* browseOptions_ = new BrowseOptions(this);
     WindowSelection* selection_ = new WindowSelection(libraryManager_, [this] { refreshDerived(); }, this);
     SidebarFolderSelection* sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
+    ShownSample* shownSample_ = new ShownSample(*audioPlayer_, this);
 
     bool showingInspector_ = true;
     std::optional<QUuid> scrollToSampleID_;

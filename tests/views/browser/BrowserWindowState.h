@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/browser/BrowserArguments.h"
+#include "views/main/state/ShownSample.h"
 
 #include <QObject>
 
@@ -56,6 +57,8 @@ struct BrowserWindowState {
     Field<QList<qint64>> availableRatings;
     Field<QHash<qint64, int>> ratingCounts;
     Field<QHash<QString, int>> pitchCounts;
+    // The window's own, over the first player the browser is given; none without a player.
+    std::unique_ptr<ShownSample> shownSample;
 
     // The bindings to every field; no callbacks.
     BrowserArguments bindings(AudioPlayer* player)
@@ -66,6 +69,11 @@ struct BrowserWindowState {
         a.selectedFolderItem = selectedFolderItem.binding();
         a.inspectedSample = inspectedSample.binding();
         a.audioPlayer = player;
+        if (player && !shownSample)
+            shownSample = std::make_unique<ShownSample>(*player);
+        if (shownSample)
+            a.shownSample = Binding<SamplePtr>::of(shownSample.get(), &ShownSample::sample, &ShownSample::show,
+                                                   &ShownSample::sampleChanged);
         a.searchText = searchText.binding();
         a.sidebarRootFolder = sidebarRootFolder.binding();
         a.browseFilter = browseFilter.binding();

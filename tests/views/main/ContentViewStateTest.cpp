@@ -327,6 +327,7 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
     const SamplePtr renamed = sample(library, "renamed.wav");
     ASSERT_TRUE(renamed);
+    EXPECT_EQ(model->shownSample().sample(), renamed);
     EXPECT_EQ(player.displayedSample(), renamed);
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
     EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{top->id()}) << "the selection is the browser's to mend";
@@ -337,6 +338,32 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Drums/Kicks/Deep/kick2.wav", samplesRoot + "/Drums/Kicks/Deep/k2.wav"));
     EXPECT_EQ(player.displayedSample(), snare);
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
+}
+
+TEST_F(ContentViewStateTest, TheShownSampleIsTheWindowsAndThePlayerFollowsIt)
+{
+    const SamplePtr top = sample(samplesLibrary(), "top.wav");
+    const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
+    AudioPlayer& player = model->audioPlayer();
+    BrowserArguments browser = model->screenArguments().browser();
+    QList<SamplePtr> heard; // what the player showed at each notice
+    browser.shownSample.onChange(model.get(), [&] { heard << player.displayedSample(); });
+
+    browser.shownSample.set(top);
+    EXPECT_EQ(model->shownSample().sample(), top);
+    EXPECT_EQ(heard, QList<SamplePtr>{top}) << "announced once, with the player already on it";
+
+    // Chosen again: the player rewinds, and nothing changed for those who follow it.
+    player.setPendingStartPosition(0.5);
+    browser.shownSample.set(top);
+    EXPECT_FALSE(player.pendingStartPosition());
+    EXPECT_EQ(heard.size(), 1);
+
+    // A sample the player plays by itself (the inspector's player, the space bar) is shown.
+    player.play(snare, 0);
+    EXPECT_EQ(browser.shownSample.value(), snare);
+    EXPECT_EQ(heard, (QList<SamplePtr>{top, snare}));
+    player.stop();
 }
 
 TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)

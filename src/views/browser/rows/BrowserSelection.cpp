@@ -122,8 +122,7 @@ void BrowserSelection::selectRow(int row)
         arguments_.selectedSampleIDs.set({sample->id()});
         arguments_.inspectedSample.set(sample);
         arguments_.selectedFolderItem.set(nullptr);
-        if (arguments_.audioPlayer)
-            arguments_.audioPlayer->showSample(sample);
+        arguments_.shownSample.set(sample);
     } else {
         return;
     }
@@ -147,8 +146,7 @@ void BrowserSelection::handleSampleClick(const SamplePtr& sample, Qt::KeyboardMo
     if (!arguments_.selectedSampleIDs.value().contains(sample->id()))
         arguments_.selectedSampleIDs.set({sample->id()});
     setLastClickedSampleID(sample->id());
-    if (arguments_.audioPlayer)
-        arguments_.audioPlayer->showSample(sample);
+    arguments_.shownSample.set(sample);
 }
 
 void BrowserSelection::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)

@@ -65,6 +65,9 @@ BrowserArguments ScreenArguments::browser() const
     arguments.inspectedSample = Binding<SamplePtr>::of(selection, &Selection::inspectedSample,
                                                        &Selection::setInspectedSample, &Selection::inspectedSampleChanged);
     arguments.audioPlayer = &window_.audioPlayer();
+    ShownSample* shown = &window_.shownSample();
+    arguments.shownSample =
+        Binding<SamplePtr>::of(shown, &ShownSample::sample, &ShownSample::show, &ShownSample::sampleChanged);
     using Options = BrowseOptions;
     arguments.searchText = Binding<QString>::of(&window_.browseOptions(), &Options::searchText, &Options::setSearchText,
                                                 &Options::searchTextChanged);

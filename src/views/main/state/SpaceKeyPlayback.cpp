@@ -11,7 +11,8 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
     if (TextEditingState::shared().isEditing())
         return KeyPress::ignored; // the space belongs to the field being edited
     AudioPlayer& player = player_;
-    const bool onShownSample = sameSample(player.currentSample(), player.displayedSample());
+    const SamplePtr shown = window_.shownSample().sample();
+    const bool onShownSample = sameSample(player.currentSample(), shown);
 
     if (player.isPlaying() && onShownSample) {
         player.pause();
@@ -24,7 +25,6 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
             return KeyPress::handled;
         }
         // A paused slice resumes only while the selection still is that slice.
-        const SamplePtr shown = player.displayedSample();
         if (shown && shown->duration() && *shown->duration() > 0 && player.isPlayingSlice()) {
             const double duration = *shown->duration();
             if (std::abs(player.sliceStartTime() - range->start * duration) < 0.01
@@ -35,7 +35,7 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
         }
     }
 
-    SamplePtr sample = player.displayedSample();
+    SamplePtr sample = shown;
     if (!sample)
         sample = playbackFallbackSample();
     if (!sample)
