@@ -204,7 +204,7 @@ void WaveformEditorView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state_->startEditingSelectedSlice()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state_->selection().startEditingSelectedSlice()) {
         event->accept();
         return;
     }

@@ -126,11 +126,11 @@ TEST_F(CueEditingTest, SplicesAddPointsAtThePlayheadAndTheSelection)
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 
     select(*player, 0.5, 0.75);
-    editor->setSelectionStart(0.5);
+    editor->selection().setSelectionStart(0.5);
     editor->work().spliceSelection();
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
     EXPECT_EQ(player->selectionRange().has_value(), false);
-    EXPECT_EQ(editor->selectionStart(), std::nullopt);
+    EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);
     EXPECT_EQ(names(editor->cues().cueUndoStack()), (QStringList{"Add Cue Point", "Splice Selection"}));
     editor->cues().undoCueEdit();
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));

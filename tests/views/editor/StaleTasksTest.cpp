@@ -106,7 +106,7 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     editor->cues().setEditingSliceIndex(0);
     editor->cues().setEditingLabelText("x");
     select(*player, 0.1, 0.3);
-    editor->setSelectionStart(0.1);
+    editor->selection().setSelectionStart(0.1);
 
     editor->setSample(secondSample);
     EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
@@ -118,7 +118,7 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
     EXPECT_EQ(editor->cues().editingLabelText(), QString());
     EXPECT_FALSE(player->selectionRange());
-    EXPECT_EQ(editor->selectionStart(), std::nullopt);
+    EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);
     EXPECT_EQ(editor->waveformTaskID().sampleID, secondSample->id());
 }
 

@@ -202,7 +202,7 @@ void SliceListView::mousePressEvent(QMouseEvent* event)
     const SliceRowDelegate::Layout l = delegate_->layout(QRectF(visualRect(index)), *slice);
     const QPointF at = event->position();
     if (l.play.contains(at)) {
-        state_->toggleSlicePlayback(slice->index, slice->startTime, slice->endTime);
+        state_->selection().toggleSlicePlayback(slice->index, slice->startTime, slice->endTime);
         return;
     }
     if (slice->cueIndex && l.remove.contains(at) && state_->cues().editingSliceIndex() != slice->index) {
@@ -210,7 +210,7 @@ void SliceListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (!state_->cues().editingSliceIndex())
-        state_->selectSlice(slice->index, slice->startTime, slice->endTime);
+        state_->selection().selectSlice(slice->index, slice->startTime, slice->endTime);
 }
 
 void SliceListView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -227,7 +227,7 @@ void SliceListView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     // The click that a double click begins with selects as well.
     if (!state_->cues().editingSliceIndex())
-        state_->selectSlice(slice->index, slice->startTime, slice->endTime);
+        state_->selection().selectSlice(slice->index, slice->startTime, slice->endTime);
     if (slice->cueIndex)
         state_->cues().startEditingLabel(slice->index, *slice->cueIndex);
 }
@@ -281,7 +281,7 @@ QString SliceListView::toolTipAt(QPoint viewportPoint) const
         return {};
     const SliceRowDelegate::Layout l = delegate_->layout(QRectF(visualRect(index)), *slice);
     if (l.play.contains(viewportPoint))
-        return state_->slicePlaySymbol(slice->index) == QLatin1String("pause.fill") ? QStringLiteral("Pause slice")
+        return state_->selection().slicePlaySymbol(slice->index) == QLatin1String("pause.fill") ? QStringLiteral("Pause slice")
                                                                                     : QStringLiteral("Play slice");
     if (slice->cueIndex && l.remove.contains(viewportPoint) && state_->cues().editingSliceIndex() != slice->index)
         return QStringLiteral("Delete cue point");
