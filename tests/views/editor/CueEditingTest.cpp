@@ -122,12 +122,12 @@ TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecor
 TEST_F(CueEditingTest, SplicesAddPointsAtThePlayheadAndTheSelection)
 {
     editor->setPlayheadPosition(0.25);
-    editor->work().spliceAtPlayhead();
+    editor->work().perform(EditCommand::spliceAtPlayhead);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 
     select(*player, 0.5, 0.75);
     editor->selection().setSelectionStart(0.5);
-    editor->work().spliceSelection();
+    editor->work().perform(EditCommand::spliceSelection);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
     EXPECT_EQ(player->selectionRange().has_value(), false);
     EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);

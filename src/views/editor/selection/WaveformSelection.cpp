@@ -175,7 +175,7 @@ void WaveformSelection::toggleSlicePlayback(int index, double startTime, double 
     if (!screen_.knownDuration())
         return;
     selectSliceRange(index, startTime, endTime);
-    audioPlayer_->playSlice(screen_.sample(), startTime, endTime, std::nullopt, work_.editedAudioURL());
+    audioPlayer_->playSlice(screen_.sample(), startTime, endTime, std::nullopt, work_.pendingAudio().editedAudioURL);
 }
 
 void WaveformSelection::togglePlaySelection()
@@ -211,7 +211,7 @@ void WaveformSelection::playSelection()
         return;
     setSelectedSliceIndex(std::nullopt);
     audioPlayer_->playSlice(screen_.sample(), range->start * duration, range->end * duration, std::nullopt,
-                            work_.editedAudioURL());
+                            work_.pendingAudio().editedAudioURL);
 }
 
 QString WaveformSelection::playSelectionSymbol() const
