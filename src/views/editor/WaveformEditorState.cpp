@@ -4,13 +4,11 @@
 #include "platform/Observable.h"
 
 WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                         RescanLibrary onRescanLibrary, RescanFolder onRescanFolder,
-                                         QObject* parent)
+                                         RescanFolder onRescanFolder, QObject* parent)
     : QObject(parent),
       sample_(std::move(sample)),
       audioPlayer_(audioPlayer),
       playerHeight_(playerHeight),
-      onRescanLibrary_(std::move(onRescanLibrary)),
       cues_([this] { return work_.effectiveDuration(); }),
       work_(audioPlayer, cues_,
             EditWork::Screen{[this] { return effectivePlayheadPosition(); }, [this] { selection_.clear(); }},

@@ -33,7 +33,6 @@
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
-    using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
     using FileSaved = AudioEditService::FileSaved;
 
@@ -44,8 +43,7 @@ public:
     static constexpr int waveformSampleCount = 20000;
 
     WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
-                        RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
-                        QObject* parent = nullptr);
+                        RescanFolder onRescanFolder = {}, QObject* parent = nullptr);
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
@@ -118,7 +116,6 @@ private:
     SamplePtr sample_;
     QPointer<AudioPlayer> audioPlayer_;
     double playerHeight_ = 280;
-    RescanLibrary onRescanLibrary_;
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;
     CueDocument cues_;

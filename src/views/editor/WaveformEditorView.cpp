@@ -23,13 +23,11 @@ constexpr int easeInOutMs = 300;
 }
 
 WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                       std::function<void()> onRescanLibrary,
                                        std::function<void(const QString&)> onRescanFolder, QWidget* parent)
     : ExpandedPlayerArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanLibrary),
-                                     std::move(onRescanFolder), this);
+    state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanFolder), this);
     loader_ = new WaveformLoader(state_, nullptr, this);
 
     overview_ = new OverviewStrip(state_, this);

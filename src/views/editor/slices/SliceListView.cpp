@@ -123,17 +123,17 @@ void SliceListView::openEditor()
         },
         editor_);
     field_->setMinimumWidth(fieldMinimumWidth);
-    commit_ = makeButton(editor_, QStringLiteral("checkmark.circle.fill"), colorFromName(QStringLiteral("green")),
-                         QStringLiteral("Save (Return)"));
+    QToolButton* commit = makeButton(editor_, QStringLiteral("checkmark.circle.fill"),
+                                     colorFromName(QStringLiteral("green")), QStringLiteral("Save (Return)"));
     cancel_ = makeButton(editor_, QStringLiteral("xmark.circle.fill"), secondaryColor(),
                          QStringLiteral("Cancel (Escape)"));
-    connect(commit_, &QToolButton::clicked, state_, [state, cueIndex] {
+    connect(commit, &QToolButton::clicked, state_, [state, cueIndex] {
         if (state)
             state->cues().commitLabelEdit(cueIndex);
     });
     connect(cancel_, &QToolButton::clicked, &state_->cues(), &CueDocument::cancelLabelEdit);
     layout->addWidget(field_, 1);
-    layout->addWidget(commit_);
+    layout->addWidget(commit);
     layout->addWidget(cancel_);
     // A click on the buttons must not take the focus from the field first: that would commit
     // before the cancel button could cancel.
@@ -149,7 +149,6 @@ void SliceListView::closeEditor()
     const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget());
     editor_ = nullptr;
     field_ = nullptr;
-    commit_ = nullptr;
     cancel_ = nullptr;
     editedSlice_ = -1;
     // Torn down later: this may run inside the field's own key or focus handling.
