@@ -58,7 +58,7 @@ struct Editor {
 Editor show(const SamplePtr& sample, AudioPlayer& player, WaveformGenerator& generator)
 {
     Editor editor;
-    editor.view = std::make_unique<WaveformEditorView>(sample, &player, editorSize.height(), nullptr, nullptr);
+    editor.view = std::make_unique<WaveformEditorView>(sample, &player, editorSize.height(), nullptr);
     editor.view->setWaveformGenerator(&generator);
     editor.view->setAnimated(false);
     editor.view->resize(editorSize);

@@ -261,7 +261,7 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}, {}));
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}));
     panel.resize(900, panel.sizeHint().height());
     SamplePlayerView compact(sample, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);

@@ -3,24 +3,26 @@
 #include "audio/player/AudioPlayer.h"
 #include "platform/Observable.h"
 
-#include <algorithm>
-
 WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                         RescanLibrary onRescanLibrary, RescanFolder onRescanFolder,
-                                         QObject* parent)
+                                         RescanFolder onRescanFolder, QObject* parent)
     : QObject(parent),
       sample_(std::move(sample)),
       audioPlayer_(audioPlayer),
       playerHeight_(playerHeight),
-      onRescanLibrary_(std::move(onRescanLibrary)),
       cues_([this] { return work_.effectiveDuration(); }),
       work_(audioPlayer, cues_,
-            EditWork::Screen{[this] { return effectivePlayheadPosition(); }, [this] { clearSelection(); }},
-            std::move(onRescanFolder))
+            EditWork::Screen{[this] { return effectivePlayheadPosition(); }, [this] { selection_.clear(); }},
+            std::move(onRescanFolder)),
+      selection_(audioPlayer, viewport_, cues_, work_,
+                 WaveformSelection::Screen{[this] { return sample_; }, [this] { return isCurrentSample(); },
+                                           [this] { return knownDuration(); }, [this] { return computeSlices(); },
+                                           [this](double position) { setPlayheadPosition(position); },
+                                           [this](int index) { scrollToSlice(index); }})
 {
     connect(&work_, &EditWork::changed, this, &WaveformEditorState::stateChanged);
     connect(&viewport_, &WaveformViewport::changed, this, &WaveformEditorState::stateChanged);
     connect(&cues_, &CueDocument::changed, this, &WaveformEditorState::stateChanged);
+    connect(&selection_, &WaveformSelection::changed, this, &WaveformEditorState::stateChanged);
     cues_.setSample(sample_);
     work_.setSample(sample_);
     connectSample();
@@ -91,14 +93,6 @@ void WaveformEditorState::setIsLoadingWaveform(bool loading)
         emit stateChanged();
 }
 
-void WaveformEditorState::setSelectedSliceIndex(std::optional<int> index)
-{
-    if (!setObservable(this, selectedSliceIndex_, index, &WaveformEditorState::stateChanged))
-        return;
-    if (index)
-        scrollToSlice(*index);
-}
-
 void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
 {
     setObservable(this, playheadPosition_, position, &WaveformEditorState::stateChanged);
@@ -107,21 +101,6 @@ void WaveformEditorState::setPlayheadPosition(std::optional<double> position)
 void WaveformEditorState::setIsFocused(bool focused)
 {
     setObservable(this, isFocused_, focused, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setSelectionStart(std::optional<double> position)
-{
-    setObservable(this, selectionStart_, position, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setSelectionEnd(std::optional<double> position)
-{
-    setObservable(this, selectionEnd_, position, &WaveformEditorState::stateChanged);
-}
-
-void WaveformEditorState::setIsDraggingSelection(bool dragging)
-{
-    setObservable(this, isDraggingSelection_, dragging, &WaveformEditorState::stateChanged);
 }
 
 QList<Slice> WaveformEditorState::computeSlices() const
@@ -155,33 +134,29 @@ double WaveformEditorState::effectivePlayheadPosition() const
     return playerProgress();
 }
 
-std::optional<std::pair<double, double>> WaveformEditorState::normalizedSelection() const
-{
-    if (!selectionStart_ || !selectionEnd_)
-        return std::nullopt;
-    return std::pair{std::min(*selectionStart_, *selectionEnd_), std::max(*selectionStart_, *selectionEnd_)};
-}
-
 WaveformTaskID WaveformEditorState::waveformTaskID() const
 {
     return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_.editVersion()};
 }
 
-void WaveformEditorState::clearSelection()
+std::optional<double> WaveformEditorState::knownDuration() const
 {
-    setSelectionStart(std::nullopt);
-    setSelectionEnd(std::nullopt);
-    setSelectedSliceIndex(std::nullopt);
-    if (audioPlayer_)
-        audioPlayer_->setSelectionRange(std::nullopt);
+    if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
+        return std::nullopt;
+    return work_.effectiveDuration();
+}
+
+double WaveformEditorState::canvasDuration() const
+{
+    const double duration = work_.effectiveDuration();
+    return duration > 0 ? duration : 1.0;
 }
 
 void WaveformEditorState::resetForNewSample()
 {
     work_.reset();
-    clearSelection();
+    selection_.clear();
     viewport_.reset();
     setPlayheadPosition(std::nullopt);
-    setSelectedSliceIndex(std::nullopt);
     cues_.reset();
 }

@@ -11,11 +11,11 @@
 #include "views/editor/work/EditWork.h"
 #include "views/editor/geometry/Slice.h"
 #include "views/editor/cues/CueDocument.h"
+#include "views/editor/selection/WaveformSelection.h"
 #include "views/editor/viewport/WaveformViewport.h"
 
 #include <QList>
 #include <QObject>
-#include <QPointF>
 #include <QPointer>
 #include <QString>
 
@@ -23,9 +23,9 @@
 #include <optional>
 #include <utility>
 
-// The waveform editor's working state: what it shows of one sample, the selection and the
-// playhead, composed with the parts that hold the rest (the viewport, the cue edits and the work
-// on files) and wired to the sample and the player. The editor's widgets draw this object and
+// The waveform editor's working state: what it shows of one sample and the playhead, composed
+// with the parts that hold the rest (the viewport, the selection, the cue edits and the work on
+// files) and wired to the sample and the player. The editor's widgets draw this object and
 // send it their gestures; it outlives them, and a different sample shown in the same editor
 // resets it. Main thread only.
 //
@@ -33,30 +33,17 @@
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
-    using RescanLibrary = std::function<void()>;
     using RescanFolder = std::function<void(const QString& folder)>;
     using FileSaved = AudioEditService::FileSaved;
-
-    // A press on the canvas and where the pointer is now, both in points of the visible area.
-    struct CanvasDrag {
-        QPointF start;
-        QPointF location;
-        double distance() const;
-    };
 
     static constexpr double waveformHeight = 120;
     static constexpr double zoomControlsHeight = 28;
     static constexpr double sliceHeaderHeight = 32;
     static constexpr double minimapHeight = 24;
     static constexpr int waveformSampleCount = 20000;
-    // A canvas drag longer than this selects; a shorter one is a click.
-    static constexpr double selectionThreshold = 3;
-    // An Alt-drag longer than this pans; a release this close to the press is a click.
-    static constexpr double panThreshold = 5;
 
     WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
-                        RescanLibrary onRescanLibrary = {}, RescanFolder onRescanFolder = {},
-                        QObject* parent = nullptr);
+                        RescanFolder onRescanFolder = {}, QObject* parent = nullptr);
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
@@ -71,26 +58,16 @@ public:
     void setStereoWaveformData(std::optional<StereoWaveformData> data);
     bool isLoadingWaveform() const { return isLoadingWaveform_; }
     void setIsLoadingWaveform(bool loading);
-    std::optional<int> selectedSliceIndex() const { return selectedSliceIndex_; }
-    // A new index scrolls the waveform to that slice.
-    void setSelectedSliceIndex(std::optional<int> index);
     std::optional<double> playheadPosition() const { return playheadPosition_; }
     void setPlayheadPosition(std::optional<double> position);
     bool isFocused() const { return isFocused_; }
     void setIsFocused(bool focused);
-    std::optional<double> selectionStart() const { return selectionStart_; }
-    void setSelectionStart(std::optional<double> position);
-    std::optional<double> selectionEnd() const { return selectionEnd_; }
-    void setSelectionEnd(std::optional<double> position);
-    bool isDraggingSelection() const { return isDraggingSelection_; }
-    void setIsDraggingSelection(bool dragging);
 
     // --- Derived values ---
     QList<Slice> computeSlices() const;
     bool isCurrentSample() const;
     double playerProgress() const;
     double effectivePlayheadPosition() const;
-    std::optional<std::pair<double, double>> normalizedSelection() const;
     WaveformTaskID waveformTaskID() const;
     // The length of the audio shown, only while the sample's stored duration is known: what
     // clicks, slices and the window length measure in.
@@ -104,14 +81,12 @@ public:
     void centerOnPlayhead();
     void scrollToSlice(int index);
 
-    // --- The canvas ---
-    // `modifiers`: the keys held when the event is handled; Alt pans and adds cue points,
-    // Shift keeps the selection on a click.
-    void handleCanvasDragChanged(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
-    void handleCanvasDragEnded(const CanvasDrag& drag, double contentWidth, Qt::KeyboardModifiers modifiers);
-    void handleWaveformClick(Qt::KeyboardModifiers modifiers, double x, double contentWidth);
     // During playback of this sample, scrolls once the playhead leaves the central band.
     void followPlayhead(double contentWidth);
+
+    // --- The selection, the canvas's gestures and the slices ---
+    WaveformSelection& selection() { return selection_; }
+    const WaveformSelection& selection() const { return selection_; }
 
     // --- Cue points ---
     CueDocument& cues() { return cues_; }
@@ -120,19 +95,6 @@ public:
     // --- Audio edits, saving and discarding ---
     EditWork& work() { return work_; }
     const EditWork& work() const { return work_; }
-    void clearSelection();
-
-    // --- Slices and their labels ---
-    void selectSlice(int index, double startTime, double endTime);
-    void toggleSlicePlayback(int index, double startTime, double endTime);
-    void togglePlaySelection();
-    void playSelection();
-    // "pause.fill" while this sample plays a range that no slice of the list stands for.
-    QString playSelectionSymbol() const;
-    // "pause.fill" while the slice is selected and this sample plays.
-    QString slicePlaySymbol(int index) const;
-    // Return on the editor: renames the selected slice's cue point. False when it has none.
-    bool startEditingSelectedSlice();
 
     // --- Another sample ---
     void resetForNewSample();
@@ -150,24 +112,18 @@ signals:
 private:
     void connectSample();
     void connectPlayer();
-    void selectSliceRange(int index, double startTime, double endTime);
-
 
     SamplePtr sample_;
     QPointer<AudioPlayer> audioPlayer_;
     double playerHeight_ = 280;
-    RescanLibrary onRescanLibrary_;
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;
     CueDocument cues_;
     EditWork work_;
+    WaveformSelection selection_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;
     bool isLoadingWaveform_ = true;
-    std::optional<int> selectedSliceIndex_;
     std::optional<double> playheadPosition_;
     bool isFocused_ = false;
-    std::optional<double> selectionStart_;
-    std::optional<double> selectionEnd_;
-    bool isDraggingSelection_ = false;
 };

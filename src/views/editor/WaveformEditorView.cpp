@@ -23,13 +23,11 @@ constexpr int easeInOutMs = 300;
 }
 
 WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                       std::function<void()> onRescanLibrary,
                                        std::function<void(const QString&)> onRescanFolder, QWidget* parent)
     : ExpandedPlayerArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanLibrary),
-                                     std::move(onRescanFolder), this);
+    state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanFolder), this);
     loader_ = new WaveformLoader(state_, nullptr, this);
 
     overview_ = new OverviewStrip(state_, this);
@@ -204,7 +202,7 @@ void WaveformEditorView::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state_->startEditingSelectedSlice()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state_->selection().startEditingSelectedSlice()) {
         event->accept();
         return;
     }

@@ -30,8 +30,7 @@ public:
     static constexpr int headerTrailing = 24;
 
     WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                       std::function<void()> onRescanLibrary, std::function<void(const QString&)> onRescanFolder,
-                       QWidget* parent = nullptr);
+                       std::function<void(const QString&)> onRescanFolder, QWidget* parent = nullptr);
     ~WaveformEditorView() override;
 
     void setSample(SamplePtr sample) override;
@@ -46,7 +45,6 @@ public:
     EditorControlRow* controlRow() const { return controls_; }
     QLabel* sliceHeader() const { return sliceHeader_; }
     SliceListView* sliceList() const { return slices_; }
-    CueUndoKeyboardMonitor* undoMonitor() const { return undoMonitor_; }
     // Scroll animations end at once (renders, benchmarks).
     void setAnimated(bool animated) { animated_ = animated; }
 

@@ -16,3 +16,9 @@ void WaveformEditorState::scrollToSlice(int index)
     const Slice& slice = slices[index];
     viewport_.centreOn((slice.startTime + slice.endTime) / 2 / duration, WaveformViewport::ScrollAnimation::easeInOut);
 }
+
+void WaveformEditorState::followPlayhead(double contentWidth)
+{
+    if (isCurrentSample() && audioPlayer_->isPlaying())
+        viewport_.follow(effectivePlayheadPosition(), contentWidth);
+}

@@ -51,7 +51,7 @@ void WaveformLoader::start()
         return;
     }
     const QString url = state_->work().effectiveAudioURL();
-    const bool edited = state_->work().editedAudioURL() || state_->work().editVersion() != 0;
+    const bool edited = state_->work().pendingAudio().editedAudioURL || state_->work().editVersion() != 0;
     if (!edited) {
         if (auto cached = WaveformLookup::stereoInMemory(*generator_, url, WaveformEditorState::waveformSampleCount)) {
             state_->setStereoWaveformData(std::move(cached));

@@ -29,7 +29,6 @@ public:
     // The editor came on screen / went away.
     void appear();
     void disappear();
-    bool isShown() const { return isShown_; }
 
 signals:
     // A load has ended (found, computed or failed) and published what it had.

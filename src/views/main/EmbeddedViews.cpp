@@ -12,25 +12,23 @@ MakeSampleView compactPlayerMaker(AudioPlayer* audioPlayer)
     };
 }
 
-MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer, std::function<void()> onRescanLibrary,
+MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer,
                                    std::function<void(const QString& folderURL)> onRescanFolder,
                                    WaveformEditorState::FileSaved onSampleFileSaved)
 {
-    return [audioPlayer, onRescanLibrary = std::move(onRescanLibrary), onRescanFolder = std::move(onRescanFolder),
+    return [audioPlayer, onRescanFolder = std::move(onRescanFolder),
             onSampleFileSaved = std::move(onSampleFileSaved)](SamplePtr sample, double playerHeight, QWidget* parent) {
-        auto* editor = new WaveformEditorView(std::move(sample), audioPlayer, playerHeight, onRescanLibrary,
-                                              onRescanFolder, parent);
+        auto* editor = new WaveformEditorView(std::move(sample), audioPlayer, playerHeight, onRescanFolder, parent);
         editor->state()->work().setOnFileSaved(onSampleFileSaved);
         return editor;
     };
 }
 
-MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer, std::function<void()> onRescanLibrary,
+MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer,
                                        std::function<void(const QString& folderURL)> onRescanFolder,
                                        WaveformEditorState::FileSaved onSampleFileSaved)
 {
-    MakeExpandedPlayerArea makeEditor = editorMaker(audioPlayer, std::move(onRescanLibrary), std::move(onRescanFolder),
-                                                    std::move(onSampleFileSaved));
+    MakeExpandedPlayerArea makeEditor = editorMaker(audioPlayer, std::move(onRescanFolder), std::move(onSampleFileSaved));
     return [audioPlayer, makeEditor = std::move(makeEditor)](SamplePtr sample, FloatingPlayerHost host,
                                                              QWidget* parent) {
         auto* player = new FloatingPlayerView(std::move(sample), audioPlayer, host.isExpanded, host.isResizing,

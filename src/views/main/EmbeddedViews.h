@@ -13,9 +13,9 @@ class AudioPlayer;
 // screen: the inspector's compact player, and the browser's floating player with the waveform
 // editor it expands into.
 MakeSampleView compactPlayerMaker(AudioPlayer* audioPlayer);
-MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer, std::function<void()> onRescanLibrary,
+MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer,
                                    std::function<void(const QString& folderURL)> onRescanFolder,
                                    WaveformEditorState::FileSaved onSampleFileSaved);
-MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer, std::function<void()> onRescanLibrary,
+MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer,
                                        std::function<void(const QString& folderURL)> onRescanFolder,
                                        WaveformEditorState::FileSaved onSampleFileSaved);

@@ -14,7 +14,7 @@ namespace {
 
 class AudioCommandsTest : public LoopEditorTest {
 protected:
-    QString working() const { return editor->work().editedAudioURL().value_or(QString()); }
+    QString working() const { return editor->work().pendingAudio().editedAudioURL.value_or(QString()); }
 };
 
 TEST_F(AudioCommandsTest, MenuContentAndEnableRules)
@@ -66,7 +66,7 @@ TEST_F(AudioCommandsTest, FadesStackInOneWorkingCopy)
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(player->editedAudioURL(), work);
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->work().editedDuration(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedDuration, std::nullopt);
     EXPECT_EQ(bytes(file), original);
 
     run(EditCommand::fadeOutLogarithmic, 0.75, 1.0); // frames 3000…3999
@@ -87,7 +87,7 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
     const QString work = working();
     ASSERT_EQ(frameCount(work), 2000);
     EXPECT_EQ(channel(work)[0], ramp(1000));
-    EXPECT_EQ(editor->work().editedDuration(), 2.0);
+    EXPECT_EQ(editor->work().pendingAudio().editedDuration, 2.0);
     EXPECT_EQ(editor->work().effectiveDuration(), 2.0);
     EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
     EXPECT_TRUE(editor->computeSlices().isEmpty());
@@ -111,7 +111,7 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
 
     // A cue point spliced at the middle of what is shown lands at the middle of the cropped audio.
     editor->setPlayheadPosition(0.5);
-    editor->work().spliceAtPlayhead();
+    editor->work().perform(EditCommand::spliceAtPlayhead);
     ASSERT_EQ(editor->cues().effectiveCuePoints().size(), 1);
     EXPECT_EQ(editor->cues().effectiveCuePoints()[0].sampleOffset, 1000u);
     EXPECT_EQ(editor->cues().effectiveCuePoints()[0].normalizedPosition, 0.5);
@@ -125,7 +125,7 @@ TEST_F(AudioCommandsTest, CutRemovesTheRegionAndFailuresChangeNothing)
     ASSERT_EQ(frameCount(work), 3000);
     EXPECT_EQ(channel(work)[999], ramp(999));
     EXPECT_EQ(channel(work)[1000], ramp(2000));
-    EXPECT_EQ(editor->work().editedDuration(), 3.0);
+    EXPECT_EQ(editor->work().pendingAudio().editedDuration, 3.0);
 
     struct Case {
         EditCommand command;
@@ -159,7 +159,7 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     testing::internal::CaptureStdout();
     run(EditCommand::fadeInLinear, 0.1, 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fade failed: Unsupported format: flac\n");
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
 
     // Without a duration the selection commands do nothing and say nothing; the split says why.
@@ -193,7 +193,7 @@ TEST_F(AudioCommandsTest, SplitMargins)
         // Half a frame in, so that truncation lands on the frame meant.
         editor->setPlayheadPosition((double(c.frame) + 0.5) / double(c.total));
         testing::internal::CaptureStdout();
-        editor->work().splitAtPlayhead();
+        editor->work().perform(EditCommand::splitAtPlayhead);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(editor->work().hasPendingFileTasks(), c.accepted) << c.total << " " << c.frame;
         const std::string refusal = QStringLiteral("Split failed: playhead at %1 is too close to start/end (total: %2)\n")
@@ -207,17 +207,17 @@ TEST_F(AudioCommandsTest, SplitShowsTheSecondPart)
 {
     editor->setPlayheadPosition(0.25);
     select(*player, 0.6, 0.7);
-    editor->work().splitAtPlayhead();
+    editor->work().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     const QString work = working();
-    const QString second = editor->work().splitSecondFileURL().value_or(QString());
+    const QString second = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
     EXPECT_EQ(frameCount(work), 1000);
     EXPECT_EQ(frameCount(second), 3000);
     EXPECT_EQ(channel(second)[0], ramp(1000));
     EXPECT_TRUE(QFileInfo(second).fileName().startsWith("split_second_"));
     EXPECT_EQ(editor->work().effectiveAudioURL(), second);
     EXPECT_EQ(editor->work().effectiveDuration(), 3.0);
-    EXPECT_EQ(editor->work().editedDuration(), 1.0);
+    EXPECT_EQ(editor->work().pendingAudio().editedDuration, 1.0);
     EXPECT_EQ(player->editedAudioURL(), second);
     EXPECT_TRUE(player->selectionRange()) << "a split keeps the selection";
     EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
@@ -252,11 +252,11 @@ TEST_F(AudioCommandsTest, NewSampleViaCutWaitsForTheSave)
 {
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "taken"));
     run(EditCommand::newSampleViaCut, 0.5, 0.75);
-    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
     EXPECT_TRUE(QFileInfo(extracted).fileName().startsWith("extracted_"));
     EXPECT_EQ(frameCount(extracted), 1000);
     EXPECT_EQ(channel(extracted)[0], ramp(2000));
-    EXPECT_EQ(editor->work().splitSecondFinalURL(), library + "/loop-3.wav");
+    EXPECT_EQ(editor->work().pendingAudio().splitSecondFinalURL, library + "/loop-3.wav");
     EXPECT_EQ(frameCount(working()), 3000);
     EXPECT_EQ(channel(working())[2000], ramp(3000));
     EXPECT_EQ(editor->work().effectiveAudioURL(), extracted);
@@ -272,9 +272,9 @@ TEST_F(AudioCommandsTest, NewSampleViaCutKeepsTheSampleFormat)
     ASSERT_TRUE(AudioFixtures::write(aiff, spec));
     editor->setSample(analysed(aiff));
     run(EditCommand::newSampleViaCut, 0.5, 1.0);
-    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
     EXPECT_TRUE(extracted.endsWith(".aif"));
-    EXPECT_EQ(editor->work().splitSecondFinalURL(), library + "/pad-2.aif");
+    EXPECT_EQ(editor->work().pendingAudio().splitSecondFinalURL, library + "/pad-2.aif");
     EXPECT_EQ(bytes(extracted).left(4), "FORM");
 }
 
@@ -289,7 +289,7 @@ TEST_F(AudioCommandsTest, NewSamplesTakeTheMarkersOfTheirRegion)
     EXPECT_EQ(readCuePoints(library + "/loop-2.wav", std::nullopt, std::nullopt), atStart);
 
     run(EditCommand::newSampleViaCut, 0.125, 0.375);
-    const QString extracted = editor->work().splitSecondFileURL().value_or(QString());
+    const QString extracted = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
     const QList<CuePoint> inside = {CuePoint{7, 500, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
     EXPECT_EQ(readCuePoints(extracted, std::nullopt, std::nullopt), inside);
 }

@@ -153,27 +153,27 @@ protected:
     std::unique_ptr<WaveformEditorState> editor = editorFor(sample);
     const QList<Slice> slices = editor->computeSlices();
 
-    void pick(int index) { editor->selectSlice(index, slices[index].startTime, slices[index].endTime); }
-    void toggle(int index) { editor->toggleSlicePlayback(index, slices[index].startTime, slices[index].endTime); }
+    void pick(int index) { editor->selection().selectSlice(index, slices[index].startTime, slices[index].endTime); }
+    void toggle(int index) { editor->selection().toggleSlicePlayback(index, slices[index].startTime, slices[index].endTime); }
 };
 
 TEST_F(SliceRulesTest, SelectingAndPlayingSlices)
 {
     pick(1);
-    EXPECT_EQ(editor->selectedSliceIndex(), 1);
+    EXPECT_EQ(editor->selection().selectedSliceIndex(), 1);
     ASSERT_TRUE(player->selectionRange());
     EXPECT_DOUBLE_EQ(player->selectionRange()->start, 0.25);
     EXPECT_DOUBLE_EQ(player->selectionRange()->end, 0.75);
-    EXPECT_EQ(editor->selectionStart(), 0.25);
-    EXPECT_EQ(editor->selectionEnd(), 0.75);
+    EXPECT_EQ(editor->selection().selectionStart(), 0.25);
+    EXPECT_EQ(editor->selection().selectionEnd(), 0.75);
 
     // The play button plays the slice, pauses it and resumes it.
     toggle(1);
     EXPECT_TRUE(player->isPlaying() && player->isPlayingSlice());
     EXPECT_DOUBLE_EQ(player->sliceStartTime(), 1.0);
     EXPECT_DOUBLE_EQ(player->sliceEndTime(), 3.0);
-    EXPECT_EQ(editor->slicePlaySymbol(1), "pause.fill");
-    EXPECT_EQ(editor->slicePlaySymbol(2), "play.fill");
+    EXPECT_EQ(editor->selection().slicePlaySymbol(1), "pause.fill");
+    EXPECT_EQ(editor->selection().slicePlaySymbol(2), "play.fill");
     toggle(1);
     EXPECT_TRUE(player->isPaused());
     toggle(1);
@@ -184,45 +184,45 @@ TEST_F(SliceRulesTest, SelectingAndPlayingSlices)
     EXPECT_TRUE(player->isPlaying());
     pick(2);
     EXPECT_FALSE(player->isPlaying());
-    EXPECT_EQ(editor->selectedSliceIndex(), 2);
+    EXPECT_EQ(editor->selection().selectedSliceIndex(), 2);
 
     // Another slice's play button plays that one from its start.
     toggle(0);
-    EXPECT_EQ(editor->selectedSliceIndex(), 0);
+    EXPECT_EQ(editor->selection().selectedSliceIndex(), 0);
     EXPECT_DOUBLE_EQ(player->sliceStartTime(), 0.0);
     EXPECT_DOUBLE_EQ(player->sliceEndTime(), 1.0);
 
     // Without a stored duration nothing is selected.
     player->stop();
-    editor->clearSelection();
+    editor->selection().clear();
     sample->setDuration(std::nullopt);
     pick(1);
-    EXPECT_EQ(editor->selectedSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->selection().selectedSliceIndex(), std::nullopt);
 }
 
 TEST_F(SliceRulesTest, PlaySelectionPausesResumesAndRestartsAfterAChange)
 {
-    editor->togglePlaySelection(); // no selection: nothing
+    editor->selection().togglePlaySelection(); // no selection: nothing
     EXPECT_FALSE(player->isPlaying());
 
     select(*player, 0.25, 0.5);
-    editor->setSelectedSliceIndex(1);
-    editor->togglePlaySelection();
+    editor->selection().setSelectedSliceIndex(1);
+    editor->selection().togglePlaySelection();
     EXPECT_TRUE(player->isPlaying() && player->isPlayingSlice());
     EXPECT_DOUBLE_EQ(player->sliceStartTime(), 1.0);
     EXPECT_DOUBLE_EQ(player->sliceEndTime(), 2.0);
     // Playing a selection leaves no slice selected, and the button offers a pause.
-    EXPECT_EQ(editor->selectedSliceIndex(), std::nullopt);
-    EXPECT_EQ(editor->playSelectionSymbol(), "pause.fill");
-    editor->togglePlaySelection();
+    EXPECT_EQ(editor->selection().selectedSliceIndex(), std::nullopt);
+    EXPECT_EQ(editor->selection().playSelectionSymbol(), "pause.fill");
+    editor->selection().togglePlaySelection();
     EXPECT_TRUE(player->isPaused());
-    EXPECT_EQ(editor->playSelectionSymbol(), "play.fill");
-    editor->togglePlaySelection();
+    EXPECT_EQ(editor->selection().playSelectionSymbol(), "play.fill");
+    editor->selection().togglePlaySelection();
     EXPECT_TRUE(player->isPlaying());
 
     // A selection moved by more than 0.01 s plays afresh instead of pausing.
     select(*player, 0.25, 0.6);
-    editor->togglePlaySelection();
+    editor->selection().togglePlaySelection();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_DOUBLE_EQ(player->sliceEndTime(), 2.4);
 }
@@ -230,10 +230,10 @@ TEST_F(SliceRulesTest, PlaySelectionPausesResumesAndRestartsAfterAChange)
 TEST_F(SliceRulesTest, LabelEditsEndOnceAndOnlyTheCommitRenames)
 {
     // Return on the editor opens the selected slice's label, but not the intro's.
-    editor->setSelectedSliceIndex(0);
-    EXPECT_FALSE(editor->startEditingSelectedSlice());
-    editor->setSelectedSliceIndex(2);
-    ASSERT_TRUE(editor->startEditingSelectedSlice());
+    editor->selection().setSelectedSliceIndex(0);
+    EXPECT_FALSE(editor->selection().startEditingSelectedSlice());
+    editor->selection().setSelectedSliceIndex(2);
+    ASSERT_TRUE(editor->selection().startEditingSelectedSlice());
     EXPECT_EQ(editor->cues().editingSliceIndex(), 2);
     EXPECT_EQ(editor->cues().editingLabelText(), "Tail");
 

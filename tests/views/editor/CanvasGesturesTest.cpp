@@ -82,15 +82,15 @@ TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
     EXPECT_EQ(player->pendingStartPosition(), state().playheadPosition());
 
     // Dragged from right to left: the raw ends keep their order, the player gets them sorted.
-    state().setSelectedSliceIndex(1);
+    state().selection().setSelectedSliceIndex(1);
     drag(canvas(), canvasPoint(3.5), canvasPoint(2.0));
-    EXPECT_NEAR(*state().selectionStart(), 3.5 / 4, pixel);
-    EXPECT_NEAR(*state().selectionEnd(), 2.0 / 4, pixel);
+    EXPECT_NEAR(*state().selection().selectionStart(), 3.5 / 4, pixel);
+    EXPECT_NEAR(*state().selection().selectionEnd(), 2.0 / 4, pixel);
     ASSERT_TRUE(player->selectionRange());
     EXPECT_NEAR(player->selectionRange()->start, 0.5, pixel);
     EXPECT_NEAR(player->selectionRange()->end, 0.875, pixel);
-    EXPECT_EQ(state().selectedSliceIndex(), std::nullopt);
-    EXPECT_FALSE(state().isDraggingSelection());
+    EXPECT_EQ(state().selection().selectedSliceIndex(), std::nullopt);
+    EXPECT_FALSE(state().selection().isDraggingSelection());
 
     // Shift keeps the selection on a click; a plain click clears it.
     QTest::mouseClick(canvas(), Qt::LeftButton, Qt::ShiftModifier, canvasPoint(0.5));
@@ -98,7 +98,7 @@ TEST_F(CanvasGesturesTest, AClickParksThePlayheadAndADragSelects)
     EXPECT_NEAR(*state().playheadPosition(), 0.5 / 4, pixel);
     QTest::mouseClick(canvas(), Qt::LeftButton, {}, canvasPoint(1.0));
     EXPECT_FALSE(player->selectionRange());
-    EXPECT_EQ(state().selectionStart(), std::nullopt);
+    EXPECT_EQ(state().selection().selectionStart(), std::nullopt);
 
     // Three points of travel are still a click, four make a selection.
     drag(canvas(), QPoint(300, 60), QPoint(303, 60));

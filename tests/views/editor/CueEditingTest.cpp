@@ -122,15 +122,15 @@ TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecor
 TEST_F(CueEditingTest, SplicesAddPointsAtThePlayheadAndTheSelection)
 {
     editor->setPlayheadPosition(0.25);
-    editor->work().spliceAtPlayhead();
+    editor->work().perform(EditCommand::spliceAtPlayhead);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 
     select(*player, 0.5, 0.75);
-    editor->setSelectionStart(0.5);
-    editor->work().spliceSelection();
+    editor->selection().setSelectionStart(0.5);
+    editor->work().perform(EditCommand::spliceSelection);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
     EXPECT_EQ(player->selectionRange().has_value(), false);
-    EXPECT_EQ(editor->selectionStart(), std::nullopt);
+    EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);
     EXPECT_EQ(names(editor->cues().cueUndoStack()), (QStringList{"Add Cue Point", "Splice Selection"}));
     editor->cues().undoCueEdit();
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));

@@ -22,12 +22,12 @@ TEST_F(EditorViewTest, RendersItsStates)
     open(analysedFile(file), {900, 300});
     ASSERT_TRUE(state().stereoWaveformData());
     player->setSelectionRange(SelectionRange{0.55, 0.7});
-    state().setSelectedSliceIndex(2);
+    state().selection().setSelectedSliceIndex(2);
     state().setPlayheadPosition(0.3);
     settle();
     saveRender(*view, "editor-zoom1");
 
-    state().setSelectedSliceIndex(std::nullopt);
+    state().selection().setSelectedSliceIndex(std::nullopt);
     for (int i = 0; i < 6; ++i)
         state().viewport().zoomIn();
     settle();

@@ -40,7 +40,7 @@ SamplePtr EditorTest::analysed(const QString& path)
 std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& sample)
 {
     QDir().mkpath(temporary);
-    auto editor = std::make_unique<WaveformEditorState>(sample, player.get(), 280, WaveformEditorState::RescanLibrary{},
+    auto editor = std::make_unique<WaveformEditorState>(sample, player.get(), 280,
                                                         [this](const QString& folder) { rescans.append(folder); });
     editor->work().setTemporaryFolder(temporary);
     return editor;

@@ -65,7 +65,7 @@ SamplePtr EditorViewTest::analysedFile(const QString& path)
 
 void EditorViewTest::open(const SamplePtr& sample, QSize size)
 {
-    view = std::make_unique<WaveformEditorView>(sample, player.get(), size.height(), std::function<void()>{},
+    view = std::make_unique<WaveformEditorView>(sample, player.get(), size.height(),
                                                 [this](const QString& folder) { rescans.append(folder); });
     view->setWaveformGenerator(&generator);
     view->setAnimated(false);

@@ -269,7 +269,7 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     ASSERT_EQ(list()->sliceModel()->rowCount(), 3);
 
     clickRow(1);
-    EXPECT_EQ(state().selectedSliceIndex(), 1);
+    EXPECT_EQ(state().selection().selectedSliceIndex(), 1);
     ASSERT_TRUE(player->selectionRange());
     EXPECT_DOUBLE_EQ(player->selectionRange()->start, 0.25);
     EXPECT_DOUBLE_EQ(player->selectionRange()->end, 0.75);
@@ -286,7 +286,7 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     EXPECT_TRUE(list()->deleteButtonRect(0).isEmpty());
     EXPECT_EQ(list()->contextMenuForRow(0), nullptr);
     EXPECT_EQ(openLabel(0), nullptr);
-    EXPECT_EQ(state().selectedSliceIndex(), 0);
+    EXPECT_EQ(state().selection().selectedSliceIndex(), 0);
 
     const std::unique_ptr<QMenu> menu = list()->contextMenuForRow(2);
     ASSERT_TRUE(menu);

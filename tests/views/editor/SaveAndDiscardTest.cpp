@@ -59,7 +59,7 @@ TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     EXPECT_EQ(editor->work().unsavedChangesBar(),
               (UnsavedChangesBar{UnsavedChangesBar::State::audio, "Audio modified", true, true, false, false}));
-    const QString work = *editor->work().editedAudioURL();
+    const QString work = *editor->work().pendingAudio().editedAudioURL;
     const QByteArray edited = bytes(work);
     save();
 
@@ -68,7 +68,7 @@ TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
     EXPECT_EQ(sample->duration(), 4.0);
     EXPECT_EQ(sample->contentVersion(), 1);
     EXPECT_EQ(editor->work().editVersion(), 0);
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
     EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
     EXPECT_TRUE(temporaryFiles().isEmpty());
@@ -101,7 +101,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
 {
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "someone else's"));
     editor->setPlayheadPosition(0.25);
-    editor->work().splitAtPlayhead();
+    editor->work().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     save();
 
@@ -114,7 +114,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
     EXPECT_EQ(MetadataStore::shared().metadata(second)->sourceURL, file);
     EXPECT_TRUE(MetadataStore::shared().metadata(file)->derivedURLs.contains(second));
     EXPECT_EQ(rescans, QStringList{library});
-    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
     EXPECT_EQ(editor->work().effectiveAudioURL(), file);
     EXPECT_EQ(sample->duration(), 1.0);
     EXPECT_TRUE(temporaryFiles().isEmpty());
@@ -123,7 +123,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
 TEST_F(SaveAndDiscardTest, SavingANewSampleViaCutUsesTheNextNameWhenTheChosenOneWasTaken)
 {
     run(EditCommand::newSampleViaCut, 0.5, 0.75);
-    ASSERT_EQ(editor->work().splitSecondFinalURL(), library + "/loop-2.wav");
+    ASSERT_EQ(editor->work().pendingAudio().splitSecondFinalURL, library + "/loop-2.wav");
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "arrived meanwhile"));
     save();
     EXPECT_EQ(bytes(library + "/loop-2.wav"), "arrived meanwhile");
@@ -139,13 +139,13 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     run(EditCommand::cropToSelection, 0.0, 0.5);
     editor->setPlayheadPosition(0.5);
-    editor->work().splitAtPlayhead();
+    editor->work().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     ASSERT_EQ(temporaryFiles().size(), 2);
 
     editor->work().discardAudioChanges();
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_EQ(editor->work().editVersion(), 0);
@@ -161,7 +161,7 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
 TEST_F(SaveAndDiscardTest, ASecondSaveWaitsAndFindsNothingLeftToDo)
 {
     run(EditCommand::fadeOutLinear, 0.5, 1.0);
-    const QByteArray edited = bytes(*editor->work().editedAudioURL());
+    const QByteArray edited = bytes(*editor->work().pendingAudio().editedAudioURL);
     editor->work().saveAudioChanges();
     EXPECT_TRUE(editor->work().isSaving());
     const UnsavedChangesBar bar = editor->work().unsavedChangesBar();
@@ -183,7 +183,7 @@ TEST_F(SaveAndDiscardTest, ASecondSaveWaitsAndFindsNothingLeftToDo)
     EXPECT_EQ(bytes(file), edited);
     EXPECT_EQ(sample->contentVersion(), 1);
     EXPECT_FALSE(editor->work().isSaving());
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     editor->work().saveAudioChanges();
     finish(*editor);
@@ -200,7 +200,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     const QByteArray untouched = bytes(take);
     editor->setSample(analysed(take));
     run(EditCommand::fadeInLinear, 0.0, 0.5);
-    const QString work = *editor->work().editedAudioURL();
+    const QString work = *editor->work().pendingAudio().editedAudioURL;
 
     Crowding crowding;
     crowd(crowding, space, card, 64 * 1024);
@@ -212,7 +212,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     QStringList left = QDir(card).entryList(QDir::Files | QDir::Hidden);
     left.removeAll("filler");
     EXPECT_EQ(left, QStringList{"take.wav"}) << "no partial copy stays behind";
-    EXPECT_EQ(editor->work().editedAudioURL(), work);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, work);
     EXPECT_TRUE(QFile::exists(work));
     EXPECT_TRUE(editor->work().unsavedChangesBar().canSave);
     EXPECT_EQ(editor->sample()->contentVersion(), 0);
@@ -221,7 +221,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     const QByteArray edited = bytes(work);
     save();
     EXPECT_EQ(bytes(take), edited);
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
 }
 
 TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
@@ -234,7 +234,7 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     const QByteArray untouched = bytes(take);
     editor->setSample(analysed(take));
     editor->setPlayheadPosition(0.9);
-    editor->work().splitAtPlayhead(); // a 32 KB second part and a 288 KB first part
+    editor->work().perform(EditCommand::splitAtPlayhead); // a 32 KB second part and a 288 KB first part
     finish(*editor);
     const int version = editor->work().editVersion();
 
@@ -247,8 +247,8 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     // The second part is in place and no longer pending; the sample's file is as it was.
     EXPECT_EQ(frameCount(card + "/take-2.wav"), 4000);
     EXPECT_EQ(bytes(take), untouched);
-    EXPECT_EQ(editor->work().splitSecondFileURL(), std::nullopt);
-    EXPECT_TRUE(editor->work().editedAudioURL());
+    EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
+    EXPECT_TRUE(editor->work().pendingAudio().editedAudioURL);
     EXPECT_EQ(editor->work().editVersion(), version + 1) << "the first part is what is shown now";
     EXPECT_EQ(rescans, QStringList{card});
 
@@ -257,15 +257,15 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     EXPECT_EQ(frameCount(take), 36000);
     QStringList files = QDir(card).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"take-2.wav", "take.wav"}));
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
 }
 
 TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
 {
     editor->setPlayheadPosition(0.5);
-    editor->work().splitAtPlayhead();
+    editor->work().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
-    const auto pending = std::tuple{editor->work().editedAudioURL(), editor->work().splitSecondFileURL(), editor->work().editVersion()};
+    const auto pending = std::tuple{editor->work().pendingAudio().editedAudioURL, editor->work().pendingAudio().splitSecondFileURL, editor->work().editVersion()};
     {
         ReadOnlyFolder locked(library);
         if (!locked.active())
@@ -281,7 +281,7 @@ TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
         EXPECT_TRUE(lines[1].startsWith("New sample via copy failed: ")) << lines[1].toStdString();
         EXPECT_EQ(bytes(file), original);
         EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
-        EXPECT_EQ((std::tuple{editor->work().editedAudioURL(), editor->work().splitSecondFileURL(), editor->work().editVersion()}), pending);
+        EXPECT_EQ((std::tuple{editor->work().pendingAudio().editedAudioURL, editor->work().pendingAudio().splitSecondFileURL, editor->work().editVersion()}), pending);
         EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
     }
     save();

@@ -17,7 +17,7 @@ protected:
     void expectCleanSecondSample()
     {
         EXPECT_EQ(editor->sample(), secondSample);
-        EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+        EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
         EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
         EXPECT_EQ(editor->work().editVersion(), 0);
         EXPECT_EQ(player->editedAudioURL(), std::nullopt);
@@ -47,7 +47,7 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
     });
     finish(*editor);
     ASSERT_TRUE(switched);
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_TRUE(temporaryFiles().isEmpty()) << temporaryFiles().join(", ").toStdString();
     EXPECT_EQ(bytes(first), firstBytes);
@@ -70,8 +70,8 @@ TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
     });
     finish(*editor);
     ASSERT_TRUE(discarded);
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->work().editedDuration(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedDuration, std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(first), firstBytes);
 }
@@ -81,7 +81,7 @@ TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
     select(*player, 0.0, 0.5);
     editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
-    const QByteArray edited = bytes(*editor->work().editedAudioURL());
+    const QByteArray edited = bytes(*editor->work().pendingAudio().editedAudioURL);
     editor->work().saveAudioChanges();
     editor->setSample(secondSample);
     finish(*editor);
@@ -91,7 +91,7 @@ TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
     EXPECT_EQ(secondSample->contentVersion(), 0);
     EXPECT_FALSE(editor->work().isSaving());
     EXPECT_EQ(editor->sample(), secondSample);
-    EXPECT_EQ(editor->work().editedAudioURL(), std::nullopt);
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(second), secondBytes);
 }
@@ -106,7 +106,7 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     editor->cues().setEditingSliceIndex(0);
     editor->cues().setEditingLabelText("x");
     select(*player, 0.1, 0.3);
-    editor->setSelectionStart(0.1);
+    editor->selection().setSelectionStart(0.1);
 
     editor->setSample(secondSample);
     EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
@@ -118,7 +118,7 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
     EXPECT_EQ(editor->cues().editingLabelText(), QString());
     EXPECT_FALSE(player->selectionRange());
-    EXPECT_EQ(editor->selectionStart(), std::nullopt);
+    EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);
     EXPECT_EQ(editor->waveformTaskID().sampleID, secondSample->id());
 }
 

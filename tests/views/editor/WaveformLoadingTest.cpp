@@ -105,8 +105,8 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
     editor->work().perform(EditCommand::fadeInLinear);
     finish(*editor);
     load();
-    ASSERT_TRUE(editor->work().editedAudioURL());
-    const QString workingCopy = *editor->work().editedAudioURL();
+    ASSERT_TRUE(editor->work().pendingAudio().editedAudioURL);
+    const QString workingCopy = *editor->work().pendingAudio().editedAudioURL;
     EXPECT_EQ(*editor->stereoWaveformData(), computed(workingCopy));
 
     // A waveform cached for the working copy is not served for the next edit of it.

@@ -168,7 +168,7 @@ TEST_F(ZoomAndSlicesTest, ScrollingToASliceAndThePlayhead)
     editor->viewport().setZoomLevel(4);
     editor->viewport().applyZoomSlider();
     // Slice 1 runs 0…2.5 s, centred at a quarter of 5 s: 0.25 × 2000 − 250.
-    editor->setSelectedSliceIndex(0);
+    editor->selection().setSelectedSliceIndex(0);
     EXPECT_NEAR(editor->viewport().scrollOffset(), 250, 1e-6);
     // A slice 2.5…5.0 centred at 0.75: 1500 − 250 = 1250, the largest offset 1500 not reached.
     editor->scrollToSlice(1);
@@ -206,9 +206,9 @@ TEST_F(ZoomAndSlicesTest, PlayheadAndSelectionReadings)
     EXPECT_DOUBLE_EQ(editor->effectivePlayheadPosition(), editor->playerProgress());
     player->stop();
 
-    editor->setSelectionStart(0.8);
-    editor->setSelectionEnd(0.2);
-    EXPECT_EQ(editor->normalizedSelection(), (std::pair{0.2, 0.8}));
+    editor->selection().setSelectionStart(0.8);
+    editor->selection().setSelectionEnd(0.2);
+    EXPECT_EQ(editor->selection().normalizedSelection(), (std::pair{0.2, 0.8}));
 }
 
 } // namespace

@@ -47,7 +47,7 @@ protected:
         first->setCuePoints(QList<CuePoint>(4));
         player->showSample(first);
         panel = std::make_unique<FloatingPlayerView>(first, player.get(), &isExpanded, &isResizing,
-                                                     [this] { ++resizeStarts; }, editorMaker(player.get(), {}, {}, {}));
+                                                     [this] { ++resizeStarts; }, editorMaker(player.get(), {}, {}));
         panel->setAnimated(false);
         panel->resize(760, panel->sizeHint().height());
         panel->show();

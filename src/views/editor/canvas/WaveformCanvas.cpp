@@ -324,7 +324,7 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
     const QColor accent = palette().color(QPalette::Highlight);
     painter.setPen(Qt::NoPen);
 
-    if (const auto selected = state_->selectedSliceIndex()) {
+    if (const auto selected = state_->selection().selectedSliceIndex()) {
         for (const Slice& slice : state_->computeSlices()) {
             if (slice.index != *selected)
                 continue;
@@ -347,8 +347,8 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
 
     // While a drag selects, its own ends; afterwards the range handed to the player.
     std::optional<SelectionRange> range;
-    if (state_->isDraggingSelection()) {
-        if (const auto dragged = state_->normalizedSelection())
+    if (state_->selection().isDraggingSelection()) {
+        if (const auto dragged = state_->selection().normalizedSelection())
             range = SelectionRange{dragged->first, dragged->second};
     } else if (const AudioPlayer* player = state_->audioPlayer()) {
         range = player->selectionRange();
@@ -381,30 +381,30 @@ void WaveformCanvas::mousePressEvent(QMouseEvent* event)
         markerPress_ = MarkerPress{*id, cueMarkerX(int(index - cues.begin())) + state_->viewport().scrollOffset()};
         return;
     }
-    state_->handleCanvasDragChanged({position, position}, contentWidth(), event->modifiers());
+    state_->selection().handleCanvasDragChanged({position, position}, contentWidth(), event->modifiers());
 }
 
 void WaveformCanvas::mouseMoveEvent(QMouseEvent* event)
 {
     if (!pressStart_ || !(event->buttons() & Qt::LeftButton))
         return;
-    const WaveformEditorState::CanvasDrag drag{*pressStart_, event->position()};
+    const WaveformSelection::CanvasDrag drag{*pressStart_, event->position()};
     if (markerPress_) {
-        if (!markerPress_->dragging && drag.distance() > WaveformEditorState::selectionThreshold)
+        if (!markerPress_->dragging && drag.distance() > WaveformSelection::selectionThreshold)
             markerPress_->dragging = true;
         if (markerPress_->dragging)
             state_->cues().handleCueDragChanged(drag.location.x() - drag.start.x(), markerPress_->id,
                                                 markerPress_->contentX, contentWidth(), state_->canvasDuration());
         return;
     }
-    state_->handleCanvasDragChanged(drag, contentWidth(), event->modifiers());
+    state_->selection().handleCanvasDragChanged(drag, contentWidth(), event->modifiers());
 }
 
 void WaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!pressStart_ || event->button() != Qt::LeftButton)
         return;
-    const WaveformEditorState::CanvasDrag drag{*pressStart_, event->position()};
+    const WaveformSelection::CanvasDrag drag{*pressStart_, event->position()};
     pressStart_.reset();
     const std::optional<MarkerPress> marker = std::exchange(markerPress_, std::nullopt);
     if (marker && marker->dragging) {
@@ -412,7 +412,7 @@ void WaveformCanvas::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     // A marker pressed without being dragged is a click on the waveform there.
-    state_->handleCanvasDragEnded(drag, contentWidth(), event->modifiers());
+    state_->selection().handleCanvasDragEnded(drag, contentWidth(), event->modifiers());
 }
 
 void WaveformCanvas::wheelEvent(QWheelEvent* event)

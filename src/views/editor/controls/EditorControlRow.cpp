@@ -129,9 +129,9 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     time_ = makeLabel(this, secondaryColor());
     selection_ = makeLabel(this, palette().color(QPalette::Highlight));
     playSelection_ = makeButton(this, QStringLiteral("play.fill"), QStringLiteral("Play selection"));
-    connect(playSelection_, &QToolButton::clicked, state_, &WaveformEditorState::togglePlaySelection);
+    connect(playSelection_, &QToolButton::clicked, &state_->selection(), &WaveformSelection::togglePlaySelection);
     clearSelection_ = makeButton(this, QStringLiteral("xmark.circle.fill"), QStringLiteral("Clear selection"));
-    connect(clearSelection_, &QToolButton::clicked, state_, &WaveformEditorState::clearSelection);
+    connect(clearSelection_, &QToolButton::clicked, &state_->selection(), &WaveformSelection::clear);
 
     for (QToolButton* menuButton : {edit_, transients_})
         menuButton->setFont(TextStyles::captionFont(menuButton->font()));
@@ -171,7 +171,7 @@ void EditorControlRow::refresh()
         const double shown = state_->work().effectiveDuration();
         selection_->setText(formatWaveformTime(range->start * shown) + QStringLiteral(" - ")
                             + formatWaveformTime(range->end * shown));
-        setSymbol(playSelection_, state_->playSelectionSymbol());
+        setSymbol(playSelection_, state_->selection().playSelectionSymbol());
     }
     if (layoutKey() != laidOut_)
         layoutChildren();

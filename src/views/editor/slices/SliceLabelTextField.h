@@ -18,7 +18,6 @@ public:
     // The bound text changed outside: taken over only when it differs, so that the caret and
     // the selection survive typing.
     void setBoundText(const QString& text);
-    bool hasFocused() const { return hasFocused_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -123,17 +123,17 @@ void SliceListView::openEditor()
         },
         editor_);
     field_->setMinimumWidth(fieldMinimumWidth);
-    commit_ = makeButton(editor_, QStringLiteral("checkmark.circle.fill"), colorFromName(QStringLiteral("green")),
-                         QStringLiteral("Save (Return)"));
+    QToolButton* commit = makeButton(editor_, QStringLiteral("checkmark.circle.fill"),
+                                     colorFromName(QStringLiteral("green")), QStringLiteral("Save (Return)"));
     cancel_ = makeButton(editor_, QStringLiteral("xmark.circle.fill"), secondaryColor(),
                          QStringLiteral("Cancel (Escape)"));
-    connect(commit_, &QToolButton::clicked, state_, [state, cueIndex] {
+    connect(commit, &QToolButton::clicked, state_, [state, cueIndex] {
         if (state)
             state->cues().commitLabelEdit(cueIndex);
     });
     connect(cancel_, &QToolButton::clicked, &state_->cues(), &CueDocument::cancelLabelEdit);
     layout->addWidget(field_, 1);
-    layout->addWidget(commit_);
+    layout->addWidget(commit);
     layout->addWidget(cancel_);
     // A click on the buttons must not take the focus from the field first: that would commit
     // before the cancel button could cancel.
@@ -149,7 +149,6 @@ void SliceListView::closeEditor()
     const bool hadFocus = editor->isAncestorOf(QApplication::focusWidget());
     editor_ = nullptr;
     field_ = nullptr;
-    commit_ = nullptr;
     cancel_ = nullptr;
     editedSlice_ = -1;
     // Torn down later: this may run inside the field's own key or focus handling.
@@ -202,7 +201,7 @@ void SliceListView::mousePressEvent(QMouseEvent* event)
     const SliceRowDelegate::Layout l = delegate_->layout(QRectF(visualRect(index)), *slice);
     const QPointF at = event->position();
     if (l.play.contains(at)) {
-        state_->toggleSlicePlayback(slice->index, slice->startTime, slice->endTime);
+        state_->selection().toggleSlicePlayback(slice->index, slice->startTime, slice->endTime);
         return;
     }
     if (slice->cueIndex && l.remove.contains(at) && state_->cues().editingSliceIndex() != slice->index) {
@@ -210,7 +209,7 @@ void SliceListView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (!state_->cues().editingSliceIndex())
-        state_->selectSlice(slice->index, slice->startTime, slice->endTime);
+        state_->selection().selectSlice(slice->index, slice->startTime, slice->endTime);
 }
 
 void SliceListView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -227,7 +226,7 @@ void SliceListView::mouseDoubleClickEvent(QMouseEvent* event)
     }
     // The click that a double click begins with selects as well.
     if (!state_->cues().editingSliceIndex())
-        state_->selectSlice(slice->index, slice->startTime, slice->endTime);
+        state_->selection().selectSlice(slice->index, slice->startTime, slice->endTime);
     if (slice->cueIndex)
         state_->cues().startEditingLabel(slice->index, *slice->cueIndex);
 }
@@ -281,7 +280,7 @@ QString SliceListView::toolTipAt(QPoint viewportPoint) const
         return {};
     const SliceRowDelegate::Layout l = delegate_->layout(QRectF(visualRect(index)), *slice);
     if (l.play.contains(viewportPoint))
-        return state_->slicePlaySymbol(slice->index) == QLatin1String("pause.fill") ? QStringLiteral("Pause slice")
+        return state_->selection().slicePlaySymbol(slice->index) == QLatin1String("pause.fill") ? QStringLiteral("Pause slice")
                                                                                     : QStringLiteral("Play slice");
     if (slice->cueIndex && l.remove.contains(viewportPoint) && state_->cues().editingSliceIndex() != slice->index)
         return QStringLiteral("Delete cue point");

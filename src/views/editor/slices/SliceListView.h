@@ -24,10 +24,8 @@ public:
     ~SliceListView() override;
 
     SliceListModel* sliceModel() const { return model_; }
-    SliceRowDelegate* rowDelegate() const { return delegate_; }
     // The open label editor's parts; null while no label is edited.
     SliceLabelTextField* labelField() const { return field_; }
-    QToolButton* commitButton() const { return commit_; }
     QToolButton* cancelButton() const { return cancel_; }
 
     // A row's parts in viewport coordinates, for the row of slice `sliceIndex`.
@@ -59,7 +57,6 @@ private:
     SliceRowDelegate* delegate_;
     QPointer<QWidget> editor_;
     QPointer<SliceLabelTextField> field_;
-    QPointer<QToolButton> commit_;
     QPointer<QToolButton> cancel_;
     int editedSlice_ = -1;
 };

@@ -92,7 +92,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QColor secondary = secondaryColor();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (state_->selectedSliceIndex() == slice->index) {
+    if (state_->selection().selectedSliceIndex() == slice->index) {
         QPainterPath background;
         background.addRoundedRect(l.row, cornerRadius, cornerRadius);
         painter->fillPath(background, withOpacity(accent, 0.15));
@@ -103,7 +103,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawPixmap(square.topLeft(), SymbolIcons::pixmap(symbol, QSize(int(iconSize), int(iconSize)), color,
                                                                   painter->device()->devicePixelRatioF()));
     };
-    icon(state_->slicePlaySymbol(slice->index), l.play, option.palette.color(QPalette::WindowText));
+    icon(state_->selection().slicePlaySymbol(slice->index), l.play, option.palette.color(QPalette::WindowText));
 
     if (slice->cueIndex) {
         const QString number = QString::number(*slice->cueIndex + 1);

@@ -33,11 +33,56 @@ int64_t frameAt(double position)
     return int64_t(std::clamp(position, -bound, bound));
 }
 
+using AudioCommand = AudioEditService::Command;
+using AudioCommandRequest = AudioEditService::CommandRequest;
+
 const char* failurePrefix(int command)
 {
     static const char* const prefixes[] = {"Fade failed: ", "Crop failed: ", "Cut failed: ", "Split failed: ",
                                            "New sample via cut failed: "};
     return prefixes[command];
+}
+
+// A split at the playhead as the file work asks for it, or nothing, reported, where the sample's
+// duration or rate is unknown or the playhead too close to an end.
+std::optional<AudioCommandRequest> splitRequest(const Sample& sample, double duration, double playhead)
+{
+    const auto stored = sample.duration();
+    const auto rate = sample.sampleRate();
+    if (!stored || !rate || !(*stored > 0)) {
+        reportLine(QStringLiteral("Split failed: missing duration or sample rate"));
+        return std::nullopt;
+    }
+    const int64_t split = frameAt(*rate * (duration * playhead));
+    const int64_t total = frameAt(duration * *rate);
+    const int64_t margin = total > 99 ? total / 100 : 1;
+    if (split < margin || split > total - margin) {
+        reportLine(cformat("Split failed: playhead at %lld is too close to start/end (total: %lld)",
+                           static_cast<long long>(split), static_cast<long long>(total)));
+        return std::nullopt;
+    }
+    return AudioCommandRequest{AudioCommand::split, {split, total}, false, false, total};
+}
+
+// The commands on the selected region that go through the editing service as they stand.
+AudioCommandRequest regionRequest(EditCommand command, AudioEditFiles::Region region)
+{
+    switch (command) {
+    case EditCommand::cropToSelection:
+        return {AudioCommand::crop, region};
+    case EditCommand::cutSelection:
+        return {AudioCommand::cut, region};
+    case EditCommand::fadeInLinear:
+        return {AudioCommand::fade, region, true, false};
+    case EditCommand::fadeInLogarithmic:
+        return {AudioCommand::fade, region, true, true};
+    case EditCommand::fadeOutLinear:
+        return {AudioCommand::fade, region, false, false};
+    case EditCommand::fadeOutLogarithmic:
+        return {AudioCommand::fade, region, false, true};
+    default:
+        return {AudioCommand::newSampleViaCut, region};
+    }
 }
 
 // For fields that report their change together with others, in one `changed`.
@@ -72,22 +117,16 @@ EditWork::~EditWork()
 
 // --- State ---
 
-EditWork::PendingAudio EditWork::pendingAudio() const
-{
-    return {editedAudioURL_,      editedDuration_,      splitSecondFileURL_,
-            splitSecondFinalURL_, splitSecondDuration_, editedAudioSource_};
-}
-
 void EditWork::setPendingAudio(PendingAudio pending)
 {
-    const bool audioChanged = assignIfChanged(editedAudioURL_, pending.editedAudioURL);
+    const bool audioChanged = assignIfChanged(pending_.editedAudioURL, pending.editedAudioURL);
     bool changed = audioChanged;
-    changed |= assignIfChanged(editedDuration_, pending.editedDuration);
-    const bool secondChanged = assignIfChanged(splitSecondFileURL_, pending.splitSecondFileURL);
+    changed |= assignIfChanged(pending_.editedDuration, pending.editedDuration);
+    const bool secondChanged = assignIfChanged(pending_.splitSecondFileURL, pending.splitSecondFileURL);
     changed |= secondChanged;
-    changed |= assignIfChanged(splitSecondFinalURL_, pending.splitSecondFinalURL);
-    changed |= assignIfChanged(splitSecondDuration_, pending.splitSecondDuration);
-    editedAudioSource_ = pending.editedAudioSource;
+    changed |= assignIfChanged(pending_.splitSecondFinalURL, pending.splitSecondFinalURL);
+    changed |= assignIfChanged(pending_.splitSecondDuration, pending.splitSecondDuration);
+    pending_.editedAudioSource = pending.editedAudioSource;
     if (audioChanged || secondChanged)
         syncPlayerAudioURL();
     if (changed)
@@ -112,19 +151,19 @@ void EditWork::setIsProcessing(bool processing)
 
 QString EditWork::effectiveAudioURL() const
 {
-    if (splitSecondFileURL_)
-        return *splitSecondFileURL_;
-    if (editedAudioURL_)
-        return *editedAudioURL_;
+    if (pending_.splitSecondFileURL)
+        return *pending_.splitSecondFileURL;
+    if (pending_.editedAudioURL)
+        return *pending_.editedAudioURL;
     return sample_ ? sample_->url() : QString();
 }
 
 double EditWork::effectiveDuration() const
 {
-    if (splitSecondFileURL_ && splitSecondDuration_)
-        return *splitSecondDuration_;
-    if (editedDuration_)
-        return *editedDuration_;
+    if (pending_.splitSecondFileURL && pending_.splitSecondDuration)
+        return *pending_.splitSecondDuration;
+    if (pending_.editedDuration)
+        return *pending_.editedDuration;
     return sample_ ? sample_->duration().value_or(0.0) : 0.0;
 }
 
@@ -175,12 +214,12 @@ void EditWork::reset()
 
 void EditWork::dropWorkingCopy()
 {
-    if (!editedAudioURL_)
+    if (!pending_.editedAudioURL)
         return;
     ++generation_;
-    QStringList files{*editedAudioURL_};
-    if (splitSecondFileURL_)
-        files.append(*splitSecondFileURL_);
+    QStringList files{*pending_.editedAudioURL};
+    if (pending_.splitSecondFileURL)
+        files.append(*pending_.splitSecondFileURL);
     stopPlayer();
     setPendingAudio({});
     if (audioPlayer_)
@@ -218,102 +257,40 @@ bool EditWork::isEnabled(EditCommand command) const
 
 void EditWork::perform(EditCommand command)
 {
+    if (!sample_)
+        return;
     switch (command) {
     case EditCommand::spliceAtPlayhead:
-        return spliceAtPlayhead();
-    case EditCommand::spliceSelection:
-        return spliceSelection();
+        if (sample_->duration().value_or(0.0) > 0)
+            cues_.addCuePoint(true, screen_.playheadPosition() * effectiveDuration());
+        return;
+    case EditCommand::spliceSelection: {
+        const auto range = audioPlayer_ ? audioPlayer_->selectionRange() : std::optional<SelectionRange>();
+        if (!range || !(sample_->duration().value_or(0.0) > 0))
+            return;
+        cues_.pushCueUndo(QStringLiteral("Splice Selection"));
+        cues_.addCuePoint(false, range->start * effectiveDuration());
+        cues_.addCuePoint(false, range->end * effectiveDuration());
+        screen_.clearSelection();
+        return;
+    }
     case EditCommand::splitAtPlayhead:
-        return splitAtPlayhead();
-    case EditCommand::cropToSelection:
-        return cropToSelection();
-    case EditCommand::cutSelection:
-        return cutSelection();
-    case EditCommand::fadeInLinear:
-        return applyFadeToSelection(true, false);
-    case EditCommand::fadeInLogarithmic:
-        return applyFadeToSelection(true, true);
-    case EditCommand::fadeOutLinear:
-        return applyFadeToSelection(false, false);
-    case EditCommand::fadeOutLogarithmic:
-        return applyFadeToSelection(false, true);
-    case EditCommand::newSampleViaCut:
-        return newSampleFromSelection(NewSampleMode::cut);
-    case EditCommand::newSampleViaCopy:
-        return newSampleFromSelection(NewSampleMode::copy);
+        if (isSaving_)
+            return;
+        if (const auto request = splitRequest(*sample_, effectiveDuration(), screen_.playheadPosition()))
+            startAudioCommand(*request);
+        return;
+    default:
+        break;
     }
-}
-
-void EditWork::spliceAtPlayhead()
-{
-    if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
-        return;
-    cues_.addCuePoint(true, screen_.playheadPosition() * effectiveDuration());
-}
-
-void EditWork::spliceSelection()
-{
-    if (!audioPlayer_ || !sample_ || !(sample_->duration().value_or(0.0) > 0))
-        return;
-    const auto range = audioPlayer_->selectionRange();
-    if (!range)
-        return;
-    cues_.pushCueUndo(QStringLiteral("Splice Selection"));
-    cues_.addCuePoint(false, range->start * effectiveDuration());
-    cues_.addCuePoint(false, range->end * effectiveDuration());
-    screen_.clearSelection();
-}
-
-void EditWork::splitAtPlayhead()
-{
-    if (!sample_ || isSaving_)
-        return;
-    const auto stored = sample_->duration();
-    const auto rate = sample_->sampleRate();
-    if (!stored || !rate || !(*stored > 0)) {
-        reportLine(QStringLiteral("Split failed: missing duration or sample rate"));
-        return;
-    }
-    const double duration = effectiveDuration();
-    const int64_t split = frameAt(*rate * (duration * screen_.playheadPosition()));
-    const int64_t total = frameAt(duration * *rate);
-    const int64_t margin = total > 99 ? total / 100 : 1;
-    if (split < margin || split > total - margin) {
-        reportLine(cformat("Split failed: playhead at %lld is too close to start/end (total: %lld)",
-                           static_cast<long long>(split), static_cast<long long>(total)));
-        return;
-    }
-    startAudioCommand({AudioCommand::split, {split, total}, false, false, total});
-}
-
-void EditWork::cropToSelection()
-{
-    if (const auto region = selectedRegion(); region && !isSaving_)
-        startAudioCommand({AudioCommand::crop, *region});
-}
-
-void EditWork::cutSelection()
-{
-    if (const auto region = selectedRegion(); region && !isSaving_)
-        startAudioCommand({AudioCommand::cut, *region});
-}
-
-void EditWork::applyFadeToSelection(bool fadeIn, bool logarithmic)
-{
-    if (const auto region = selectedRegion(); region && !isSaving_)
-        startAudioCommand({AudioCommand::fade, *region, fadeIn, logarithmic});
-}
-
-void EditWork::newSampleFromSelection(NewSampleMode mode)
-{
+    // The rest work on the player's selection.
     const auto region = selectedRegion();
     if (!region || isSaving_)
         return;
-    if (mode == NewSampleMode::cut) {
-        startAudioCommand({AudioCommand::newSampleViaCut, *region});
-        return;
-    }
-    fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
+    if (command == EditCommand::newSampleViaCopy)
+        fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
+    else
+        startAudioCommand(regionRequest(command, *region));
 }
 
 void EditWork::startAudioCommand(AudioCommandRequest request)
@@ -334,7 +311,7 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
         co_return;
     setIsProcessing(true);
     QCoro::Task<AudioEditFiles::Outcome> working =
-        editing_.apply(request, AudioEditFiles::Source{sample_->url(), editedAudioURL_, temporaryFolder_},
+        editing_.apply(request, AudioEditFiles::Source{sample_->url(), pending_.editedAudioURL, temporaryFolder_},
                        scopeLocation());
     AudioEditFiles::Outcome outcome = co_await working;
     if (outcome.error)
@@ -353,7 +330,7 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
         co_return;
     }
 
-    PendingAudio pending = pendingAudio();
+    PendingAudio pending = pending_;
     const std::optional<QString> replacedSecond = pending.splitSecondFileURL;
     pending.editedAudioURL = outcome.workingCopy;
     if (outcome.sampleFileState)
@@ -466,7 +443,7 @@ QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, 
 
 UnsavedChangesBar EditWork::unsavedChangesBar() const
 {
-    if (editedAudioURL_)
+    if (pending_.editedAudioURL)
         return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), !isSaving_, !isSaving_, false, false};
     if (cues_.editedCuePoints())
         return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), !isSaving_, !isSaving_,
@@ -478,11 +455,11 @@ void EditWork::saveAudioChanges()
 {
     // One save per working copy: a second one would replace the file just saved with a working
     // copy that is already gone.
-    if (!editedAudioURL_ || !sample_ || isSaving_)
+    if (!pending_.editedAudioURL || !sample_ || isSaving_)
         return;
     stopPlayer();
-    AudioEditFiles::SaveRequest request{sample_->url(), *editedAudioURL_, splitSecondFileURL_, splitSecondFinalURL_,
-                                        editedAudioSource_};
+    AudioEditFiles::SaveRequest request{sample_->url(), *pending_.editedAudioURL, pending_.splitSecondFileURL,
+                                        pending_.splitSecondFinalURL, pending_.editedAudioSource};
     setIsSaving(true);
     fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), editing = editing_] {
         return runSaveAudio(request, sample, token, editing);
@@ -519,7 +496,7 @@ void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditT
     if (editToken() == token) {
         // A step that is done is no longer pending, so a retry after a failure does only what is
         // left.
-        PendingAudio pending = pendingAudio();
+        PendingAudio pending = pending_;
         if (outcome.secondWritten) {
             pending.splitSecondFileURL.reset();
             pending.splitSecondFinalURL.reset();
@@ -542,7 +519,7 @@ void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditT
 
 void EditWork::discardAudioChanges()
 {
-    if (!editedAudioURL_ || isSaving_)
+    if (!pending_.editedAudioURL || isSaving_)
         return;
     dropWorkingCopy();
     // Cue edits made on the edited audio mean nothing for the file's own.

@@ -33,7 +33,18 @@ class EditWork : public QObject {
     Q_OBJECT
 public:
     using RescanFolder = std::function<void(const QString& folder)>;
-    enum class NewSampleMode { cut, copy };
+    // The unsaved audio edit: a working copy of the sample's file and, after a split or a new
+    // sample via cut, the second file. All empty while the sample's own file stands.
+    struct PendingAudio {
+        std::optional<QString> editedAudioURL;
+        std::optional<double> editedDuration;
+        std::optional<QString> splitSecondFileURL;
+        // Where a save puts the second file: beside the sample, under its own name.
+        std::optional<QString> splitSecondFinalURL;
+        std::optional<double> splitSecondDuration;
+        // The sample's file as the working copy was made from it.
+        std::optional<FileState> editedAudioSource;
+    };
     // What the work reads of the rest of the editor.
     struct Screen {
         // The playhead as a fraction of the audio shown.
@@ -55,10 +66,7 @@ public:
     // Where working copies and other temporary files go; the system's temporary folder by default.
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
 
-    const std::optional<QString>& editedAudioURL() const { return editedAudioURL_; }
-    std::optional<double> editedDuration() const { return editedDuration_; }
-    const std::optional<QString>& splitSecondFileURL() const { return splitSecondFileURL_; }
-    const std::optional<QString>& splitSecondFinalURL() const { return splitSecondFinalURL_; }
+    const PendingAudio& pendingAudio() const { return pending_; }
     int editVersion() const { return editVersion_; }
     // A save is under way: saving again, discarding and the file-writing commands wait for it.
     bool isSaving() const { return isSaving_; }
@@ -71,14 +79,9 @@ public:
     double effectiveDuration() const;
 
     bool isEnabled(EditCommand command) const;
+    // Each command checks again what it needs (a known duration, a selection, no save under
+    // way): a menu item may have been enabled on a state that has changed since.
     void perform(EditCommand command);
-    void spliceAtPlayhead();
-    void spliceSelection();
-    void splitAtPlayhead();
-    void cropToSelection();
-    void cutSelection();
-    void applyFadeToSelection(bool fadeIn, bool logarithmic);
-    void newSampleFromSelection(NewSampleMode mode);
 
     void saveCuePoints();
     void autoDetectTransients(TransientSensitivity sensitivity);
@@ -97,20 +100,10 @@ signals:
     void changed();
 
 private:
-    struct PendingAudio {
-        std::optional<QString> editedAudioURL;
-        std::optional<double> editedDuration;
-        std::optional<QString> splitSecondFileURL;
-        std::optional<QString> splitSecondFinalURL;
-        std::optional<double> splitSecondDuration;
-        // The sample's file as the working copy was made from it.
-        std::optional<FileState> editedAudioSource;
-    };
     using AudioCommand = AudioEditService::Command;
     using AudioCommandRequest = AudioEditService::CommandRequest;
 
     void setPendingAudio(PendingAudio pending);
-    PendingAudio pendingAudio() const;
     void setEditVersion(int version);
     void setIsSaving(bool saving);
     void setIsProcessing(bool processing);
@@ -140,12 +133,7 @@ private:
     AudioEditService editing_;
     QString temporaryFolder_;
 
-    std::optional<QString> editedAudioURL_;
-    std::optional<double> editedDuration_;
-    std::optional<QString> splitSecondFileURL_;
-    std::optional<QString> splitSecondFinalURL_;
-    std::optional<double> splitSecondDuration_;
-    std::optional<FileState> editedAudioSource_;
+    PendingAudio pending_;
     int editVersion_ = 0;
     bool isSaving_ = false;
     bool isProcessing_ = false;

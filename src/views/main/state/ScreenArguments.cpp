@@ -96,8 +96,7 @@ BrowserArguments ScreenArguments::browser() const
         return requests->renameFile(std::move(from), std::move(to));
     };
     arguments.makePlayer = floatingPlayerMaker(
-        &window_.audioPlayer(), [requests] { requests->rescanLibrary(); },
-        [requests](const QString& url) { requests->rescanFolder(url); },
+        &window_.audioPlayer(), [requests](const QString& url) { requests->rescanFolder(url); },
         // The manager, not this window: a save the user asked for completes after the window went.
         [manager = &window_.libraryManager()](SamplePtr sample, SampleFileRefresher::Change change) {
             return manager->refreshSampleFile(std::move(sample), change);
