@@ -169,9 +169,18 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
         << listed().join(", ").toStdString();
     dragRowToSidebar("Grooves", sounds, rowKey(sounds, "Drums"));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(root + "/Drums/Grooves/Break 01.wav"); }));
+    int relocations = 0;
+    LibraryFileOperations& operations = app->libraryManager().fileOperations();
+    const QMetaObject::Connection counting =
+        QObject::connect(&operations, &LibraryFileOperations::relocated, &operations, [&] { ++relocations; });
     undo("Move Folder");
     EXPECT_TRUE(waitFor([&] { return QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_FALSE(QFile::exists(root + "/Drums/Grooves"));
+    // The folder is back on disk before the undo has rescanned the library, which lists the rows
+    // anew: the undo is done once it says where the folder went.
+    EXPECT_TRUE(waitFor([&] { return relocations > 0; }));
+    QObject::disconnect(counting);
+    waitUntilSettled();
 
     // Delete from the row's menu, confirmed in the alert: the file goes to the Trash.
     inspectSample("Break 02");

@@ -394,7 +394,8 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     remove->click();
     settle();
     EXPECT_FALSE(browser().deleteAlert());
-    EXPECT_FALSE(QFile::exists(top));
+    // The Trash is reached off the main thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(top); }));
     // The window rescans the folder; the row goes.
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed() == QStringList{"Drums", "Empty"}; }))
         << listed().join(", ").toStdString();

@@ -3,6 +3,7 @@
 #include "views/common/drops/ItemProvider.h"
 
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -22,6 +23,8 @@ public:
     QList<std::pair<QString, Answer>> answers; // by type, in registration order
     int completions = 1;
     bool onOtherThread = true;
+    // When set, a delivery on another thread waits for the test to release it.
+    QSemaphore* gate = nullptr;
 
     FakeItemProvider& with(const QString& type, Answer answer)
     {
@@ -82,7 +85,9 @@ private:
     void deliver(std::function<void(int call)> call)
     {
         const int times = completions;
-        const auto callAll = [call, times] {
+        const auto callAll = [call, times, gate = gate] {
+            if (gate)
+                gate->acquire();
             for (int i = 0; i < times; ++i)
                 call(i);
         };

@@ -172,12 +172,15 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
     // An item that only a load can read, after one read at once: both, in the drop's order.
     auto loaded = std::make_shared<FakeItemProvider>();
     loaded->with(DragTypes::fileURL, delivering(QByteArray("/music/clap.wav")));
+    QSemaphore gate;
+    loaded->gate = &gate;
     QMimeData first;
     first.setUrls({QUrl::fromLocalFile("/music/kick.wav")});
     DroppedItems::TemporaryCopies copies;
     QCoro::Task<QStringList> resolving =
         DroppedItems::resolveFiles(providersFromMimeData(first) << loaded, &copies);
     EXPECT_FALSE(resolving.isReady());
+    gate.release();
     EXPECT_EQ(QCoro::waitFor(std::move(resolving)), (QStringList{"/music/kick.wav", "/music/clap.wav"}));
 }
 
