@@ -1,15 +1,19 @@
-#include "views/settings/DataReset.h"
+#include "library/services/DataReset.h"
 
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 DataReset DataReset::sharedStores()
 {
@@ -20,26 +24,30 @@ DataReset DataReset::sharedStores()
     };
 }
 
-void DataReset::run() const
+QCoro::Task<> DataReset::run() const
 {
+    // Whoever holds this reset may be gone when the folders are.
+    const DataReset stores = *this;
+
     UserDefaults& defaults = UserDefaults::standard();
     defaults.removeAll();
     defaults.sync();
 
     if (QFileInfo(AppPaths::applicationSupport()).isDir()) {
         const QString bundleFolder = AppPaths::bundleSupport();
-        QDir(bundleFolder + QStringLiteral("/AnalysisCache")).removeRecursively();
-        QDir(bundleFolder + QStringLiteral("/WaveformCache")).removeRecursively();
+        QFuture<void> removing = QtConcurrent::run(&BackgroundPools::fileWork(), [bundleFolder] {
+            QDir(bundleFolder + QStringLiteral("/AnalysisCache")).removeRecursively();
+            QDir(bundleFolder + QStringLiteral("/WaveformCache")).removeRecursively();
+        });
+        co_await removing;
     }
 
-    QTimer::singleShot(0, QCoreApplication::instance(),
-                       [clearMetadata = clearMetadata, clearAnalysis = clearAnalysisCache,
-                        clearWaveforms = clearWaveformCache] {
-                           if (clearMetadata)
-                               clearMetadata();
-                           if (clearAnalysis)
-                               clearAnalysis();
-                           if (clearWaveforms)
-                               clearWaveforms();
-                       });
+    QTimer::singleShot(0, QCoreApplication::instance(), [stores] {
+        if (stores.clearMetadata)
+            stores.clearMetadata();
+        if (stores.clearAnalysisCache)
+            stores.clearAnalysisCache();
+        if (stores.clearWaveformCache)
+            stores.clearWaveformCache();
+    });
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 
 // "Reset All Data...": removes the whole user-defaults domain, deletes the analysis and
-// waveform cache folders, then, from the event loop and one after the other, empties the
-// metadata store, the analysis cache and the waveform cache in memory. Returns before the
-// in-memory stores are cleared. Main thread.
+// waveform cache folders off the main thread (a cache of many files takes a while), then, from
+// the event loop and one after the other, empties the metadata store, the analysis cache and
+// the waveform cache in memory. The task ends before the in-memory stores are cleared. Started
+// on the main thread.
 struct DataReset {
     std::function<void()> clearMetadata;
     std::function<void()> clearAnalysisCache;
@@ -14,5 +17,5 @@ struct DataReset {
     // The process's shared stores.
     static DataReset sharedStores();
 
-    void run() const;
+    QCoro::Task<> run() const;
 };
