@@ -1,5 +1,6 @@
 #include "views/settings/GeneralSettingsView.h"
 
+#include "../ViewRender.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
@@ -115,6 +116,9 @@ TEST_F(GeneralSettingsViewTest, ResetShowsItsLabelThenClearsTheStoresInOrder)
     EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 3; }));
     EXPECT_EQ(order, (QStringList{"metadata", "analysis", "waveforms"}));
     EXPECT_EQ(labelShown, (QList<bool>{true, true, true})) << "the label is up before the stores are cleared";
+    view.resize(560, 1000);
+    view.show();
+    saveRender(view, "settings-general-reset");
     EXPECT_FALSE(defaults.contains("showHiddenFiles"));
     EXPECT_FALSE(QDir(bundle + "/WaveformCache").exists());
 }
