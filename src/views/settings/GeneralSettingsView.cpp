@@ -137,14 +137,19 @@ void GeneralSettingsView::askToReset()
     confirmation_->setDefaultButton(cancel);
     connect(confirmation_, &QMessageBox::buttonClicked, this, [this, reset](QAbstractButton* button) {
         confirmation_ = nullptr;
-        if (button == reset)
-            resetAllData();
+        if (button == reset) {
+            QCoro::Task<> resetting = resetAllData();
+            Q_UNUSED(resetting); // a dropped task runs on to its end
+        }
     });
     confirmation_->open();
 }
 
-void GeneralSettingsView::resetAllData()
+QCoro::Task<> GeneralSettingsView::resetAllData()
 {
-    reset_.run();
-    resetCompleteLabel_->setVisible(true);
+    QPointer<GeneralSettingsView> self(this);
+    QCoro::Task<> resetting = reset_.run();
+    co_await resetting;
+    if (self)
+        resetCompleteLabel_->setVisible(true);
 }

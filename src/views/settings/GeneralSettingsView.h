@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/settings/DataReset.h"
+#include "library/services/DataReset.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
 
 private:
     void askToReset();
-    void resetAllData();
+    QCoro::Task<> resetAllData();
 
     DataReset reset_ = DataReset::sharedStores();
     QPushButton* resetButton_ = nullptr;

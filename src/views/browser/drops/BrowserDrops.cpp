@@ -34,7 +34,7 @@ bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& typ
 // The resolved files of every provider that are not samples of the library; with `walk`,
 // folders give the audio files inside them and files are kept by extension.
 QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers, const QList<SamplePtr>& samples,
-                                         bool walk, DroppedItems::TemporaryCopies* copies)
+                                         bool walk, TemporaryCopies* copies)
 {
     QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, copies);
     QStringList files = co_await resolving;
@@ -56,7 +56,7 @@ QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers
 QCoro::Task<> importInto(const Context& context, const QList<ItemProviderPtr>& providers, bool walk,
                          const QString& destinationURL)
 {
-    DroppedItems::TemporaryCopies copies;
+    TemporaryCopies copies;
     QCoro::Task<QList<QString>> collecting = collectFiles(providers, context.allSamples, walk, &copies);
     const QList<QString> files = co_await collecting;
     if (files.isEmpty() || !context.onImportToFolder)
@@ -146,7 +146,7 @@ QCoro::Task<> handleDropOnFolder(Target target, Context context, QList<ItemProvi
     for (const ItemProviderPtr& provider : providers) {
         if (!provider->hasItemConformingTo(DragTypes::fileURL))
             continue;
-        DroppedItems::TemporaryCopies copies;
+        TemporaryCopies copies;
         QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, &copies);
         const std::optional<QString> file = co_await resolving;
         if (const SamplePtr sample = file ? sampleAt(context.allSamples, *file) : nullptr) {
@@ -172,7 +172,7 @@ QCoro::Task<> importDroppedProviders(
     QList<ItemProviderPtr> providers, QList<SamplePtr> allSamples, std::optional<QString> destinationURL,
     std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles)
 {
-    DroppedItems::TemporaryCopies copies;
+    TemporaryCopies copies;
     QCoro::Task<QList<QString>> collecting = collectFiles(providers, allSamples, true, &copies);
     const QList<QString> files = co_await collecting;
     if (files.isEmpty() || !onImportFiles)

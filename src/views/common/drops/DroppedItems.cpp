@@ -39,17 +39,6 @@ std::optional<QString> localPath(const QUrl& url)
 
 } // namespace
 
-TemporaryCopies::~TemporaryCopies()
-{
-    for (const QString& folder : folders_)
-        QDir(folder).removeRecursively();
-}
-
-void TemporaryCopies::add(const QString& copyPath)
-{
-    folders_ << PathNames::cleanParent(copyPath);
-}
-
 QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies)
 {
     // A local file the drop named is read from its snapshot without a load: the task then ends

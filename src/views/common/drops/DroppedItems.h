@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/SampleLibrary.h"
+#include "platform/TemporaryCopies.h"
 #include "views/common/drops/ItemProvider.h"
 
 #include <QSet>
@@ -16,22 +17,9 @@
 // audio files inside a dropped folder. A drop is outside input throughout.
 namespace DroppedItems {
 
-// The private copies a drop made of file representations; removed with this object, that is
-// once the import that read them has returned.
-class TemporaryCopies {
-public:
-    TemporaryCopies() = default;
-    TemporaryCopies(const TemporaryCopies&) = delete;
-    TemporaryCopies& operator=(const TemporaryCopies&) = delete;
-    ~TemporaryCopies();
-    void add(const QString& copyPath);
-
-private:
-    QStringList folders_;
-};
-
 // The local path of the item's file: the file it names, else a private copy of the first of
-// its representations that gives one (noted in `copies`). None when nothing gives a file.
+// its representations that gives one (held by `copies`, which the drop keeps until the import
+// that reads them has returned). None when nothing gives a file.
 QCoro::Task<std::optional<QString>> resolveFileURL(ItemProviderPtr provider, TemporaryCopies* copies);
 
 // The local paths of the dropped items, in their order: each item's file as resolveFileURL

@@ -3,14 +3,13 @@
 #include "model/library/FolderTransferable.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
+#include "platform/TemporaryCopies.h"
 
 #include <algorithm>
 
-#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QTemporaryDir>
 #include <QUrl>
 
 bool DragTypes::conforms(const QString& type, const QString& wanted)
@@ -93,14 +92,14 @@ public:
                 const QString suffix = QMimeDatabase().mimeTypeForName(type).preferredSuffix();
                 name = QStringLiteral("Dropped Audio") + (suffix.isEmpty() ? QString() : "." + suffix);
             }
-            QTemporaryDir folder;
-            const QString path = folder.filePath(name);
-            QFile file(path);
-            if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size()) {
-                completion(std::nullopt, file.errorString());
+            const std::variant<QString, FileError> written = TemporaryCopies::writeIn(name, *bytes);
+            if (const FileError* failure = std::get_if<FileError>(&written)) {
+                completion(std::nullopt, failure->text());
                 return;
             }
-            file.close();
+            const QString path = std::get<QString>(written);
+            TemporaryCopies held; // as long as the completion runs, like any delivered file
+            held.add(path);
             completion(path, std::nullopt);
         });
     }

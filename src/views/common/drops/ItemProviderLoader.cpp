@@ -1,13 +1,10 @@
 #include "views/common/drops/ItemProviderLoader.h"
 
-#include "platform/FileOperations.h"
+#include "platform/TemporaryCopies.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QStringDecoder>
-#include <QUuid>
 
 #include <qcoro/qcorofuture.h>
 
@@ -82,7 +79,7 @@ QCoro::Task<std::optional<QString>> loadFileRepresentation(ItemProviderPtr provi
     QFuture<std::optional<QString>> answer = shot->promise.future();
     // The copy is made inside the completion: the delivered file is gone once it returns.
     provider->loadFileRepresentation(type, [shot](std::optional<QString> path, std::optional<QString>) {
-        shot->answer(path ? copyToTemporaryFolder(*path) : std::nullopt);
+        shot->answer(path ? TemporaryCopies::copyIn(*path) : std::nullopt);
     });
     std::optional<QString> result = co_await answer;
     co_return result;
@@ -116,21 +113,6 @@ std::optional<QUrl> decodeFileURLItem(const QVariant& item)
     if (url.isValid() && !url.scheme().isEmpty())
         return url;
     return QUrl::fromLocalFile(text);
-}
-
-std::optional<QString> copyToTemporaryFolder(const QString& deliveredPath)
-{
-    const QString name = QFileInfo(deliveredPath).fileName();
-    if (!FileOperations::isSafeName(name))
-        return std::nullopt;
-    const QString folder = QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const QString copy = QDir(folder).filePath(name);
-    if (FileOperations::createFolders(folder)
-        || FileOperations::copyFile(deliveredPath, copy, FileOperations::Existing::keep)) {
-        QDir(folder).removeRecursively();
-        return std::nullopt;
-    }
-    return copy;
 }
 
 } // namespace ItemProviderLoader

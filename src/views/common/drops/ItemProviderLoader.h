@@ -19,8 +19,8 @@ struct DataLoad {
 QCoro::Task<DataLoad> loadData(ItemProviderPtr provider, QString type);
 QCoro::Task<std::optional<QString>> loadString(ItemProviderPtr provider);
 QCoro::Task<std::optional<QUrl>> loadFileURL(ItemProviderPtr provider);
-// The path of a private copy of the provided file: <temporary folder>/<UUID>/<its name>. The
-// copy belongs to the caller (see TemporaryCopies).
+// The path of a private copy of the provided file (TemporaryCopies::copyIn), which belongs to
+// the caller.
 QCoro::Task<std::optional<QString>> loadFileRepresentation(ItemProviderPtr provider, QString type);
 
 // How a delivered item is read. Text: a string as it is; data when it is UTF-8 and not an
@@ -28,8 +28,5 @@ QCoro::Task<std::optional<QString>> loadFileRepresentation(ItemProviderPtr provi
 // of white space, read as a URL when it has a scheme and as a path otherwise.
 std::optional<QString> decodeTextItem(const QVariant& item);
 std::optional<QUrl> decodeFileURLItem(const QVariant& item);
-// Copies a delivered file to a folder of its own in the temporary folder; none on failure,
-// which leaves nothing behind.
-std::optional<QString> copyToTemporaryFolder(const QString& deliveredPath);
 
 } // namespace ItemProviderLoader

@@ -124,7 +124,7 @@ QCoro::Task<> readDroppedItems(DropTarget target, QList<ItemProviderPtr> provide
     if (co_await pathReading)
         co_return;
 
-    DroppedItems::TemporaryCopies copies;
+    TemporaryCopies copies;
     QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, &copies);
     const QStringList files = co_await resolving;
     if (files.isEmpty() || !target.onImportToFolder)

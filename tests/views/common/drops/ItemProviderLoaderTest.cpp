@@ -119,7 +119,7 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
     const auto provider = providerOf("com.example.audio", deliveringFile(QByteArray("RIFF-bytes")));
     QStringList copies;
     {
-        DroppedItems::TemporaryCopies owner;
+        TemporaryCopies owner;
         for (int i = 0; i < 2; ++i) {
             const std::optional<QString> copy =
                 QCoro::waitFor(DroppedItems::resolveFileURL(provider, &owner));
@@ -142,7 +142,7 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).path())) << "the copy's folder goes with the drop";
 
     const auto empty = providerOf("com.example.audio", deliveringFile(std::nullopt, "No file"));
-    DroppedItems::TemporaryCopies owner;
+    TemporaryCopies owner;
     EXPECT_FALSE(QCoro::waitFor(DroppedItems::resolveFileURL(empty, &owner)));
 }
 
@@ -163,7 +163,7 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        DroppedItems::TemporaryCopies copies;
+        TemporaryCopies copies;
         QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providersFromMimeData(c.data), &copies);
         ASSERT_TRUE(resolving.isReady()) << "resolved before the call returned";
         EXPECT_EQ(QCoro::waitFor(std::move(resolving)), c.expected);
@@ -176,7 +176,7 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
     loaded->gate = &gate;
     QMimeData first;
     first.setUrls({QUrl::fromLocalFile("/music/kick.wav")});
-    DroppedItems::TemporaryCopies copies;
+    TemporaryCopies copies;
     QCoro::Task<QStringList> resolving =
         DroppedItems::resolveFiles(providersFromMimeData(first) << loaded, &copies);
     EXPECT_FALSE(resolving.isReady());
