@@ -94,7 +94,7 @@ GeneralSettingsView::GeneralSettingsView(QWidget* parent) : QWidget(parent)
         connect(resetButton_, &QPushButton::clicked, this, &GeneralSettingsView::askToReset);
         row->addWidget(resetButton_);
 
-        resetCompleteLabel_ = new QLabel;
+        resetCompleteLabel_ = new QWidget;
         resetCompleteLabel_->setObjectName(QStringLiteral("resetComplete"));
         auto* completeRow = new QHBoxLayout(resetCompleteLabel_);
         completeRow->setContentsMargins(0, 0, 0, 0);

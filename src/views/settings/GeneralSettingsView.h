@@ -35,6 +35,6 @@ private:
 
     DataReset reset_ = DataReset::sharedStores();
     QPushButton* resetButton_ = nullptr;
-    QLabel* resetCompleteLabel_ = nullptr;
+    QWidget* resetCompleteLabel_ = nullptr;
     QPointer<QMessageBox> confirmation_;
 };

@@ -119,6 +119,14 @@ TEST_F(GeneralSettingsViewTest, ResetShowsItsLabelThenClearsTheStoresInOrder)
     view.resize(560, 1000);
     view.show();
     saveRender(view, "settings-general-reset");
+    // What the user reads: the whole sentence, not a sliver of it.
+    QLabel* text = nullptr;
+    for (QLabel* each : view.findChildren<QLabel*>())
+        if (each->text() == "Reset complete. Please restart the app.")
+            text = each;
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_GE(text->width(), text->sizeHint().width());
     EXPECT_FALSE(defaults.contains("showHiddenFiles"));
     EXPECT_FALSE(QDir(bundle + "/WaveformCache").exists());
 }
