@@ -47,8 +47,7 @@ function(cw_library name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
     # Compiled in batches of up to twenty-four files, a folder's shared templates are generated
-    # once per batch, and the precompiled header, seconds of loading, is loaded once per batch:
-    # half the time. File-local names must therefore differ between the files of a library (a
+    # once per batch, and Qt's headers are parsed once per batch: half the time. File-local names must therefore differ between the files of a library (a
     # file-local overload of another file may otherwise win quietly). GCC warns once a
     # coroutine frame holds a file-local type and its file is in a batch.
     cw_unity_batches(${name} "${compiled}" 24)
@@ -67,8 +66,8 @@ function(cw_library name)
 endfunction()
 
 # One GoogleTest executable per folder of tests/. The sources are compiled as an object library
-# so that they share the tests' precompiled header, which executables (position-independent
-# executables, not position-independent code) could not.
+# so that they can share the tests' precompiled header (CW_PCH), which executables
+# (position-independent executables, not position-independent code) could not.
 #   ONE_PROCESS        ctest runs the whole program as one entry (tests that start the whole
 #                      application), instead of one entry per group of suites.
 #   NOT_SANITIZED f... sources left out of the sanitizer build: tests of what a person sees alone
@@ -151,7 +150,11 @@ endfunction()
 # was built with is defined alike, and the headers must be found without it, so a group's target
 # links only what every member of the group links (-Winvalid-pch says when one does not). QtTest
 # is left out: its headers test a macro that names each test's own build folder.
-option(CW_PCH "Precompile the heavy library headers" ON)
+# Off by default: with every library and test folder compiled in a few large batches, the headers
+# are parsed only a few times per target, and building four headers of 160-240 MB and mapping one
+# into every compilation (tens of thousands of page faults each) cost more than it saved: a whole
+# normal build on two cores took 8 % less CPU without them.
+option(CW_PCH "Precompile the heavy library headers" OFF)
 
 # ccache caches a compilation that uses a precompiled header only when allowed to ignore the
 # header's macros and time stamps; it still hashes the header's contents.
