@@ -268,8 +268,13 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     EXPECT_EQ(view->sliceHeader()->text(), "Slices");
     ASSERT_EQ(list()->sliceModel()->rowCount(), 3);
 
+    // What the rows are drawn from: the list model's roles.
+    const auto role = [&](int row, SliceListModel::Role which) { return list()->sliceModel()->index(row).data(which); };
     clickRow(1);
     EXPECT_EQ(state().selection().selectedSliceIndex(), 1);
+    EXPECT_TRUE(role(1, SliceListModel::SelectedRole).toBool());
+    EXPECT_FALSE(role(0, SliceListModel::SelectedRole).toBool());
+    const QString stopped = role(1, SliceListModel::PlaySymbolRole).toString();
     ASSERT_TRUE(player->selectionRange());
     EXPECT_DOUBLE_EQ(player->selectionRange()->start, 0.25);
     EXPECT_DOUBLE_EQ(player->selectionRange()->end, 0.75);
@@ -279,6 +284,8 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, play);
     EXPECT_TRUE(player->isPlaying() && player->isPlayingSlice());
     EXPECT_EQ(list()->toolTipAt(play), "Pause slice");
+    EXPECT_NE(role(1, SliceListModel::PlaySymbolRole).toString(), stopped);
+    EXPECT_EQ(role(0, SliceListModel::PlaySymbolRole).toString(), stopped);
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, play);
     EXPECT_TRUE(player->isPaused());
 
@@ -373,6 +380,8 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->selectedText(), "Kick");
     EXPECT_TRUE(editing.isEditing());
+    EXPECT_TRUE(list()->sliceModel()->index(1).data(SliceListModel::EditingRole).toBool())
+        << "the row leaves its label to the field";
     QTest::keyClicks(field, "Kick=");
     EXPECT_EQ(state().viewport().zoomLevel(), 1);
     QTest::keyClick(field, Qt::Key_Return);
@@ -380,6 +389,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     EXPECT_EQ(labelOfSlice(1), "Kick=");
     EXPECT_EQ(state().cues().cueUndoStack().size(), 1);
     EXPECT_EQ(list()->labelField(), nullptr);
+    EXPECT_FALSE(list()->sliceModel()->index(1).data(SliceListModel::EditingRole).toBool());
     EXPECT_FALSE(editing.isEditing());
     EXPECT_TRUE(view->hasFocus());
 

@@ -179,19 +179,31 @@ TEST_F(LibrarySidebarTest, ChevronsToggleAndContentClicksSelect)
     manager->setSelectedLibrary(kit);
     SidebarListView* list = view->sampleList();
 
+    // What the rows are drawn from: the list model's roles.
+    const auto role = [&](const QString& key, SidebarListModel::Role which) {
+        const SidebarListModel* rows = list->listModel();
+        return rows->index(rows->rowOfKey(key)).data(which).toBool();
+    };
     click(list, geometryOf(list, keyOf(samples)).disclosure.center());
     EXPECT_EQ(model->sidebarExpansion().expandedLibraryPaths(), QSet<QString>{samplesRoot});
+    EXPECT_TRUE(role(keyOf(samples), SidebarListModel::ExpandedRole));
     EXPECT_EQ(manager->selectedLibrary(), kit) << "the chevron does not select";
+    EXPECT_FALSE(role(keyOf(samples), SidebarListModel::HighlightedRole));
     click(list, geometryOf(list, keyOf(samples)).name.center());
     EXPECT_EQ(manager->selectedLibrary(), samples);
+    EXPECT_TRUE(role(keyOf(samples), SidebarListModel::HighlightedRole));
 
     const QPoint drums = geometryOf(list, keyOf(samples, "Drums")).name.center();
     click(list, drums);
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
+    EXPECT_TRUE(role(keyOf(samples, "Drums"), SidebarListModel::SelectedRole));
+    EXPECT_TRUE(role(keyOf(samples), SidebarListModel::SelectedChildRole));
     EXPECT_FALSE(model->sidebarExpansion().expandedFolders().contains(samplesRoot + "/Drums"));
+    EXPECT_FALSE(role(keyOf(samples, "Drums"), SidebarListModel::ExpandedRole));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, drums);
     EXPECT_TRUE(model->sidebarExpansion().expandedFolders().contains(samplesRoot + "/Drums"))
         << "a double click opens it";
+    EXPECT_TRUE(role(keyOf(samples, "Drums"), SidebarListModel::ExpandedRole));
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(samples, "Drums"));
 
     // The collections list: a section header folds its section.

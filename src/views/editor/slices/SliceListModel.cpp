@@ -39,7 +39,13 @@ int SliceListModel::rowCount(const QModelIndex& parent) const
 QVariant SliceListModel::data(const QModelIndex& index, int role) const
 {
     const Slice* s = slice(index.row());
-    if (!s || role != Qt::DisplayRole)
+    if (!s)
         return {};
-    return s->label;
+    switch (role) {
+    case Qt::DisplayRole: return s->label;
+    case SelectedRole: return state_->selection().selectedSliceIndex() == s->index;
+    case PlaySymbolRole: return state_->selection().slicePlaySymbol(s->index);
+    case EditingRole: return state_->cues().editingSliceIndex() == s->index;
+    default: return {};
+    }
 }

@@ -7,10 +7,16 @@
 class WaveformEditorState;
 
 // The editor's slices as list rows, one per slice in order. Rebuilt only when the slices
-// themselves change; selection, playback and editing are read from the state while painting.
+// themselves change; selection, playback and editing are read from the state when asked for.
 class SliceListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    enum Role {
+        SelectedRole = Qt::UserRole + 1, // bool
+        PlaySymbolRole,                  // QString: the play button's symbol
+        EditingRole,                     // bool: its label is being edited
+    };
+
     explicit SliceListModel(WaveformEditorState* state, QObject* parent = nullptr);
 
     const QList<Slice>& slices() const { return slices_; }

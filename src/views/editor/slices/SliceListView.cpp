@@ -38,7 +38,7 @@ QToolButton* makeButton(QWidget* parent, const QString& symbol, const QColor& co
 SliceListView::SliceListView(WaveformEditorState* state, QWidget* parent) : QListView(parent), state_(state)
 {
     model_ = new SliceListModel(state_, this);
-    delegate_ = new SliceRowDelegate(state_, this);
+    delegate_ = new SliceRowDelegate(this);
     setModel(model_);
     setItemDelegate(delegate_);
     setUniformItemSizes(true);

@@ -3,7 +3,6 @@
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
-#include "views/editor/WaveformEditorState.h"
 #include "views/editor/geometry/WaveformTime.h"
 #include "views/editor/slices/SliceListModel.h"
 
@@ -31,10 +30,7 @@ QFont badgeFont()
 
 } // namespace
 
-SliceRowDelegate::SliceRowDelegate(WaveformEditorState* state, QObject* parent)
-    : QStyledItemDelegate(parent), state_(state)
-{
-}
+SliceRowDelegate::SliceRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QFont SliceRowDelegate::rangeFont() const
 {
@@ -92,7 +88,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const QColor secondary = secondaryColor();
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    if (state_->selection().selectedSliceIndex() == slice->index) {
+    if (index.data(SliceListModel::SelectedRole).toBool()) {
         QPainterPath background;
         background.addRoundedRect(l.row, cornerRadius, cornerRadius);
         painter->fillPath(background, withOpacity(accent, 0.15));
@@ -103,7 +99,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawPixmap(square.topLeft(), SymbolIcons::pixmap(symbol, QSize(int(iconSize), int(iconSize)), color,
                                                                   painter->device()->devicePixelRatioF()));
     };
-    icon(state_->selection().slicePlaySymbol(slice->index), l.play, option.palette.color(QPalette::WindowText));
+    icon(index.data(SliceListModel::PlaySymbolRole).toString(), l.play, option.palette.color(QPalette::WindowText));
 
     if (slice->cueIndex) {
         const QString number = QString::number(*slice->cueIndex + 1);
@@ -123,7 +119,7 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->drawText(l.badge, Qt::AlignCenter, QStringLiteral("•"));
     }
 
-    if (state_->cues().editingSliceIndex() != slice->index) {
+    if (!index.data(SliceListModel::EditingRole).toBool()) {
         painter->setFont(option.font);
         painter->setPen(option.palette.color(QPalette::WindowText));
         const QString label = TextStyles::fitted(QFontMetrics(option.font), slice->label, Qt::ElideRight, int(l.label.width()));

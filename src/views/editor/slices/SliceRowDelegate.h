@@ -6,8 +6,6 @@
 #include <QRectF>
 #include <QStyledItemDelegate>
 
-class WaveformEditorState;
-
 // Paints one slice row: play button, number badge (a bullet for the intro), label, time range,
 // length and delete button, on the accent colour when the slice is selected. The row of the
 // slice whose label is being edited shows only its button and badge: the list places the
@@ -38,7 +36,7 @@ public:
         QRectF remove;
     };
 
-    SliceRowDelegate(WaveformEditorState* state, QObject* parent = nullptr);
+    explicit SliceRowDelegate(QObject* parent = nullptr);
 
     QFont rangeFont() const;
     QString rangeText(const Slice& slice) const;
@@ -48,7 +46,4 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    WaveformEditorState* state_;
 };

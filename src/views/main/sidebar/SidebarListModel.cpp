@@ -1,5 +1,7 @@
 #include "views/main/sidebar/SidebarListModel.h"
 
+#include "views/main/sidebar/SidebarDropHighlights.h"
+
 SidebarListModel::SidebarListModel(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QObject* parent)
     : QAbstractListModel(parent), sidebar_(sidebar), list_(list), rows_(sidebar->rows(list))
 {
@@ -30,6 +32,20 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
         return {};
     case KeyRole:
         return row.key;
+    case HighlightedRole:
+        return row.kind == SidebarRow::Kind::library && sidebar_->isLibraryHighlighted(*row.library);
+    case SelectedChildRole:
+        return row.kind == SidebarRow::Kind::library && sidebar_->hasSelectedChild(*row.library);
+    case SelectedRole:
+        return row.kind == SidebarRow::Kind::folder && sidebar_->isFolderSelected(row.folder.folder->id());
+    case ExpandedRole:
+        if (row.kind == SidebarRow::Kind::library)
+            return sidebar_->isLibraryExpanded(*row.library);
+        return row.kind == SidebarRow::Kind::folder && sidebar_->isFolderExpanded(row.folder.folder->id());
+    case DropTargetedRole:
+        return sidebar_->dropHighlights().highlight(row.key).isTargeted;
+    case DropAcceptedRole:
+        return sidebar_->dropHighlights().highlight(row.key).dropAccepted;
     default:
         return {};
     }

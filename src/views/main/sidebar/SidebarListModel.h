@@ -12,7 +12,15 @@
 class SidebarListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { KeyRole = Qt::UserRole + 1 };
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        HighlightedRole,   // bool: the library row is the one shown
+        SelectedChildRole, // bool: one of the library's folders is selected
+        SelectedRole,      // bool: the folder row is selected
+        ExpandedRole,      // bool: the library's or folder's children are listed
+        DropTargetedRole,  // bool: a drag hovers over the row
+        DropAcceptedRole,  // bool: the row just took a drop
+    };
 
     SidebarListModel(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QObject* parent = nullptr);
 

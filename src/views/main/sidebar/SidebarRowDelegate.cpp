@@ -45,12 +45,15 @@ const SidebarRow& rowAt(const QModelIndex& index)
     return static_cast<const SidebarListModel*>(index.model())->row(index.row());
 }
 
+SidebarDropHighlights::Highlight dropHighlightAt(const QModelIndex& index)
+{
+    return {index.data(SidebarListModel::DropTargetedRole).toBool(),
+            index.data(SidebarListModel::DropAcceptedRole).toBool()};
+}
+
 } // namespace
 
-SidebarRowDelegate::SidebarRowDelegate(LibrarySidebarState* sidebar, SidebarListView* view)
-    : QStyledItemDelegate(view), sidebar_(sidebar), view_(view)
-{
-}
+SidebarRowDelegate::SidebarRowDelegate(SidebarListView* view) : QStyledItemDelegate(view), view_(view) {}
 
 QColor SidebarRowDelegate::libraryRowBackground(const SidebarDropHighlights::Highlight& highlight,
                                                 const QColor& accent)
@@ -100,8 +103,8 @@ void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setRenderHint(QPainter::Antialiasing);
     switch (row.kind) {
     case SidebarRow::Kind::sectionHeader: paintSectionHeader(*painter, option, row); break;
-    case SidebarRow::Kind::library: paintLibraryRow(*painter, option, row); break;
-    case SidebarRow::Kind::folder: paintFolderRow(*painter, option, row); break;
+    case SidebarRow::Kind::library: paintLibraryRow(*painter, option, index); break;
+    case SidebarRow::Kind::folder: paintFolderRow(*painter, option, index); break;
     }
     painter->restore();
 }
@@ -123,22 +126,23 @@ void SidebarRowDelegate::paintSectionHeader(QPainter& painter, const QStyleOptio
 }
 
 void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionViewItem& option,
-                                         const SidebarRow& row) const
+                                         const QModelIndex& index) const
 {
+    const SidebarRow& row = rowAt(index);
     const SampleLibrary& library = *row.library;
     const QColor accent = option.palette.color(QPalette::Highlight);
-    const bool highlighted = sidebar_->isLibraryHighlighted(library);
+    const bool highlighted = index.data(SidebarListModel::HighlightedRole).toBool();
     const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
-    if (sidebar_->hasSelectedChild(library))
+    if (index.data(SidebarListModel::SelectedChildRole).toBool())
         painter.fillRect(option.rect, blend(option.palette.color(QPalette::Base), withAlpha(accent, 0.12)));
     if (highlighted)
         fillRounded(painter, geometry.frame, libraryCornerRadius, accent);
-    const QColor background = libraryRowBackground(sidebar_->dropHighlights().highlight(row.key), accent);
+    const QColor background = libraryRowBackground(dropHighlightAt(index), accent);
     fillRounded(painter, geometry.frame, libraryCornerRadius, view_->animatedBackground(row.key, background));
 
     if (geometry.hasDisclosure)
-        paintDisclosure(painter, geometry.disclosure, sidebar_->isLibraryExpanded(library));
+        paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
     const QString iconName = library.isMasterLibrary() ? QStringLiteral("waveform") : library.collectionType().iconName();
     painter.drawPixmap(geometry.icon.topLeft(), icon(iconName, libraryIconSize, libraryIconColor(library, highlighted),
                                                      painter.device()->devicePixelRatioF()));
@@ -154,17 +158,18 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
 }
 
 void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionViewItem& option,
-                                        const SidebarRow& row) const
+                                        const QModelIndex& index) const
 {
+    const SidebarRow& row = rowAt(index);
     const FlattenedFolder& folder = row.folder;
     const QColor accent = option.palette.color(QPalette::Highlight);
-    const bool selected = sidebar_->isFolderSelected(folder.folder->id());
+    const bool selected = index.data(SidebarListModel::SelectedRole).toBool();
     const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
-    const QColor background = folderRowBackground(sidebar_->dropHighlights().highlight(row.key), selected, accent);
+    const QColor background = folderRowBackground(dropHighlightAt(index), selected, accent);
     fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key, background));
     if (geometry.hasDisclosure)
-        paintDisclosure(painter, geometry.disclosure, sidebar_->isFolderExpanded(folder.folder->id()));
+        paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
     const QColor iconColor = selected ? QColor(Qt::white) : colorForName(QStringLiteral("blue"));
     painter.drawPixmap(geometry.icon.topLeft(), icon(QStringLiteral("folder.fill"), folderIconSize, iconColor,
                                                      painter.device()->devicePixelRatioF()));

@@ -15,7 +15,7 @@ struct SidebarRow;
 class SidebarRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    SidebarRowDelegate(LibrarySidebarState* sidebar, SidebarListView* view);
+    explicit SidebarRowDelegate(SidebarListView* view);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -31,14 +31,13 @@ public:
 
 private:
     void paintSectionHeader(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
-    void paintLibraryRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
-    void paintFolderRow(QPainter& painter, const QStyleOptionViewItem& option, const SidebarRow& row) const;
+    void paintLibraryRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintFolderRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintDisclosure(QPainter& painter, const QRect& frame, bool expanded) const;
     void paintBadges(QPainter& painter, const std::array<QRect, 4>& badges, const StatusCounts& counts,
                      const QFont& base, bool isSelected) const;
     QPixmap icon(const QString& name, int side, const QColor& color, qreal ratio) const;
 
-    LibrarySidebarState* sidebar_;
     SidebarListView* view_;
     mutable QHash<QString, QPixmap> icons_;
 };
