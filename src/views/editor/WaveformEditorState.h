@@ -30,6 +30,8 @@
 // resets it. Main thread only.
 //
 // Positions on the waveform are fractions 0…1 of the audio shown (work().effectiveAudioURL()).
+class PositionFollower;
+
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +68,8 @@ public:
     // --- Derived values ---
     QList<Slice> computeSlices() const;
     bool isCurrentSample() const;
+    // The editor on screen follows the position; hidden, it costs playback nothing.
+    void setFollowsPosition(bool follows);
     double playerProgress() const;
     double effectivePlayheadPosition() const;
     WaveformTaskID waveformTaskID() const;
@@ -106,7 +110,8 @@ signals:
     // value reads.
     void stateChanged();
     // The player's position moved: apart from stateChanged, which would have every part
-    // refresh at each poll while playing, where only the playhead and its time move.
+    // refresh at each poll while playing, where only the playhead and its time move. Sent
+    // only while the editor follows the position (setFollowsPosition).
     void playbackPositionChanged();
 
 private:
@@ -115,6 +120,7 @@ private:
 
     SamplePtr sample_;
     QPointer<AudioPlayer> audioPlayer_;
+    PositionFollower* positionFollower_ = nullptr;
     double playerHeight_ = 280;
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;

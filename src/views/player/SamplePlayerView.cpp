@@ -1,5 +1,6 @@
 #include "views/player/SamplePlayerView.h"
 
+#include "audio/player/PositionFollower.h"
 #include "views/common/icons/ActivitySpinner.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
@@ -46,7 +47,9 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
         update();
     });
     connect(model_, &SamplePlayerState::changed, this, &SamplePlayerView::refresh);
-    connect(model_, &SamplePlayerState::positionChanged, this, &SamplePlayerView::positionMoved);
+    follower_ = new PositionFollower(audioPlayer, [this](double position) {
+        return model_->secondsToNextChange(position, bandRect().width() * devicePixelRatioF());
+    }, [this] { positionMoved(); }, this);
     refresh();
 }
 
@@ -84,7 +87,7 @@ std::pair<int, QString> SamplePlayerView::positionKey() const
 
 void SamplePlayerView::positionMoved()
 {
-    // Polling reports every 20 ms; a long file's playhead moves a pixel only every few seconds.
+    // A long file's playhead moves a pixel only every few seconds, and the label every second.
     if (positionKey() != drawnPosition_)
         update();
 }
@@ -134,11 +137,13 @@ void SamplePlayerView::showEvent(QShowEvent*)
 {
     placePlayButton();
     model_->appear();
+    follower_->setFollowing(true);
 }
 
 void SamplePlayerView::hideEvent(QHideEvent*)
 {
     model_->disappear();
+    follower_->setFollowing(false);
     spinnerTimer_.stop();
 }
 

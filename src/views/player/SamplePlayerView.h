@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+class PositionFollower;
 class QToolButton;
 class SamplePlayerState;
 class WaveformGenerator;
@@ -56,6 +57,8 @@ private:
     void placePlayButton();
 
     SamplePlayerState* model_;
+    // Follows the position while shown; hidden, the view costs playback nothing.
+    PositionFollower* follower_;
     QToolButton* playButton_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;

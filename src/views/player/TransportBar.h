@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class FloatingPlayerState;
+class PositionFollower;
 class PlaybackModePicker;
 class QLabel;
 class QSlider;
@@ -37,6 +38,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -45,6 +48,8 @@ private:
     int contentHeight() const;
 
     FloatingPlayerState* model_;
+    // Follows the position while shown; hidden, the bar costs playback nothing.
+    PositionFollower* follower_;
     QToolButton* stopButton_;
     QToolButton* playPauseButton_;
     PlaybackModePicker* modePicker_;

@@ -1,6 +1,7 @@
 #include "PlayerTestSupport.h"
 #include "views/ViewRender.h"
 
+#include "audio/player/PollingTask.h"
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/BackgroundPool.h"
@@ -167,6 +168,41 @@ TEST_F(FloatingPlayerViewTest, ThePolledPositionMovesTheSliderButOnlyTheUserSeek
     EXPECT_NEAR(player->playbackPosition(), (23 + slider->pageStep()) / 1000.0, 1.0 / 44100);
 }
 
+// Only what is on screen follows the position: the collapsed panel's hidden editor and a
+// hidden panel cost playback nothing, and once shown they catch up with where it plays.
+TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
+{
+    EXPECT_EQ(player->followerCount(), 1);
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->resize(760, panel->sizeHint().height());
+    ASSERT_TRUE(panel->editor()->isVisible());
+    EXPECT_EQ(player->followerCount(), 2);
+
+    panel->hide();
+    EXPECT_EQ(player->followerCount(), 0);
+    QTest::mouseClick(panel->transportBar()->playPauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(player->isPlaying());
+    ASSERT_TRUE(player->updateTask());
+    EXPECT_FALSE(player->updateTask()->isRunning());
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    outputs.latest()->advance(44100);
+    settle();
+    EXPECT_EQ(moved.count(), 0);
+
+    panel->show();
+    EXPECT_EQ(player->followerCount(), 2);
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
+    EXPECT_EQ(panel->transportBar()->positionLabel()->text(), "0:01");
+    // The editor's time shows milliseconds: polls come at the display's pace.
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    outputs.latest()->advance(4410);
+    ASSERT_TRUE(moved.wait(2000));
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.1);
+
+    player->pause();
+    EXPECT_FALSE(player->updateTask());
+}
+
 class SamplePlayerViewTest : public PlayerViewTest {
 protected:
     std::unique_ptr<WaveformGenerator> generator =
@@ -179,6 +215,30 @@ protected:
         return widget;
     }
 };
+
+// The compact player follows the position only while shown, and asks for polls only while its
+// own sample plays: as often as its playhead moves a pixel or its label a second.
+TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
+{
+    auto compact = view(first);
+    EXPECT_EQ(player->followerCount(), 0);
+    compact->show();
+    EXPECT_EQ(player->followerCount(), 1);
+
+    player->play(second);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
+    // 2 s across 292 pixels: a pixel every 7 ms, faster than a frame.
+    player->play(first);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    // Four pixels across the 2 s: the playhead's next half-pixel boundary comes before the
+    // label's next second; on a narrow band the label's comes first.
+    EXPECT_NEAR(compact->model()->secondsToNextChange(0.1, 4), 0.15, 1e-9);
+    EXPECT_NEAR(compact->model()->secondsToNextChange(0.1, 1), 0.9, 1e-9);
+
+    compact->hide();
+    EXPECT_EQ(player->followerCount(), 0);
+    EXPECT_FALSE(player->updateTask()->isRunning());
+}
 
 TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 {
