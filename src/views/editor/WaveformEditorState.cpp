@@ -68,6 +68,12 @@ void WaveformEditorState::connectPlayer()
     }, [this] { emit playbackPositionChanged(); }, this);
 }
 
+WaveformEditorState::~WaveformEditorState()
+{
+    // Before the members its follower reads are gone.
+    setFollowsPosition(false);
+}
+
 void WaveformEditorState::setFollowsPosition(bool follows)
 {
     if (positionFollower_)

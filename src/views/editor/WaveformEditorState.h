@@ -51,6 +51,8 @@ public:
     const SamplePtr& sample() const { return sample_; }
     // Another sample (by id) drops every unsaved edit of the previous one (resetForNewSample).
     void setSample(SamplePtr sample);
+    ~WaveformEditorState() override;
+
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     double playerHeight() const { return playerHeight_; }
     void setPlayerHeight(double height);

@@ -53,6 +53,12 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
     refresh();
 }
 
+SamplePlayerView::~SamplePlayerView()
+{
+    // Before the model it asks goes with the other children.
+    follower_->setFollowing(false);
+}
+
 void SamplePlayerView::setSample(SamplePtr sample)
 {
     model_->setSample(std::move(sample));
@@ -79,10 +85,13 @@ void SamplePlayerView::refresh()
     update();
 }
 
-std::pair<int, QString> SamplePlayerView::positionKey() const
+std::pair<int, qint64> SamplePlayerView::positionKey() const
 {
     const double x = bandRect().width() * model_->playbackFraction() * devicePixelRatioF();
-    return {int(std::lround(x)), timeText()};
+    // The label shows whole seconds, and only for the current sample; its other changes come
+    // with changed(). Compared without making the text, at every poll.
+    const qint64 second = model_->isCurrentSample() ? qint64(model_->audioPlayer()->playbackPosition()) : -1;
+    return {int(std::lround(x)), second};
 }
 
 void SamplePlayerView::positionMoved()

@@ -23,6 +23,7 @@ public:
     // `generator` defaults to the shared one.
     SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer, WaveformGenerator* generator = nullptr,
                      QWidget* parent = nullptr);
+    ~SamplePlayerView() override;
 
     SamplePlayerState* model() const { return model_; }
     QToolButton* playButton() const { return playButton_; }
@@ -48,8 +49,8 @@ protected:
 private:
     void refresh();
     void positionMoved();
-    // What the position changes on screen: the playhead's device pixel and the time text.
-    std::pair<int, QString> positionKey() const;
+    // What the position changes on screen: the playhead's device pixel and the label's second.
+    std::pair<int, qint64> positionKey() const;
     bool showsWaveform() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
@@ -62,5 +63,5 @@ private:
     QToolButton* playButton_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
-    std::pair<int, QString> drawnPosition_;
+    std::pair<int, qint64> drawnPosition_;
 };

@@ -77,6 +77,12 @@ TransportBar::TransportBar(FloatingPlayerState* model, QWidget* parent) : QWidge
     refreshPosition();
 }
 
+TransportBar::~TransportBar()
+{
+    // Before the slider it measures goes with the other children.
+    follower_->setFollowing(false);
+}
+
 void TransportBar::refresh()
 {
     const QString symbol = model_->playPauseSymbol();
@@ -110,7 +116,11 @@ void TransportBar::refreshPosition()
     } else if (!slider_->isSliderDown() && pixel(value) != pixel(slider_->value())) {
         slider_->setValue(value);
     }
-    positionLabel_->setText(model_->positionText());
+    const auto second = qint64(model_->audioPlayer()->playbackPosition());
+    if (second != shownSecond_) {
+        shownSecond_ = second;
+        positionLabel_->setText(model_->positionText());
+    }
 }
 
 int TransportBar::contentHeight() const

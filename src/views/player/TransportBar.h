@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class FloatingPlayerState;
 class PositionFollower;
 class PlaybackModePicker;
@@ -23,6 +25,7 @@ public:
     static constexpr int sliderMaxWidth = 200;
 
     explicit TransportBar(FloatingPlayerState* model, QWidget* parent = nullptr);
+    ~TransportBar() override;
 
     QToolButton* stopButton() const { return stopButton_; }
     QToolButton* playPauseButton() const { return playPauseButton_; }
@@ -57,4 +60,6 @@ private:
     QSlider* slider_;
     QLabel* positionLabel_;
     QToolButton* expandButton_;
+    // The whole second the position text shows: only a new one is written out.
+    std::optional<qint64> shownSecond_;
 };

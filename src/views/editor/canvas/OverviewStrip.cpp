@@ -70,8 +70,7 @@ void OverviewStrip::paintEvent(QPaintEvent*)
     if (state_->isCurrentSample()) {
         drawnProgressX_ = state_->playerProgress() * width();
         painter.fillRect(QRectF(drawnProgressX_ - 0.5, 0, 1, height()), red);
-    }
-    else if (const auto parked = state_->playheadPosition())
+    } else if (const auto parked = state_->playheadPosition())
         painter.fillRect(QRectF(*parked * width() - 0.5, 0, 1, height()), withOpacity(red, 0.7));
 
     const QColor accent = palette().color(QPalette::Highlight);

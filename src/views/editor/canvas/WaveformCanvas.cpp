@@ -367,12 +367,6 @@ double WaveformCanvas::playheadX() const
     return state_->effectivePlayheadPosition() * contentWidth() - state_->viewport().scrollOffset();
 }
 
-QRect WaveformCanvas::playheadRect(double x) const
-{
-    const int left = int(std::floor(x - playheadWidth / 2)) - 1;
-    return {left, 0, int(std::ceil(playheadWidth)) + 3, height()};
-}
-
 void WaveformCanvas::playheadMoved()
 {
     if (!isVisible())
@@ -382,8 +376,10 @@ void WaveformCanvas::playheadMoved()
     const double x = playheadX();
     if (std::lround(x * devicePixelRatioF()) == std::lround(drawnPlayheadX_ * devicePixelRatioF()))
         return;
-    update(playheadRect(drawnPlayheadX_));
-    update(playheadRect(x));
+    // With a pixel to spare on either side for antialiasing.
+    const int left = int(std::floor(std::min(x, drawnPlayheadX_) - playheadWidth / 2)) - 1;
+    const int right = int(std::ceil(std::max(x, drawnPlayheadX_) + playheadWidth / 2)) + 1;
+    update(QRect(left, 0, right - left, height()));
 }
 
 void WaveformCanvas::mousePressEvent(QMouseEvent* event)

@@ -81,8 +81,6 @@ private:
     QRectF placedMarker(const CueMarkerWithLabel& marker, double x, double top) const;
     void paintOverlays(QPainter& painter);
     double playheadX() const;
-    // The strip the playhead at x covers, with a pixel to spare for antialiasing.
-    QRect playheadRect(double x) const;
     void playheadMoved();
     StereoWaveformPainter::Colors colors() const;
     // Each marker's look is drawn once per number, state and height.
@@ -97,7 +95,8 @@ private:
     QHash<int, QPixmap> markers_;
     double markerHeight_ = 0;
     double markerRatio_ = 0;
-    // Where the last paint put the playhead: a move repaints that strip and the new one.
+    // Where the last paint put the playhead: a move repaints from there to the new place (the
+    // played part of the waveform between them changes colour too).
     double drawnPlayheadX_ = 0;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
