@@ -6,6 +6,9 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/BackgroundPool.h"
 #include "support/PoolGate.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
@@ -21,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -201,6 +205,39 @@ TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
 
     player->pause();
     EXPECT_FALSE(player->updateTask());
+}
+
+// The editor repaints only the span the playhead crossed: what is on screen afterwards is what
+// a whole repaint draws. The panel floats over a window, as in the application.
+TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.resize(800, 600);
+    panel->setParent(&host);
+    host.show();
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->setGeometry(20, 20, 760, panel->sizeHint().height());
+    panel->show();
+    auto* editor = dynamic_cast<WaveformEditorView*>(panel->editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    player->play(first);
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    for (int frames : {4410, 13230, 8820, 30000}) {
+        outputs.latest()->advance(frames);
+        ASSERT_TRUE(moved.wait(2000));
+        settle();
+    }
+    WaveformCanvas* canvas = editor->canvas();
+    const QRect area(canvas->mapTo(&host, QPoint(0, 0)), canvas->size());
+    const QImage onScreen = host.screen()->grabWindow(host.winId()).toImage()
+                                .copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    panel->setParent(nullptr);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_EQ(onScreen, whole);
 }
 
 class SamplePlayerViewTest : public PlayerViewTest {
