@@ -261,6 +261,8 @@ TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
     EXPECT_EQ(player->followerCount(), 0);
     compact->show();
     EXPECT_EQ(player->followerCount(), 1);
+    // The waveform's load uses the fixture's generator: it ends before the generator goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
 
     player->play(second);
     EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
