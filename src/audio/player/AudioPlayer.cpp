@@ -587,9 +587,10 @@ std::optional<int> AudioPlayer::nextPollMs() const
     double soonest = longestPollMs / 1000.0;
     for (const PositionFollower* follower : followers_)
         soonest = std::min(soonest, follower->secondsToNextChange(playbackPosition_));
-    // A loop or a slice folds back at its end, and what is shown jumps there.
+    // A loop folds back at its end, and what is shown jumps there. (Played once, the end stops
+    // playback, which the views hear of without a poll.)
     const double end = isPlayingSlice_ ? sliceEndTime_ : duration_;
-    if (end > playbackPosition_)
+    if (slicePlaybackMode_ == SlicePlaybackMode::loop && end > playbackPosition_)
         soonest = std::min(soonest, end - playbackPosition_);
     // A millisecond past the change, so that the poll lands after it rather than just before.
     const double ms = std::round(std::max(soonest, 0.0) * 1000) + 1;

@@ -266,6 +266,9 @@ TEST_F(PlayerTest, PollsOnlyForShownPositionsAtThePaceTheyNeed)
     player->setSlicePlaybackMode(SlicePlaybackMode::loop);
     player->playSlice(s, 0.5, 0.8);
     EXPECT_EQ(player->updateTask()->intervalMs(), 301);
+    // Played once, the end stops playback: no poll waits for it.
+    player->playSlice(s, 0.5, 0.8, SlicePlaybackMode::oneshot);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
 
     player->stop();
     EXPECT_FALSE(player->updateTask());
