@@ -2,8 +2,8 @@
 // handed to the output, for a 10-minute WAV and for a slice deep inside it, and the memory a
 // playing 10-minute file takes. Then the player views: a press on the compact player's
 // waveform to the first frame (waveform already cached), one repaint of the floating panel and
-// of the compact player during playback, and what the 20 ms position polling costs while both
-// are shown. Run by hand: build/bench/bench_player [--sink] [--polling]
+// of the compact player during playback, and what position polling costs while they are
+// shown. Run by hand: build/bench/bench_player [--sink] [--polling]
 //   --sink     also measures through the machine's real sound device.
 //   --polling  measures only what playing and standing cost a core (for profiling it).
 
@@ -13,6 +13,8 @@
 #include "audio/player/PollingTask.h"
 #include "audio/player/SinkAudioOutput.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerState.h"
@@ -241,27 +243,38 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 }
 
 // What the player costs a core while it plays and while it stands, with the compact player and
-// the floating panel on screen: polling, the redraws it causes, and (last) the decoding.
+// the floating panel on screen (collapsed, then expanded with the editor): polling, the redraws
+// it causes, and (last) the decoding. Beside them, the same process idle and bare timers at the
+// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now.
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
 {
     WaveformGenerator generator(cacheFolder);
     generator.generateWaveform(sample->url(), SamplePlayerState::pointCount);
-    auto cpuShare = [](double wallSeconds) {
+    bool pulls = false;
+    AudioPlayer player([&pulls] { return std::make_unique<ClockOutput>(pulls); });
+    int polls = 0;
+    QObject::connect(&player, &AudioPlayer::playbackPositionChanged, [&polls] { ++polls; });
+    struct Share {
+        double percent = 0;
+        double pollsPerSecond = 0;
+    };
+    auto cpuShare = [&polls](double wallSeconds) {
         const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+        polls = 0;
         QElapsedTimer wall;
         wall.start();
         QEventLoop loop;
         QTimer::singleShot(int(wallSeconds * 1000), &loop, &QEventLoop::quit);
         loop.exec();
-        return 100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / (double(wall.elapsed()) / 1000.0);
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        return Share{100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / seconds, polls / seconds};
     };
-    bool pulls = false;
-    AudioPlayer player([&pulls] { return std::make_unique<ClockOutput>(pulls); });
     player.setSlicePlaybackMode(SlicePlaybackMode::loop);
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
     FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}));
+    panel.setAnimated(false);
     panel.resize(900, panel.sizeHint().height());
     SamplePlayerView compact(sample, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);
@@ -270,40 +283,60 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
         compact.setVisible(shown);
         QCoreApplication::processEvents();
     };
+    auto expand = [&](bool expanded) {
+        isExpanded = expanded;
+        panel.resize(900, panel.sizeHint().height());
+        auto* editor = dynamic_cast<WaveformEditorView*>(panel.editor());
+        waitFor([&] { return !editor || !editor->state()->isLoadingWaveform(); }, 30000);
+        QCoreApplication::processEvents();
+    };
 
-    // The peers: this process idle, and a timer of the same 20 ms doing nothing, what waking
-    // the event loop costs alone.
+    const int frameMs = PollingTask::displayFrameMs();
     showViews(false);
-    const double idle = cpuShare(5);
-    double bareTimer = 0;
+    const Share idle = cpuShare(5);
+    Share frameTimer;
+    {
+        PollingTask bare(frameMs, [] { return true; });
+        frameTimer = cpuShare(5);
+    }
+    Share oldTimer;
     {
         PollingTask bare(20, [] { return true; });
-        bareTimer = cpuShare(5);
+        oldTimer = cpuShare(5);
     }
     showViews(true);
-    const double stopped = cpuShare(5);
+    const Share stopped = cpuShare(5);
     showViews(false);
     player.play(sample);
-    const double pollingAlone = cpuShare(5);
+    const Share hidden = cpuShare(5);
     showViews(true);
-    const double pollingShown = cpuShare(5);
+    const Share collapsed = cpuShare(5);
+    expand(true);
+    const Share expanded = cpuShare(5);
+    expand(false);
     player.pause();
-    const double paused = cpuShare(5);
+    const Share paused = cpuShare(5);
     player.stop();
     pulls = true;
     player.play(sample);
-    const double playing = cpuShare(5);
+    const Share playing = cpuShare(5);
     player.stop();
-    const double afterwards = cpuShare(5);
-    std::printf("share of one core (whole process, 5 s each; target: polling under 1 %% playing, 0 %% stopped):\n");
-    std::printf("  idle, no view shown, no timer:                    %6.2f %%\n", idle);
-    std::printf("  a bare 20 ms timer, nothing else (the wake-ups):   %6.2f %%\n", bareTimer);
-    std::printf("  stopped, both views shown:                        %6.2f %%\n", stopped);
-    std::printf("  playing, polling alone (views hidden, no decoding): %6.2f %%\n", pollingAlone);
-    std::printf("  playing, polling and both views (no decoding):    %6.2f %%\n", pollingShown);
-    std::printf("  paused, both views shown:                         %6.2f %%\n", paused);
-    std::printf("  playing with decoding and both views:             %6.2f %%\n", playing);
-    std::printf("  stopped again:                                    %6.2f %%\n", afterwards);
+    const Share afterwards = cpuShare(5);
+    std::printf("share of one core (whole process, 5 s each; target: polling under 1 %% playing, 0 %% stopped);\n"
+                "display frame %d ms; polls = position changes per second:\n", frameMs);
+    auto row = [](const char* what, Share share) {
+        std::printf("  %-58s %6.2f %%  %5.1f polls/s\n", what, share.percent, share.pollsPerSecond);
+    };
+    row("idle, no view shown, no timer", idle);
+    row("a bare timer at the display's frame, nothing else", frameTimer);
+    row("a bare 20 ms timer, nothing else", oldTimer);
+    row("stopped, both views shown", stopped);
+    row("playing, views hidden (no decoding)", hidden);
+    row("playing, compact player and collapsed panel (no decoding)", collapsed);
+    row("playing, compact player and panel with the editor (no decoding)", expanded);
+    row("paused, both views shown", paused);
+    row("playing with decoding, compact player and collapsed panel", playing);
+    row("stopped again", afterwards);
     std::fflush(stdout);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.

@@ -8,6 +8,7 @@
 #include "audio/player/PcmFrames.h"
 #include "audio/player/PlayerNode.h"
 #include "audio/player/PollingTask.h"
+#include "audio/player/PositionFollower.h"
 #include "audio/player/SinkAudioOutput.h"
 #include "platform/FailureReport.h"
 #include "platform/Observable.h"
@@ -27,9 +28,9 @@
 
 namespace {
 
-constexpr int filePollingMs = 20;
-constexpr int rawPollingMs = 50;
-constexpr int slicePollingMs = 15;
+// The longest wait between polls, whatever the followers say: a device whose clock runs slow
+// or stalls shows in the position within this.
+constexpr int longestPollMs = 1000;
 constexpr int loopCopies = 4;
 
 // Frame index for a time, truncated toward zero; huge values are clamped so that the cast
@@ -390,6 +391,9 @@ void AudioPlayer::seek(double seconds)
             return;
         player_->setCurrentTime(seconds);
         setPlaybackPosition(seconds);
+        // The shown steps fall elsewhere from the new place.
+        if (updateTask_)
+            updateTask_->reschedule();
         return;
     }
     PlayerNode* node = playerNode();
@@ -520,6 +524,9 @@ void AudioPlayer::scheduleSliceBuffer()
     // A mode change while paused keeps the slice paused; resume starts it.
     if (!isPaused_)
         node->play();
+    // The playhead goes back to the slice's start now, not at the next change foreseen.
+    if (updateTask_)
+        updateTask_->pollNow();
 }
 
 void AudioPlayer::scheduleSliceCopies()
@@ -558,31 +565,68 @@ void AudioPlayer::replaceUpdateTask(PollingTask* task)
     updateTask_ = task;
 }
 
+void AudioPlayer::addFollower(const PositionFollower* follower)
+{
+    followers_.push_back(follower);
+    // A view just shown starts from where playback is, and may need polls sooner.
+    if (updateTask_)
+        updateTask_->pollNow();
+}
+
+void AudioPlayer::removeFollower(const PositionFollower* follower)
+{
+    std::erase(followers_, follower);
+    if (updateTask_)
+        updateTask_->reschedule();
+}
+
+std::optional<int> AudioPlayer::nextPollMs() const
+{
+    if (followers_.empty())
+        return std::nullopt;
+    double soonest = longestPollMs / 1000.0;
+    for (const PositionFollower* follower : followers_)
+        soonest = std::min(soonest, follower->secondsToNextChange(playbackPosition_));
+    // A loop folds back at its end, and what is shown jumps there. (Played once, the end stops
+    // playback, which the views hear of without a poll.)
+    const double end = isPlayingSlice_ ? sliceEndTime_ : duration_;
+    if (slicePlaybackMode_ == SlicePlaybackMode::loop && end > playbackPosition_)
+        soonest = std::min(soonest, end - playbackPosition_);
+    // A millisecond past the change, so that the poll lands after it rather than just before.
+    const double ms = std::round(std::max(soonest, 0.0) * 1000) + 1;
+    return std::clamp(int(std::min(ms, double(longestPollMs))), PollingTask::displayFrameMs(), longestPollMs);
+}
+
+PollingTask* AudioPlayer::makePollingTask(std::function<bool()> round)
+{
+    return new PollingTask([this] { return nextPollMs(); }, std::move(round), this);
+}
+
 PollingTask* AudioPlayer::startFilePolling()
 {
-    return new PollingTask(filePollingMs, [this] {
+    return makePollingTask([this] {
         if (!player_ || !isPlaying_)
             return false;
         setPlaybackPosition(player_->currentTime());
         return true;
-    }, this);
+    });
 }
 
 PollingTask* AudioPlayer::startRawPolling(double offset)
 {
-    return new PollingTask(rawPollingMs, [this, offset] {
+    return makePollingTask([this, offset] {
         PlayerNode* node = playerNode();
         if (!node || !node->isPlaying())
             return false;
         if (const auto sampleTime = node->playerSampleTime())
             setPlaybackPosition(offset + double(*sampleTime) / rawSampleRate_);
         return true;
-    }, this);
+    });
 }
 
 PollingTask* AudioPlayer::startSlicePolling()
 {
-    return new PollingTask(slicePollingMs, [this] {
+    return makePollingTask([this] {
         PlayerNode* node = playerNode();
         if (!node || !isPlaying_)
             return false;
@@ -593,7 +637,7 @@ PollingTask* AudioPlayer::startSlicePolling()
             }
         }
         return true;
-    }, this);
+    });
 }
 
 std::unique_ptr<AudioEngine> AudioPlayer::makeEngine(const OutputFormat& format)

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AudioEngine;
 class AudioFormat;
@@ -19,6 +20,7 @@ class FilePlayer;
 class PcmBuffer;
 class PlayerNode;
 class PollingTask;
+class PositionFollower;
 
 // A region of the shown sample, as fractions 0…1 of its length.
 struct SelectionRange {
@@ -105,6 +107,12 @@ public:
     void scheduleSliceBuffer();
     void seek(double seconds);
 
+    // What is shown of the position: polling runs only while something follows it, and as
+    // often as the soonest of them would show a change (PositionFollower).
+    void addFollower(const PositionFollower* follower);
+    void removeFollower(const PositionFollower* follower);
+    int followerCount() const { return int(followers_.size()); }
+
 signals:
     void isPlayingChanged();
     void isPausedChanged();
@@ -137,6 +145,8 @@ private:
     PollingTask* startFilePolling();
     PollingTask* startRawPolling(double offset);
     PollingTask* startSlicePolling();
+    PollingTask* makePollingTask(std::function<bool()> round);
+    std::optional<int> nextPollMs() const;
     void scheduleRawBuffer(std::shared_ptr<const PcmBuffer> buffer);
     void failSlice(const QString& scopeLocation, const QString& description);
     void failRaw(const QString& scopeLocation, const QString& description);
@@ -170,6 +180,7 @@ private:
     std::unique_ptr<FilePlayer> player_;
     AudioPlayerDelegate* playerDelegate_;
     PollingTask* updateTask_ = nullptr;
+    std::vector<const PositionFollower*> followers_;
     std::unique_ptr<AudioEngine> audioEngine_;
     // Buffers handed to the engine's node: immutable once scheduled, so the render side may
     // read them while the main thread holds them too.

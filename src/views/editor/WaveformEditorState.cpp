@@ -1,7 +1,10 @@
 #include "views/editor/WaveformEditorState.h"
 
 #include "audio/player/AudioPlayer.h"
+#include "audio/player/PositionFollower.h"
 #include "platform/Observable.h"
+
+#include <limits>
 
 WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
                                          RescanFolder onRescanFolder, QObject* parent)
@@ -59,7 +62,22 @@ void WaveformEditorState::connectPlayer()
                         &AudioPlayer::isPlayingSliceChanged, &AudioPlayer::sliceStartTimeChanged,
                         &AudioPlayer::sliceEndTimeChanged})
         connect(audioPlayer_, signal, this, &WaveformEditorState::stateChanged);
-    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &WaveformEditorState::playbackPositionChanged);
+    // Its time label shows milliseconds: while its sample plays it changes at every frame.
+    positionFollower_ = new PositionFollower(audioPlayer_, [this](double) {
+        return isCurrentSample() ? 0.0 : std::numeric_limits<double>::infinity();
+    }, [this] { emit playbackPositionChanged(); }, this);
+}
+
+WaveformEditorState::~WaveformEditorState()
+{
+    // Before the members its follower reads are gone.
+    setFollowsPosition(false);
+}
+
+void WaveformEditorState::setFollowsPosition(bool follows)
+{
+    if (positionFollower_)
+        positionFollower_->setFollowing(follows);
 }
 
 void WaveformEditorState::setSample(SamplePtr sample)

@@ -30,6 +30,8 @@
 // resets it. Main thread only.
 //
 // Positions on the waveform are fractions 0…1 of the audio shown (work().effectiveAudioURL()).
+class PositionFollower;
+
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +51,8 @@ public:
     const SamplePtr& sample() const { return sample_; }
     // Another sample (by id) drops every unsaved edit of the previous one (resetForNewSample).
     void setSample(SamplePtr sample);
+    ~WaveformEditorState() override;
+
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     double playerHeight() const { return playerHeight_; }
     void setPlayerHeight(double height);
@@ -66,6 +70,8 @@ public:
     // --- Derived values ---
     QList<Slice> computeSlices() const;
     bool isCurrentSample() const;
+    // The editor on screen follows the position; hidden, it costs playback nothing.
+    void setFollowsPosition(bool follows);
     double playerProgress() const;
     double effectivePlayheadPosition() const;
     WaveformTaskID waveformTaskID() const;
@@ -106,7 +112,8 @@ signals:
     // value reads.
     void stateChanged();
     // The player's position moved: apart from stateChanged, which would have every part
-    // refresh at each poll while playing, where only the playhead and its time move.
+    // refresh at each poll while playing, where only the playhead and its time move. Sent
+    // only while the editor follows the position (setFollowsPosition).
     void playbackPositionChanged();
 
 private:
@@ -115,6 +122,7 @@ private:
 
     SamplePtr sample_;
     QPointer<AudioPlayer> audioPlayer_;
+    PositionFollower* positionFollower_ = nullptr;
     double playerHeight_ = 280;
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;

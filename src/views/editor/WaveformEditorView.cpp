@@ -143,12 +143,14 @@ void WaveformEditorView::showEvent(QShowEvent*)
     setFocus(Qt::OtherFocusReason);
     state_->setIsFocused(true);
     loader_->appear();
+    state_->setFollowsPosition(true);
 }
 
 void WaveformEditorView::hideEvent(QHideEvent*)
 {
     loader_->disappear();
     scrollAnimation_->stop();
+    state_->setFollowsPosition(false);
 }
 
 void WaveformEditorView::resizeEvent(QResizeEvent*)

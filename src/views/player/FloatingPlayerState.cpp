@@ -1,5 +1,6 @@
 #include "views/player/FloatingPlayerState.h"
 
+#include "audio/player/PositionFollower.h"
 #include "platform/Preferences.h"
 #include "platform/Printf.h"
 #include "platform/UserDefaults.h"
@@ -32,7 +33,6 @@ FloatingPlayerState::FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sam
                         &AudioPlayer::currentSampleChanged, &AudioPlayer::displayedSampleChanged,
                         &AudioPlayer::slicePlaybackModeChanged})
         connect(audioPlayer_, signal, this, &FloatingPlayerState::changed);
-    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, &FloatingPlayerState::positionChanged);
     connect(audioPlayer_, &AudioPlayer::durationChanged, this, &FloatingPlayerState::positionChanged);
     watchSample();
 }
@@ -144,6 +144,16 @@ void FloatingPlayerState::sliderMovedByUser(int milliseconds)
 QString FloatingPlayerState::positionText() const
 {
     return formatTime(audioPlayer_->playbackPosition());
+}
+
+double FloatingPlayerState::secondsToNextChange(double position, double sliderPixels) const
+{
+    const double label = PositionFollower::untilNextStep(position, 1);
+    const double duration = sliderMaximum() / 1000.0;
+    if (!(sliderPixels > 0))
+        return label;
+    // Half a pixel's time: the slider's own rounding need not be foreseen exactly.
+    return std::min(label, PositionFollower::untilNextStep(position, duration / sliderPixels / 2));
 }
 
 QString FloatingPlayerState::nameText() const

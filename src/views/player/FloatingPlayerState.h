@@ -45,6 +45,9 @@ public:
     // Only the user's moves seek; the position polled during playback never comes back here.
     void sliderMovedByUser(int milliseconds);
     QString positionText() const;
+    // Seconds of playback from `position` until the slider, `sliderPixels` long, or the
+    // whole-second position text would change.
+    double secondsToNextChange(double position, double sliderPixels) const;
 
     QString nameText() const;
     QString durationText() const;
@@ -66,7 +69,8 @@ public:
 signals:
     // The transport's texts, symbols or enabled modes may have changed.
     void changed();
-    // The polled position moved (the slider and its text follow).
+    // The length changed, so the slider's range (the polled position reaches the transport
+    // through its own PositionFollower while it is shown).
     void positionChanged();
     void expandedChanged();
     void resizingChanged();

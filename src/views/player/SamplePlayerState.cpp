@@ -1,12 +1,15 @@
 #include "views/player/SamplePlayerState.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "audio/player/PositionFollower.h"
 #include "audio/waveform/WaveformLookup.h"
 #include "platform/FailureReport.h"
 #include "views/player/FormatTime.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
 #include <variant>
 
 SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
@@ -20,11 +23,6 @@ SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
     connect(audioPlayer_, &AudioPlayer::isPlayingChanged, this, &SamplePlayerState::changed);
     connect(audioPlayer_, &AudioPlayer::isPausedChanged, this, &SamplePlayerState::changed);
     connect(audioPlayer_, &AudioPlayer::durationChanged, this, &SamplePlayerState::changed);
-    // Polling moves the position every 20 ms; only the sample that plays needs a redraw.
-    connect(audioPlayer_, &AudioPlayer::playbackPositionChanged, this, [this] {
-        if (isCurrentSample())
-            emit positionChanged();
-    });
     watchSample();
 }
 
@@ -91,6 +89,19 @@ std::optional<QString> SamplePlayerState::positionText() const
     if (!isCurrentSample())
         return std::nullopt;
     return formatTime(audioPlayer_->playbackPosition());
+}
+
+double SamplePlayerState::secondsToNextChange(double position, double pixels) const
+{
+    if (!isCurrentSample())
+        return std::numeric_limits<double>::infinity();
+    const double duration = audioPlayer_->duration();
+    const double label = PositionFollower::untilNextStep(position, 1);
+    if (!(duration > 0) || !(pixels > 0))
+        return label;
+    // The playhead's pixel is rounded: it moves at every half-pixel boundary.
+    const double pixel = duration / pixels;
+    return std::min(label, PositionFollower::untilNextStep(position, pixel, pixel / 2));
 }
 
 QString SamplePlayerState::durationText() const

@@ -51,6 +51,9 @@ public:
     QString playButtonSymbol() const;
     // The position, only while this sample is the current one.
     std::optional<QString> positionText() const;
+    // Seconds of playback from `position` until the playhead, drawn `pixels` wide across the
+    // sample, or the whole-second time label would change; never while another sample plays.
+    double secondsToNextChange(double position, double pixels) const;
     QString durationText() const;
     // The x of each cue marker (in cue order) in a band `width` wide.
     QList<double> cueMarkerPositions(double width) const;
@@ -66,8 +69,6 @@ public:
 signals:
     // Anything the view draws may have changed.
     void changed();
-    // Only the position of this sample's playback moved.
-    void positionChanged();
 
 private:
     void watchSample();

@@ -1,5 +1,6 @@
 #include "views/player/SamplePlayerView.h"
 
+#include "audio/player/PositionFollower.h"
 #include "views/common/icons/ActivitySpinner.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
@@ -46,8 +47,16 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
         update();
     });
     connect(model_, &SamplePlayerState::changed, this, &SamplePlayerView::refresh);
-    connect(model_, &SamplePlayerState::positionChanged, this, &SamplePlayerView::positionMoved);
+    follower_ = new PositionFollower(audioPlayer, [this](double position) {
+        return model_->secondsToNextChange(position, bandRect().width() * devicePixelRatioF());
+    }, [this] { positionMoved(); }, this);
     refresh();
+}
+
+SamplePlayerView::~SamplePlayerView()
+{
+    // Before the model it asks goes with the other children.
+    follower_->setFollowing(false);
 }
 
 void SamplePlayerView::setSample(SamplePtr sample)
@@ -76,15 +85,18 @@ void SamplePlayerView::refresh()
     update();
 }
 
-std::pair<int, QString> SamplePlayerView::positionKey() const
+std::pair<int, qint64> SamplePlayerView::positionKey() const
 {
     const double x = bandRect().width() * model_->playbackFraction() * devicePixelRatioF();
-    return {int(std::lround(x)), timeText()};
+    // The label shows whole seconds, and only for the current sample; its other changes come
+    // with changed(). Compared without making the text, at every poll.
+    const qint64 second = model_->isCurrentSample() ? qint64(model_->audioPlayer()->playbackPosition()) : -1;
+    return {int(std::lround(x)), second};
 }
 
 void SamplePlayerView::positionMoved()
 {
-    // Polling reports every 20 ms; a long file's playhead moves a pixel only every few seconds.
+    // A long file's playhead moves a pixel only every few seconds, and the label every second.
     if (positionKey() != drawnPosition_)
         update();
 }
@@ -134,11 +146,13 @@ void SamplePlayerView::showEvent(QShowEvent*)
 {
     placePlayButton();
     model_->appear();
+    follower_->setFollowing(true);
 }
 
 void SamplePlayerView::hideEvent(QHideEvent*)
 {
     model_->disappear();
+    follower_->setFollowing(false);
     spinnerTimer_.stop();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QTimer>
 
+class PositionFollower;
 class QToolButton;
 class SamplePlayerState;
 class WaveformGenerator;
@@ -22,6 +23,7 @@ public:
     // `generator` defaults to the shared one.
     SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer, WaveformGenerator* generator = nullptr,
                      QWidget* parent = nullptr);
+    ~SamplePlayerView() override;
 
     SamplePlayerState* model() const { return model_; }
     QToolButton* playButton() const { return playButton_; }
@@ -47,8 +49,8 @@ protected:
 private:
     void refresh();
     void positionMoved();
-    // What the position changes on screen: the playhead's device pixel and the time text.
-    std::pair<int, QString> positionKey() const;
+    // What the position changes on screen: the playhead's device pixel and the label's second.
+    std::pair<int, qint64> positionKey() const;
     bool showsWaveform() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
@@ -56,8 +58,10 @@ private:
     void placePlayButton();
 
     SamplePlayerState* model_;
+    // Follows the position while shown; hidden, the view costs playback nothing.
+    PositionFollower* follower_;
     QToolButton* playButton_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
-    std::pair<int, QString> drawnPosition_;
+    std::pair<int, qint64> drawnPosition_;
 };

@@ -1,5 +1,6 @@
 #include "views/player/TransportBar.h"
 
+#include "audio/player/PositionFollower.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
@@ -69,8 +70,17 @@ TransportBar::TransportBar(FloatingPlayerState* model, QWidget* parent) : QWidge
     connect(model_, &FloatingPlayerState::changed, this, &TransportBar::refresh);
     connect(model_, &FloatingPlayerState::expandedChanged, this, &TransportBar::refresh);
     connect(model_, &FloatingPlayerState::positionChanged, this, &TransportBar::refreshPosition);
+    follower_ = new PositionFollower(model_->audioPlayer(), [this](double position) {
+        return model_->secondsToNextChange(position, slider_->width());
+    }, [this] { refreshPosition(); }, this);
     refresh();
     refreshPosition();
+}
+
+TransportBar::~TransportBar()
+{
+    // Before the slider it measures goes with the other children.
+    follower_->setFollowing(false);
 }
 
 void TransportBar::refresh()
@@ -96,7 +106,7 @@ void TransportBar::refreshPosition()
     const int maximum = model_->sliderMaximum();
     const int value = model_->sliderValue();
     // The thumb under the user's pointer is theirs until they let go. Otherwise it moves when
-    // it would move by a pixel: polling every 20 ms must not redraw a long file's slider.
+    // it would move by a pixel: a long file's slider is not redrawn at every poll.
     auto pixel = [this](int v) {
         return QStyle::sliderPositionFromValue(slider_->minimum(), slider_->maximum(), v, slider_->width());
     };
@@ -106,7 +116,11 @@ void TransportBar::refreshPosition()
     } else if (!slider_->isSliderDown() && pixel(value) != pixel(slider_->value())) {
         slider_->setValue(value);
     }
-    positionLabel_->setText(model_->positionText());
+    const auto second = qint64(model_->audioPlayer()->playbackPosition());
+    if (second != shownSecond_) {
+        shownSecond_ = second;
+        positionLabel_->setText(model_->positionText());
+    }
 }
 
 int TransportBar::contentHeight() const
@@ -130,6 +144,18 @@ bool TransportBar::event(QEvent* event)
     if (event->type() == QEvent::LayoutRequest)
         layoutChildren();
     return QWidget::event(event);
+}
+
+void TransportBar::showEvent(QShowEvent*)
+{
+    // What played while the bar was hidden shows at once.
+    refreshPosition();
+    follower_->setFollowing(true);
+}
+
+void TransportBar::hideEvent(QHideEvent*)
+{
+    follower_->setFollowing(false);
 }
 
 void TransportBar::layoutChildren()

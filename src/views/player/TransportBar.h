@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class FloatingPlayerState;
+class PositionFollower;
 class PlaybackModePicker;
 class QLabel;
 class QSlider;
@@ -22,6 +25,7 @@ public:
     static constexpr int sliderMaxWidth = 200;
 
     explicit TransportBar(FloatingPlayerState* model, QWidget* parent = nullptr);
+    ~TransportBar() override;
 
     QToolButton* stopButton() const { return stopButton_; }
     QToolButton* playPauseButton() const { return playPauseButton_; }
@@ -37,6 +41,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
@@ -45,6 +51,8 @@ private:
     int contentHeight() const;
 
     FloatingPlayerState* model_;
+    // Follows the position while shown; hidden, the bar costs playback nothing.
+    PositionFollower* follower_;
     QToolButton* stopButton_;
     QToolButton* playPauseButton_;
     PlaybackModePicker* modePicker_;
@@ -52,4 +60,6 @@ private:
     QSlider* slider_;
     QLabel* positionLabel_;
     QToolButton* expandButton_;
+    // The whole second the position text shows: only a new one is written out.
+    std::optional<qint64> shownSecond_;
 };

@@ -1,6 +1,7 @@
 #include "audio/io/PcmBuffer.h"
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/PollingTask.h"
+#include "audio/player/PositionFollower.h"
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -27,6 +29,10 @@ protected:
     VirtualOutputs outputs;
     std::unique_ptr<AudioPlayer> player = std::make_unique<AudioPlayer>(outputs.factory());
     QString library = sandbox.path("Library");
+    // A shown view whose text changes at every frame, so that the player polls for it.
+    PositionFollower follower{player.get(), [](double) { return 0.0; }, {}};
+
+    PlayerTest() { follower.setFollowing(true); }
 
     QString rampWav(const QString& name, double rate, int channels, qint64 frames)
     {
@@ -165,7 +171,7 @@ TEST_F(PlayerTest, WholeFilePlaysOnceAndThenLeavesOnlyTheDisplayedSample)
     EXPECT_DOUBLE_EQ(player->duration(), 0.5);
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 1);
     ASSERT_TRUE(player->updateTask());
-    EXPECT_EQ(player->updateTask()->intervalMs(), 20);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
     EXPECT_EQ(outputs.latest()->format().channelCount, 2);
 
     run(0.7);
@@ -210,6 +216,62 @@ TEST_F(PlayerTest, StartTimeSeekAndPositionOfAWholeFile)
     run(0.05);
     EXPECT_EQ(heardFrames(1), range(800, 400));
     EXPECT_NEAR(polledPosition(), 0.15, 1e-9);
+}
+
+// Polling runs only for what is shown, as often as the soonest shown change needs (a frame at
+// the most, a second at the least), and not at all while paused or stopped.
+TEST_F(PlayerTest, PollsOnlyForShownPositionsAtThePaceTheyNeed)
+{
+    follower.setFollowing(false);
+    const SamplePtr s = sample(rampWav("long.wav", 8000, 1, 80000));
+    player->play(s);
+    ASSERT_TRUE(player->updateTask());
+    EXPECT_FALSE(player->updateTask()->isRunning());
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    run(0.3);
+    EXPECT_EQ(moved.count(), 0);
+
+    // A label in whole seconds, shown at 0.3 s: the position is read at once, the next poll
+    // comes just after 1 s.
+    std::vector<double> asked;
+    PositionFollower seconds(player.get(), [&asked](double position) {
+        asked.push_back(position);
+        return PositionFollower::untilNextStep(position, 1);
+    }, {});
+    seconds.setFollowing(true);
+    EXPECT_NEAR(player->playbackPosition(), 0.3, 1e-9);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NEAR(asked.back(), 0.3, 1e-9);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 701);
+    // One that changes at every frame sets the pace while it is shown.
+    follower.setFollowing(true);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    follower.setFollowing(false);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 701);
+    // After a seek the label's steps fall elsewhere.
+    player->seek(2.25);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 751);
+
+    player->pause();
+    EXPECT_FALSE(player->updateTask());
+    player->resume();
+    EXPECT_EQ(player->updateTask()->intervalMs(), 751);
+    seconds.setFollowing(false);
+    EXPECT_FALSE(player->updateTask()->isRunning());
+
+    // Nothing shown changes: a second at the most. A loop folds back at its end, sooner.
+    PositionFollower still(player.get(), [](double) { return std::numeric_limits<double>::infinity(); }, {});
+    still.setFollowing(true);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
+    player->setSlicePlaybackMode(SlicePlaybackMode::loop);
+    player->playSlice(s, 0.5, 0.8);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 301);
+    // Played once, the end stops playback: no poll waits for it.
+    player->playSlice(s, 0.5, 0.8, SlicePlaybackMode::oneshot);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
+
+    player->stop();
+    EXPECT_FALSE(player->updateTask());
 }
 
 TEST_F(PlayerTest, ToggleDecidesBetweenPauseResumeAndPlay)
@@ -327,7 +389,7 @@ TEST_F(PlayerTest, RawFilePlaysFromItsStartTimeAndSeeks)
     EXPECT_DOUBLE_EQ(player->duration(), 10.0);
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 2.0);
     EXPECT_EQ(player->rawBuffer()->frameLength(), 441000u);
-    EXPECT_EQ(player->updateTask()->intervalMs(), 50);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
     EXPECT_EQ(outputs.latest()->format().channelCount, 1);
     EXPECT_EQ(outputs.latest()->format().sampleRate, 44100);
 
@@ -409,7 +471,7 @@ TEST_F(PlayerTest, SliceReadsItsRangeAndPlaysOnce)
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
     EXPECT_DOUBLE_EQ(player->duration(), 3.0);
     EXPECT_TRUE(player->isPlayingSlice());
-    EXPECT_EQ(player->updateTask()->intervalMs(), 15);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
 
     run(0.5);
     EXPECT_NEAR(polledPosition(), 1.5, 1e-9);
@@ -449,7 +511,7 @@ TEST_F(PlayerTest, LoopingSliceIsSeamlessAndFollowsModeChanges)
     player->pause();
     EXPECT_FALSE(player->updateTask());
     player->resume();
-    EXPECT_EQ(player->updateTask()->intervalMs(), 15);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
     run(0.2);
     EXPECT_NEAR(polledPosition(), 0.9, 1e-9);
 

@@ -1,4 +1,5 @@
 #include "audio/player/AudioPlayer.h"
+#include "audio/player/PositionFollower.h"
 #include "support/AudioFixtures.h"
 #include "support/SoundServer.h"
 #include "support/TestSandbox.h"
@@ -24,6 +25,9 @@ TEST(RealSinkPlayback, FileAndSlicePlayToTheirEndThroughTheSoundServer)
 
     AudioPlayer player;
     player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+    // A shown view that changes at every frame, so that the position is polled.
+    PositionFollower follower(&player, [](double) { return 0.0; }, {});
+    follower.setFollowing(true);
     QSignalSpy positions(&player, &AudioPlayer::playbackPositionChanged);
     testing::internal::CaptureStdout();
 

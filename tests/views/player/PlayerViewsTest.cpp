@@ -1,10 +1,14 @@
 #include "PlayerTestSupport.h"
 #include "views/ViewRender.h"
 
+#include "audio/player/PollingTask.h"
 #include "audio/waveform/WaveformCache.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/BackgroundPool.h"
 #include "support/PoolGate.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
@@ -20,6 +24,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -167,6 +172,74 @@ TEST_F(FloatingPlayerViewTest, ThePolledPositionMovesTheSliderButOnlyTheUserSeek
     EXPECT_NEAR(player->playbackPosition(), (23 + slider->pageStep()) / 1000.0, 1.0 / 44100);
 }
 
+// Only what is on screen follows the position: the collapsed panel's hidden editor and a
+// hidden panel cost playback nothing, and once shown they catch up with where it plays.
+TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
+{
+    EXPECT_EQ(player->followerCount(), 1);
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->resize(760, panel->sizeHint().height());
+    ASSERT_TRUE(panel->editor()->isVisible());
+    EXPECT_EQ(player->followerCount(), 2);
+
+    panel->hide();
+    EXPECT_EQ(player->followerCount(), 0);
+    QTest::mouseClick(panel->transportBar()->playPauseButton(), Qt::LeftButton);
+    ASSERT_TRUE(player->isPlaying());
+    ASSERT_TRUE(player->updateTask());
+    EXPECT_FALSE(player->updateTask()->isRunning());
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    outputs.latest()->advance(44100);
+    settle();
+    EXPECT_EQ(moved.count(), 0);
+
+    panel->show();
+    EXPECT_EQ(player->followerCount(), 2);
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
+    EXPECT_EQ(panel->transportBar()->positionLabel()->text(), "0:01");
+    // The editor's time shows milliseconds: polls come at the display's pace.
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    outputs.latest()->advance(4410);
+    ASSERT_TRUE(moved.wait(2000));
+    EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.1);
+
+    player->pause();
+    EXPECT_FALSE(player->updateTask());
+}
+
+// The editor repaints only the span the playhead crossed: what is on screen afterwards is what
+// a whole repaint draws. The panel floats over a window, as in the application.
+TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.resize(800, 600);
+    panel->setParent(&host);
+    host.show();
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->setGeometry(20, 20, 760, panel->sizeHint().height());
+    panel->show();
+    auto* editor = dynamic_cast<WaveformEditorView*>(panel->editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    player->play(first);
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    for (int frames : {4410, 13230, 8820, 30000}) {
+        outputs.latest()->advance(frames);
+        ASSERT_TRUE(moved.wait(2000));
+        settle();
+    }
+    WaveformCanvas* canvas = editor->canvas();
+    const QRect area(canvas->mapTo(&host, QPoint(0, 0)), canvas->size());
+    const QImage onScreen = host.screen()->grabWindow(host.winId()).toImage()
+                                .copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    panel->setParent(nullptr);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_EQ(onScreen, whole);
+}
+
 class SamplePlayerViewTest : public PlayerViewTest {
 protected:
     std::unique_ptr<WaveformGenerator> generator =
@@ -179,6 +252,32 @@ protected:
         return widget;
     }
 };
+
+// The compact player follows the position only while shown, and asks for polls only while its
+// own sample plays: as often as its playhead moves a pixel or its label a second.
+TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
+{
+    auto compact = view(first);
+    EXPECT_EQ(player->followerCount(), 0);
+    compact->show();
+    EXPECT_EQ(player->followerCount(), 1);
+    // The waveform's load uses the fixture's generator: it ends before the generator goes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+
+    player->play(second);
+    EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
+    // 2 s across 292 pixels: a pixel every 7 ms, faster than a frame.
+    player->play(first);
+    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    // Four pixels across the 2 s: the playhead's next half-pixel boundary comes before the
+    // label's next second; on a narrow band the label's comes first.
+    EXPECT_NEAR(compact->model()->secondsToNextChange(0.1, 4), 0.15, 1e-9);
+    EXPECT_NEAR(compact->model()->secondsToNextChange(0.1, 1), 0.9, 1e-9);
+
+    compact->hide();
+    EXPECT_EQ(player->followerCount(), 0);
+    EXPECT_FALSE(player->updateTask()->isRunning());
+}
 
 TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 {

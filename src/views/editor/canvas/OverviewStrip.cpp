@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr double waveformPadding = 1;
 OverviewStrip::OverviewStrip(WaveformEditorState* state, QWidget* parent) : QWidget(parent), state_(state)
 {
     connect(state_, &WaveformEditorState::stateChanged, this, qOverload<>(&OverviewStrip::update));
-    connect(state_, &WaveformEditorState::playbackPositionChanged, this, qOverload<>(&OverviewStrip::update));
+    connect(state_, &WaveformEditorState::playbackPositionChanged, this, &OverviewStrip::positionMoved);
     connect(state_, &WaveformEditorState::stereoWaveformDataChanged, this, [this] { ++dataVersion_; });
 }
 
@@ -65,9 +66,11 @@ void OverviewStrip::paintEvent(QPaintEvent*)
     paintWaveform(painter);
 
     const QColor red = colorFromName(QStringLiteral("red"));
-    if (state_->isCurrentSample())
-        painter.fillRect(QRectF(state_->playerProgress() * width() - 0.5, 0, 1, height()), red);
-    else if (const auto parked = state_->playheadPosition())
+    drawnProgressX_ = -1;
+    if (state_->isCurrentSample()) {
+        drawnProgressX_ = state_->playerProgress() * width();
+        painter.fillRect(QRectF(drawnProgressX_ - 0.5, 0, 1, height()), red);
+    } else if (const auto parked = state_->playheadPosition())
         painter.fillRect(QRectF(*parked * width() - 0.5, 0, 1, height()), withOpacity(red, 0.7));
 
     const QColor accent = palette().color(QPalette::Highlight);
@@ -75,6 +78,20 @@ void OverviewStrip::paintEvent(QPaintEvent*)
     window.addRoundedRect(windowRect(), windowRadius, windowRadius);
     painter.fillPath(window, withOpacity(accent, 0.15));
     painter.strokePath(window, QPen(accent, windowLine));
+}
+
+void OverviewStrip::positionMoved()
+{
+    if (!state_->isCurrentSample()) {
+        update();
+        return;
+    }
+    const double x = state_->playerProgress() * width();
+    if (std::lround(x * devicePixelRatioF()) == std::lround(drawnProgressX_ * devicePixelRatioF()))
+        return;
+    // The line is a pixel wide; the window's frame over it is redrawn within the same strips.
+    for (double at : {drawnProgressX_, x})
+        update(QRect(int(std::floor(at)) - 2, 0, 5, height()));
 }
 
 void OverviewStrip::scrollTo(double x)

@@ -27,9 +27,12 @@ protected:
 private:
     void scrollTo(double x);
     void paintWaveform(QPainter& painter);
+    void positionMoved();
 
     WaveformEditorState* state_;
     quint64 dataVersion_ = 0;
+    // Where the last paint put the playing position: a move repaints that line and the new one.
+    double drawnProgressX_ = -1;
     // The waveform, drawn again only when the data or the size changes.
     QPixmap waveform_;
     quint64 drawnVersion_ = 0;

@@ -77,12 +77,7 @@ WaveformCanvas::WaveformCanvas(WaveformEditorState* state, QWidget* parent) : QW
     });
     connect(state_, &WaveformEditorState::stateChanged, this, &WaveformCanvas::stateChanged);
     connect(state_, &WaveformEditorState::stereoWaveformDataChanged, this, [this] { ++dataVersion_; });
-    connect(state_, &WaveformEditorState::playbackPositionChanged, this, [this] {
-        if (!isVisible())
-            return;
-        state_->followPlayhead(contentWidth());
-        update();
-    });
+    connect(state_, &WaveformEditorState::playbackPositionChanged, this, &WaveformCanvas::playheadMoved);
     stateChanged();
 }
 
@@ -362,8 +357,29 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
         painter.fillRect(QRectF(x1 - edgeWidth / 2, 0, edgeWidth, h), accent);
     }
 
-    const double playhead = state_->effectivePlayheadPosition() * content - offset;
+    const double playhead = playheadX();
+    drawnPlayheadX_ = playhead;
     painter.fillRect(QRectF(playhead - playheadWidth / 2, 0, playheadWidth, h), colorFromName(QStringLiteral("red")));
+}
+
+double WaveformCanvas::playheadX() const
+{
+    return state_->effectivePlayheadPosition() * contentWidth() - state_->viewport().scrollOffset();
+}
+
+void WaveformCanvas::playheadMoved()
+{
+    if (!isVisible())
+        return;
+    // A scroll that follows the playhead repaints everything through stateChanged.
+    state_->followPlayhead(contentWidth());
+    const double x = playheadX();
+    if (std::lround(x * devicePixelRatioF()) == std::lround(drawnPlayheadX_ * devicePixelRatioF()))
+        return;
+    // With a pixel to spare on either side for antialiasing.
+    const int left = int(std::floor(std::min(x, drawnPlayheadX_) - playheadWidth / 2)) - 1;
+    const int right = int(std::ceil(std::max(x, drawnPlayheadX_) + playheadWidth / 2)) + 1;
+    update(QRect(left, 0, right - left, height()));
 }
 
 void WaveformCanvas::mousePressEvent(QMouseEvent* event)

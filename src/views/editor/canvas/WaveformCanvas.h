@@ -80,6 +80,8 @@ private:
     // The frame of a marker for a cue at x, placed as cueMarkerFrame() says.
     QRectF placedMarker(const CueMarkerWithLabel& marker, double x, double top) const;
     void paintOverlays(QPainter& painter);
+    double playheadX() const;
+    void playheadMoved();
     StereoWaveformPainter::Colors colors() const;
     // Each marker's look is drawn once per number, state and height.
     const QPixmap& markerPixmap(const CueMarkerWithLabel& marker);
@@ -93,6 +95,9 @@ private:
     QHash<int, QPixmap> markers_;
     double markerHeight_ = 0;
     double markerRatio_ = 0;
+    // Where the last paint put the playhead: a move repaints from there to the new place (the
+    // played part of the waveform between them changes colour too).
+    double drawnPlayheadX_ = 0;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
