@@ -208,22 +208,23 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
 
 struct ListedTree {
     QHash<QString, Listing> listings;
-    std::optional<AudioAnalyzer::CachedLookup> lookup;
+    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup;
 };
 
-// A restart's listing, with the cached results of its samples looked up (for the type given)
-// from the listing's own thread as soon as it is in: handed to the main thread first, the lookup
-// would wait for it, which makes the items meanwhile and, at a start, draws the window.
+// A restart's listing, with the cached results of its samples looked up (for the type given) on
+// the analyser's threads as soon as it is in: started from the main thread, the lookup would
+// wait for it, which makes the items meanwhile and, at a start, draws the window.
 QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libraryURL, AudioAnalyzer* analyzer,
                                                       std::optional<CollectionType> lookupType)
 {
     QFuture<ListedTree> listing = QtConcurrent::run(&BackgroundPools::fileWork(), [=] {
         ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
-        if (lookupType) {
-            QList<AudioAnalyzer::SampleInfo> infos;
-            appendSampleInfos(listed.listings, root, libraryURL, infos);
-            listed.lookup = analyzer->lookUpCached(infos, *lookupType);
-        }
+        if (lookupType)
+            listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
+                QList<AudioAnalyzer::SampleInfo> infos;
+                appendSampleInfos(listings, root, libraryURL, infos);
+                return analyzer->lookUpCached(infos, *lookupType);
+            });
         return listed;
     });
     ListedTree listed = co_await listing;
@@ -341,7 +342,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         if (library->treeRevision() == revision)
             break;
     }
-    std::optional<AudioAnalyzer::CachedLookup> lookup = std::move(listed.lookup);
+    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup = std::move(listed.lookup);
     // A library made a collection, or given another type, while it was listed is judged as it is
     // now, from its samples once they are made.
     if (lookup && (!library->isMasterLibrary() || library->collectionType() != lookupType))
@@ -366,7 +367,12 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         // appear) before the cached results, often all ready by now, are applied in one go.
         CancellablePause turn(std::chrono::milliseconds(0), std::stop_token());
         co_await turn;
-        QCoro::Task<> loading = lookup ? analyzer.applyCachedLookup(samples, std::move(*lookup))
+        std::optional<AudioAnalyzer::CachedLookup> cached;
+        if (lookup) {
+            QFuture<AudioAnalyzer::CachedLookup> started = std::move(*lookup);
+            cached = co_await started;
+        }
+        QCoro::Task<> loading = cached ? analyzer.applyCachedLookup(samples, std::move(*cached))
                                        : analyzer.applyCachedAnalyses(samples, library->collectionType());
         co_await loading;
         if (handOver)
