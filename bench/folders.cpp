@@ -47,12 +47,12 @@ bool makeFiles(const QString& root, int count)
 
 void stopBackgroundWork(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
-        task->cancel();
+    manager.waveformPrecacher().cancel();
     if (const TaskHandlePtr task = manager.analysisScheduler().backgroundAnalysisTask())
         task->cancel();
     bench::waitFor([&] {
-        return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+        return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms()
+               && !manager.analysisScheduler().backgroundAnalysisTask();
     });
 }
 

@@ -69,7 +69,8 @@ void switching(int count, int switchCount, const QString& work)
     LibraryManager manager;
     QCoro::waitFor(manager.addCollection(root));
     if (!bench::waitFor([&] {
-            return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+            return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms()
+                   && !manager.analysisScheduler().backgroundAnalysisTask();
         }))
         std::fprintf(stderr, "the library did not settle\n");
     const SampleLibraryPtr library = manager.libraries().first();

@@ -90,8 +90,7 @@ void waitUntil(const std::function<bool()>& condition)
 // measurement.
 void stopPrecaching(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
-        task->cancel();
+    manager.waveformPrecacher().cancel();
     waitUntil([&] { return !manager.isPrecachingWaveforms(); });
 }
 

@@ -4,7 +4,9 @@
 // after another, each timed as a whole from the moment it is launched (before exec) until the
 // first frame of a usable window is drawn: the library restored and selected, its folders listed
 // in the browser and the sidebar, every sample's results served from the analysis cache, nothing
-// left to analyse or to draw a waveform for, and then one frame of that window finished. Also
+// left to analyse and no waveform being pre-cached, and then one frame of that window finished
+// (the waveform cache's lookup, which decides whether any waveform is to be made, runs on after
+// the scan off the main thread and is not waited for: at a start it finds them all). Also
 // printed: the times until main() ran, until the application and its window were made, until
 // the window was first shown, and until the restored library's scan ended; and the heap held
 // per sample once usable (analysis cache, indexes and the window's state included).
@@ -110,15 +112,16 @@ int prepareChild(const QString& home, int count)
         // full speed rather than at the background pace.
         auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
         QCoro::waitFor(manager.scanLibrary(library, false));
-        if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
-            task->cancel();
+        manager.waveformPrecacher().cancel();
         QStringList paths;
         for (const SamplePtr& sample : library->samples())
             paths << sample->url();
         QtConcurrent::blockingMap(paths, [](const QString& path) {
             WaveformGenerator::shared().generateWaveform(path, WaveformPrecacher::waveformPoints);
         });
-        if (!bench::waitFor([&] { return !manager.isPrecachingWaveforms(); }))
+        if (!bench::waitFor([&] {
+                return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms();
+            }))
             return 1;
         manager.finishForQuit();
         WaveformGenerator::shared().waveformCache().waitForFileWork();

@@ -76,7 +76,8 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
         [&] {
             watch();
             return !sounds->isScanning() && !app->libraryManager().analysisScheduler().backgroundAnalysisTask()
-                && !app->libraryManager().isPrecachingWaveforms();
+                && !app->libraryManager().isPrecachingWaveforms()
+                && !app->libraryManager().waveformPrecacher().isLookingUpWaveforms();
         },
         120000);
     ASSERT_TRUE(settled);

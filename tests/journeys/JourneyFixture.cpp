@@ -280,7 +280,8 @@ void JourneyTest::waitUntilSettled(int timeoutMs)
             for (const SampleLibraryPtr& each : manager.libraries())
                 if (each->isScanning())
                     return false;
-            return !manager.analysisScheduler().backgroundAnalysisTask() && !manager.isPrecachingWaveforms();
+            return !manager.analysisScheduler().backgroundAnalysisTask() && !manager.isPrecachingWaveforms()
+                   && !manager.waveformPrecacher().isLookingUpWaveforms();
         },
         timeoutMs);
     ASSERT_TRUE(settled) << "the libraries did not settle";

@@ -178,7 +178,7 @@ QCoro::Task<> LibraryManager::scanLibrary(SampleLibraryPtr library, bool detectT
     QCoro::Task<> scanning = scanner_->scanLibrary(library, detectType);
     co_await scanning;
     if (self)
-        self->precacher_->precacheWaveforms(library);
+        self->precacher_->precacheWaveformsInBackground(library);
 }
 
 QCoro::Task<> LibraryManager::rescanFolder(QString folderURL, SampleLibraryPtr library)

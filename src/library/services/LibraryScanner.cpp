@@ -191,24 +191,52 @@ QCoro::Task<QHash<QString, Listing>> listTreeInBackground(QString root)
     co_return listings;
 }
 
+// What the cached lookup needs of the samples a walk of directory will make, in their order.
+void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory, const QString& libraryURL,
+                       QList<AudioAnalyzer::SampleInfo>& infos)
+{
+    const auto listing = listings.constFind(directory);
+    if (listing == listings.cend() || !*listing)
+        return;
+    for (const DirectoryEntry& entry : **listing) {
+        if (entry.kind == DirectoryEntry::Kind::folder)
+            appendSampleInfos(listings, entry.path, libraryURL, infos);
+        else if (entry.kind == DirectoryEntry::Kind::sample)
+            infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
+    }
+}
+
+struct ListedTree {
+    QHash<QString, Listing> listings;
+    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup;
+};
+
+// A restart's listing, with the cached results of its samples looked up (for the type given) on
+// the analyser's threads as soon as it is in: started from the main thread, the lookup would
+// wait for it, which makes the items meanwhile and, at a start, draws the window.
+QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libraryURL, AudioAnalyzer* analyzer,
+                                                      std::optional<CollectionType> lookupType)
+{
+    QFuture<ListedTree> listing = QtConcurrent::run(&BackgroundPools::fileWork(), [=] {
+        ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
+        if (lookupType)
+            listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
+                QList<AudioAnalyzer::SampleInfo> infos;
+                appendSampleInfos(listings, root, libraryURL, infos);
+                return analyzer->lookUpCached(infos, *lookupType);
+            });
+        return listed;
+    });
+    ListedTree listed = co_await listing;
+    // Out of the future's store, which the pool lets go of only some time later.
+    std::ignore = listing.takeResult();
+    co_return listed;
+}
+
 struct Walk {
     const QString& libraryURL;
     QHash<QString, Listing> listings;
     QList<SamplePtr>& samples;
-
-    // What the cached lookup needs of the samples folder(directory) will make, in their order.
-    void sampleInfos(const QString& directory, QList<AudioAnalyzer::SampleInfo>& infos) const
-    {
-        const auto listing = listings.constFind(directory);
-        if (listing == listings.cend() || !*listing)
-            return;
-        for (const DirectoryEntry& entry : **listing) {
-            if (entry.kind == DirectoryEntry::Kind::folder)
-                sampleInfos(entry.path, infos);
-            else if (entry.kind == DirectoryEntry::Kind::sample)
-                infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
-        }
-    }
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
@@ -299,26 +327,28 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     }
 
     const QString root = QDir::cleanPath(url);
-    QHash<QString, Listing> listings;
+    // With the type known, the cached results are looked up on other threads while the samples
+    // are made here.
+    const CollectionType lookupType = library->collectionType();
+    const bool lookUp = library->isMasterLibrary() && !detectType;
+    ListedTree listed;
     for (;;) {
         const quint64 revision = library->treeRevision();
-        QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
-        listings = co_await listing;
+        QCoro::Task<ListedTree> listing =
+            listTreeAndLookUpInBackground(root, url, &analyzer, lookUp ? std::optional(lookupType) : std::nullopt);
+        listed = co_await listing;
         if (alive.expired())
             co_return;
         if (library->treeRevision() == revision)
             break;
     }
+    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup = std::move(listed.lookup);
+    // A library made a collection, or given another type, while it was listed is judged as it is
+    // now, from its samples once they are made.
+    if (lookup && (!library->isMasterLibrary() || library->collectionType() != lookupType))
+        lookup.reset();
     QList<SamplePtr> samples;
-    Walk walk{url, std::move(listings), samples};
-    // With the type known, the cached results are looked up on other threads while the samples
-    // are made here.
-    std::optional<AudioAnalyzer::CachedLookup> lookup;
-    if (library->isMasterLibrary() && !detectType) {
-        QList<AudioAnalyzer::SampleInfo> infos;
-        walk.sampleInfos(root, infos);
-        lookup = analyzer.lookUpCached(infos, library->collectionType());
-    }
+    Walk walk{url, std::move(listed.listings), samples};
     const QList<FileSystemItemPtr> rootItems = walk.folder(root);
     library->setSamples(samples);
     library->setRootItems(rootItems);
@@ -337,7 +367,12 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         // appear) before the cached results, often all ready by now, are applied in one go.
         CancellablePause turn(std::chrono::milliseconds(0), std::stop_token());
         co_await turn;
-        QCoro::Task<> loading = lookup ? analyzer.applyCachedLookup(samples, std::move(*lookup))
+        std::optional<AudioAnalyzer::CachedLookup> cached;
+        if (lookup) {
+            QFuture<AudioAnalyzer::CachedLookup> started = std::move(*lookup);
+            cached = co_await started;
+        }
+        QCoro::Task<> loading = cached ? analyzer.applyCachedLookup(samples, std::move(*cached))
                                        : analyzer.applyCachedAnalyses(samples, library->collectionType());
         co_await loading;
         if (handOver)

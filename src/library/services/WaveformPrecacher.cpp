@@ -32,12 +32,14 @@ WaveformPrecacher::~WaveformPrecacher() { cancel(); }
 
 void WaveformPrecacher::cancel()
 {
+    ++request_;
     if (waveformPrecacheTask_)
         waveformPrecacheTask_->cancel();
 }
 
 void WaveformPrecacher::waitForWork()
 {
+    lookup_.waitForFinished();
     precachePool().waitForDone();
     generator_.waveformCache().waitForFileWork();
 }
@@ -64,30 +66,57 @@ void WaveformPrecacher::setWaveformPrecacheTask(const TaskHandlePtr& task)
 
 void WaveformPrecacher::precacheWaveforms(const SampleLibraryPtr& library)
 {
-    if (waveformPrecacheTask_)
-        waveformPrecacheTask_->cancel();
-
-    const QString name = library->name();
-    const QString url = library->url();
+    cancel();
     // The lookup also pulls waveforms cached on disk into memory for the rows about to be drawn.
     // It reads the samples' own paths: they stay as they are while this thread waits for it.
-    WaveformCache& cache = generator_.waveformCache();
     const QList<SamplePtr> samples = library->samples();
     std::vector<QStringView> paths;
     paths.reserve(size_t(samples.size()));
     for (const SamplePtr& sample : samples)
         paths.emplace_back(sample->url());
-    QList<bool> cached = cache.loadMonoWaveforms(paths, waveformPoints);
+    start(library, samples, generator_.waveformCache().loadMonoWaveforms(paths, waveformPoints));
+}
+
+void WaveformPrecacher::precacheWaveformsInBackground(const SampleLibraryPtr& library)
+{
+    cancel();
+    QCoro::Task<> lookup = lookUpAndPrecache(library, request_);
+    Q_UNUSED(lookup); // runs on to its end
+}
+
+QCoro::Task<> WaveformPrecacher::lookUpAndPrecache(SampleLibraryPtr library, quint64 request)
+{
+    QPointer<WaveformPrecacher> self(this);
+    const QList<SamplePtr> samples = library->samples();
+    QStringList paths;
+    paths.reserve(samples.size());
+    for (const SamplePtr& sample : samples)
+        paths.append(sample->url());
+    WaveformCache* cache = &generator_.waveformCache();
+    lookup_ = QtConcurrent::run(&BackgroundPools::waveforms(),
+                                [cache, paths] { return cache->loadMonoWaveforms(paths, waveformPoints); });
+    ++lookups_;
+    QFuture<QList<bool>> looking = lookup_;
+    QList<bool> cached = co_await looking;
+    if (!self)
+        co_return;
+    --self->lookups_;
+    if (self->request_ == request)
+        self->start(library, samples, std::move(cached));
+}
+
+void WaveformPrecacher::start(const SampleLibraryPtr& library, const QList<SamplePtr>& samples, QList<bool> cached)
+{
     const qsizetype missing = cached.count(false);
     if (missing == 0)
         return;
 
     setIsPrecachingWaveforms(true);
-    setPrecachingLibraryName(name);
+    setPrecachingLibraryName(library->name());
     setPrecachingProgress(0);
     auto handle = std::make_shared<TaskHandle>();
     setWaveformPrecacheTask(handle);
-    runWaveformPrecache(url, samples, std::move(cached), missing, handle);
+    runWaveformPrecache(library->url(), samples, std::move(cached), missing, handle);
 }
 
 QCoro::Task<> WaveformPrecacher::runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples,

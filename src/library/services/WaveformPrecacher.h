@@ -4,6 +4,7 @@
 #include "model/library/SampleLibrary.h"
 #include "platform/TaskHandle.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -36,8 +37,14 @@ public:
     // Cancels any run and starts one for the library's samples without a cached waveform;
     // nothing starts when all have one.
     void precacheWaveforms(const SampleLibraryPtr& library);
+    // The same with the cache looked up on the waveforms' pool: the end of a scan (at a start,
+    // the first frame of the window) does not wait for every cached waveform file to be read.
+    // The run starts once the lookup is in, unless a later request or cancel() came meanwhile.
+    void precacheWaveformsInBackground(const SampleLibraryPtr& library);
+    // A lookup is still out: a run may yet start.
+    bool isLookingUpWaveforms() const { return lookups_ > 0; }
     void cancel();
-    // Lets the waveform already being made, and the cache's file writes, finish.
+    // Lets the lookup and the waveform already being made, and the cache's file writes, finish.
     void waitForWork();
 
 signals:
@@ -47,6 +54,9 @@ signals:
     void waveformPrecacheTaskChanged();
 
 private:
+    QCoro::Task<> lookUpAndPrecache(SampleLibraryPtr library, quint64 request);
+    // Starts a run for the samples not `cached`, if any.
+    void start(const SampleLibraryPtr& library, const QList<SamplePtr>& samples, QList<bool> cached);
     // Makes the waveforms of the samples not `cached`, `missing` of them.
     QCoro::Task<> runWaveformPrecache(QString libraryURL, QList<SamplePtr> samples, QList<bool> cached,
                                       qsizetype missing, TaskHandlePtr handle);
@@ -56,4 +66,8 @@ private:
     QString precachingLibraryName_;
     double precachingProgress_ = 0;
     TaskHandlePtr waveformPrecacheTask_;
+    // Bumped by every request and cancel(): a lookup that finds it moved on starts nothing.
+    quint64 request_ = 0;
+    int lookups_ = 0;
+    QFuture<QList<bool>> lookup_;
 };

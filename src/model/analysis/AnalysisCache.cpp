@@ -13,12 +13,22 @@
 
 namespace {
 
-std::optional<QByteArray> readWholeFile(const QString& path)
+// Decoded from a mapping of the file rather than a copy: on a large library the copy cost more
+// than the decoding (tens of megabytes, each page of fresh memory faulted in). The file is
+// replaced whole when saved, never rewritten in place, so the mapped text stays as it was.
+std::optional<AnalysisMap> decodeIndexFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return file.readAll();
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped)
+        return decodeAnalysisIndex(file.readAll());
+    std::optional<AnalysisMap> decoded =
+        decodeAnalysisIndex(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+    file.unmap(mapped);
+    return decoded;
 }
 
 } // namespace
@@ -33,7 +43,7 @@ AnalysisCache::AnalysisCache(Options options)
                           ? AppPaths::bundleSupport() + QStringLiteral("/AnalysisCache")
                           : options.cacheDirectory)
     , indexFile_(cacheDirectory_ + QStringLiteral("/index.json"))
-    , readIndex_(options.readIndex ? std::move(options.readIndex) : readWholeFile)
+    , readIndex_(std::move(options.readIndex))
     , saveRunner_(options.saveRunner ? std::move(options.saveRunner)
                                      : std::make_shared<ThreadDelayedTaskRunner>())
 {
@@ -98,7 +108,9 @@ void AnalysisCache::loadIndex(quint64 generation)
     // The file first: it does not wait for the settings, which may still be loading at a start.
     // Entries still in the settings are taken, and then replaced by the file's, as always.
     std::optional<AnalysisMap> decoded;
-    if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
+    if (!readIndex_)
+        decoded = decodeIndexFile(indexFile_);
+    else if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
         decoded = decodeAnalysisIndex(*bytes);
     migrateFromUserDefaults(generation);
     if (!decoded)

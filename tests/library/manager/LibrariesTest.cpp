@@ -49,7 +49,8 @@ protected:
     void settle(const LibraryManager& manager)
     {
         const auto idle = [&] {
-            if (manager.analysisScheduler().backgroundAnalysisTask() || manager.isPrecachingWaveforms())
+            if (manager.analysisScheduler().backgroundAnalysisTask() || manager.isPrecachingWaveforms()
+                || manager.waveformPrecacher().isLookingUpWaveforms())
                 return false;
             return std::all_of(folders.begin(), folders.end(),
                                [](const QString& f) { return SecurityScopedAccess::openCount(f) == 0; });

@@ -32,12 +32,12 @@ inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 30
 // that no coroutine is left suspended when the test or the process ends.
 inline void stopBackgroundWork(LibraryManager& manager)
 {
-    if (const TaskHandlePtr task = manager.waveformPrecacher().waveformPrecacheTask())
-        task->cancel();
+    manager.waveformPrecacher().cancel();
     if (const TaskHandlePtr task = manager.analysisScheduler().backgroundAnalysisTask())
         task->cancel();
     EXPECT_TRUE(waitUntil([&] {
-        return !manager.isPrecachingWaveforms() && !manager.analysisScheduler().backgroundAnalysisTask();
+        return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms()
+               && !manager.analysisScheduler().backgroundAnalysisTask();
     }));
 }
 

@@ -1,6 +1,8 @@
 #include "ManagerTestSupport.h"
 
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
+#include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
 using namespace managertest;
@@ -105,4 +107,62 @@ TEST(WaveformPrecache, AReplacedRunLeavesTheNewerRunsStatusAlone)
     EXPECT_TRUE(secondCompleteAtIdle) << "idle only once the newer run is done";
     EXPECT_EQ(names, QStringList({"First", "Second", ""}));
     EXPECT_FALSE(std::all_of(first->samples().begin(), first->samples().end(), cached));
+}
+
+TEST(WaveformPrecache, AScanEndsWithoutWaitingForTheCacheLookup)
+{
+    TestSandbox sandbox;
+    TestManager manager;
+    const QString root = sandbox.path("Loops");
+    for (int i = 0; i < 3; ++i)
+        writeAudio(root + QString("/%1.wav").arg(i));
+    const SampleLibraryPtr library = collection(root);
+    QStringList names;
+    QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
+                     [&] { names << manager.precachingLibraryName(); });
+    {
+        PoolGate gate(BackgroundPools::waveforms());
+        QCoro::Task<> scan = manager.scanLibrary(library, false);
+        ASSERT_TRUE(waitUntil([&] { return !library->isScanning(); }, 10000))
+            << "the scan waited for the waveform cache";
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(manager.waveformPrecacher().isLookingUpWaveforms());
+        EXPECT_FALSE(manager.isPrecachingWaveforms());
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        return !manager.waveformPrecacher().isLookingUpWaveforms() && !manager.isPrecachingWaveforms();
+    }));
+    EXPECT_EQ(names, QStringList({"Loops", ""}));
+    EXPECT_TRUE(std::all_of(library->samples().begin(), library->samples().end(), cached));
+}
+
+TEST(WaveformPrecache, ALaterRequestOrCancelDropsALookupStillOut)
+{
+    TestSandbox sandbox;
+    TestManager manager;
+    auto first = scannedLibrary(manager, sandbox.path("First"), 3);
+    auto second = scannedLibrary(manager, sandbox.path("Second"), 3);
+    auto third = scannedLibrary(manager, sandbox.path("Third"), 3);
+    QStringList names;
+    QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
+                     [&] { names << manager.precachingLibraryName(); });
+    WaveformPrecacher& precacher = manager.waveformPrecacher();
+    {
+        PoolGate gate(BackgroundPools::waveforms());
+        precacher.precacheWaveformsInBackground(first);
+        precacher.precacheWaveformsInBackground(second);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !precacher.isLookingUpWaveforms() && !manager.isPrecachingWaveforms(); }));
+    EXPECT_EQ(names, QStringList({"Second", ""}));
+    EXPECT_FALSE(std::any_of(first->samples().begin(), first->samples().end(), cached));
+
+    {
+        PoolGate gate(BackgroundPools::waveforms());
+        precacher.precacheWaveformsInBackground(third);
+        precacher.cancel();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !precacher.isLookingUpWaveforms(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(manager.isPrecachingWaveforms());
+    EXPECT_EQ(names, QStringList({"Second", ""}));
 }

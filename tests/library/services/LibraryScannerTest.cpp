@@ -7,6 +7,7 @@
 #include "platform/BackgroundPool.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/UserDefaults.h"
+#include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
 #include <qcoro/qcorotask.h>
@@ -160,6 +161,32 @@ TEST_F(LibraryScannerTest, ARescanListsAgainWhenTheTreeWasEditedDuringItsListing
     for (const SamplePtr& sample : library->samples())
         listed.append(sample->url());
     EXPECT_EQ(listed, QStringList{root + "/Kit/b.wav"});
+}
+
+// A sample library's cached results are looked up as soon as its listing is in, for the type it
+// had when the scan began; one given another type meanwhile is judged by the type it has now.
+TEST_F(LibraryScannerTest, ASampleLibraryRetypedWhileListedIsJudgedByItsNewType)
+{
+    const QString root = sandbox.path("Samples");
+    writeAudio(root + "/a.wav"); // 44.1 kHz 16-bit mono: fine in general, not on a Morphagene
+    QCoro::waitFor(scanner.scanLibrary(collection(root), false)); // measured into the cache
+    auto library = sampleLibrary(root);
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        QCoro::Task<> scanning = scanner.scanLibrary(library, false);
+        library->setCollectionType(BuiltInModule::morphagene);
+        gate.open();
+        QCoro::waitFor(std::move(scanning));
+    }
+    ASSERT_EQ(library->samples().size(), 1);
+    const SamplePtr sample = library->samples().first();
+    ASSERT_TRUE(sample->isAnalyzed());
+    ASSERT_TRUE(sample->validation());
+    EXPECT_TRUE(sample->validation()->hasSampleRateIssue());
+
+    QCoro::waitFor(scanner.scanLibrary(sampleLibrary(root), false));
+    EXPECT_FALSE(handedOver.last().library->samples().first()->validation()->hasSampleRateIssue())
+        << "judged as a sample library when its type stays";
 }
 
 } // namespace library_scanner_test

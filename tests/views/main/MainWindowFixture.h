@@ -47,7 +47,8 @@ protected:
         // tests from an empty metadata store.
         ASSERT_TRUE(managertest::waitUntil(
             [this] {
-                return !manager->analysisScheduler().backgroundAnalysisTask() && !manager->isPrecachingWaveforms();
+                return !manager->analysisScheduler().backgroundAnalysisTask() && !manager->isPrecachingWaveforms()
+                       && !manager->waveformPrecacher().isLookingUpWaveforms();
             }));
         MetadataStore::shared().clearAll();
     }

@@ -22,7 +22,9 @@ protected:
             const QString root = makeFolder(name, {"one.wav", "Sub/two.wav"});
             QCoro::waitFor(manager->addCollection(root, CollectionType(type)));
         }
-        ASSERT_TRUE(managertest::waitUntil([this] { return !manager->isPrecachingWaveforms(); }));
+        ASSERT_TRUE(managertest::waitUntil([this] {
+            return !manager->isPrecachingWaveforms() && !manager->waveformPrecacher().isLookingUpWaveforms();
+        }));
     }
 
     void TearDown() override
