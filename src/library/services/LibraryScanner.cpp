@@ -14,9 +14,11 @@
 #include "platform/LibraryAccess.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -181,34 +183,25 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
     return listings;
 }
 
-// The listing of a whole tree is long work (seconds for tens of thousands of files): it runs
-// off the main thread, and only the items, which belong to the main thread, are made there.
-QCoro::Task<QHash<QString, Listing>> listTreeInBackground(QString root)
+// What the cached lookup needs of the samples folder(directory) will make, in their order.
+void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& libraryURL, const QString& directory,
+                       QList<AudioAnalyzer::SampleInfo>& infos)
 {
-    QFuture<QHash<QString, Listing>> listing = QtConcurrent::run(
-        &BackgroundPools::fileWork(), [root] { return listTree(root, Sample::audioExtensions()); });
-    QHash<QString, Listing> listings = co_await listing;
-    co_return listings;
+    const auto listing = listings.constFind(directory);
+    if (listing == listings.cend() || !*listing)
+        return;
+    for (const DirectoryEntry& entry : **listing) {
+        if (entry.kind == DirectoryEntry::Kind::folder)
+            appendSampleInfos(listings, libraryURL, entry.path, infos);
+        else if (entry.kind == DirectoryEntry::Kind::sample)
+            infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
+    }
 }
 
 struct Walk {
     const QString& libraryURL;
     QHash<QString, Listing> listings;
     QList<SamplePtr>& samples;
-
-    // What the cached lookup needs of the samples folder(directory) will make, in their order.
-    void sampleInfos(const QString& directory, QList<AudioAnalyzer::SampleInfo>& infos) const
-    {
-        const auto listing = listings.constFind(directory);
-        if (listing == listings.cend() || !*listing)
-            return;
-        for (const DirectoryEntry& entry : **listing) {
-            if (entry.kind == DirectoryEntry::Kind::folder)
-                sampleInfos(entry.path, infos);
-            else if (entry.kind == DirectoryEntry::Kind::sample)
-                infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
-        }
-    }
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
@@ -244,6 +237,66 @@ struct Walk {
     }
 };
 
+// The items and samples are main-thread objects made on a worker: the worker that made them
+// gives them to the main thread before they are delivered.
+void handToMainThread(const LibraryScanner::ScannedFolder& scanned)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QThread* const mainThread = app->thread();
+    for (const SamplePtr& sample : scanned.samples)
+        sample->moveToThread(mainThread);
+    const auto handOver = [mainThread](const auto& self, const QList<FileSystemItemPtr>& items) -> void {
+        for (const FileSystemItemPtr& item : items) {
+            item->moveToThread(mainThread);
+            if (item->children())
+                self(self, *item->children());
+        }
+    };
+    handOver(handOver, scanned.items);
+}
+
+// Makes the items and samples of a listed tree: on a worker, so that the main thread only
+// installs them.
+LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
+                                        QHash<QString, Listing> listings)
+{
+    LibraryScanner::ScannedFolder scanned;
+    Walk walk{libraryURL, std::move(listings), scanned.samples};
+    scanned.items = walk.folder(root);
+    handToMainThread(scanned);
+    return scanned;
+}
+
+// The listing of a whole tree is long work (seconds for tens of thousands of files), and so is
+// making its items: both run off the main thread.
+struct ListedTree {
+    QHash<QString, Listing> listings;
+    QList<AudioAnalyzer::SampleInfo> sampleInfos; // only when asked for
+};
+
+QCoro::Task<ListedTree> listTreeInBackground(QString root, std::optional<QString> sampleInfosFor)
+{
+    QFuture<ListedTree> listing = QtConcurrent::run(&BackgroundPools::fileWork(), [root, sampleInfosFor] {
+        ListedTree listed{listTree(root, Sample::audioExtensions()), {}};
+        if (sampleInfosFor)
+            appendSampleInfos(listed.listings, *sampleInfosFor, root, listed.sampleInfos);
+        return listed;
+    });
+    co_return co_await listing;
+}
+
+QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, QString libraryURL,
+                                                               QHash<QString, Listing> listings)
+{
+    QFuture<LibraryScanner::ScannedFolder> building =
+        QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings)]() mutable {
+            return buildTree(root, libraryURL, std::move(listings));
+        });
+    co_return co_await building;
+}
+
 } // namespace
 
 LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataStore&()> metadataStore,
@@ -265,12 +318,10 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanDirectoryInBackgr
                                                                                     QString libraryURL)
 {
     const QString root = QDir::cleanPath(directoryURL);
-    QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
-    QHash<QString, Listing> listings = co_await listing;
-    ScannedFolder scanned;
-    Walk walk{libraryURL, std::move(listings), scanned.samples};
-    scanned.items = walk.folder(root);
-    co_return scanned;
+    QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL] {
+        return buildTree(root, libraryURL, listTree(root, Sample::audioExtensions()));
+    });
+    co_return co_await scanning;
 }
 
 QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)
@@ -299,27 +350,28 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     }
 
     const QString root = QDir::cleanPath(url);
-    QHash<QString, Listing> listings;
+    // With the type known, the cached results are looked up on other threads while the samples
+    // are made on another.
+    const bool lookUpEarly = library->isMasterLibrary() && !detectType;
+    std::optional<AudioAnalyzer::CachedLookup> lookup;
+    ScannedFolder scanned;
     for (;;) {
         const quint64 revision = library->treeRevision();
-        QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
-        listings = co_await listing;
+        QCoro::Task<ListedTree> listing = listTreeInBackground(root, lookUpEarly ? std::optional(url) : std::nullopt);
+        ListedTree listed = co_await listing;
+        if (alive.expired())
+            co_return;
+        if (lookUpEarly)
+            lookup = analyzer.lookUpCached(listed.sampleInfos, library->collectionType());
+        QCoro::Task<ScannedFolder> building = buildTreeInBackground(root, url, std::move(listed.listings));
+        scanned = co_await building;
         if (alive.expired())
             co_return;
         if (library->treeRevision() == revision)
             break;
     }
-    QList<SamplePtr> samples;
-    Walk walk{url, std::move(listings), samples};
-    // With the type known, the cached results are looked up on other threads while the samples
-    // are made here.
-    std::optional<AudioAnalyzer::CachedLookup> lookup;
-    if (library->isMasterLibrary() && !detectType) {
-        QList<AudioAnalyzer::SampleInfo> infos;
-        walk.sampleInfos(root, infos);
-        lookup = analyzer.lookUpCached(infos, library->collectionType());
-    }
-    const QList<FileSystemItemPtr> rootItems = walk.folder(root);
+    const QList<SamplePtr>& samples = scanned.samples;
+    const QList<FileSystemItemPtr>& rootItems = scanned.items;
     library->setSamples(samples);
     library->setRootItems(rootItems);
     store_.applyIgnoredFlags(samples);

@@ -6,9 +6,11 @@
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +170,10 @@ TEST_F(ImportTest, AFolderIsCopiedAndListedOffTheMainThreadAndShownOnceOnDisk)
     const LibraryManager::ImportResult result = QCoro::waitFor(std::move(*importing));
     EXPECT_EQ(names(result.imported), "Loops -> library ok");
     EXPECT_EQ(managertest::childNames(library, root + "/Loops"), (QStringList{"Deep/", "one.wav"}));
-    EXPECT_EQ(library->samples().size(), 2);
+    ASSERT_EQ(library->samples().size(), 2);
+    // Made on a worker, they belong to the main thread once shown.
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
