@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -62,46 +63,6 @@ bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
     return false;
 }
 
-// The positions of the items in file-browser order, equal names in their given order. Keys are
-// made once per name: collating at every comparison was most of a walk's time. Plain names (nearly
-// all) take keys made without the collator.
-template <typename Item, typename NameOf>
-std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
-{
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    QByteArray keys;
-    std::vector<qsizetype> ends;
-    ends.reserve(items.size());
-    for (const Item& item : items) {
-        if (!appendFinderPlainKey(nameOf(item), keys))
-            break;
-        ends.push_back(keys.size());
-    }
-    if (ends.size() == items.size()) {
-        auto key = [&](size_t i) {
-            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
-            return std::string_view(keys.constData() + begin, size_t(ends[i] - begin));
-        };
-        // Compared as unsigned bytes, a key before the longer ones it begins.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const std::string_view x = key(a), y = key(b);
-            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-                return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
-            });
-        });
-        return order;
-    }
-    std::vector<QCollatorSortKey> collated;
-    collated.reserve(items.size());
-    for (const Item& item : items)
-        collated.push_back(finderSortKey(nameOf(item)));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return collated[a].compare(collated[b]) < 0; });
-    return order;
-}
-
 // One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
 // folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
 // are left out; among them, temporary files that an interrupted write of ours left behind are
@@ -141,7 +102,8 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
     if (failed && found.empty())
         return std::nullopt;
 
-    const std::vector<size_t> order = inFinderOrder(found, [](const Named& item) -> const QString& { return item.name; });
+    const std::vector<size_t> order =
+        finderOrder(found.size(), [&found](size_t i) -> const QString& { return found[i].name; });
     const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
     QList<DirectoryEntry> entries;
     entries.reserve(qsizetype(found.size()));
@@ -237,26 +199,6 @@ struct Walk {
     }
 };
 
-// The items and samples are main-thread objects made on a worker: the worker that made them
-// gives them to the main thread before they are delivered.
-void handToMainThread(const LibraryScanner::ScannedFolder& scanned)
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QThread* const mainThread = app->thread();
-    for (const SamplePtr& sample : scanned.samples)
-        sample->moveToThread(mainThread);
-    const auto handOver = [mainThread](const auto& self, const QList<FileSystemItemPtr>& items) -> void {
-        for (const FileSystemItemPtr& item : items) {
-            item->moveToThread(mainThread);
-            if (item->children())
-                self(self, *item->children());
-        }
-    };
-    handOver(handOver, scanned.items);
-}
-
 // Makes the items and samples of a listed tree: on a worker, so that the main thread only
 // installs them.
 LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
@@ -265,7 +207,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
     LibraryScanner::ScannedFolder scanned;
     Walk walk{libraryURL, std::move(listings), scanned.samples};
     scanned.items = walk.folder(root);
-    handToMainThread(scanned);
+    LibraryScanner::handToMainThread(scanned);
     return scanned;
 }
 
@@ -322,6 +264,49 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanDirectoryInBackgr
         return buildTree(root, libraryURL, listTree(root, Sample::audioExtensions()));
     });
     co_return co_await scanning;
+}
+
+QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackground(QList<QString> urls,
+                                                                                 QString libraryURL)
+{
+    QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [urls, libraryURL] {
+        ScannedFolder placed;
+        placed.items.reserve(urls.size());
+        for (const QString& url : urls) {
+            if (QFileInfo(url).isDir()) {
+                const QString root = QDir::cleanPath(url);
+                Walk walk{libraryURL, listTree(root, Sample::audioExtensions()), placed.samples};
+                FileSystemItemPtr node = FileSystemItem::create(url, true);
+                node->setChildren(walk.folder(root));
+                placed.items.append(std::move(node));
+            } else {
+                SamplePtr sample = Sample::create(url, libraryURL);
+                placed.samples.append(sample);
+                placed.items.append(FileSystemItem::create(sample));
+            }
+        }
+        handToMainThread(placed);
+        return placed;
+    });
+    co_return co_await scanning;
+}
+
+void LibraryScanner::handToMainThread(const ScannedFolder& made)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QThread* const mainThread = app->thread();
+    for (const SamplePtr& sample : made.samples)
+        sample->moveToThread(mainThread);
+    const auto handOver = [mainThread](const auto& self, const QList<FileSystemItemPtr>& items) -> void {
+        for (const FileSystemItemPtr& item : items) {
+            item->moveToThread(mainThread);
+            if (item->children())
+                self(self, *item->children());
+        }
+    };
+    handOver(handOver, made.items);
 }
 
 QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)

@@ -24,9 +24,13 @@ namespace LibraryTree {
 
 void sortTreeItems(QList<FileSystemItemPtr>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const FileSystemItemPtr& a, const FileSystemItemPtr& b) {
-        return finderLess(a->name(), b->name());
-    });
+    const std::vector<size_t> order =
+        finderOrder(size_t(items.size()), [&items](size_t i) -> const QString& { return items.at(qsizetype(i))->name(); });
+    QList<FileSystemItemPtr> sorted;
+    sorted.reserve(items.size());
+    for (const size_t i : order)
+        sorted.append(items.at(qsizetype(i)));
+    items = std::move(sorted);
 }
 
 FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items)

@@ -176,6 +176,31 @@ TEST_F(ImportTest, AFolderIsCopiedAndListedOffTheMainThreadAndShownOnceOnDisk)
         EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
 }
 
+// Tens of thousands of files may be placed at once: their samples and tree nodes are made on
+// the pool while the window runs on, and arrive together.
+TEST_F(ImportTest, placedFilesAreMadeIntoSamplesOffTheMainThread)
+{
+    managertest::writeAudio(root + "/one.wav");
+    managertest::writeAudio(root + "/Two.wav");
+
+    std::optional<QCoro::Task<>> adding;
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        adding = manager.addImportedFiles({root + "/Two.wav", root + "/one.wav"}, library);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(library->samples().isEmpty());
+        EXPECT_TRUE(library->rootItems().isEmpty());
+    }
+    QCoro::waitFor(std::move(*adding));
+    EXPECT_EQ(managertest::childNames(library, root), (QStringList{"one.wav", "Two.wav"}));
+    ASSERT_EQ(library->samples().size(), 2);
+    for (const SamplePtr& sample : library->samples()) {
+        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
+        EXPECT_EQ(sample->libraryURL(), root);
+    }
+}
+
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
 {
     const QString lib = sandbox.path("Lib");
