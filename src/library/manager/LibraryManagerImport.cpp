@@ -146,13 +146,13 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     // the window react once per file to the whole library. An imported folder enters the tree
     // with its contents, listed as a scan lists them.
     QCoro::Task<LibraryScanner::ScannedFolder> scanning = LibraryScanner::scanPlacedInBackground(urls, libraryURL);
-    const LibraryScanner::ScannedFolder placed = co_await scanning;
+    LibraryScanner::ScannedFolder placed = co_await scanning;
     if (!self)
         co_return;
     const QList<SamplePtr>& added = placed.samples;
     QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
     for (qsizetype i = 0; i < urls.size(); ++i)
-        nodesByParent[PathNames::parent(urls.at(i))].append(placed.items.at(i));
+        nodesByParent[PathNames::parent(urls.at(i))].append(std::move(placed.items[i]));
     library->setSamples(library->samples() + added);
     for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
         LibraryTree::placeTreeItems(library, group.value(), group.key());

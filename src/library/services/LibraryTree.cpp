@@ -28,8 +28,10 @@ void sortTreeItems(QList<FileSystemItemPtr>& items)
         finderOrder(size_t(items.size()), [&items](size_t i) -> const QString& { return items.at(qsizetype(i))->name(); });
     QList<FileSystemItemPtr> sorted;
     sorted.reserve(items.size());
+    // Moved, not copied: each copy of a node's pointer is an atomic count on memory that the
+    // worker which made the node left cold, a cost that shows with tens of thousands of nodes.
     for (const size_t i : order)
-        sorted.append(items.at(qsizetype(i)));
+        sorted.append(std::move(items[qsizetype(i)]));
     items = std::move(sorted);
 }
 
