@@ -24,8 +24,8 @@ namespace LibraryTree {
 
 void sortTreeItems(QList<FileSystemItemPtr>& items)
 {
-    const std::vector<size_t> order =
-        finderOrder(size_t(items.size()), [&items](size_t i) -> const QString& { return items.at(qsizetype(i))->name(); });
+    const std::vector<size_t> order = finderOrder(
+        size_t(items.size()), [&items](size_t i) -> const QString& { return items.at(qsizetype(i))->name(); });
     QList<FileSystemItemPtr> sorted;
     sorted.reserve(items.size());
     // Moved, not copied: each copy of a node's pointer is an atomic count on memory that the
