@@ -4,8 +4,9 @@
 // outside onto the shown library's browser (until every file has been copied and shows in the
 // library). The files are empty stand-ins named ".wav" (no audio): the figures are the
 // listing, copying and model work, not the analysis. Background analysis and pre-caching are
-// stopped before the drop. Also printed: an idle event loop's own longest pause.
-// Target: no pause over 100 ms with 50,000 files added and 2,000 dropped.
+// stopped before the drop. Each is followed by the longest pause of the second after it, when
+// the window's put-off reactions run. Also printed: an idle event loop's own longest pause.
+// Target: no pause over 100 ms with 50,000 files added or dropped.
 //
 //   bench_folders [files added] [files dropped]   (default: 50000 2000)
 
@@ -56,6 +57,17 @@ void stopBackgroundWork(LibraryManager& manager)
     });
 }
 
+// The window's reactions that were put off until the work ended (queued refreshes, the
+// background work it starts): the longest pause of the second after.
+double afterwards()
+{
+    bench::StallProbe probe;
+    QElapsedTimer clock;
+    clock.start();
+    bench::waitFor([&] { return clock.elapsed() >= 1000; });
+    return probe.longest();
+}
+
 } // namespace
 
 int run(int argc, char** argv)
@@ -87,8 +99,11 @@ int run(int argc, char** argv)
             const SampleLibraryPtr library = manager.selectedLibrary();
             return library && library->samples().size() == added && !library->isScanning();
         });
-        std::printf("add a %d-file folder:  longest pause %8.1f ms over %8.1f ms until listed%s\n", added,
-                    probe.longest(), bench::milliseconds(clock), listed ? "" : " (timed out)");
+        const double until = bench::milliseconds(clock);
+        const double longest = probe.longest();
+        std::printf("add a %d-file folder:  longest pause %8.1f ms over %8.1f ms until listed%s, %8.1f ms in the "
+                    "second after\n",
+                    added, longest, until, listed ? "" : " (timed out)", afterwards());
         std::fflush(stdout);
     }
     stopBackgroundWork(manager);
@@ -123,8 +138,11 @@ int run(int argc, char** argv)
             return 1;
         }
         const bool shown = bench::waitFor([&] { return library->samples().size() == added + dropped; }, 120000);
-        std::printf("drop a %d-file folder: longest pause %8.1f ms over %8.1f ms until shown%s\n", dropped,
-                    probe.longest(), bench::milliseconds(clock), shown ? "" : " (timed out)");
+        const double until = bench::milliseconds(clock);
+        const double longest = probe.longest();
+        std::printf("drop a %d-file folder: longest pause %8.1f ms over %8.1f ms until shown%s, %8.1f ms in the "
+                    "second after\n",
+                    dropped, longest, until, shown ? "" : " (timed out)", afterwards());
         std::fflush(stdout);
     }
     stopBackgroundWork(manager);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -114,4 +115,40 @@ bool appendFinderPlainKey(QStringView name, QByteArray& keys)
             keys.append(char(*digits - u'0'));
     }
     return true;
+}
+
+std::vector<size_t> finderOrder(size_t count, const std::function<const QString&(size_t)>& nameAt)
+{
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    QByteArray keys;
+    std::vector<qsizetype> ends;
+    ends.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!appendFinderPlainKey(nameAt(i), keys))
+            break;
+        ends.push_back(keys.size());
+    }
+    if (ends.size() == count) {
+        auto key = [&](size_t i) {
+            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
+            return std::string_view(keys.constData() + begin, size_t(ends[i] - begin));
+        };
+        // Compared as unsigned bytes, a key before the longer ones it begins.
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const std::string_view x = key(a), y = key(b);
+            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
+                return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
+            });
+        });
+        return order;
+    }
+    std::vector<QCollatorSortKey> collated;
+    collated.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        collated.push_back(finderSortKey(nameAt(i)));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return collated[a].compare(collated[b]) < 0; });
+    return order;
 }

@@ -3,6 +3,7 @@
 #include "analysis/AudioAnalyzer.h"
 #include "library/services/LibraryScanner.h"
 #include "library/transfer/SampleTransfer.h"
+#include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
@@ -11,6 +12,9 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 #include <cerrno>
 
@@ -71,6 +75,21 @@ private:
     LibraryManager::ImportResult& result_;
 };
 
+// What the transfer copies from, made off the main thread: a drop may bring tens of thousands
+// of files, and each is asked for its size.
+QCoro::Task<QList<SamplePtr>> transferSources(QList<QString> fileURLs)
+{
+    QFuture<QList<SamplePtr>> making = QtConcurrent::run(&BackgroundPools::fileWork(), [fileURLs] {
+        LibraryScanner::ScannedFolder made;
+        made.samples.reserve(fileURLs.size());
+        for (const QString& url : fileURLs)
+            made.samples.append(Sample::create(url));
+        LibraryScanner::handToMainThread(made);
+        return made.samples;
+    });
+    co_return co_await making;
+}
+
 } // namespace
 
 QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
@@ -95,10 +114,10 @@ QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QStr
         co_return result;
     }
 
-    QList<SamplePtr> sources;
-    sources.reserve(fileURLs.size());
-    for (const QString& url : fileURLs)
-        sources.append(Sample::create(url));
+    QCoro::Task<QList<SamplePtr>> making = transferSources(fileURLs);
+    const QList<SamplePtr> sources = co_await making;
+    if (!self)
+        co_return result;
     TransferSettings settings;
     settings.overwriteExisting = overwrite;
     ImportSteps steps(target, result);
@@ -124,27 +143,16 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     const LibraryAccess access(libraryURL);
 
     // Everything enters the list and the tree in one change each: a change per file would have
-    // the window react once per file to the whole library.
-    QList<SamplePtr> added;
+    // the window react once per file to the whole library. An imported folder enters the tree
+    // with its contents, listed as a scan lists them.
+    QCoro::Task<LibraryScanner::ScannedFolder> scanning = LibraryScanner::scanPlacedInBackground(urls, libraryURL);
+    LibraryScanner::ScannedFolder placed = co_await scanning;
+    if (!self)
+        co_return;
+    const QList<SamplePtr>& added = placed.samples;
     QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
-    for (const QString& url : urls) {
-        FileSystemItemPtr node;
-        // An imported folder enters the tree with its contents, listed as a scan lists them.
-        if (QFileInfo(url).isDir()) {
-            QCoro::Task<LibraryScanner::ScannedFolder> scanning =
-                LibraryScanner::scanDirectoryInBackground(url, libraryURL);
-            LibraryScanner::ScannedFolder scanned = co_await scanning;
-            if (!self)
-                co_return;
-            added.append(scanned.samples);
-            node = FileSystemItem::create(url, true);
-            node->setChildren(scanned.items);
-        } else {
-            added.append(Sample::create(url, libraryURL));
-            node = FileSystemItem::create(added.last());
-        }
-        nodesByParent[PathNames::parent(url)].append(node);
-    }
+    for (qsizetype i = 0; i < urls.size(); ++i)
+        nodesByParent[PathNames::parent(urls.at(i))].append(std::move(placed.items[i]));
     library->setSamples(library->samples() + added);
     for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
         LibraryTree::placeTreeItems(library, group.value(), group.key());

@@ -14,9 +14,12 @@
 #include "platform/LibraryAccess.h"
 #include "platform/TemporaryFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
@@ -60,46 +63,6 @@ bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
     return false;
 }
 
-// The positions of the items in file-browser order, equal names in their given order. Keys are
-// made once per name: collating at every comparison was most of a walk's time. Plain names (nearly
-// all) take keys made without the collator.
-template <typename Item, typename NameOf>
-std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
-{
-    std::vector<size_t> order(items.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    QByteArray keys;
-    std::vector<qsizetype> ends;
-    ends.reserve(items.size());
-    for (const Item& item : items) {
-        if (!appendFinderPlainKey(nameOf(item), keys))
-            break;
-        ends.push_back(keys.size());
-    }
-    if (ends.size() == items.size()) {
-        auto key = [&](size_t i) {
-            const qsizetype begin = i == 0 ? 0 : ends[i - 1];
-            return std::string_view(keys.constData() + begin, size_t(ends[i] - begin));
-        };
-        // Compared as unsigned bytes, a key before the longer ones it begins.
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            const std::string_view x = key(a), y = key(b);
-            return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end(), [](char p, char q) {
-                return static_cast<unsigned char>(p) < static_cast<unsigned char>(q);
-            });
-        });
-        return order;
-    }
-    std::vector<QCollatorSortKey> collated;
-    collated.reserve(items.size());
-    for (const Item& item : items)
-        collated.push_back(finderSortKey(nameOf(item)));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return collated[a].compare(collated[b]) < 0; });
-    return order;
-}
-
 // One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
 // folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
 // are left out; among them, temporary files that an interrupted write of ours left behind are
@@ -139,7 +102,8 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
     if (failed && found.empty())
         return std::nullopt;
 
-    const std::vector<size_t> order = inFinderOrder(found, [](const Named& item) -> const QString& { return item.name; });
+    const std::vector<size_t> order =
+        finderOrder(found.size(), [&found](size_t i) -> const QString& { return found[i].name; });
     const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
     QList<DirectoryEntry> entries;
     entries.reserve(qsizetype(found.size()));
@@ -179,16 +143,6 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
         level = std::move(next);
     }
     return listings;
-}
-
-// The listing of a whole tree is long work (seconds for tens of thousands of files): it runs
-// off the main thread, and only the items, which belong to the main thread, are made there.
-QCoro::Task<QHash<QString, Listing>> listTreeInBackground(QString root)
-{
-    QFuture<QHash<QString, Listing>> listing = QtConcurrent::run(
-        &BackgroundPools::fileWork(), [root] { return listTree(root, Sample::audioExtensions()); });
-    QHash<QString, Listing> listings = co_await listing;
-    co_return listings;
 }
 
 // What the cached lookup needs of the samples a walk of directory will make, in their order.
@@ -272,6 +226,30 @@ struct Walk {
     }
 };
 
+// Makes the items and samples of a listed tree: on a worker, so that the main thread only
+// installs them.
+LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
+                                        QHash<QString, Listing> listings)
+{
+    LibraryScanner::ScannedFolder scanned;
+    Walk walk{libraryURL, std::move(listings), scanned.samples};
+    scanned.items = walk.folder(root);
+    LibraryScanner::handToMainThread(scanned);
+    return scanned;
+}
+
+// Making the items of a listed tree is long work too (a second for a hundred thousand files): it
+// runs off the main thread.
+QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, QString libraryURL,
+                                                               QHash<QString, Listing> listings)
+{
+    QFuture<LibraryScanner::ScannedFolder> building =
+        QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings)]() mutable {
+            return buildTree(root, libraryURL, std::move(listings));
+        });
+    co_return co_await building;
+}
+
 } // namespace
 
 LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataStore&()> metadataStore,
@@ -293,12 +271,53 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanDirectoryInBackgr
                                                                                     QString libraryURL)
 {
     const QString root = QDir::cleanPath(directoryURL);
-    QCoro::Task<QHash<QString, Listing>> listing = listTreeInBackground(root);
-    QHash<QString, Listing> listings = co_await listing;
-    ScannedFolder scanned;
-    Walk walk{libraryURL, std::move(listings), scanned.samples};
-    scanned.items = walk.folder(root);
-    co_return scanned;
+    QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL] {
+        return buildTree(root, libraryURL, listTree(root, Sample::audioExtensions()));
+    });
+    co_return co_await scanning;
+}
+
+QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackground(QList<QString> urls,
+                                                                                 QString libraryURL)
+{
+    QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [urls, libraryURL] {
+        ScannedFolder placed;
+        placed.items.reserve(urls.size());
+        for (const QString& url : urls) {
+            if (QFileInfo(url).isDir()) {
+                const QString root = QDir::cleanPath(url);
+                Walk walk{libraryURL, listTree(root, Sample::audioExtensions()), placed.samples};
+                FileSystemItemPtr node = FileSystemItem::create(url, true);
+                node->setChildren(walk.folder(root));
+                placed.items.append(std::move(node));
+            } else {
+                SamplePtr sample = Sample::create(url, libraryURL);
+                placed.samples.append(sample);
+                placed.items.append(FileSystemItem::create(sample));
+            }
+        }
+        handToMainThread(placed);
+        return placed;
+    });
+    co_return co_await scanning;
+}
+
+void LibraryScanner::handToMainThread(const ScannedFolder& made)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QThread* const mainThread = app->thread();
+    for (const SamplePtr& sample : made.samples)
+        sample->moveToThread(mainThread);
+    const auto handOver = [mainThread](const auto& self, const QList<FileSystemItemPtr>& items) -> void {
+        for (const FileSystemItemPtr& item : items) {
+            item->moveToThread(mainThread);
+            if (item->children())
+                self(self, *item->children());
+        }
+    };
+    handOver(handOver, made.items);
 }
 
 QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)
@@ -328,28 +347,32 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
 
     const QString root = QDir::cleanPath(url);
     // With the type known, the cached results are looked up on other threads while the samples
-    // are made here.
+    // are made on another.
     const CollectionType lookupType = library->collectionType();
     const bool lookUp = library->isMasterLibrary() && !detectType;
-    ListedTree listed;
+    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup;
+    ScannedFolder scanned;
     for (;;) {
         const quint64 revision = library->treeRevision();
         QCoro::Task<ListedTree> listing =
             listTreeAndLookUpInBackground(root, url, &analyzer, lookUp ? std::optional(lookupType) : std::nullopt);
-        listed = co_await listing;
+        ListedTree listed = co_await listing;
+        if (alive.expired())
+            co_return;
+        lookup = std::move(listed.lookup);
+        QCoro::Task<ScannedFolder> building = buildTreeInBackground(root, url, std::move(listed.listings));
+        scanned = co_await building;
         if (alive.expired())
             co_return;
         if (library->treeRevision() == revision)
             break;
     }
-    std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup = std::move(listed.lookup);
     // A library made a collection, or given another type, while it was listed is judged as it is
     // now, from its samples once they are made.
     if (lookup && (!library->isMasterLibrary() || library->collectionType() != lookupType))
         lookup.reset();
-    QList<SamplePtr> samples;
-    Walk walk{url, std::move(listed.listings), samples};
-    const QList<FileSystemItemPtr> rootItems = walk.folder(root);
+    const QList<SamplePtr>& samples = scanned.samples;
+    const QList<FileSystemItemPtr>& rootItems = scanned.items;
     library->setSamples(samples);
     library->setRootItems(rootItems);
     store_.applyIgnoredFlags(samples);

@@ -20,7 +20,7 @@ class MetadataStore;
 
 // Builds a library's tree and samples from disk and brings them to the analysed state a scan
 // promises: a collection's samples all analysed, a sample library's served from the analysis
-// cache. Main thread; the folders are listed off it, side by side.
+// cache. Main thread; the folders are listed and the items made off it.
 class LibraryScanner {
 public:
     // Called when a sample library's cached results are in: the rest is background work.
@@ -33,13 +33,19 @@ public:
     // depth first. New samples are appended to `samples`. A folder that cannot be listed gives {}.
     QList<FileSystemItemPtr> scanDirectory(const QString& directoryURL, const QString& libraryURL,
                                            QList<SamplePtr>& samples) const;
-    // The same walk with the folders listed off the main thread, which stays free meanwhile;
-    // the items are made on it once the listing is in.
+    // The same walk with the folders listed and the items made off the main thread, which
+    // stays free meanwhile; the items arrive belonging to it.
     struct ScannedFolder {
         QList<FileSystemItemPtr> items;
         QList<SamplePtr> samples;
     };
     static QCoro::Task<ScannedFolder> scanDirectoryInBackground(QString directoryURL, QString libraryURL);
+    // Files and folders just placed in a library, made into items off the main thread: one item
+    // for each, in their order, a folder's with everything in it as the walk lists it.
+    static QCoro::Task<ScannedFolder> scanPlacedInBackground(QList<QString> urls, QString libraryURL);
+    // Items and samples made on a worker belong to the main thread: the worker that made them
+    // hands them over before it delivers them.
+    static void handToMainThread(const ScannedFolder& made);
 
     // Rebuilds the library's tree and samples, judges its structure, optionally detects and
     // stores its type, then analyses (collection) or loads cached results and hands the library

@@ -24,9 +24,15 @@ namespace LibraryTree {
 
 void sortTreeItems(QList<FileSystemItemPtr>& items)
 {
-    std::stable_sort(items.begin(), items.end(), [](const FileSystemItemPtr& a, const FileSystemItemPtr& b) {
-        return finderLess(a->name(), b->name());
-    });
+    const std::vector<size_t> order = finderOrder(
+        size_t(items.size()), [&items](size_t i) -> const QString& { return items.at(qsizetype(i))->name(); });
+    QList<FileSystemItemPtr> sorted;
+    sorted.reserve(items.size());
+    // Moved, not copied: each copy of a node's pointer is an atomic count on memory that the
+    // worker which made the node left cold, a cost that shows with tens of thousands of nodes.
+    for (const size_t i : order)
+        sorted.append(std::move(items[qsizetype(i)]));
+    items = std::move(sorted);
 }
 
 FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items)

@@ -5,7 +5,14 @@
 
 SampleChanges& SampleChanges::shared()
 {
-    static SampleChanges* instance = new SampleChanges; // lives as long as the process
+    // Lives as long as the process, on the main thread even when a folder walk on a worker
+    // made the first sample.
+    static SampleChanges* instance = [] {
+        auto* changes = new SampleChanges;
+        if (const QCoreApplication* app = QCoreApplication::instance())
+            changes->moveToThread(app->thread());
+        return changes;
+    }();
     return *instance;
 }
 

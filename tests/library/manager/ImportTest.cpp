@@ -6,9 +6,11 @@
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -168,7 +170,35 @@ TEST_F(ImportTest, AFolderIsCopiedAndListedOffTheMainThreadAndShownOnceOnDisk)
     const LibraryManager::ImportResult result = QCoro::waitFor(std::move(*importing));
     EXPECT_EQ(names(result.imported), "Loops -> library ok");
     EXPECT_EQ(managertest::childNames(library, root + "/Loops"), (QStringList{"Deep/", "one.wav"}));
-    EXPECT_EQ(library->samples().size(), 2);
+    ASSERT_EQ(library->samples().size(), 2);
+    // Made on a worker, they belong to the main thread once shown.
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
+}
+
+// Tens of thousands of files may be placed at once: their samples and tree nodes are made on
+// the pool while the window runs on, and arrive together.
+TEST_F(ImportTest, placedFilesAreMadeIntoSamplesOffTheMainThread)
+{
+    managertest::writeAudio(root + "/one.wav");
+    managertest::writeAudio(root + "/Two.wav");
+
+    std::optional<QCoro::Task<>> adding;
+    {
+        PoolGate gate(BackgroundPools::fileWork());
+        adding = manager.addImportedFiles({root + "/Two.wav", root + "/one.wav"}, library);
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(library->samples().isEmpty());
+        EXPECT_TRUE(library->rootItems().isEmpty());
+    }
+    QCoro::waitFor(std::move(*adding));
+    EXPECT_EQ(managertest::childNames(library, root), (QStringList{"one.wav", "Two.wav"}));
+    ASSERT_EQ(library->samples().size(), 2);
+    for (const SamplePtr& sample : library->samples()) {
+        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
+        EXPECT_EQ(sample->libraryURL(), root);
+    }
 }
 
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -127,8 +128,22 @@ TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
     settle(manager);
 }
 
+// Items made on a worker and not handed to the main thread would tell their changes to no view
+// and be torn down on a thread that has ended.
+bool allOnTheMainThread(const QList<FileSystemItemPtr>& items)
+{
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+    for (const FileSystemItemPtr& item : items) {
+        if (item->thread() != mainThread || (item->sample() && item->sample()->thread() != mainThread))
+            return false;
+        if (item->children() && !allOnTheMainThread(*item->children()))
+            return false;
+    }
+    return true;
+}
+
 // A new library's folder may hold tens of thousands of files: the window shows the library
-// scanning and runs on while the folder is listed.
+// scanning and runs on while the folder is listed and its items are made.
 TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
 {
     const QString samples = makeFolder("Samples", {"a.wav"});
@@ -148,11 +163,20 @@ TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
         EXPECT_EQ(added->scanPhase(), "Scanning files...");
         EXPECT_TRUE(added->samples().isEmpty());
         EXPECT_TRUE(added->rootItems().isEmpty());
+
+        // The listing is in; the samples and the tree are made on the pool as well.
+        gate.passOne();
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(added->isScanning());
+        EXPECT_TRUE(added->samples().isEmpty());
+        EXPECT_TRUE(added->rootItems().isEmpty());
     }
     QCoro::waitFor(std::move(*adding));
     const SampleLibraryPtr added = manager.libraries().at(1);
     EXPECT_EQ(added->samples().size(), 2);
     EXPECT_EQ(added->rootItems().size(), 2);
+    EXPECT_TRUE(allOnTheMainThread(added->rootItems()));
     EXPECT_TRUE(scanned(added));
     settle(manager);
 }

@@ -40,12 +40,17 @@ QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers
     QStringList files = co_await resolving;
     if (files.isEmpty())
         co_return files;
-    // Looked up in a set: a drop of thousands of files onto a large library.
-    QSet<QString> sampleURLs;
-    sampleURLs.reserve(samples.size());
-    for (const SamplePtr& sample : samples)
-        sampleURLs.insert(sample->url());
-    files.removeIf([&](const QString& file) { return sampleURLs.contains(file); });
+    // The dropped files go in the set, not the library's samples: a drop of a few files onto a
+    // library of 100,000 would otherwise hash every sample's location into a new set.
+    QSet<QString> ofTheLibrary;
+    {
+        const QSet<QString> dropped(files.cbegin(), files.cend());
+        for (const SamplePtr& sample : samples)
+            if (dropped.contains(sample->url()))
+                ofTheLibrary.insert(sample->url());
+    }
+    if (!ofTheLibrary.isEmpty())
+        files.removeIf([&](const QString& file) { return ofTheLibrary.contains(file); });
     if (!walk)
         co_return files;
     QCoro::Task<QStringList> walking = DroppedItems::audioFilesAmong(std::move(files));
