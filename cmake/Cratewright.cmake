@@ -43,14 +43,24 @@ function(cw_library name)
   if(compiled)
     add_library(${name} STATIC ${sources})
     cw_automoc(${name})
+    # The generated glue (signal bodies, property tables) gains nothing from full optimisation,
+    # which took a third of its compile time. The sanitizer build keeps -Og: its instrumented
+    # code compiles slower unoptimised.
+    get_target_property(automoc ${name} AUTOMOC)
+    if(automoc AND NOT CW_SANITIZE)
+      set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                  PROPERTIES COMPILE_OPTIONS -O1)
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     target_compile_options(${name} PRIVATE -Wall -Wextra)
-    # Compiled in batches of up to twenty-four files, a folder's shared templates are generated
-    # once per batch, and Qt's headers are parsed once per batch: half the time. File-local names must therefore differ between the files of a library (a
-    # file-local overload of another file may otherwise win quietly). GCC warns once a
-    # coroutine frame holds a file-local type and its file is in a batch.
-    cw_unity_batches(${name} "${compiled}" 24)
+    # Compiled in batches of up to forty-eight files, Qt's headers are parsed and the inline
+    # functions and templates a folder shares are generated once per batch: against batches of
+    # twenty-four, a third less CPU for the libraries under the sanitizers. File-local names must
+    # therefore differ between the files of a library (a file-local overload of another file may
+    # otherwise win quietly). GCC warns once a coroutine frame holds a file-local type and its
+    # file is in a batch.
+    cw_unity_batches(${name} "${compiled}" 48)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     if("Qt6::Widgets" IN_LIST ARG_DEPENDS)
       cw_use_pch(${name} widgets)

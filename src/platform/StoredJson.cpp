@@ -1,6 +1,7 @@
 #include "platform/StoredJson.h"
 
 #include "platform/UserDefaults.h"
+#include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
 

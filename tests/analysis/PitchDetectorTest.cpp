@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <nlohmann/json.hpp>
 
 namespace {
 

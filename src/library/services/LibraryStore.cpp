@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 
 #include <optional>
+#include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
 

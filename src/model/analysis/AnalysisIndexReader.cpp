@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <nlohmann/json.hpp>
 
 using nlohmann::json;
 

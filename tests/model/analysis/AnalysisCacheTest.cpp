@@ -17,6 +17,7 @@
 #include <future>
 #include <latch>
 #include <thread>
+#include <nlohmann/json.hpp>
 
 using namespace std::chrono_literals;
 

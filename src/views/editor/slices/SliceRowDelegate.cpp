@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double badgePaddingX = 4;
-constexpr double badgePaddingY = 2;
-constexpr double badgeRadius = 3;
+constexpr double sliceBadgePaddingX = 4;
+constexpr double sliceBadgePaddingY = 2;
+constexpr double sliceBadgeRadius = 3;
 
 QFont badgeFont()
 {
@@ -104,11 +104,11 @@ void SliceRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     if (slice->cueIndex) {
         const QString number = QString::number(*slice->cueIndex + 1);
         const QFontMetricsF metrics(badgeFont());
-        const QSizeF size(metrics.horizontalAdvance(number) + 2 * badgePaddingX, metrics.height() + 2 * badgePaddingY);
+        const QSizeF size(metrics.horizontalAdvance(number) + 2 * sliceBadgePaddingX, metrics.height() + 2 * sliceBadgePaddingY);
         const QRectF badge(l.badge.center().x() - size.width() / 2, l.badge.center().y() - size.height() / 2,
                            size.width(), size.height());
         QPainterPath shape;
-        shape.addRoundedRect(badge, badgeRadius, badgeRadius);
+        shape.addRoundedRect(badge, sliceBadgeRadius, sliceBadgeRadius);
         painter->fillPath(shape, colorFromName(QStringLiteral("yellow")));
         painter->setFont(badgeFont());
         painter->setPen(Qt::black);
