@@ -126,12 +126,12 @@ TEST(Sample, StatusIconFollowsTheStatusRules)
 TEST(Sample, NotifiesOnlyOnRealChanges)
 {
     const auto sample = Sample::create("/x/a.wav");
-    QSignalSpy cues(sample.get(), &Sample::cuePointsChanged);
-    QSignalSpy validation(sample.get(), &Sample::validationChanged);
-    QSignalSpy pitch(sample.get(), &Sample::pitchAnalysisChanged);
-    QSignalSpy rate(sample.get(), &Sample::sampleRateChanged);
-    QSignalSpy metadata(sample.get(), &Sample::metadataChanged);
-    QSignalSpy url(sample.get(), &Sample::urlChanged);
+    QSignalSpy cues(sample->notifier(), &SampleNotifier::cuePointsChanged);
+    QSignalSpy validation(sample->notifier(), &SampleNotifier::validationChanged);
+    QSignalSpy pitch(sample->notifier(), &SampleNotifier::pitchAnalysisChanged);
+    QSignalSpy rate(sample->notifier(), &SampleNotifier::sampleRateChanged);
+    QSignalSpy metadata(sample->notifier(), &SampleNotifier::metadataChanged);
+    QSignalSpy url(sample->notifier(), &SampleNotifier::urlChanged);
 
     const QList<CuePoint> list{{1, 100, QString("a"), 0.5, 1.0}};
     sample->setCuePoints(list);
