@@ -100,6 +100,15 @@ std::vector<size_t> inFinderOrder(const std::vector<Item>& items, NameOf nameOf)
     return order;
 }
 
+// The path is kept by its sample as long as the library is open: prefix + name would append
+// to a copy of the prefix and reserve nearly twice the length.
+QString exactConcatenation(const QString& prefix, const QString& name)
+{
+    QString path;
+    path.reserve(prefix.size() + name.size());
+    return path.append(prefix).append(name);
+}
+
 // One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
 // folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
 // are left out; among them, temporary files that an interrupted write of ours left behind are
@@ -147,7 +156,7 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         DirectoryEntry& entry = found[index].entry;
         // A name that is not valid UTF-8 is listed, under a path that reaches nothing: the one
         // it would be spelt with may be another file's.
-        entry.path = found[index].spellable ? prefix + found[index].name
+        entry.path = found[index].spellable ? exactConcatenation(prefix, found[index].name)
                                             : PathNames::unreachablePath(prefix.chopped(1), found[index].name);
         entries.append(std::move(entry));
     }
