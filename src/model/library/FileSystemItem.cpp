@@ -30,7 +30,7 @@ FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
 }
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
-    : url_(sample->url()), name_(sample->name()), isFolder_(false), sample_(sample)
+    : url_(sample->url()), name_(sample->name()), sample_(sample), isFolder_(false)
 {
 }
 
@@ -95,7 +95,7 @@ qint64 FileSystemItem::needsConversionCount()
 
 FileSystemItem::Tally FileSystemItem::tally(Count which)
 {
-    const std::optional<qint64>& cache = which == Count::samples ? cachedSampleCount_
+    const std::optional<qint64> cache = which == Count::samples ? cachedSampleCount_
         : which == Count::valid                                  ? cachedValidCount_
                                                                  : cachedNeedsConversionCount_;
     if (cache)

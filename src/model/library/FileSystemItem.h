@@ -4,6 +4,7 @@
 #include "model/library/MetadataFileType.h"
 #include "model/library/Sample.h"
 
+#include "platform/CompactOptional.h"
 #include "platform/MainThreadShared.h"
 
 #include <QList>
@@ -71,16 +72,17 @@ private:
     };
     Tally tally(Count which);
 
+    // Ordered and packed to keep the node small: a library holds one for every file.
     const QString url_;
     const QString name_;
-    const bool isFolder_;
     std::optional<QList<FileSystemItemPtr>> children_;
     SamplePtr sample_;
-    std::optional<MetadataFileType> metadataType_;
-    std::optional<qint64> cachedSampleCount_;
-    std::optional<qint64> cachedValidCount_;
-    std::optional<qint64> cachedNeedsConversionCount_;
+    CompactOptional<qint64> cachedSampleCount_;
+    CompactOptional<qint64> cachedValidCount_;
+    CompactOptional<qint64> cachedNeedsConversionCount_;
     std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
+    std::optional<MetadataFileType> metadataType_;
+    const bool isFolder_;
 };
 
 inline size_t qHash(const FileSystemItem& item, size_t seed = 0)

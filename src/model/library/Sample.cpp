@@ -207,11 +207,12 @@ QString Sample::statusIcon() const
 QString Sample::formattedDuration() const
 {
     // A length that is not finite or too large for whole seconds is shown as unknown.
-    if (!duration_ || !std::isfinite(*duration_) || std::fabs(*duration_) >= 9.2e18)
+    const std::optional<double> duration = duration_;
+    if (!duration || !std::isfinite(*duration) || std::fabs(*duration) >= 9.2e18)
         return QStringLiteral("--:--");
-    const double whole = std::trunc(*duration_);
+    const double whole = std::trunc(*duration);
     const auto seconds = static_cast<qint64>(whole);
-    const auto hundredths = static_cast<int>(std::trunc((*duration_ - whole) * 100));
+    const auto hundredths = static_cast<int>(std::trunc((*duration - whole) * 100));
     if (seconds < 60)
         return cformat("%lld.%02d", static_cast<long long>(seconds), hundredths);
     return cformat("%lld:%02d.%02d", static_cast<long long>(seconds / 60), static_cast<int>(seconds % 60),
@@ -221,17 +222,20 @@ QString Sample::formattedDuration() const
 QString Sample::formatDescription() const
 {
     QStringList parts;
-    if (sampleRate_ && std::isfinite(*sampleRate_) && std::fabs(*sampleRate_) < 9.2e21)
-        parts << QString::number(static_cast<qint64>(*sampleRate_ / 1000)) + QStringLiteral("kHz");
-    if (bitDepth_)
-        parts << QString::number(*bitDepth_) + QStringLiteral("-bit");
-    if (channelCount_) {
-        if (*channelCount_ == 1)
+    const std::optional<double> sampleRate = sampleRate_;
+    const std::optional<int> bitDepth = bitDepth_;
+    const std::optional<int> channelCount = channelCount_;
+    if (sampleRate && std::isfinite(*sampleRate) && std::fabs(*sampleRate) < 9.2e21)
+        parts << QString::number(static_cast<qint64>(*sampleRate / 1000)) + QStringLiteral("kHz");
+    if (bitDepth)
+        parts << QString::number(*bitDepth) + QStringLiteral("-bit");
+    if (channelCount) {
+        if (*channelCount == 1)
             parts << QStringLiteral("Mono");
-        else if (*channelCount_ == 2)
+        else if (*channelCount == 2)
             parts << QStringLiteral("Stereo");
         else
-            parts << QString::number(*channelCount_) + QStringLiteral("ch");
+            parts << QString::number(*channelCount) + QStringLiteral("ch");
     }
     return parts.join(QStringLiteral(" / "));
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "platform/CompactOptional.h"
 #include "platform/MainThreadShared.h"
 
 #include <memory>
@@ -96,23 +97,24 @@ public:
 private:
     static QUuid nextId();
 
+    // Ordered and packed to keep the record small: a library holds tens of thousands.
     const QUuid id_ = nextId();
     QString url_;
     const QString name_;
     const QString fileExtension_;
     std::optional<QString> libraryURL_;
-    std::optional<double> sampleRate_;
-    std::optional<int> bitDepth_;
-    std::optional<int> channelCount_;
-    std::optional<double> duration_;
-    std::optional<qint64> fileSize_;
-    std::optional<SampleValidation> validation_;
+    CompactOptional<double> sampleRate_;
+    CompactOptional<double> duration_;
+    CompactOptional<qint64> fileSize_;
+    CompactOptional<int> bitDepth_;
+    CompactOptional<int> channelCount_;
+    CompactOptional<float> startAmplitude_;
+    CompactOptional<float> endAmplitude_;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
+    std::optional<SampleValidation> validation_;
     QList<CuePoint> cuePoints_;
-    std::optional<float> startAmplitude_;
-    std::optional<float> endAmplitude_;
     std::optional<PitchAnalysis> pitchAnalysis_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
