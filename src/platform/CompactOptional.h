@@ -15,7 +15,11 @@ class CompactOptional {
     static_assert(std::is_integral_v<T> || std::is_same_v<T, float> || std::is_same_v<T, double>);
 
 public:
+    using value_type = T;
+
     CompactOptional() = default;
+    CompactOptional(std::nullopt_t) {}
+    CompactOptional(T value) : stored_(value) {}
     CompactOptional(const std::optional<T>& value) : stored_(value ? *value : absent()) {}
 
     std::optional<T> get() const
@@ -26,7 +30,16 @@ public:
     }
     operator std::optional<T>() const { return get(); }
 
+    // Read as a std::optional is (the value by copy).
+    bool has_value() const { return !isAbsent(stored_); }
+    explicit operator bool() const { return has_value(); }
+    T operator*() const { return stored_; }
+    T value_or(T otherwise) const { return has_value() ? stored_ : otherwise; }
+    void reset() { stored_ = absent(); }
+
     bool operator==(const std::optional<T>& other) const { return get() == other; }
+    bool operator==(const CompactOptional& other) const { return get() == other.get(); }
+    bool operator==(T other) const { return get() == other; }
 
 private:
     using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;

@@ -625,13 +625,21 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
             return true;
         }
         case EntryField::SampleRate:
-            return readDouble(entry.sampleRate);
+        case EntryField::Duration: {
+            std::optional<double> value;
+            if (!readDouble(value))
+                return false;
+            (field == EntryField::SampleRate ? entry.sampleRate : entry.duration) = value;
+            return true;
+        }
         case EntryField::BitDepth:
-            return readInt(entry.bitDepth);
-        case EntryField::ChannelCount:
-            return readInt(entry.channelCount);
-        case EntryField::Duration:
-            return readDouble(entry.duration);
+        case EntryField::ChannelCount: {
+            std::optional<int> value;
+            if (!readInt(value))
+                return false;
+            (field == EntryField::BitDepth ? entry.bitDepth : entry.channelCount) = value;
+            return true;
+        }
         case EntryField::StartAmplitude:
         case EntryField::EndAmplitude: {
             std::optional<double> level;
