@@ -533,8 +533,13 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
         if (field != Other && !firstSighting(seen, field))
             return false;
         switch (field) {
-        case Frequency:
-            return readDouble(pitch.frequency);
+        case Frequency: {
+            std::optional<double> value;
+            if (!readDouble(value))
+                return false;
+            pitch.frequency = value;
+            return true;
+        }
         case Note: {
             // A few dozen notes among thousands of entries: one string for each, found by its
             // bytes without converting them again.
