@@ -428,7 +428,8 @@ bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
     return true;
 }
 
-bool AnalysisIndexReader::readDouble(std::optional<double>& out)
+template <typename Optional>
+bool AnalysisIndexReader::readDouble(Optional& out)
 {
     if (peekNull())
         return true;
@@ -439,7 +440,8 @@ bool AnalysisIndexReader::readDouble(std::optional<double>& out)
     return true;
 }
 
-bool AnalysisIndexReader::readInt(std::optional<int>& out)
+template <typename Optional>
+bool AnalysisIndexReader::readInt(Optional& out)
 {
     if (peekNull())
         return true;
@@ -533,13 +535,8 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
         if (field != Other && !firstSighting(seen, field))
             return false;
         switch (field) {
-        case Frequency: {
-            std::optional<double> value;
-            if (!readDouble(value))
-                return false;
-            pitch.frequency = value;
-            return true;
-        }
+        case Frequency:
+            return readDouble(pitch.frequency);
         case Note: {
             // A few dozen notes among thousands of entries: one string for each, found by its
             // bytes without converting them again.
@@ -630,21 +627,13 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
             return true;
         }
         case EntryField::SampleRate:
-        case EntryField::Duration: {
-            std::optional<double> value;
-            if (!readDouble(value))
-                return false;
-            (field == EntryField::SampleRate ? entry.sampleRate : entry.duration) = value;
-            return true;
-        }
+            return readDouble(entry.sampleRate);
         case EntryField::BitDepth:
-        case EntryField::ChannelCount: {
-            std::optional<int> value;
-            if (!readInt(value))
-                return false;
-            (field == EntryField::BitDepth ? entry.bitDepth : entry.channelCount) = value;
-            return true;
-        }
+            return readInt(entry.bitDepth);
+        case EntryField::ChannelCount:
+            return readInt(entry.channelCount);
+        case EntryField::Duration:
+            return readDouble(entry.duration);
         case EntryField::StartAmplitude:
         case EntryField::EndAmplitude: {
             std::optional<double> level;
