@@ -8,8 +8,9 @@
 
 // An optional number in the number's own width, for records held by the hundred thousand, where
 // std::optional's flag and padding double a field. One value of the type stands for "absent":
-// the lowest integer (no size, count or depth takes it), or for floating point a signalling NaN with a payload no arithmetic
-// produces (NaN values themselves are kept). Compares exactly as the std::optional it holds.
+// the lowest integer (no size, count or depth takes it), or for floating point a signalling NaN
+// with a payload no arithmetic produces (NaN values themselves are kept). Compares exactly as
+// the std::optional it holds.
 template <typename T>
 class CompactOptional {
     static_assert(std::is_integral_v<T> || std::is_same_v<T, float> || std::is_same_v<T, double>);

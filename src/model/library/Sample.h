@@ -7,13 +7,13 @@
 #include "model/pitch/PitchAnalysis.h"
 #include "model/validation/SampleValidation.h"
 
+#include "platform/CompactOptional.h"
+#include "platform/MainThreadShared.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
-
-#include "platform/CompactOptional.h"
-#include "platform/MainThreadShared.h"
 
 #include <memory>
 #include <optional>
