@@ -4,14 +4,15 @@
 
 // Setters of observable properties: store the value and emit its change signal only when it
 // differs by the value's own equality (pointers by identity, lists element by element,
-// optionals absent == absent).
+// optionals absent == absent). A null object is a notifier not made yet: nobody listens.
 template <typename Object, typename Field, typename Value, typename Signal>
 bool setObservable(Object* object, Field& field, Value&& value, Signal signal)
 {
     if (field == value)
         return false;
     field = std::forward<Value>(value);
-    (object->*signal)();
+    if (object)
+        (object->*signal)();
     return true;
 }
 
@@ -20,5 +21,6 @@ template <typename Object, typename Field, typename Value, typename Signal>
 void setObservableAlways(Object* object, Field& field, Value&& value, Signal signal)
 {
     field = std::forward<Value>(value);
-    (object->*signal)();
+    if (object)
+        (object->*signal)();
 }

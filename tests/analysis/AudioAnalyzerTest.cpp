@@ -388,11 +388,11 @@ TEST_F(AnalyzerFixture, PublishesOnTheSampleAndNotifiesOnlyRealChanges)
     EXPECT_TRUE(sample->validation());
     EXPECT_TRUE(sample->pitchAnalysis());
 
-    QSignalSpy rate(sample.get(), &Sample::sampleRateChanged);
-    QSignalSpy cues(sample.get(), &Sample::cuePointsChanged);
-    QSignalSpy start(sample.get(), &Sample::startAmplitudeChanged);
-    QSignalSpy validation(sample.get(), &Sample::validationChanged);
-    QSignalSpy pitch(sample.get(), &Sample::pitchAnalysisChanged);
+    QSignalSpy rate(sample->notifier(), &SampleNotifier::sampleRateChanged);
+    QSignalSpy cues(sample->notifier(), &SampleNotifier::cuePointsChanged);
+    QSignalSpy start(sample->notifier(), &SampleNotifier::startAmplitudeChanged);
+    QSignalSpy validation(sample->notifier(), &SampleNotifier::validationChanged);
+    QSignalSpy pitch(sample->notifier(), &SampleNotifier::pitchAnalysisChanged);
     QCoro::waitFor(analyzer->analyze(sample, CollectionType::builtIn(BuiltInModule::generic)));
     EXPECT_EQ(rate.count(), 0);
     EXPECT_EQ(cues.count(), 0);

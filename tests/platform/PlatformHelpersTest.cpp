@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "platform/CompactOptional.h"
 #include "platform/FailureReport.h"
 #include "platform/FinderOrder.h"
 #include "platform/Observable.h"
@@ -8,6 +9,9 @@
 #include <QObject>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 TEST(Printf, RoundsAsC)
 {
@@ -47,6 +51,35 @@ TEST(Observable, NotifiesOnlyOnRealChange)
     EXPECT_EQ(c.changes, 1);
     setObservableAlways(&c, field, std::optional<int>{3}, &Counter::changed);
     EXPECT_EQ(c.changes, 2);
+}
+
+// Absent and every ordinary value, NaN and infinities included, come back as they went in and
+// compare as std::optional does (NaN equals nothing, not even itself).
+TEST(CompactOptional, KeepsWhatStdOptionalKeeps)
+{
+    for (const std::optional<double> value : {std::optional<double>(), std::optional(0.0), std::optional(-0.0),
+                                              std::optional(48000.0), std::optional(std::nan("")),
+                                              std::optional(-std::numeric_limits<double>::infinity()),
+                                              std::optional(std::numeric_limits<double>::signaling_NaN())}) {
+        const CompactOptional<double> stored(value);
+        ASSERT_EQ(stored.get().has_value(), value.has_value());
+        if (value) {
+            EXPECT_EQ(std::signbit(*stored.get()), std::signbit(*value));
+            EXPECT_EQ(std::isnan(*stored.get()), std::isnan(*value));
+        }
+        EXPECT_EQ(stored == value, value == value);
+    }
+    for (const std::optional<float> value : {std::optional<float>(), std::optional(0.5f), std::optional(std::nanf(""))}) {
+        const CompactOptional<float> stored(value);
+        EXPECT_EQ(stored.get().has_value(), value.has_value());
+        EXPECT_EQ(stored == value, value == value);
+    }
+    for (const std::optional<qint64> value : {std::optional<qint64>(), std::optional<qint64>(0),
+                                              std::optional<qint64>(-1),
+                                              std::optional(std::numeric_limits<qint64>::max())}) {
+        EXPECT_EQ(CompactOptional<qint64>(value).get(), value);
+    }
+    EXPECT_FALSE(CompactOptional<int>().get().has_value());
 }
 
 TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)

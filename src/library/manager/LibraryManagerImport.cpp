@@ -80,12 +80,11 @@ private:
 QCoro::Task<QList<SamplePtr>> transferSources(QList<QString> fileURLs)
 {
     QFuture<QList<SamplePtr>> making = QtConcurrent::run(&BackgroundPools::fileWork(), [fileURLs] {
-        LibraryScanner::ScannedFolder made;
-        made.samples.reserve(fileURLs.size());
+        QList<SamplePtr> made;
+        made.reserve(fileURLs.size());
         for (const QString& url : fileURLs)
-            made.samples.append(Sample::create(url));
-        LibraryScanner::handToMainThread(made);
-        return made.samples;
+            made.append(Sample::create(url));
+        return made;
     });
     co_return co_await making;
 }

@@ -63,6 +63,15 @@ bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
     return false;
 }
 
+// The path is kept by its sample as long as the library is open: prefix + name would append
+// to a copy of the prefix and reserve nearly twice the length.
+QString exactConcatenation(const QString& prefix, const QString& name)
+{
+    QString path;
+    path.reserve(prefix.size() + name.size());
+    return path.append(prefix).append(name);
+}
+
 // One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
 // folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
 // are left out; among them, temporary files that an interrupted write of ours left behind are
@@ -111,7 +120,7 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         DirectoryEntry& entry = found[index].entry;
         // A name that is not valid UTF-8 is listed, under a path that reaches nothing: the one
         // it would be spelt with may be another file's.
-        entry.path = found[index].spellable ? prefix + found[index].name
+        entry.path = found[index].spellable ? exactConcatenation(prefix, found[index].name)
                                             : PathNames::unreachablePath(prefix.chopped(1), found[index].name);
         entries.append(std::move(entry));
     }
@@ -234,7 +243,6 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
     LibraryScanner::ScannedFolder scanned;
     Walk walk{libraryURL, std::move(listings), scanned.samples};
     scanned.items = walk.folder(root);
-    LibraryScanner::handToMainThread(scanned);
     return scanned;
 }
 
@@ -296,28 +304,9 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackgroun
                 placed.items.append(FileSystemItem::create(sample));
             }
         }
-        handToMainThread(placed);
         return placed;
     });
     co_return co_await scanning;
-}
-
-void LibraryScanner::handToMainThread(const ScannedFolder& made)
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QThread* const mainThread = app->thread();
-    for (const SamplePtr& sample : made.samples)
-        sample->moveToThread(mainThread);
-    const auto handOver = [mainThread](const auto& self, const QList<FileSystemItemPtr>& items) -> void {
-        for (const FileSystemItemPtr& item : items) {
-            item->moveToThread(mainThread);
-            if (item->children())
-                self(self, *item->children());
-        }
-    };
-    handOver(handOver, made.items);
 }
 
 QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectType)

@@ -43,9 +43,6 @@ public:
     // Files and folders just placed in a library, made into items off the main thread: one item
     // for each, in their order, a folder's with everything in it as the walk lists it.
     static QCoro::Task<ScannedFolder> scanPlacedInBackground(QList<QString> urls, QString libraryURL);
-    // Items and samples made on a worker belong to the main thread: the worker that made them
-    // hands them over before it delivers them.
-    static void handToMainThread(const ScannedFolder& made);
 
     // Rebuilds the library's tree and samples, judges its structure, optionally detects and
     // stores its type, then analyses (collection) or loads cached results and hands the library

@@ -429,7 +429,8 @@ bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
     return true;
 }
 
-bool AnalysisIndexReader::readDouble(std::optional<double>& out)
+template <typename Optional>
+bool AnalysisIndexReader::readDouble(Optional& out)
 {
     if (peekNull())
         return true;
@@ -440,7 +441,8 @@ bool AnalysisIndexReader::readDouble(std::optional<double>& out)
     return true;
 }
 
-bool AnalysisIndexReader::readInt(std::optional<int>& out)
+template <typename Optional>
+bool AnalysisIndexReader::readInt(Optional& out)
 {
     if (peekNull())
         return true;

@@ -60,8 +60,11 @@ private:
     bool readPitch(PitchAnalysis& pitch);
     bool matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key);
     bool readKey(std::string& scratch, std::string_view& key);
-    bool readDouble(std::optional<double>& out);
-    bool readInt(std::optional<int>& out);
+    // Into a std::optional or a CompactOptional of the type.
+    template <typename Optional>
+    bool readDouble(Optional& out);
+    template <typename Optional>
+    bool readInt(Optional& out);
     bool readOptionalString(std::optional<QString>& out);
     void record(const QString& key, std::optional<CachedAnalysis> entry);
 

@@ -53,15 +53,15 @@ bool presentAndNotNull(const json& object, const char* key)
 }
 
 // An optional field: missing or null reads as absent, anything unreadable fails the entry.
-template <typename T, typename Read>
-bool readOptional(const json& object, const char* key, std::optional<T>& out, Read read)
+template <typename Optional, typename Read>
+bool readOptional(const json& object, const char* key, Optional& out, Read read)
 {
     if (!presentAndNotNull(object, key))
         return true;
     auto value = read(object.at(key));
     if (!value)
         return false;
-    out = static_cast<T>(*value);
+    out = static_cast<typename Optional::value_type>(*value);
     return true;
 }
 

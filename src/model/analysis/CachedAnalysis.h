@@ -2,6 +2,7 @@
 
 #include "model/cue/CuePoint.h"
 #include "model/pitch/PitchAnalysis.h"
+#include "platform/CompactOptional.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -29,14 +30,14 @@ struct CachedAnalysis {
     QString filePath;
     QDateTime modificationDate;
     // The file's size in bytes when it was measured; absent in entries written before it was kept.
-    std::optional<qint64> fileSize;
-    std::optional<double> sampleRate;
-    std::optional<int> bitDepth;
-    std::optional<int> channelCount;
-    std::optional<double> duration;
+    CompactOptional<qint64> fileSize;
+    CompactOptional<double> sampleRate;
+    CompactOptional<int> bitDepth;
+    CompactOptional<int> channelCount;
+    CompactOptional<double> duration;
     QList<CachedCuePoint> cuePoints;
-    std::optional<float> startAmplitude;
-    std::optional<float> endAmplitude;
+    CompactOptional<float> startAmplitude;
+    CompactOptional<float> endAmplitude;
     std::optional<PitchAnalysis> pitchAnalysis;
 
     // Edge levels and pitch are what a fresh measurement always tries to fill; without them

@@ -1,6 +1,5 @@
 #include "model/library/FileSystemItem.h"
 
-#include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
 
@@ -15,12 +14,12 @@ bool sameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b)
 
 FileSystemItemPtr FileSystemItem::create(const QString& url, bool isFolder)
 {
-    return makeMainThreadShared<FileSystemItem>(url, isFolder);
+    return std::make_shared<FileSystemItem>(url, isFolder);
 }
 
 FileSystemItemPtr FileSystemItem::create(const SamplePtr& sample)
 {
-    return makeMainThreadShared<FileSystemItem>(sample);
+    return std::make_shared<FileSystemItem>(sample);
 }
 
 FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
@@ -31,45 +30,52 @@ FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
 }
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
-    : url_(sample->url()), name_(sample->name()), isFolder_(false), sample_(sample)
+    : url_(sample->url()), name_(sample->name()), sample_(sample), isFolder_(false)
 {
+}
+
+FileSystemItemNotifier* FileSystemItem::notifier()
+{
+    if (!notifier_)
+        notifier_.reset(new FileSystemItemNotifier);
+    return notifier_.get();
 }
 
 void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& children)
 {
     const bool changed = !sameItems(children_, children);
     children_ = children;
-    if (changed)
-        emit childrenChanged();
+    if (changed && notifier_)
+        emit notifier_->childrenChanged();
 }
 
 void FileSystemItem::setSample(const SamplePtr& sample)
 {
     const bool changed = !sameSample(sample_, sample);
     sample_ = sample;
-    if (changed)
-        emit sampleChanged();
+    if (changed && notifier_)
+        emit notifier_->sampleChanged();
 }
 
 void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)
 {
-    setObservable(this, metadataType_, metadataType, &FileSystemItem::metadataTypeChanged);
+    setObservable(notifier_.get(), metadataType_, metadataType, &FileSystemItemNotifier::metadataTypeChanged);
 }
 
 void FileSystemItem::setCachedSampleCount(std::optional<qint64> count)
 {
-    setObservable(this, cachedSampleCount_, count, &FileSystemItem::cachedSampleCountChanged);
+    setObservable(notifier_.get(), cachedSampleCount_, count, &FileSystemItemNotifier::cachedSampleCountChanged);
 }
 
 void FileSystemItem::setCachedValidCount(std::optional<qint64> count)
 {
-    setObservable(this, cachedValidCount_, count, &FileSystemItem::cachedValidCountChanged);
+    setObservable(notifier_.get(), cachedValidCount_, count, &FileSystemItemNotifier::cachedValidCountChanged);
 }
 
 void FileSystemItem::setCachedNeedsConversionCount(std::optional<qint64> count)
 {
-    setObservable(this, cachedNeedsConversionCount_, count,
-                  &FileSystemItem::cachedNeedsConversionCountChanged);
+    setObservable(notifier_.get(), cachedNeedsConversionCount_, count,
+                  &FileSystemItemNotifier::cachedNeedsConversionCountChanged);
 }
 
 qint64 FileSystemItem::sampleCount()
@@ -89,7 +95,7 @@ qint64 FileSystemItem::needsConversionCount()
 
 FileSystemItem::Tally FileSystemItem::tally(Count which)
 {
-    const std::optional<qint64>& cache = which == Count::samples ? cachedSampleCount_
+    const std::optional<qint64> cache = which == Count::samples ? cachedSampleCount_
         : which == Count::valid                                  ? cachedValidCount_
                                                                  : cachedNeedsConversionCount_;
     if (cache)

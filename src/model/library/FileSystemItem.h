@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/library/FileSystemItemNotifier.h"
 #include "model/library/MetadataFileType.h"
 #include "model/library/Sample.h"
 
+#include "platform/CompactOptional.h"
+#include "platform/MainThreadShared.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -14,17 +17,22 @@ class FileSystemItem;
 using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
 
 // One node of a library's folder tree: a folder, an audio file or a module metadata file.
-// Main thread only. Identity is the path it was made for; a node never moves, it is replaced.
-class FileSystemItem : public QObject {
-    Q_OBJECT
-
+// A plain record, one for every file of a library. Main thread only. Identity is the path it
+// was made for; a node never moves, it is replaced.
+class FileSystemItem {
 public:
-    // The ways to make one: shared, and torn down on the main thread.
+    // The ways to make one: shared.
     static FileSystemItemPtr create(const QString& url, bool isFolder);
     static FileSystemItemPtr create(const SamplePtr& sample);
 
     FileSystemItem(const QString& url, bool isFolder);
     explicit FileSystemItem(const SamplePtr& sample);
+    FileSystemItem(const FileSystemItem&) = delete;
+    FileSystemItem& operator=(const FileSystemItem&) = delete;
+
+    // Its change signals, made on first use (main thread). Every setter below tells it of a
+    // change once it exists.
+    FileSystemItemNotifier* notifier();
 
     // The path it was made for.
     const QString& id() const { return url_; }
@@ -56,14 +64,6 @@ public:
 
     bool operator==(const FileSystemItem& other) const { return url_ == other.url_; }
 
-signals:
-    void childrenChanged();
-    void sampleChanged();
-    void metadataTypeChanged();
-    void cachedSampleCountChanged();
-    void cachedValidCountChanged();
-    void cachedNeedsConversionCountChanged();
-
 private:
     enum class Count { samples, valid, needsConversion };
     struct Tally {
@@ -72,15 +72,17 @@ private:
     };
     Tally tally(Count which);
 
+    // Ordered and packed to keep the node small: a library holds one for every file.
     const QString url_;
     const QString name_;
-    const bool isFolder_;
     std::optional<QList<FileSystemItemPtr>> children_;
     SamplePtr sample_;
+    CompactOptional<qint64> cachedSampleCount_;
+    CompactOptional<qint64> cachedValidCount_;
+    CompactOptional<qint64> cachedNeedsConversionCount_;
+    std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
     std::optional<MetadataFileType> metadataType_;
-    std::optional<qint64> cachedSampleCount_;
-    std::optional<qint64> cachedValidCount_;
-    std::optional<qint64> cachedNeedsConversionCount_;
+    const bool isFolder_;
 };
 
 inline size_t qHash(const FileSystemItem& item, size_t seed = 0)

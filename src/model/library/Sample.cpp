@@ -2,9 +2,8 @@
 
 #include "model/library/SampleChanges.h"
 
-#include "platform/MainThreadShared.h"
-#include "platform/PathNames.h"
 #include "platform/Observable.h"
+#include "platform/PathNames.h"
 #include "platform/Printf.h"
 
 #include <QFileInfo>
@@ -58,12 +57,12 @@ QUuid Sample::nextId()
 
 SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL)
 {
-    return makeMainThreadShared<Sample>(url, libraryURL);
+    return std::make_shared<Sample>(url, libraryURL);
 }
 
 SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize)
 {
-    return makeMainThreadShared<Sample>(url, libraryURL, knownFileSize);
+    return std::make_shared<Sample>(url, libraryURL, knownFileSize);
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
@@ -79,44 +78,51 @@ Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std
         setFileSize(info.size());
 }
 
+SampleNotifier* Sample::notifier()
+{
+    if (!notifier_)
+        notifier_.reset(new SampleNotifier);
+    return notifier_.get();
+}
+
 void Sample::setUrl(const QString& url)
 {
-    if (setObservable(this, url_, url, &Sample::urlChanged))
+    if (setObservable(notifier_.get(), url_, url, &SampleNotifier::urlChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
-    setObservable(this, libraryURL_, libraryURL, &Sample::libraryURLChanged);
+    setObservable(notifier_.get(), libraryURL_, libraryURL, &SampleNotifier::libraryURLChanged);
 }
 
 void Sample::setSampleRate(std::optional<double> sampleRate)
 {
-    if (setObservable(this, sampleRate_, sampleRate, &Sample::sampleRateChanged))
+    if (setObservable(notifier_.get(), sampleRate_, sampleRate, &SampleNotifier::sampleRateChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setBitDepth(std::optional<int> bitDepth)
 {
-    if (setObservable(this, bitDepth_, bitDepth, &Sample::bitDepthChanged))
+    if (setObservable(notifier_.get(), bitDepth_, bitDepth, &SampleNotifier::bitDepthChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setChannelCount(std::optional<int> channelCount)
 {
-    if (setObservable(this, channelCount_, channelCount, &Sample::channelCountChanged))
+    if (setObservable(notifier_.get(), channelCount_, channelCount, &SampleNotifier::channelCountChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setDuration(std::optional<double> duration)
 {
-    if (setObservable(this, duration_, duration, &Sample::durationChanged))
+    if (setObservable(notifier_.get(), duration_, duration, &SampleNotifier::durationChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setFileSize(std::optional<qint64> fileSize)
 {
-    if (setObservable(this, fileSize_, fileSize, &Sample::fileSizeChanged))
+    if (setObservable(notifier_.get(), fileSize_, fileSize, &SampleNotifier::fileSizeChanged))
         SampleChanges::shared().notify(this);
 }
 
@@ -124,40 +130,41 @@ void Sample::setValidation(const std::optional<SampleValidation>& validation)
 {
     validation_ = validation;
     status_ = sampleStatus(validation_);
-    emit validationChanged();
+    if (notifier_)
+        emit notifier_->validationChanged();
     SampleChanges::shared().notify(this);
 }
 
 void Sample::setIsAnalyzed(bool isAnalyzed)
 {
-    if (setObservable(this, isAnalyzed_, isAnalyzed, &Sample::isAnalyzedChanged))
+    if (setObservable(notifier_.get(), isAnalyzed_, isAnalyzed, &SampleNotifier::isAnalyzedChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setIsIgnored(bool isIgnored)
 {
-    if (setObservable(this, isIgnored_, isIgnored, &Sample::isIgnoredChanged))
+    if (setObservable(notifier_.get(), isIgnored_, isIgnored, &SampleNotifier::isIgnoredChanged))
         SampleChanges::shared().notify(this);
 }
 
 void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
 {
-    setObservable(this, cuePoints_, cuePoints, &Sample::cuePointsChanged);
+    setObservable(notifier_.get(), cuePoints_, cuePoints, &SampleNotifier::cuePointsChanged);
 }
 
 void Sample::setStartAmplitude(std::optional<float> amplitude)
 {
-    setObservable(this, startAmplitude_, amplitude, &Sample::startAmplitudeChanged);
+    setObservable(notifier_.get(), startAmplitude_, amplitude, &SampleNotifier::startAmplitudeChanged);
 }
 
 void Sample::setEndAmplitude(std::optional<float> amplitude)
 {
-    setObservable(this, endAmplitude_, amplitude, &Sample::endAmplitudeChanged);
+    setObservable(notifier_.get(), endAmplitude_, amplitude, &SampleNotifier::endAmplitudeChanged);
 }
 
 void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
 {
-    setObservableAlways(this, pitchAnalysis_, pitchAnalysis, &Sample::pitchAnalysisChanged);
+    setObservableAlways(notifier_.get(), pitchAnalysis_, pitchAnalysis, &SampleNotifier::pitchAnalysisChanged);
 }
 
 const std::optional<SampleMetadata>& Sample::metadata() const
@@ -171,12 +178,13 @@ void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
     if (this->metadata() == metadata)
         return;
     metadata_ = metadata ? std::make_unique<const std::optional<SampleMetadata>>(metadata) : nullptr;
-    emit metadataChanged();
+    if (notifier_)
+        emit notifier_->metadataChanged();
 }
 
 void Sample::setContentVersion(qint64 contentVersion)
 {
-    setObservable(this, contentVersion_, contentVersion, &Sample::contentVersionChanged);
+    setObservable(notifier_.get(), contentVersion_, contentVersion, &SampleNotifier::contentVersionChanged);
 }
 
 QString Sample::statusIcon() const
@@ -199,11 +207,12 @@ QString Sample::statusIcon() const
 QString Sample::formattedDuration() const
 {
     // A length that is not finite or too large for whole seconds is shown as unknown.
-    if (!duration_ || !std::isfinite(*duration_) || std::fabs(*duration_) >= 9.2e18)
+    const std::optional<double> duration = duration_;
+    if (!duration || !std::isfinite(*duration) || std::fabs(*duration) >= 9.2e18)
         return QStringLiteral("--:--");
-    const double whole = std::trunc(*duration_);
+    const double whole = std::trunc(*duration);
     const auto seconds = static_cast<qint64>(whole);
-    const auto hundredths = static_cast<int>(std::trunc((*duration_ - whole) * 100));
+    const auto hundredths = static_cast<int>(std::trunc((*duration - whole) * 100));
     if (seconds < 60)
         return cformat("%lld.%02d", static_cast<long long>(seconds), hundredths);
     return cformat("%lld:%02d.%02d", static_cast<long long>(seconds / 60), static_cast<int>(seconds % 60),
@@ -213,17 +222,20 @@ QString Sample::formattedDuration() const
 QString Sample::formatDescription() const
 {
     QStringList parts;
-    if (sampleRate_ && std::isfinite(*sampleRate_) && std::fabs(*sampleRate_) < 9.2e21)
-        parts << QString::number(static_cast<qint64>(*sampleRate_ / 1000)) + QStringLiteral("kHz");
-    if (bitDepth_)
-        parts << QString::number(*bitDepth_) + QStringLiteral("-bit");
-    if (channelCount_) {
-        if (*channelCount_ == 1)
+    const std::optional<double> sampleRate = sampleRate_;
+    const std::optional<int> bitDepth = bitDepth_;
+    const std::optional<int> channelCount = channelCount_;
+    if (sampleRate && std::isfinite(*sampleRate) && std::fabs(*sampleRate) < 9.2e21)
+        parts << QString::number(static_cast<qint64>(*sampleRate / 1000)) + QStringLiteral("kHz");
+    if (bitDepth)
+        parts << QString::number(*bitDepth) + QStringLiteral("-bit");
+    if (channelCount) {
+        if (*channelCount == 1)
             parts << QStringLiteral("Mono");
-        else if (*channelCount_ == 2)
+        else if (*channelCount == 2)
             parts << QStringLiteral("Stereo");
         else
-            parts << QString::number(*channelCount_) + QStringLiteral("ch");
+            parts << QString::number(*channelCount) + QStringLiteral("ch");
     }
     return parts.join(QStringLiteral(" / "));
 }

@@ -2,12 +2,15 @@
 
 #include "model/cue/CuePoint.h"
 #include "model/library/SampleMetadata.h"
+#include "model/library/SampleNotifier.h"
 #include "model/library/SampleStatus.h"
 #include "model/pitch/PitchAnalysis.h"
 #include "model/validation/SampleValidation.h"
 
+#include "platform/CompactOptional.h"
+#include "platform/MainThreadShared.h"
+
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -18,12 +21,11 @@
 class Sample;
 using SamplePtr = std::shared_ptr<Sample>;
 
-// One audio file of a library. Main thread only; identity is the id, fixed at creation.
-class Sample : public QObject {
-    Q_OBJECT
-
+// One audio file of a library: a plain record, tens of thousands to a library. Main thread
+// only; identity is the id, fixed at creation.
+class Sample {
 public:
-    // The way to make one: shared, and torn down on the main thread.
+    // The way to make one: shared.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL = std::nullopt);
     // The `fileExtension` a sample made for that path has.
     static QString fileExtensionOf(const QString& path);
@@ -37,6 +39,12 @@ public:
 
     Sample(const QString& url, const std::optional<QString>& libraryURL,
            std::optional<qint64> knownFileSize = std::nullopt);
+    Sample(const Sample&) = delete;
+    Sample& operator=(const Sample&) = delete;
+
+    // Its change signals, made on first use (main thread). Every setter below tells it of a
+    // change once it exists.
+    SampleNotifier* notifier();
 
     const QUuid& id() const { return id_; }
     const QString& name() const { return name_; }
@@ -86,48 +94,32 @@ public:
 
     bool operator==(const Sample& other) const { return id_ == other.id_; }
 
-signals:
-    void urlChanged();
-    void libraryURLChanged();
-    void sampleRateChanged();
-    void bitDepthChanged();
-    void channelCountChanged();
-    void durationChanged();
-    void fileSizeChanged();
-    void validationChanged();
-    void isAnalyzedChanged();
-    void isIgnoredChanged();
-    void cuePointsChanged();
-    void startAmplitudeChanged();
-    void endAmplitudeChanged();
-    void pitchAnalysisChanged();
-    void metadataChanged();
-    void contentVersionChanged();
-
 private:
     static QUuid nextId();
 
+    // Ordered and packed to keep the record small: a library holds tens of thousands.
     const QUuid id_ = nextId();
     QString url_;
     const QString name_;
     const QString fileExtension_;
     std::optional<QString> libraryURL_;
-    std::optional<double> sampleRate_;
-    std::optional<int> bitDepth_;
-    std::optional<int> channelCount_;
-    std::optional<double> duration_;
-    std::optional<qint64> fileSize_;
-    std::optional<SampleValidation> validation_;
+    CompactOptional<double> sampleRate_;
+    CompactOptional<double> duration_;
+    CompactOptional<qint64> fileSize_;
+    CompactOptional<int> bitDepth_;
+    CompactOptional<int> channelCount_;
+    CompactOptional<float> startAmplitude_;
+    CompactOptional<float> endAmplitude_;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
+    std::optional<SampleValidation> validation_;
     QList<CuePoint> cuePoints_;
-    std::optional<float> startAmplitude_;
-    std::optional<float> endAmplitude_;
     std::optional<PitchAnalysis> pitchAnalysis_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
     qint64 contentVersion_ = 0;
+    std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
 };
 
 inline size_t qHash(const Sample& sample, size_t seed = 0)

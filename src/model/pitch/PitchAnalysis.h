@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CompactOptional.h"
+
 #include <QString>
 
 #include <nlohmann/json_fwd.hpp>
@@ -9,9 +11,9 @@
 // Initial pitch and peak loudness of a sample. frequency, note and cents are present together
 // or absent together. Deliberately without equality: observers are told of every assignment.
 struct PitchAnalysis {
-    std::optional<double> frequency;
+    CompactOptional<double> frequency;
     std::optional<QString> note;
-    std::optional<int> cents;
+    CompactOptional<int> cents;
     double peakLoudnessDB = 0;
     double peakLoudnessLinear = 0;
 

@@ -23,7 +23,7 @@ void FolderTreeWatch::add(const QList<FileSystemItemPtr>& items, QObject* contex
     for (const FileSystemItemPtr& item : items) {
         if (!item || !item->isFolder())
             continue;
-        connections_ << QObject::connect(item.get(), &FileSystemItem::childrenChanged, context, changed);
+        connections_ << QObject::connect(item->notifier(), &FileSystemItemNotifier::childrenChanged, context, changed);
         if (item->children())
             add(*item->children(), context, changed);
     }

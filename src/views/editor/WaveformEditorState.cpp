@@ -41,9 +41,9 @@ void WaveformEditorState::connectSample()
     sampleConnections_.clear();
     if (!sample_)
         return;
-    const Sample* sample = sample_.get();
-    for (auto signal : {&Sample::urlChanged, &Sample::durationChanged, &Sample::sampleRateChanged,
-                        &Sample::cuePointsChanged, &Sample::contentVersionChanged})
+    SampleNotifier* sample = sample_->notifier();
+    for (auto signal : {&SampleNotifier::urlChanged, &SampleNotifier::durationChanged, &SampleNotifier::sampleRateChanged,
+                        &SampleNotifier::cuePointsChanged, &SampleNotifier::contentVersionChanged})
         sampleConnections_.append(connect(sample, signal, this, &WaveformEditorState::stateChanged));
 }
 

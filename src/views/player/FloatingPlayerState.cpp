@@ -44,8 +44,8 @@ void FloatingPlayerState::watchSample()
     sampleConnections_.clear();
     if (!sample_)
         return;
-    sampleConnections_ << connect(sample_.get(), &Sample::durationChanged, this, &FloatingPlayerState::changed)
-                       << connect(sample_.get(), &Sample::cuePointsChanged, this, &FloatingPlayerState::changed);
+    sampleConnections_ << connect(sample_->notifier(), &SampleNotifier::durationChanged, this, &FloatingPlayerState::changed)
+                       << connect(sample_->notifier(), &SampleNotifier::cuePointsChanged, this, &FloatingPlayerState::changed);
 }
 
 void FloatingPlayerState::setSample(SamplePtr sample)

@@ -33,10 +33,10 @@ void SamplePlayerState::watchSample()
     sampleConnections_.clear();
     if (!sample_)
         return;
-    Sample* sample = sample_.get();
-    sampleConnections_ << connect(sample, &Sample::durationChanged, this, &SamplePlayerState::changed)
-                       << connect(sample, &Sample::cuePointsChanged, this, &SamplePlayerState::changed)
-                       << connect(sample, &Sample::contentVersionChanged, this, [this] {
+    SampleNotifier* sample = sample_->notifier();
+    sampleConnections_ << connect(sample, &SampleNotifier::durationChanged, this, &SamplePlayerState::changed)
+                       << connect(sample, &SampleNotifier::cuePointsChanged, this, &SamplePlayerState::changed)
+                       << connect(sample, &SampleNotifier::contentVersionChanged, this, [this] {
                               if (isShown_ && loadedID_ != taskID())
                                   startLoading();
                           });

@@ -37,9 +37,9 @@ CopyToLibraryState::CopyToLibraryState(QList<SamplePtr> samples, LibraryManager&
     connect(options_, &SheetOptions::changed, this, &CopyToLibraryState::changed);
     // The preview follows the samples' values as the analysis fills them in.
     for (const SamplePtr& sample : samples_) {
-        Sample* s = sample.get();
-        for (auto signal : {&Sample::isAnalyzedChanged, &Sample::sampleRateChanged, &Sample::bitDepthChanged,
-                            &Sample::channelCountChanged, &Sample::durationChanged, &Sample::validationChanged})
+        SampleNotifier* s = sample->notifier();
+        for (auto signal : {&SampleNotifier::isAnalyzedChanged, &SampleNotifier::sampleRateChanged, &SampleNotifier::bitDepthChanged,
+                            &SampleNotifier::channelCountChanged, &SampleNotifier::durationChanged, &SampleNotifier::validationChanged})
             connect(s, signal, this, &CopyToLibraryState::changed);
     }
     connect(&libraryManager, &LibraryManager::librariesChanged, this, [this] {

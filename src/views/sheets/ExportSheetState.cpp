@@ -20,7 +20,7 @@ ExportSheetState::ExportSheetState(QList<SamplePtr> samples, CollectionType coll
     connect(options_, &SheetOptions::changed, this, &ExportSheetState::changed);
     connect(destinations_, &ExportDestinationState::changed, this, &ExportSheetState::changed);
     for (const SamplePtr& sample : samples_)
-        connect(sample.get(), &Sample::validationChanged, this, &ExportSheetState::changed);
+        connect(sample->notifier(), &SampleNotifier::validationChanged, this, &ExportSheetState::changed);
     for (auto signal : {&ExportManager::isExportingChanged, &ExportManager::exportProgressChanged,
                         &ExportManager::exportStatusChanged, &ExportManager::currentSampleChanged})
         connect(&exportManager, signal, this, &ExportSheetState::changed);

@@ -37,7 +37,7 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     QList<SamplePtr> order;
     for (const SamplePtr& sample : s + QList<SamplePtr>{other}) {
         const std::weak_ptr<Sample> weak = sample; // a strong capture would keep the sample alive forever
-        QObject::connect(sample.get(), &Sample::isAnalyzedChanged, [&order, weak] { order << weak.lock(); });
+        QObject::connect(sample->notifier(), &SampleNotifier::isAnalyzedChanged, [&order, weak] { order << weak.lock(); });
     }
 
     ASSERT_TRUE(manager.analysisScheduler().backgroundAnalysisTask());

@@ -171,9 +171,6 @@ TEST_F(ImportTest, AFolderIsCopiedAndListedOffTheMainThreadAndShownOnceOnDisk)
     EXPECT_EQ(names(result.imported), "Loops -> library ok");
     EXPECT_EQ(managertest::childNames(library, root + "/Loops"), (QStringList{"Deep/", "one.wav"}));
     ASSERT_EQ(library->samples().size(), 2);
-    // Made on a worker, they belong to the main thread once shown.
-    for (const SamplePtr& sample : library->samples())
-        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
 }
 
 // Tens of thousands of files may be placed at once: their samples and tree nodes are made on
@@ -195,10 +192,8 @@ TEST_F(ImportTest, placedFilesAreMadeIntoSamplesOffTheMainThread)
     QCoro::waitFor(std::move(*adding));
     EXPECT_EQ(managertest::childNames(library, root), (QStringList{"one.wav", "Two.wav"}));
     ASSERT_EQ(library->samples().size(), 2);
-    for (const SamplePtr& sample : library->samples()) {
-        EXPECT_EQ(sample->thread(), QCoreApplication::instance()->thread());
+    for (const SamplePtr& sample : library->samples())
         EXPECT_EQ(sample->libraryURL(), root);
-    }
 }
 
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)

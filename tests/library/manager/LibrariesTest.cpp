@@ -128,20 +128,6 @@ TEST_F(LibrariesTest, theFirstFolderBecomesTheSampleLibrary)
     settle(manager);
 }
 
-// Items made on a worker and not handed to the main thread would tell their changes to no view
-// and be torn down on a thread that has ended.
-bool allOnTheMainThread(const QList<FileSystemItemPtr>& items)
-{
-    QThread* const mainThread = QCoreApplication::instance()->thread();
-    for (const FileSystemItemPtr& item : items) {
-        if (item->thread() != mainThread || (item->sample() && item->sample()->thread() != mainThread))
-            return false;
-        if (item->children() && !allOnTheMainThread(*item->children()))
-            return false;
-    }
-    return true;
-}
-
 // A new library's folder may hold tens of thousands of files: the window shows the library
 // scanning and runs on while the folder is listed and its items are made.
 TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
@@ -176,7 +162,11 @@ TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
     const SampleLibraryPtr added = manager.libraries().at(1);
     EXPECT_EQ(added->samples().size(), 2);
     EXPECT_EQ(added->rootItems().size(), 2);
-    EXPECT_TRUE(allOnTheMainThread(added->rootItems()));
+    // Made on a worker, a sample still tells a view on the main thread of its changes.
+    const SamplePtr first = added->samples().first();
+    QSignalSpy ignored(first->notifier(), &SampleNotifier::isIgnoredChanged);
+    first->setIsIgnored(true);
+    EXPECT_EQ(ignored.count(), 1);
     EXPECT_TRUE(scanned(added));
     settle(manager);
 }

@@ -161,7 +161,7 @@ TEST_F(LibraryStoreTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent
 TEST_F(LibraryStoreTest, ignoringTogglesTheFlagAndTheStoredPath)
 {
     const SamplePtr kick = Sample::create("/lib/kick.wav", "/lib");
-    QSignalSpy flag(kick.get(), &Sample::isIgnoredChanged);
+    QSignalSpy flag(kick->notifier(), &SampleNotifier::isIgnoredChanged);
 
     store.toggleIgnored(kick);
     EXPECT_TRUE(kick->isIgnored());

@@ -50,7 +50,7 @@ TEST(LibraryTree, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
             children << FileSystemItem::create("/lib/Kit/Deep/" + name, false);
         auto deep = folder("/lib/Kit/Deep", children);
         QList<FileSystemItemPtr> roots{file("/lib/a.wav"), folder("/lib/Kit", {deep}), folder("/lib/Other")};
-        QSignalSpy spy(deep.get(), &FileSystemItem::childrenChanged);
+        QSignalSpy spy(deep->notifier(), &FileSystemItemNotifier::childrenChanged);
 
         LibraryTree::insertTreeItem(roots, FileSystemItem::create("/lib/Kit/Deep/" + c.inserted, false), "/lib/Kit/Deep");
         EXPECT_EQ(itemNames(deep->children()), c.expected);

@@ -80,7 +80,7 @@ TEST(FileSystemItem, CountsAreNotFrozenBeforeAnalysisFinishes)
     EXPECT_EQ(doneNode->cachedValidCount(), 1); // settled parts are still cached
 
     pending->setValidation(SampleValidation({VI::wrongBitDepth(24, 16)}));
-    QSignalSpy cached(folder.get(), &FileSystemItem::cachedNeedsConversionCountChanged);
+    QSignalSpy cached(folder->notifier(), &FileSystemItemNotifier::cachedNeedsConversionCountChanged);
     EXPECT_EQ(folder->validSampleCount(), 1);
     EXPECT_EQ(folder->needsConversionCount(), 1);
     EXPECT_EQ(cached.count(), 1);
@@ -103,9 +103,9 @@ TEST(FileSystemItem, ParentReusesCachedChildCounts)
 TEST(FileSystemItem, SettersNotifyOnlyOnChange)
 {
     const auto folder = FileSystemItem::create("/x", true);
-    QSignalSpy children(folder.get(), &FileSystemItem::childrenChanged);
-    QSignalSpy sample(folder.get(), &FileSystemItem::sampleChanged);
-    QSignalSpy metadata(folder.get(), &FileSystemItem::metadataTypeChanged);
+    QSignalSpy children(folder->notifier(), &FileSystemItemNotifier::childrenChanged);
+    QSignalSpy sample(folder->notifier(), &FileSystemItemNotifier::sampleChanged);
+    QSignalSpy metadata(folder->notifier(), &FileSystemItemNotifier::metadataTypeChanged);
 
     const auto a = FileSystemItem::create("/x/a", true);
     folder->setChildren(QList<FileSystemItemPtr>{a});

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -126,12 +127,12 @@ TEST(Sample, StatusIconFollowsTheStatusRules)
 TEST(Sample, NotifiesOnlyOnRealChanges)
 {
     const auto sample = Sample::create("/x/a.wav");
-    QSignalSpy cues(sample.get(), &Sample::cuePointsChanged);
-    QSignalSpy validation(sample.get(), &Sample::validationChanged);
-    QSignalSpy pitch(sample.get(), &Sample::pitchAnalysisChanged);
-    QSignalSpy rate(sample.get(), &Sample::sampleRateChanged);
-    QSignalSpy metadata(sample.get(), &Sample::metadataChanged);
-    QSignalSpy url(sample.get(), &Sample::urlChanged);
+    QSignalSpy cues(sample->notifier(), &SampleNotifier::cuePointsChanged);
+    QSignalSpy validation(sample->notifier(), &SampleNotifier::validationChanged);
+    QSignalSpy pitch(sample->notifier(), &SampleNotifier::pitchAnalysisChanged);
+    QSignalSpy rate(sample->notifier(), &SampleNotifier::sampleRateChanged);
+    QSignalSpy metadata(sample->notifier(), &SampleNotifier::metadataChanged);
+    QSignalSpy url(sample->notifier(), &SampleNotifier::urlChanged);
 
     const QList<CuePoint> list{{1, 100, QString("a"), 0.5, 1.0}};
     sample->setCuePoints(list);
@@ -165,6 +166,24 @@ TEST(Sample, NotifiesOnlyOnRealChanges)
     EXPECT_EQ(url.count(), 0);
     sample->setUrl("/y/a.wav");
     EXPECT_EQ(url.count(), 1);
+}
+
+// Samples are let go wherever their last holder is (a folder walk's worker): the notifier a view
+// connected to must still go down on the main thread, after the events already queued to it.
+TEST(Sample, NotifierOfASampleLetGoElsewhereEndsOnTheMainThread)
+{
+    auto sample = Sample::create("/x/a.wav");
+    SampleNotifier* notifier = sample->notifier();
+    QThread* endedOn = nullptr;
+    QObject::connect(notifier, &QObject::destroyed, [&endedOn] { endedOn = QThread::currentThread(); });
+    QSignalSpy destroyed(notifier, &QObject::destroyed);
+    QThread* worker = QThread::create([held = std::move(sample)]() mutable { held.reset(); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    delete worker;
+    EXPECT_EQ(endedOn, nullptr);
+    ASSERT_TRUE(destroyed.wait(10000));
+    EXPECT_EQ(endedOn, QThread::currentThread());
 }
 
 } // namespace

@@ -73,7 +73,7 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
     QList<QString> order;
     QObject context;
     for (const SamplePtr& s : {a, b, c})
-        QObject::connect(s.get(), &Sample::metadataChanged, &context, [&, s] {
+        QObject::connect(s->notifier(), &SampleNotifier::metadataChanged, &context, [&, s] {
             order.append(s->name());
             EXPECT_EQ(s->metadata(), stored(s));
             EXPECT_EQ(view.tagField()->text(), ""); // emptied before the writes

@@ -66,11 +66,11 @@ FolderInspector::FolderInspector(FileSystemItemPtr folder, SampleLibraryPtr libr
     layout->addStretch(1);
 
     refresh_ = new CoalescedRefresh([this] { refresh(); }, recountMilliseconds, this);
-    FileSystemItem* observed = folder_.get();
-    for (auto signal : {&FileSystemItem::cachedSampleCountChanged, &FileSystemItem::cachedValidCountChanged,
-                        &FileSystemItem::cachedNeedsConversionCountChanged})
+    FileSystemItemNotifier* observed = folder_->notifier();
+    for (auto signal : {&FileSystemItemNotifier::cachedSampleCountChanged, &FileSystemItemNotifier::cachedValidCountChanged,
+                        &FileSystemItemNotifier::cachedNeedsConversionCountChanged})
         connect(observed, signal, refresh_, &CoalescedRefresh::request);
-    connect(observed, &FileSystemItem::childrenChanged, this, [this] {
+    connect(observed, &FileSystemItemNotifier::childrenChanged, this, [this] {
         watchSamples();
         refresh_->request();
     });
@@ -83,7 +83,7 @@ void FolderInspector::watchSamples()
     delete sampleWatch_;
     sampleWatch_ = new QObject(this);
     forEachSample(*folder_, [this](Sample* sample) {
-        connect(sample, &Sample::validationChanged, sampleWatch_, [this] { refresh_->request(); });
+        connect(sample->notifier(), &SampleNotifier::validationChanged, sampleWatch_, [this] { refresh_->request(); });
     });
 }
 

@@ -83,7 +83,7 @@ void MetadataEditorState::followSampleMoves()
         return;
     // A move keeps the sample and carries its record in the store to the new path: the saves
     // that follow go there too.
-    sampleMoves_ = connect(sample_.get(), &Sample::urlChanged, this, [this] {
+    sampleMoves_ = connect(sample_->notifier(), &SampleNotifier::urlChanged, this, [this] {
         if (loaded_ && loaded_->sample == sample_)
             loaded_->path = sample_->url();
     });

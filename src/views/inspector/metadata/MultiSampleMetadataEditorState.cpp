@@ -27,7 +27,7 @@ MultiSampleMetadataEditorState::MultiSampleMetadataEditorState(QList<SamplePtr> 
     , samples_(std::move(samples))
 {
     for (const SamplePtr& sample : std::as_const(samples_))
-        connect(sample.get(), &Sample::metadataChanged, this, &MultiSampleMetadataEditorState::changed);
+        connect(sample->notifier(), &SampleNotifier::metadataChanged, this, &MultiSampleMetadataEditorState::changed);
 }
 
 MultiSampleMetadataEditorState::~MultiSampleMetadataEditorState() = default;

@@ -44,9 +44,9 @@ MultipleSamplesInspector::MultipleSamplesInspector(QList<SamplePtr> samples, Met
 
     refresh_ = new CoalescedRefresh([this] { refresh(); }, 0, this);
     for (const SamplePtr& sample : std::as_const(samples_))
-        for (auto signal : {&Sample::validationChanged, &Sample::isAnalyzedChanged, &Sample::fileSizeChanged,
-                            &Sample::durationChanged})
-            connect(sample.get(), signal, refresh_, &CoalescedRefresh::request);
+        for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged, &SampleNotifier::fileSizeChanged,
+                            &SampleNotifier::durationChanged})
+            connect(sample->notifier(), signal, refresh_, &CoalescedRefresh::request);
     refresh();
 }
 

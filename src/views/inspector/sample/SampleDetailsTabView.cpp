@@ -77,11 +77,11 @@ void SampleDetailsTabView::watchSample()
 {
     delete sampleWatch_;
     sampleWatch_ = new QObject(this);
-    Sample* observed = sample_.get();
-    for (auto signal : {&Sample::validationChanged, &Sample::isAnalyzedChanged, &Sample::sampleRateChanged,
-                        &Sample::bitDepthChanged, &Sample::channelCountChanged, &Sample::durationChanged,
-                        &Sample::cuePointsChanged, &Sample::pitchAnalysisChanged, &Sample::fileSizeChanged,
-                        &Sample::urlChanged})
+    SampleNotifier* observed = sample_->notifier();
+    for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged, &SampleNotifier::sampleRateChanged,
+                        &SampleNotifier::bitDepthChanged, &SampleNotifier::channelCountChanged, &SampleNotifier::durationChanged,
+                        &SampleNotifier::cuePointsChanged, &SampleNotifier::pitchAnalysisChanged, &SampleNotifier::fileSizeChanged,
+                        &SampleNotifier::urlChanged})
         connect(observed, signal, sampleWatch_, [this] { refresh_->request(); });
 }
 

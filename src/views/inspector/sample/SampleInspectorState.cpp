@@ -38,8 +38,8 @@ void SampleInspectorState::watchSample()
 {
     delete sampleWatch_;
     sampleWatch_ = new QObject(this);
-    for (auto signal : {&Sample::validationChanged, &Sample::isAnalyzedChanged})
-        connect(sample_.get(), signal, sampleWatch_, [this] { emit statusChanged(); });
+    for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged})
+        connect(sample_->notifier(), signal, sampleWatch_, [this] { emit statusChanged(); });
 }
 
 void SampleInspectorState::setSample(SamplePtr sample, SampleLibraryPtr library)

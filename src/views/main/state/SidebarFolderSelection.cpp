@@ -47,7 +47,7 @@ void SidebarFolderSelection::resolve()
                     break;
                 }
                 if (path.startsWith(item->id()) && path.at(item->id().size()) == u'/') {
-                    connections_.append(connect(item.get(), &FileSystemItem::childrenChanged, this, again));
+                    connections_.append(connect(item->notifier(), &FileSystemItemNotifier::childrenChanged, this, again));
                     next = &*item->children();
                     break;
                 }
