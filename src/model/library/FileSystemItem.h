@@ -17,8 +17,9 @@ class FileSystemItem;
 using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
 
 // One node of a library's folder tree: a folder, an audio file or a module metadata file.
-// A plain record, one for every file of a library. Main thread only. Identity is the path it
-// was made for; a node never moves, it is replaced.
+// A plain record, one for every file of a library. A worker may make it; once handed over, the
+// main thread alone uses it. Identity is the path it was made for; a node never moves, it is
+// replaced.
 class FileSystemItem {
 public:
     // The ways to make one: shared.

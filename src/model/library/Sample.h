@@ -21,8 +21,9 @@
 class Sample;
 using SamplePtr = std::shared_ptr<Sample>;
 
-// One audio file of a library: a plain record, tens of thousands to a library. Main thread
-// only; identity is the id, fixed at creation.
+// One audio file of a library: a plain record, tens of thousands to a library. A worker may
+// make it; once handed over, the main thread alone uses it. Identity is the id, fixed at
+// creation.
 class Sample {
 public:
     // The way to make one: shared.
