@@ -28,10 +28,11 @@ constexpr int kMaximumDepth = 256;
 constexpr qsizetype kMinimumPartBytes = 1 << 20;
 
 // The parts of a large index are read side by side at a start, when the window waits for them;
-// the pool is the decoder's own, so that painting never waits for it.
+// the pool is the decoder's own, so that painting never waits for it. Never destroyed, as the
+// shared pools: a load may still run while statics are torn down at exit.
 QThreadPool& decodingPool()
 {
-    static BackgroundPool pool;
+    static QThreadPool& pool = *new BackgroundPool;
     return pool;
 }
 
