@@ -3,6 +3,7 @@
 #include "analysis/FileMeasurement.h"
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
+#include "model/library/SampleChanges.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/PathNames.h"
@@ -510,8 +511,12 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
             *notes = {};
         });
     }
-    for (const CachedBatch& part : std::as_const(parts))
-        for (const CachedUpdate& update : part.updates)
-            publish(*samples.at(update.sampleIndex), update);
+    {
+        // One announcement for the library's results, not one for each field of each sample.
+        const SampleChanges::Batch batch;
+        for (const CachedBatch& part : std::as_const(parts))
+            for (const CachedUpdate& update : part.updates)
+                publish(*samples.at(update.sampleIndex), update);
+    }
     co_await indexing;
 }

@@ -169,6 +169,17 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
     }
 }
 
+qsizetype sampleCount(const QHash<QString, Listing>& listings)
+{
+    qsizetype count = 0;
+    for (const Listing& listing : listings)
+        if (listing)
+            count += std::count_if(listing->begin(), listing->end(), [](const DirectoryEntry& entry) {
+                return entry.kind == DirectoryEntry::Kind::sample;
+            });
+    return count;
+}
+
 struct ListedTree {
     QHash<QString, Listing> listings;
     std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup;
@@ -185,6 +196,7 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
         if (lookupType)
             listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
                 QList<AudioAnalyzer::SampleInfo> infos;
+                infos.reserve(sampleCount(listings));
                 appendSampleInfos(listings, root, libraryURL, infos);
                 return analyzer->lookUpCached(infos, *lookupType);
             });
@@ -198,51 +210,88 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
 
 struct Walk {
     const QString& libraryURL;
-    QHash<QString, Listing> listings;
+    const QHash<QString, Listing>& listings;
     QList<SamplePtr>& samples;
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
-        const Listing listing = listings.take(directory);
-        if (!listing)
+        const auto listing = listings.constFind(directory);
+        if (listing == listings.cend() || !*listing)
             return {};
         QList<FileSystemItemPtr> nodes;
-        nodes.reserve(listing->size());
-        for (const DirectoryEntry& entry : *listing) {
-            switch (entry.kind) {
-            case DirectoryEntry::Kind::folder: {
-                FileSystemItemPtr node = FileSystemItem::create(entry.path, true);
-                node->setChildren(folder(entry.path));
-                nodes.append(std::move(node));
-                break;
-            }
-            case DirectoryEntry::Kind::bankInfo: {
-                FileSystemItemPtr node = FileSystemItem::create(entry.path, false);
-                node->setMetadataType(MetadataFileType::squidBankInfo);
-                nodes.append(std::move(node));
-                break;
-            }
-            case DirectoryEntry::Kind::sample: {
-                SamplePtr sample = entry.state ? Sample::create(entry.path, libraryURL, entry.state->size)
-                                               : Sample::create(entry.path, libraryURL);
-                samples.append(sample);
-                nodes.append(FileSystemItem::create(sample));
-                break;
-            }
-            }
-        }
+        nodes.reserve((*listing)->size());
+        for (const DirectoryEntry& entry : **listing)
+            nodes.append(item(entry));
         return nodes;
+    }
+
+    FileSystemItemPtr item(const DirectoryEntry& entry)
+    {
+        switch (entry.kind) {
+        case DirectoryEntry::Kind::folder: {
+            FileSystemItemPtr node = FileSystemItem::create(entry.path, true);
+            node->setChildren(folder(entry.path));
+            return node;
+        }
+        case DirectoryEntry::Kind::bankInfo: {
+            FileSystemItemPtr node = FileSystemItem::create(entry.path, false);
+            node->setMetadataType(MetadataFileType::squidBankInfo);
+            return node;
+        }
+        case DirectoryEntry::Kind::sample:
+            break;
+        }
+        SamplePtr sample = entry.state ? Sample::create(entry.path, libraryURL, entry.state->size)
+                                       : Sample::create(entry.path, libraryURL);
+        samples.append(sample);
+        return FileSystemItem::create(sample);
     }
 };
 
 // Makes the items and samples of a listed tree: on a worker, so that the main thread only
-// installs them.
+// installs them. The root's folders are made side by side (a hundred thousand records took a
+// third of a second on one thread, and a start waits for them), each with its samples in a list
+// of its own, joined in the tree's order.
 LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
-                                        QHash<QString, Listing> listings)
+                                        const QHash<QString, Listing>& listings)
 {
     LibraryScanner::ScannedFolder scanned;
-    Walk walk{libraryURL, std::move(listings), scanned.samples};
-    scanned.items = walk.folder(root);
+    const auto top = listings.constFind(root);
+    if (top == listings.cend() || !*top)
+        return scanned;
+    const QList<DirectoryEntry>& entries = **top;
+    struct Part {
+        FileSystemItemPtr node;
+        QList<SamplePtr> samples;
+    };
+    std::vector<Part> parts(size_t(entries.size()));
+    std::vector<int> folders;
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].kind == DirectoryEntry::Kind::folder)
+            folders.push_back(i);
+    const auto makePart = [&](int i) {
+        Walk walk{libraryURL, listings, parts[size_t(i)].samples};
+        parts[size_t(i)].node = walk.item(entries[i]);
+    };
+    if (folders.size() > 1)
+        QtConcurrent::blockingMap(&BackgroundPools::folderListings(), folders, makePart);
+    else
+        std::for_each(folders.begin(), folders.end(), makePart);
+
+    qsizetype total = entries.size();
+    for (const Part& part : parts)
+        total += part.samples.size();
+    scanned.samples.reserve(total);
+    scanned.items.reserve(entries.size());
+    Walk walk{libraryURL, listings, scanned.samples};
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].kind != DirectoryEntry::Kind::folder) {
+            scanned.items.append(walk.item(entries[i]));
+            continue;
+        }
+        scanned.items.append(std::move(parts[size_t(i)].node));
+        scanned.samples.append(std::move(parts[size_t(i)].samples));
+    }
     return scanned;
 }
 
@@ -271,7 +320,8 @@ QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryU
                                                        QList<SamplePtr>& samples) const
 {
     const QString root = QDir::cleanPath(directoryURL);
-    Walk walk{libraryURL, listTree(root, Sample::audioExtensions()), samples};
+    const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
+    Walk walk{libraryURL, listings, samples};
     return walk.folder(root);
 }
 
@@ -294,7 +344,8 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackgroun
         for (const QString& url : urls) {
             if (QFileInfo(url).isDir()) {
                 const QString root = QDir::cleanPath(url);
-                Walk walk{libraryURL, listTree(root, Sample::audioExtensions()), placed.samples};
+                const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
+                Walk walk{libraryURL, listings, placed.samples};
                 FileSystemItemPtr node = FileSystemItem::create(url, true);
                 node->setChildren(walk.folder(root));
                 placed.items.append(std::move(node));

@@ -60,6 +60,13 @@ AnalysisCache::~AnalysisCache()
 
 void AnalysisCache::ensureLoaded()
 {
+    {
+        // Lookups side by side hold the shared lock while they read: the exclusive one, taken
+        // only to be told that the index is in, would queue each behind the others.
+        std::shared_lock lock(mutex_);
+        if (isLoaded_)
+            return;
+    }
     std::unique_lock lock(mutex_);
     for (;;) {
         if (isLoaded_)

@@ -1,7 +1,13 @@
 #include "model/analysis/AnalysisIndexReader.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/ReferenceDate.h"
 
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cstring>
@@ -17,6 +23,18 @@ namespace {
 
 // Beyond this the general parser, which has no such limit, takes the text.
 constexpr int kMaximumDepth = 256;
+
+// Below this a part is not worth a thread: some 2,000 entries.
+constexpr qsizetype kMinimumPartBytes = 1 << 20;
+
+// The parts of a large index are read side by side at a start, when the window waits for them;
+// the pool is the decoder's own, so that painting never waits for it. Never destroyed, as the
+// shared pools: a load may still run while statics are torn down at exit.
+QThreadPool& decodingPool()
+{
+    static QThreadPool& pool = *new BackgroundPool;
+    return pool;
+}
 
 bool isDigit(char c)
 {
@@ -686,34 +704,162 @@ void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysi
     }
 }
 
-bool AnalysisIndexReader::read(const QByteArray& bytes)
+bool AnalysisIndexReader::readMember()
+{
+    std::string scratch;
+    std::string_view keyBytes;
+    if (!readKey(scratch, keyBytes))
+        return false;
+    const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
+    const char* start = p_;
+    CachedAnalysis entry;
+    if (readEntry(entry, keyBytes, key)) {
+        record(key, std::move(entry));
+        return true;
+    }
+    p_ = start;
+    if (!skipValue(1))
+        return false;
+    const json tree = json::parse(start, p_, nullptr, false);
+    if (tree.is_discarded())
+        return false;
+    record(key, CachedAnalysis::fromJson(tree));
+    return true;
+}
+
+AnalysisIndexReader::Members AnalysisIndexReader::readMembers(const char* stop)
+{
+    for (;;) {
+        if (p_ >= stop)
+            return Members::Stopped;
+        if (!readMember())
+            return Members::Failed;
+        skipWhitespace();
+        if (consume(',')) {
+            skipWhitespace();
+            continue;
+        }
+        return consume('}') ? Members::Closed : Members::Failed;
+    }
+}
+
+std::vector<const char*> AnalysisIndexReader::splitPoints(const char* first, int parts) const
+{
+    // The program writes an entry's object and then the next key and its object with nothing
+    // between: "}," a key in quotes, ":{". The same bytes may stand inside an entry or a string,
+    // so a point found here is only a guess, which the part before it confirms or refutes.
+    const auto beginsMember = [this](const char* quote) {
+        for (const char* c = quote + 1; c < end_; ++c) {
+            if (*c == '\\')
+                ++c;
+            else if (*c == '"')
+                return end_ - c > 2 && c[1] == ':' && c[2] == '{';
+        }
+        return false;
+    };
+    std::vector<const char*> starts{first};
+    const std::string_view text(first, static_cast<std::size_t>(end_ - first));
+    for (int k = 1; k < parts; ++k) {
+        std::size_t from = std::max(text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(k),
+                                    static_cast<std::size_t>(starts.back() - first) + 1);
+        for (;;) {
+            const std::size_t found = text.find("},\"", from);
+            if (found == std::string_view::npos)
+                return starts;
+            if (beginsMember(first + found + 2)) {
+                starts.push_back(first + found + 2);
+                break;
+            }
+            from = found + 1;
+        }
+    }
+    return starts;
+}
+
+bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
+{
+    const std::size_t count = starts.size();
+    std::vector<AnalysisIndexReader> readers(count);
+    std::vector<char> fitted(count, false); // not vector<bool>: each part writes its own
+    const auto readPart = [&](std::size_t i) {
+        AnalysisIndexReader& reader = readers[i];
+        reader.p_ = starts[i];
+        reader.end_ = end_;
+        reader.entries_.reserve(((i + 1 < count ? starts[i + 1] : end_) - starts[i]) / 400);
+        if (i + 1 < count) {
+            // Each part ends exactly where the next begins, or the next began inside an entry.
+            fitted[i] = reader.readMembers(starts[i + 1]) == Members::Stopped && reader.p_ == starts[i + 1];
+        } else if (reader.readMembers(end_) == Members::Closed) {
+            reader.skipWhitespace();
+            fitted[i] = reader.p_ == end_;
+        }
+    };
+    QList<QFuture<void>> others;
+    for (std::size_t i = 1; i < count; ++i)
+        others.append(QtConcurrent::run(&decodingPool(), readPart, i));
+    readPart(0);
+    for (QFuture<void>& other : others)
+        other.waitForFinished();
+    if (std::find(fitted.begin(), fitted.end(), char(false)) != fitted.end())
+        return false;
+    partsRead_ = int(count);
+
+    // In the order of the text, so that a later entry of a key replaces an earlier one as in a
+    // single pass.
+    entries_ = std::move(readers[0].entries_);
+    failed_ = std::move(readers[0].failed_);
+    qsizetype total = 0;
+    for (const AnalysisIndexReader& reader : readers)
+        total += reader.entries_.size();
+    entries_.reserve(total);
+    for (std::size_t i = 1; i < count; ++i) {
+        for (const QString& key : std::as_const(readers[i].failed_)) {
+            entries_.remove(key);
+            failed_.insert(key);
+        }
+        for (auto it = readers[i].entries_.begin(); it != readers[i].entries_.end(); ++it) {
+            entries_.emplace(it.key(), std::move(it.value()));
+            if (!failed_.isEmpty())
+                failed_.remove(it.key());
+        }
+    }
+    return true;
+}
+
+bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
 {
     p_ = bytes.constData();
     end_ = p_ + bytes.size();
     entries_.clear();
     failed_.clear();
+    partsRead_ = 1;
+    skipWhitespace();
+    if (!consume('{'))
+        return false;
+    skipWhitespace();
+    if (consume('}')) {
+        skipWhitespace();
+        return p_ == end_;
+    }
+    const char* first = p_;
+    if (parts == 0)
+        parts = int(std::clamp<qsizetype>(bytes.size() / kMinimumPartBytes, 1, QThread::idealThreadCount()));
+    if (parts > 1) {
+        const std::vector<const char*> starts = splitPoints(first, parts);
+        if (starts.size() > 1 && readSplit(starts))
+            return true;
+        // A guess fell inside an entry, or the text is not what the program writes: one pass
+        // decides.
+        entries_.clear();
+        failed_.clear();
+        p_ = first;
+    }
     // Entries the program writes take some 400 bytes or more: one growth at most.
     entries_.reserve(bytes.size() / 400);
+    if (readMembers(end_) != Members::Closed)
+        return false;
     skipWhitespace();
-    const bool read = readObject([&](std::string_view keyBytes) {
-        const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
-        const char* start = p_;
-        CachedAnalysis entry;
-        if (readEntry(entry, keyBytes, key)) {
-            record(key, std::move(entry));
-            return true;
-        }
-        p_ = start;
-        if (!skipValue(1))
-            return false;
-        const json tree = json::parse(start, p_, nullptr, false);
-        if (tree.is_discarded())
-            return false;
-        record(key, CachedAnalysis::fromJson(tree));
-        return true;
-    });
-    skipWhitespace();
-    return read && p_ == end_;
+    return p_ == end_;
 }
 
 std::optional<AnalysisMap> AnalysisIndexReader::result()

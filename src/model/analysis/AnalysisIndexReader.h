@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <vector>
 #include <string_view>
 
 // Reads the index in the form the program writes it, filling entries straight from the text
@@ -18,10 +19,14 @@
 // CachedAnalysis::fromJson, so the outcome is always that of the general path.
 class AnalysisIndexReader {
 public:
-    bool read(const QByteArray& bytes);
+    // A large index is read in parts side by side (parts 0: as the size and the cores allow),
+    // each starting at an entry; the outcome is that of a single pass.
+    bool read(const QByteArray& bytes, int parts = 0);
     // After a successful read: absent when an entry could not be read and no later entry of the
     // same key replaced it.
     std::optional<AnalysisMap> result();
+    // How many parts the last read took: 1 when it read the text in one pass.
+    int partsRead() const { return partsRead_; }
 
 private:
     struct Number {
@@ -38,6 +43,15 @@ private:
         std::string_view raw; // between the quotes
         bool escaped = false;
     };
+
+    enum class Members { Stopped, Closed, Failed };
+
+    bool readMember();
+    // The index's members from p_ on, up to the first that begins at or after stop, or up to
+    // and including the closing brace.
+    Members readMembers(const char* stop);
+    std::vector<const char*> splitPoints(const char* first, int parts) const;
+    bool readSplit(const std::vector<const char*>& starts);
 
     void skipWhitespace();
     void skipPlainBytes();
@@ -68,6 +82,7 @@ private:
     bool readOptionalString(std::optional<QString>& out);
     void record(const QString& key, std::optional<CachedAnalysis> entry);
 
+    int partsRead_ = 1;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     AnalysisMap entries_;

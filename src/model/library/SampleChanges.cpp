@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <utility>
+
 SampleChanges& SampleChanges::shared()
 {
     // Lives as long as the process, on the main thread even when a folder walk on a worker
@@ -16,10 +18,41 @@ SampleChanges& SampleChanges::shared()
     return *instance;
 }
 
-void SampleChanges::notify(Sample* sample)
+namespace {
+
+bool onMainThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread())
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+void SampleChanges::notify(Sample* sample)
+{
+    if (!onMainThread())
         return;
+    if (openBatches_ > 0) {
+        // A sample's fields are set one after another: one entry for them all.
+        if (batched_.isEmpty() || batched_.constLast() != sample)
+            batched_.append(sample);
+        return;
+    }
     emit sampleChanged(sample);
+}
+
+SampleChanges::Batch::Batch()
+    : counted_(onMainThread())
+{
+    if (counted_)
+        ++shared().openBatches_;
+}
+
+SampleChanges::Batch::~Batch()
+{
+    if (!counted_)
+        return;
+    SampleChanges& changes = shared();
+    if (--changes.openBatches_ == 0 && !changes.batched_.isEmpty())
+        emit changes.samplesChanged(std::exchange(changes.batched_, {}));
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QObject>
+#include "model/library/Sample.h"
 
-class Sample;
+#include <QList>
+#include <QObject>
 
 // One signal for a change to any sample's shown state (location, format, length, size,
 // validation, analysed and ignored flags). A view over tens of thousands of samples listens
@@ -12,12 +13,30 @@ class Sample;
 class SampleChanges : public QObject {
     Q_OBJECT
 public:
+    // While one is open on the main thread, changes are gathered and announced together when the
+    // outermost closes (results for a whole library are published at once).
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        bool counted_ = false;
+    };
+
     static SampleChanges& shared();
     void notify(Sample* sample);
 
 signals:
     void sampleChanged(Sample* sample);
+    // A batch's changes: each changed sample, once for each run of changes to it.
+    void samplesChanged(const QList<Sample*>& samples);
 
 private:
     SampleChanges() = default;
+
+    int openBatches_ = 0;
+    QList<Sample*> batched_;
 };

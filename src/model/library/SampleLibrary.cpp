@@ -30,6 +30,10 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
     }
     setCollectionType(collectionType);
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleLibrary::sampleDidChange);
+    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this](const QList<Sample*>& samples) {
+        for (Sample* sample : samples)
+            sampleDidChange(sample);
+    });
 }
 
 void SampleLibrary::setName(const QString& name)

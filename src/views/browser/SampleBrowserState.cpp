@@ -77,6 +77,7 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     // Whatever opens or closes a rename, the row shows it.
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserState::sampleDidChange);
+    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this] { sampleDidChange(nullptr); });
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
     connect(&loads_, &FilterLoads::cachesChanged, this, [this] {

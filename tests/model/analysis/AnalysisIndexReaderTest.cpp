@@ -85,6 +85,18 @@ QByteArray sampleIndex()
                                 {QStringLiteral("/Lib/moved.raw"), moved}});
 }
 
+// Read in parts side by side, the text gives what one pass gives, or is declined as by one pass.
+void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
+{
+    AnalysisIndexReader split;
+    AnalysisIndexReader single;
+    const bool splitRead = split.read(bytes, parts);
+    ASSERT_EQ(splitRead, single.read(bytes, 1)) << parts << " parts: " << bytes.toStdString();
+    if (splitRead) {
+        EXPECT_EQ(canonical(split.result()), canonical(single.result())) << parts << " parts: " << bytes.toStdString();
+    }
+}
+
 } // namespace
 
 TEST(AnalysisIndexReader, ReadsTheProgramsOwnIndexDirectlyAndExactly)
@@ -223,4 +235,59 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnDamagedIndexes)
     const QByteArray firstEntry = bytes.mid(1, second - 1);
     expectSameAsReference("{" + firstEntry + "," + bytes.mid(1));
     expectSameAsReference(bytes.chopped(1) + "," + firstEntry + "}");
+}
+
+TEST(AnalysisIndexReader, ReadsALargeIndexInPartsAsOnePassWould)
+{
+    // Entries whose own objects and strings hold what a split looks for ("}," and a quote,
+    // "}," a key and ":{"), so that guessed split points fall inside entries too.
+    AnalysisMap entries;
+    for (int i = 0; i < 300; ++i) {
+        CachedAnalysis entry;
+        entry.filePath = QStringLiteral("/Lib/%1},\"x\":{.wav").arg(i);
+        entry.modificationDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + i, QTimeZone::utc());
+        entry.duration = 0.5 + i;
+        if (i % 3 != 0) {
+            PitchAnalysis pitch;
+            pitch.peakLoudnessDB = -6;
+            pitch.peakLoudnessLinear = 0.5;
+            pitch.note = QStringLiteral("A4");
+            entry.pitchAnalysis = pitch;
+        }
+        if (i % 5 == 0)
+            entry.cuePoints = {{1, 10, 0.1, 0.2, QStringLiteral("a},\"b\":{")}};
+        entries.insert(i % 7 == 0 ? entry.filePath : QStringLiteral("/Key %1},\"\":{").arg(i), entry);
+    }
+    const QByteArray bytes = encodeAnalysisIndex(entries);
+    for (int parts = 2; parts <= 9; ++parts) {
+        AnalysisIndexReader reader;
+        ASSERT_TRUE(reader.read(bytes, parts));
+        EXPECT_EQ(reader.partsRead(), parts);
+        EXPECT_EQ(canonical(reader.result()), bytes);
+    }
+
+    // A key repeated across parts: the later entry wins, and an unreadable later one fails the
+    // index, unless a still later one replaces it.
+    const QByteArray first = encodeAnalysisIndex({{entries.begin().key(), entries.begin().value()}}).mid(1).chopped(1);
+    const QByteArray unreadable = R"("/Key 1},\"\":{":[])";
+    ASSERT_TRUE(bytes.contains(unreadable.chopped(2)));
+    for (const QByteArray& text : {"{" + first + "," + bytes.mid(1), bytes.chopped(1) + "," + first + "}",
+                                   bytes.chopped(1) + "," + unreadable + "}",
+                                   "{" + unreadable + "," + bytes.mid(1)}) {
+        for (int parts : {2, 3, 8})
+            expectSplitSameAsSinglePass(text, parts);
+    }
+
+    // Damaged anywhere: declined or read as one pass reads it.
+    const QByteArray small = sampleIndex();
+    const char replacements[] = {'"', '\\', '{', '}', ',', ':', 'x'};
+    for (qsizetype offset = 0; offset < small.size(); ++offset) {
+        for (char replacement : replacements) {
+            QByteArray changed = small;
+            changed[offset] = replacement;
+            expectSplitSameAsSinglePass(changed, 3);
+        }
+    }
+    for (qsizetype length = 0; length < small.size(); ++length)
+        expectSplitSameAsSinglePass(small.left(length), 2);
 }

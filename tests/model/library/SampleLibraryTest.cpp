@@ -1,5 +1,7 @@
 #include "model/library/SampleLibrary.h"
 
+#include "model/library/SampleChanges.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -159,4 +161,31 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1}));
     QCoreApplication::processEvents();
     EXPECT_EQ(batches.count(), 0);
+
+    // Results published for a whole library at once are announced once, when the batch closes,
+    // and still reach the library's rows.
+    QSignalSpy announced(&SampleChanges::shared(), &SampleChanges::samplesChanged);
+    QSignalSpy single(&SampleChanges::shared(), &SampleChanges::sampleChanged);
+    {
+        const SampleChanges::Batch batch;
+        {
+            const SampleChanges::Batch inner;
+            samples[2]->setDuration(1.0);
+            samples[2]->setIsAnalyzed(true);
+        }
+        samples[1]->setDuration(1.0);
+        EXPECT_EQ(announced.count(), 0);
+    }
+    EXPECT_EQ(single.count(), 0);
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.takeFirst().at(0).value<QList<Sample*>>(), QList<Sample*>({samples[2].get(), samples[1].get()}));
+    library->setSamples(samples);
+    samples[3]->setDuration(1.0);
+    {
+        const SampleChanges::Batch batch;
+        samples[0]->setDuration(1.0);
+        samples[2]->setDuration(2.0);
+    }
+    ASSERT_TRUE(batches.wait(5000));
+    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 2, 3}));
 }
