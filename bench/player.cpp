@@ -5,7 +5,8 @@
 // of the compact player during playback, and what position polling costs while they are
 // shown. Run by hand: build/bench/bench_player [--sink] [--polling]
 //   --sink     also measures through the machine's real sound device.
-//   --polling  measures only what playing and standing cost a core (for profiling it).
+//   --polling  measures only what playing and standing cost a core (for profiling it); with
+//              --sink, also what playing through the real sound device costs with no view shown.
 
 #include "BenchSupport.h"
 
@@ -357,6 +358,46 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     player.stop();
 }
 
+// What playing through the machine's real sound device costs with no view shown: the output's
+// own progress reports (end detection, loop re-queue) and the device's pulls, decoding included.
+void measureSinkPolling(const SamplePtr& sample)
+{
+    int reports = 0;
+    AudioPlayer player([&reports] {
+        auto output = std::make_unique<SinkAudioOutput>();
+        QObject::connect(output.get(), &AudioOutput::progressed, [&reports] { ++reports; });
+        return output;
+    });
+    player.setSlicePlaybackMode(SlicePlaybackMode::loop);
+    auto share = [&](const char* what, const std::function<void()>& start) {
+        start();
+        if (!player.isPlaying()) {
+            std::printf("  %-58s no sound device\n", what);
+            return;
+        }
+        // Past the device's start, whose first pulls come in a burst.
+        QEventLoop settle;
+        QTimer::singleShot(500, &settle, &QEventLoop::quit);
+        settle.exec();
+        const double cpu = bench::cpuSeconds(RUSAGE_SELF);
+        reports = 0;
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double seconds = double(wall.elapsed()) / 1000.0;
+        std::printf("  %-58s %6.2f %%  %5.1f progress reports/s\n", what,
+                    100.0 * (bench::cpuSeconds(RUSAGE_SELF) - cpu) / seconds, reports / seconds);
+        player.stop();
+    };
+    std::printf("real sound device, no view shown (5 s each, whole process):\n");
+    share("looping the whole file", [&] { player.play(sample); });
+    share("looping a 0.5 s slice", [&] { player.playSlice(sample, 60.0, 60.5); });
+    share("looping a 50 ms slice", [&] { player.playSlice(sample, 60.0, 60.05); });
+    std::fflush(stdout);
+}
+
 int run(int argc, char** argv)
 {
     // The views are measured off screen unless a display is there.
@@ -376,6 +417,8 @@ int run(int argc, char** argv)
     const SamplePtr sample = Sample::create(path);
     if (app.arguments().contains("--polling")) {
         measurePolling(sample, dir.path() + "/WaveformCache");
+        if (withSink)
+            measureSinkPolling(sample);
         return 0;
     }
 
@@ -419,6 +462,8 @@ int run(int argc, char** argv)
         report("real sound device", true);
     measureViews(sample, dir.path() + "/WaveformCache", withSink);
     measurePolling(sample, dir.path() + "/WaveformCache");
+    if (withSink)
+        measureSinkPolling(sample);
     bench::printMachine("at the end");
     return 0;
 }

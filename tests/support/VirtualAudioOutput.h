@@ -21,12 +21,15 @@ public:
     void resume() override;
     bool isActive() const override { return source_ != nullptr; }
     qint64 playedFrames() const override { return played_; }
+    void replanProgress() override { ++replanCount_; }
 
     // Lets the device clock run for `frames` frames; returns how many the source delivered.
     qint64 advance(qint64 frames);
     const OutputFormat& format() const { return format_; }
     bool isSuspended() const { return suspended_; }
     int startCount() const { return startCount_; }
+    // How often the source said its next due point may have moved.
+    int replanCount() const { return replanCount_; }
     // Every frame handed over, across restarts (interleaved); may be shared between outputs.
     const std::vector<float>& heard() const { return *heard_; }
     void shareHeard(std::shared_ptr<std::vector<float>> log) { heard_ = std::move(log); }
@@ -40,6 +43,7 @@ private:
     qint64 played_ = 0;
     bool suspended_ = false;
     int startCount_ = 0;
+    int replanCount_ = 0;
     std::shared_ptr<std::vector<float>> heard_ = std::make_shared<std::vector<float>>();
 };
 

@@ -5,11 +5,21 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What the player hands to an output: 32-bit float frames, channels interleaved.
 struct OutputFormat {
     int sampleRate = 44100;
     int channelCount = 1;
+};
+
+// When a source next needs its output's progressed(), in frames since the output started:
+// once it has handed out frames up to `taken` (a buffer consumed, so that more can be queued
+// before the device runs dry), or once the device has played up to `played` (the end heard).
+// Neither: nothing is due until the source says its plans changed.
+struct ProgressDue {
+    std::optional<qint64> taken;
+    std::optional<qint64> played;
 };
 
 // Pulled by an output for the frames to play.
@@ -19,6 +29,8 @@ public:
     // May run on the output's own thread. Writes up to `frames` frames and returns how many it
     // wrote; fewer means nothing more is ready now, and the output asks again later.
     virtual qint64 render(float* interleaved, qint64 frames) = 0;
+    // Main thread. A source that cannot tell is due at every chance.
+    virtual ProgressDue nextProgressDue() const { return {0, std::nullopt}; }
 };
 
 // A sound device seen as: start pulling from a source, stop, pause, and how far it has played.
@@ -37,6 +49,8 @@ public:
     virtual bool isActive() const = 0;
     // Frames heard since start(), suspended time excluded.
     virtual qint64 playedFrames() const = 0;
+    // The source's nextProgressDue() may have moved (it queued audio, or changed how it ends).
+    virtual void replanProgress() {}
 
 signals:
     // playedFrames() may have advanced. Emitted on the main thread.

@@ -100,8 +100,12 @@ int FilePlayer::numberOfLoops() const
 
 void FilePlayer::setNumberOfLoops(int loops)
 {
-    std::lock_guard lock(mutex_);
-    loops_ = loops;
+    {
+        std::lock_guard lock(mutex_);
+        loops_ = loops;
+    }
+    if (outputRunning_)
+        output_->replanProgress();
 }
 
 bool FilePlayer::play(QString* error)
@@ -165,6 +169,18 @@ qint64 FilePlayer::render(float* interleaved, qint64 frames)
     }
     rendered_ += written;
     return written;
+}
+
+ProgressDue FilePlayer::nextProgressDue() const
+{
+    if (finishReported_)
+        return {};
+    std::lock_guard lock(mutex_);
+    if (ended_)
+        return {std::nullopt, endStamp_};
+    if (loops_ < 0)
+        return {};
+    return {std::nullopt, rendered_ + (length_ - filePosition_) + qint64(loops_) * length_};
 }
 
 void FilePlayer::checkFinished()

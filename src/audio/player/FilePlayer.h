@@ -39,6 +39,8 @@ public:
     bool isPlaying() const { return playing_; }
 
     qint64 render(float* interleaved, qint64 frames) override;
+    // When the end of the file will have been heard; nothing while it loops endlessly.
+    ProgressDue nextProgressDue() const override;
 
 private:
     FilePlayer(std::unique_ptr<AudioFileReader> reader, std::unique_ptr<AudioOutput> output);

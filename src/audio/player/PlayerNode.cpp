@@ -41,8 +41,11 @@ void PlayerNode::stopOutput()
 void PlayerNode::scheduleBuffer(std::shared_ptr<const PcmBuffer> buffer,
                                 std::function<void()> completion, CompletionTime when)
 {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(Scheduled{std::move(buffer), 0, std::move(completion), when});
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Scheduled{std::move(buffer), 0, std::move(completion), when});
+    }
+    output_->replanProgress();
 }
 
 void PlayerNode::play()
@@ -118,6 +121,28 @@ qint64 PlayerNode::render(float* interleaved, qint64 frames)
     }
     rendered_ += written;
     return written;
+}
+
+ProgressDue PlayerNode::nextProgressDue() const
+{
+    ProgressDue due;
+    std::lock_guard lock(mutex_);
+    if (!playing_)
+        return due;
+    // Where each entry's last frame is handed over, counted as render() counts.
+    qint64 end = rendered_;
+    for (size_t i = 0; i < queue_.size() && !(due.taken && due.played); ++i) {
+        const Scheduled& entry = queue_[i];
+        if (i >= finished_)
+            end += (entry.buffer ? qint64(entry.buffer->frameLength()) : 0) - entry.next;
+        if (!entry.completion)
+            continue;
+        if (entry.when == CompletionTime::consumed && !due.taken)
+            due.taken = i < finished_ ? rendered_ : end;
+        else if (entry.when == CompletionTime::playedBack && !due.played)
+            due.played = i < finished_ ? entry.endStamp : end;
+    }
+    return due;
 }
 
 void PlayerNode::deliverFinished()

@@ -47,6 +47,8 @@ public:
 
     // The output's thread.
     qint64 render(float* interleaved, qint64 frames) override;
+    // The next completion's due point.
+    ProgressDue nextProgressDue() const override;
 
 private:
     struct Scheduled {

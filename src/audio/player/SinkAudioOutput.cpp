@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 // Feeds the sink from a render source. The sink may read on its own thread, so reading neither
 // allocates nor frees: frames pass through a fixed block.
@@ -25,6 +28,8 @@ public:
     // The stream never ends by itself; the player stops the sink.
     bool atEnd() const override { return false; }
     qint64 bytesAvailable() const override { return 1 << 20; }
+    // Frames handed to the sink so far; read on the main thread.
+    qint64 taken() const { return taken_.load(std::memory_order_relaxed); }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override
@@ -41,6 +46,7 @@ protected:
             if (got < want)
                 break;
         }
+        taken_.fetch_add(done, std::memory_order_relaxed);
         return done * bytesPerFrame_;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -50,9 +56,15 @@ private:
     int channelCount_;
     qint64 bytesPerFrame_;
     std::array<float, 8192> block_{};
+    std::atomic<qint64> taken_ = 0;
 };
 
 namespace {
+// The wait between progress reports: no end needs finer timing than 10 ms, and a file that
+// breaks off early must not be heard to end much later than it does.
+constexpr int shortestProgressMs = 10;
+constexpr int longestProgressMs = 250;
+
 QString sinkErrorText(QAudio::Error error)
 {
     switch (error) {
@@ -73,8 +85,14 @@ QString sinkErrorText(QAudio::Error error)
 SinkAudioOutput::SinkAudioOutput(QObject* parent)
     : AudioOutput(parent)
 {
-    progressTimer_.setInterval(10);
-    connect(&progressTimer_, &QTimer::timeout, this, &AudioOutput::progressed);
+    // Reports come when the source's next buffer end or stream end is due, not on a steady
+    // tick: a looping file needs a few a second, a looping slice a few a pass.
+    progressTimer_.setSingleShot(true);
+    progressTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        emit progressed();
+        planProgress();
+    });
 }
 
 SinkAudioOutput::~SinkAudioOutput()
@@ -101,6 +119,7 @@ bool SinkAudioOutput::start(const OutputFormat& format, RenderSource* source, QS
         return false;
     }
     format_ = format;
+    source_ = source;
     device_ = std::make_unique<RenderDevice>(source, format.channelCount);
     device_->open(QIODevice::ReadOnly);
     sink_ = std::make_unique<QAudioSink>(device, audioFormat);
@@ -112,7 +131,8 @@ bool SinkAudioOutput::start(const OutputFormat& format, RenderSource* source, QS
         device_.reset();
         return false;
     }
-    progressTimer_.start();
+    suspended_ = false;
+    planProgress();
     return true;
 }
 
@@ -130,6 +150,7 @@ void SinkAudioOutput::suspend()
 {
     if (sink_)
         sink_->suspend();
+    suspended_ = true;
     progressTimer_.stop();
 }
 
@@ -137,8 +158,38 @@ void SinkAudioOutput::resume()
 {
     if (sink_) {
         sink_->resume();
-        progressTimer_.start();
+        suspended_ = false;
+        planProgress();
     }
+}
+
+void SinkAudioOutput::replanProgress()
+{
+    // A sink that found nothing to read waits to hear that there is more.
+    if (device_)
+        emit device_->readyRead();
+    planProgress();
+}
+
+void SinkAudioOutput::planProgress()
+{
+    if (!sink_ || suspended_ || format_.sampleRate <= 0) {
+        progressTimer_.stop();
+        return;
+    }
+    const ProgressDue due = source_->nextProgressDue();
+    const qint64 played = playedFrames();
+    double frames = std::numeric_limits<double>::infinity();
+    if (due.taken) {
+        // The sink may take a burst at once (filling its buffer when it starts, or after it ran
+        // short), so no later than halfway to when it would run dry either.
+        frames = std::min(double(*due.taken - device_->taken()), double(*due.taken - played) / 2);
+    }
+    if (due.played)
+        frames = std::min(frames, double(*due.played - played));
+    // A millisecond past the due point, so that the report lands after it rather than just before.
+    const double ms = std::ceil(frames * 1000.0 / format_.sampleRate) + 1;
+    progressTimer_.start(int(std::clamp(ms, double(shortestProgressMs), double(longestProgressMs))));
 }
 
 bool SinkAudioOutput::isActive() const

@@ -22,10 +22,15 @@ public:
     void resume() override;
     bool isActive() const override;
     qint64 playedFrames() const override;
+    void replanProgress() override;
 
 private:
+    void planProgress();
+
     std::unique_ptr<QAudioSink> sink_;
     std::unique_ptr<RenderDevice> device_;
+    RenderSource* source_ = nullptr;
     QTimer progressTimer_;
     OutputFormat format_;
+    bool suspended_ = false;
 };

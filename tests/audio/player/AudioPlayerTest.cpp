@@ -1,5 +1,7 @@
 #include "audio/io/PcmBuffer.h"
 #include "audio/player/AudioPlayer.h"
+#include "audio/player/AudioPlayerDelegate.h"
+#include "audio/player/FilePlayer.h"
 #include "audio/player/PollingTask.h"
 #include "audio/player/PositionFollower.h"
 #include "platform/SecurityScopedAccess.h"
@@ -193,8 +195,13 @@ TEST_F(PlayerTest, LoopedFileRepeatsWithoutAGapUntilTheModeLeavesLoop)
     for (qint64 i = 0; i < 2800; ++i)
         expected.push_back(i % 800);
     EXPECT_EQ(heardFrames(1), expected);
+    ASSERT_TRUE(player->player());
+    EXPECT_FALSE(player->player()->nextProgressDue().played) << "an endless loop has no end to wait for";
 
+    const int replans = outputs.latest()->replanCount();
     player->setSlicePlaybackMode(SlicePlaybackMode::oneshot);
+    EXPECT_GT(outputs.latest()->replanCount(), replans);
+    EXPECT_EQ(player->player()->nextProgressDue().played, 3200) << "the end of the pass it is in";
     run(0.2);
     expectIdle();
     // Playback ran on to the end of the pass it was in, no further.

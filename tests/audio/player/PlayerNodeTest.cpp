@@ -58,5 +58,39 @@ TEST(PlayerNode, RenderNeitherReportsNorFreesFinishedBuffers)
     EXPECT_TRUE(playedBack.expired());
 }
 
+// An output that reports progress only when something is due asks the node when that is:
+// where the next buffer with a completion is handed over, or heard.
+TEST(PlayerNode, TellsWhenItsNextCompletionIsDue)
+{
+    VirtualAudioOutput output;
+    PlayerNode node(&output, OutputFormat{44100, 1});
+    node.startOutput(nullptr);
+    EXPECT_FALSE(node.nextProgressDue().taken || node.nextProgressDue().played) << "nothing is due while stopped";
+
+    const int replans = output.replanCount();
+    node.scheduleBuffer(buffer(100), {});
+    node.scheduleBuffer(buffer(100), [] {});
+    node.scheduleBuffer(buffer(50), [] {}, PlayerNode::CompletionTime::playedBack);
+    EXPECT_EQ(output.replanCount(), replans + 3) << "each queued buffer may move what is due";
+    node.play();
+
+    struct Step {
+        qint64 frames;
+        std::optional<qint64> taken;
+        std::optional<qint64> played;
+    };
+    // Each step lets the device play so many frames, then reports progress.
+    const Step steps[] = {{0, 200, 250}, {150, 200, 250}, {75, std::nullopt, 250}, {25, std::nullopt, std::nullopt}};
+    for (const Step& step : steps) {
+        output.advance(step.frames);
+        const ProgressDue due = node.nextProgressDue();
+        EXPECT_EQ(due.taken, step.taken) << step.frames;
+        EXPECT_EQ(due.played, step.played) << step.frames;
+    }
+    // A buffer queued now is due where it ends.
+    node.scheduleBuffer(buffer(10), [] {});
+    EXPECT_EQ(node.nextProgressDue().taken, 260);
+}
+
 } // namespace
 } // namespace player_node_test

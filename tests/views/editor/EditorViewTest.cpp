@@ -3,6 +3,7 @@
 #include "views/TextFit.h"
 #include "views/ViewRender.h"
 #include "views/common/TextEditingState.h"
+#include "views/common/widgets/TimeReadout.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/canvas/OverviewStrip.h"
 #include "views/editor/canvas/WaveformCanvas.h"

@@ -6,6 +6,7 @@
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
+#include "views/common/widgets/TimeReadout.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/controls/EditMenu.h"
 #include "views/editor/geometry/WaveformTime.h"
@@ -61,9 +62,10 @@ QFont captionFont(const QFont& base)
     return font;
 }
 
-QLabel* makeLabel(QWidget* parent, const QColor& color)
+template <typename Label = QLabel>
+Label* makeLabel(QWidget* parent, const QColor& color)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setFont(captionFont(parent->font()));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
@@ -126,7 +128,7 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
     transients_ = makeMenuButton(this, QStringLiteral("Transients"), QStringLiteral("waveform.badge.plus"),
                                  QStringLiteral("Auto-detect transients and add splice points"), transientsMenu_);
 
-    time_ = makeLabel(this, secondaryColor());
+    time_ = makeLabel<TimeReadout>(this, secondaryColor());
     selection_ = makeLabel(this, palette().color(QPalette::Highlight));
     playSelection_ = makeButton(this, QStringLiteral("play.fill"), QStringLiteral("Play selection"));
     connect(playSelection_, &QToolButton::clicked, &state_->selection(), &WaveformSelection::togglePlaySelection);
@@ -288,7 +290,7 @@ void EditorControlRow::showEvent(QShowEvent*)
 
 EditorControlRow::LayoutKey EditorControlRow::layoutKey() const
 {
-    const auto length = [](bool wanted, const QLabel* label) { return wanted ? label->text().size() : -1; };
+    const auto length = [](bool wanted, const auto* label) { return wanted ? label->text().size() : -1; };
     return {size(), length(true, zoomText_), length(wantsWindowText_, windowText_), length(wantsTime_, time_),
             length(wantsSelection_, selection_)};
 }

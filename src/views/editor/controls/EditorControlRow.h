@@ -6,6 +6,7 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QToolButton;
+class TimeReadout;
 class WaveformEditorState;
 
 // The row under the waveform: zoom out, the zoom slider, zoom in, the zoom in percent and the
@@ -36,7 +37,7 @@ public:
     QToolButton* centerButton() const { return center_; }
     QToolButton* editMenuButton() const { return edit_; }
     QToolButton* transientsMenuButton() const { return transients_; }
-    QLabel* timeLabel() const { return time_; }
+    TimeReadout* timeLabel() const { return time_; }
     QLabel* selectionLabel() const { return selection_; }
     QToolButton* playSelectionButton() const { return playSelection_; }
     QToolButton* clearSelectionButton() const { return clearSelection_; }
@@ -88,7 +89,7 @@ private:
     QToolButton* center_;
     QToolButton* edit_;
     QToolButton* transients_;
-    QLabel* time_;
+    TimeReadout* time_;
     QLabel* selection_;
     QToolButton* playSelection_;
     QToolButton* clearSelection_;

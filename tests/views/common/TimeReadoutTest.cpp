@@ -1,0 +1,47 @@
+#include "views/common/widgets/TimeReadout.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace time_readout_test {
+namespace {
+
+QImage drawn(QWidget& widget, QSize size)
+{
+    widget.resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    widget.render(&image);
+    return image;
+}
+
+// It stands where a label stood: the same size and the same pixels for the times it shows,
+// in the row's caption font and colour, also after its text changed.
+TEST(TimeReadout, DrawsAndMeasuresTimesExactlyAsALabel)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QPalette palette = QApplication::palette();
+    palette.setColor(QPalette::WindowText, QColor(120, 120, 128));
+    QLabel label;
+    TimeReadout readout;
+    for (QWidget* widget : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&readout)}) {
+        widget->setFont(font);
+        widget->setPalette(palette);
+    }
+    readout.setText(QStringLiteral("9:99.999"));
+    for (const char* text : {"0:00.000", "0:01.250", "1:59.999", "12:34.567", "0:07.111", "0:48.086"}) {
+        label.setText(QString::fromLatin1(text));
+        readout.setText(QString::fromLatin1(text));
+        EXPECT_EQ(readout.sizeHint(), label.sizeHint()) << text;
+        for (const QSize size : {label.sizeHint(), label.sizeHint() + QSize(7, 5)})
+            EXPECT_EQ(drawn(readout, size), drawn(label, size)) << text << " at " << size.width() << "x" << size.height();
+    }
+    EXPECT_EQ(readout.text(), "0:48.086");
+}
+
+} // namespace
+} // namespace time_readout_test
