@@ -344,7 +344,7 @@ void LibrarySidebarState::handleScrollRequest()
     const std::optional<QString> id = arguments_.scrollToFolderID.value();
     if (!id)
         return;
-    // The folder's row may come with an expansion asked for just before.
+    // The folder's row may come with a library change heard just before.
     rebuildIfRequested();
     emit scrollRequested(*id);
     arguments_.scrollToFolderID.set(std::nullopt);
