@@ -60,7 +60,8 @@ TEST_F(FirstStartJourneyTest, AddAFolderWatchItSettleThenNarrowTheList)
     EXPECT_TRUE(waitFor([&] { return content()->browser()->isVisible(); }));
     EXPECT_FALSE(content()->emptyState()->isVisible());
     EXPECT_EQ(content()->toolbar()->titleLabel()->text(), "Sounds");
-    ASSERT_TRUE(sidebarShows(rowKey(sounds)));
+    // The sidebar lists it by the next frame.
+    ASSERT_TRUE(waitFor([&] { return sidebarShows(rowKey(sounds)); }));
 
     // While the scan, analysis and waveform caching run, the window says so; then it settles
     // with every sample's verdict in the library row's badges.

@@ -136,8 +136,12 @@ QList<SamplePtr> ContentViewState::samplesForCopySheet() const
 
 InspectorSelection ContentViewState::computeInspectorSelection() const
 {
-    if (const QList<SamplePtr> samples = selection_->selectedSamples(); samples.size() >= 2)
-        return InspectorSelection::ofSamples(samples);
+    // Fewer than two ids cannot make a selection of samples: the library's samples are not
+    // walked for them.
+    if (selection_->selectedSampleIDs().size() >= 2) {
+        if (const QList<SamplePtr> samples = selection_->selectedSamples(); samples.size() >= 2)
+            return InspectorSelection::ofSamples(samples);
+    }
     if (const SamplePtr& sample = selection_->inspectedSample())
         return InspectorSelection::ofSample(sample);
     if (const FileSystemItemPtr& folder = selection_->selectedFolderItem())

@@ -189,6 +189,32 @@ TEST_F(LibrarySidebarStateTest, CountsFollowAnalysisOfSamples)
                                      before.pending}));
 }
 
+TEST_F(LibrarySidebarStateTest, ALibrarysChangesOfOneTurnRebuildTheRowsOnceAndReadsAreNeverStale)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples);
+    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarState::rowsChanged);
+    const QList<FileSystemItemPtr> before = samples->rootItems();
+    FileSystemItemPtr added = FileSystemItem::create(samplesRoot + "/Added", true);
+    added->setChildren(QList<FileSystemItemPtr>{});
+
+    // As a drop lands: the samples, then the tree.
+    samples->setSamples(samples->samples());
+    samples->setRootItems(before + QList<FileSystemItemPtr>{added});
+    EXPECT_EQ(rebuilt.count(), 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_TRUE(shown(List::samples).contains("  Added"));
+
+    // Read before the turn ends, the rows are already the new ones, and are not rebuilt again.
+    samples->setRootItems(before);
+    EXPECT_FALSE(shown(List::samples).contains("  Added"));
+    EXPECT_EQ(rebuilt.count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilt.count(), 2);
+}
+
 TEST_F(LibrarySidebarStateTest, SampleLibraryListHeightFollowsTheDividerRules)
 {
     const SampleLibraryPtr samples = samplesLibrary();

@@ -11,11 +11,32 @@ const QList<FileSystemItemPtr>& childrenOf(const FileSystemItem& item)
 }
 
 
+// The counts of everything below `items`, however deep; `hasFolder` tells whether one of the
+// items themselves is a folder, found in the same pass.
+StatusCounts countBelow(const QList<FileSystemItemPtr>& items, bool& hasFolder)
+{
+    StatusCounts counts;
+    for (const FileSystemItemPtr& item : items) {
+        if (!item)
+            continue;
+        if (const SamplePtr& sample = item->sample()) {
+            counts.add(*sample);
+        } else if (item->isFolder()) {
+            hasFolder = true;
+            if (item->children()) {
+                bool below = false;
+                counts += countBelow(*item->children(), below);
+            }
+        }
+    }
+    return counts;
+}
+
 // Lists the visible folders of `items` and returns the counts of everything below them. An
 // expanded folder's counts are the sum of what its listed children just returned, so each
-// node is visited once however deep the expanded tree is.
+// node is visited once however deep the expanded tree is, its chevron found on the way.
 StatusCounts appendVisible(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
-                           QList<FlattenedFolder>& result)
+                           QList<FlattenedFolder>& result, bool& hasFolder)
 {
     StatusCounts total;
     for (const FileSystemItemPtr& item : items) {
@@ -25,12 +46,15 @@ StatusCounts appendVisible(const QList<FileSystemItemPtr>& items, int level, con
         }
         if (!item->isFolder())
             continue;
+        hasFolder = true;
         const qsizetype index = result.size();
-        result.append(FlattenedFolder{item, level, containsFolder(childrenOf(*item)), {}});
+        result.append(FlattenedFolder{item, level, false, {}});
+        bool hasSubfolders = false;
         const StatusCounts stats = expanded.contains(item->id())
-                                      ? appendVisible(childrenOf(*item), level + 1, expanded, result)
-                                      : folderStats(item);
+                                      ? appendVisible(childrenOf(*item), level + 1, expanded, result, hasSubfolders)
+                                      : countBelow(childrenOf(*item), hasSubfolders);
         result[index].stats = stats;
+        result[index].hasSubfolders = hasSubfolders;
         total += stats;
     }
     return total;
@@ -41,7 +65,8 @@ StatusCounts appendVisible(const QList<FileSystemItemPtr>& items, int level, con
 void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
                     QList<FlattenedFolder>& result)
 {
-    appendVisible(items, level, expanded, result);
+    bool hasFolder = false;
+    appendVisible(items, level, expanded, result, hasFolder);
 }
 
 bool containsFolder(const QList<FileSystemItemPtr>& items)

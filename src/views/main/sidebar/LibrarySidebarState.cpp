@@ -75,7 +75,7 @@ private:
     void treeChanged()
     {
         treeStale_ = true;
-        model_->rebuild();
+        model_->requestRebuild();
     }
 
     LibrarySidebarState* model_;
@@ -105,11 +105,11 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
     const auto strip = [this] { emit statusStripChanged(); };
     connect(manager, &LibraryManager::librariesChanged, this, [this] {
         watchLibraries();
-        rebuild();
+        requestRebuild();
         emit statusStripChanged();
     });
     connect(manager, &LibraryManager::selectedLibraryChanged, this, [this] { emit rowsRestyled(); });
-    connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarState::rebuild);
+    connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarState::requestRebuild);
     connect(manager, &LibraryManager::isPrecachingWaveformsChanged, this, strip);
     connect(manager, &LibraryManager::precachingLibraryNameChanged, this, strip);
     connect(manager, &LibraryManager::precachingProgressChanged, this, strip);
@@ -148,9 +148,26 @@ void LibrarySidebarState::scheduleRebuild()
         rebuildTimer_.start();
 }
 
+void LibrarySidebarState::requestRebuild()
+{
+    if (rebuildRequested_)
+        return;
+    rebuildRequested_ = true;
+    QMetaObject::invokeMethod(this, &LibrarySidebarState::rebuildIfRequested, Qt::QueuedConnection);
+    // The height rules read the libraries, not the rows: the column's layout follows at once.
+    emit heightRulesChanged();
+}
+
+void LibrarySidebarState::rebuildIfRequested()
+{
+    if (rebuildRequested_)
+        rebuild();
+}
+
 void LibrarySidebarState::rebuild()
 {
     rebuildTimer_.stop();
+    rebuildRequested_ = false;
     const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
 
     QList<SidebarRow> samples;
@@ -210,6 +227,7 @@ void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
 
     QList<FlattenedFolder> folders;
     flattenFolders(library->rootItems(), 0, arguments_.expandedFolders.value(), folders);
+    rows.reserve(rows.size() + folders.size());
     const QString prefix = QStringLiteral("folder:") + library->id().toString(QUuid::WithoutBraces) + u':';
     for (FlattenedFolder& folder : folders) {
         SidebarRow folderRow;
@@ -326,6 +344,8 @@ void LibrarySidebarState::handleScrollRequest()
     const std::optional<QString> id = arguments_.scrollToFolderID.value();
     if (!id)
         return;
+    // The folder's row may come with a library change heard just before.
+    rebuildIfRequested();
     emit scrollRequested(*id);
     arguments_.scrollToFolderID.set(std::nullopt);
 }
@@ -351,11 +371,13 @@ LibrarySidebarState::StatusStrip LibrarySidebarState::statusStrip() const
 void LibrarySidebarState::setAsSampleLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().setAsSampleLibrary(library);
+    rebuildIfRequested();
 }
 
 void LibrarySidebarState::unsetAsSampleLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().unsetAsSampleLibrary(library);
+    rebuildIfRequested();
 }
 
 void LibrarySidebarState::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
@@ -380,6 +402,7 @@ void LibrarySidebarState::chooseColor(const SampleLibraryPtr& library, const std
 void LibrarySidebarState::removeLibrary(const SampleLibraryPtr& library)
 {
     libraryManager().removeLibrary(library);
+    rebuildIfRequested();
 }
 
 void LibrarySidebarState::revealInFileBrowser(const SampleLibrary& library) const

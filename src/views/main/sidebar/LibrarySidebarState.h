@@ -43,7 +43,12 @@ public:
 
     // --- rows -------------------------------------------------------------------------------
     enum class List { samples, collections };
-    const QList<SidebarRow>& rows(List list) const { return list == List::samples ? sampleRows_ : collectionRows_; }
+    // A rebuild asked for and not yet run is run first, so the rows read are never stale.
+    const QList<SidebarRow>& rows(List list) const
+    {
+        const_cast<LibrarySidebarState*>(this)->rebuildIfRequested();
+        return list == List::samples ? sampleRows_ : collectionRows_;
+    }
     // At least one library is a sample library: the "Samples" list, its divider and handle exist.
     bool showsSampleLibraryArea() const;
 
@@ -134,6 +139,11 @@ private:
 
     void watchLibraries();
     void rebuild();
+    // The libraries' changes of one turn of the event loop (a library list and its collection
+    // types; a drop's samples and then its tree) rebuild the rows once, before the frame that
+    // shows them. A gesture (an expansion, a section) rebuilds them at once.
+    void requestRebuild();
+    void rebuildIfRequested();
     // Sample states change one by one while analysis runs: their rebuilds are gathered.
     void scheduleRebuild();
     void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
@@ -149,4 +159,5 @@ private:
     SidebarDropHighlights* dropHighlights_;
     QList<LibraryWatch*> watches_;
     QTimer rebuildTimer_;
+    bool rebuildRequested_ = false;
 };

@@ -88,10 +88,15 @@ QColor SidebarRowDelegate::libraryIconColor(const SampleLibrary& library, bool i
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (libraryHeight_ < 0 || option.font != heightsFont_) {
+        heightsFont_ = option.font;
+        libraryHeight_ = libraryRowHeight(option.font);
+        folderHeight_ = folderRowHeight(option.font);
+    }
     switch (rowAt(index).kind) {
     case SidebarRow::Kind::sectionHeader: return {option.rect.width(), sectionHeaderHeight};
-    case SidebarRow::Kind::library: return {option.rect.width(), libraryRowHeight(option.font)};
-    case SidebarRow::Kind::folder: return {option.rect.width(), folderRowHeight(option.font)};
+    case SidebarRow::Kind::library: return {option.rect.width(), libraryHeight_};
+    case SidebarRow::Kind::folder: return {option.rect.width(), folderHeight_};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include "views/main/sidebar/LibrarySidebarState.h"
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -11,7 +12,8 @@ class SidebarListView;
 struct SidebarRow;
 
 // Paints the sidebar's rows: section headers, library rows and folder rows, with their
-// badges, chevrons, highlights and drop feedback. Keeps no state but a cache of tinted icons.
+// badges, chevrons, highlights and drop feedback. Keeps no state but caches of tinted icons and
+// of the row heights for the last font.
 class SidebarRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -40,4 +42,9 @@ private:
 
     SidebarListView* view_;
     mutable QHash<QString, QPixmap> icons_;
+    // A list lays out every row by its height: measuring the font for each of thousands of rows
+    // cost more than the rows themselves.
+    mutable QFont heightsFont_;
+    mutable int libraryHeight_ = -1;
+    mutable int folderHeight_ = -1;
 };

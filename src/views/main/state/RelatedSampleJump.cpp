@@ -3,13 +3,20 @@
 #include "library/manager/LibraryManager.h"
 #include "views/main/ContentViewState.h"
 
+#include <algorithm>
+
 void RelatedSampleJump::navigateToSample(const QString& path)
 {
+    // A library's paths share their start and differ at the end: compared from the end, almost
+    // every one is told apart at its first character.
+    const auto isPath = [&path](const QString& url) {
+        return url.size() == path.size() && std::equal(url.crbegin(), url.crend(), path.crbegin());
+    };
     SampleLibraryPtr library;
     SamplePtr sample;
     for (const SampleLibraryPtr& candidate : libraryManager_.libraries()) {
         for (const SamplePtr& each : candidate->samples()) {
-            if (each->url() == path) {
+            if (isPath(each->url())) {
                 library = candidate;
                 sample = each;
                 break;
@@ -53,20 +60,35 @@ void RelatedSampleJump::navigateToSample(const QString& path)
         Qt::QueuedConnection);
 }
 
-RelatedSampleJump::FolderPath RelatedSampleJump::findFolderPath(const SamplePtr& sample,
-                                                                const QList<FileSystemItemPtr>& items,
-                                                                const QStringList& path)
+namespace {
+
+// The trail grows and shrinks with the walk: one list for the whole search, not one per folder.
+FileSystemItemPtr folderHolding(const QUuid& sampleID, const QList<FileSystemItemPtr>& items, QStringList& trail)
 {
     for (const FileSystemItemPtr& item : items) {
         if (!item->isFolder() || !item->children())
             continue;
-        const QStringList here = path + QStringList{item->id()};
+        trail.append(item->id());
         for (const FileSystemItemPtr& child : *item->children()) {
-            if (!child->isFolder() && child->sample() && child->sample()->id() == sample->id())
-                return {item, here};
+            if (!child->isFolder() && child->sample() && child->sample()->id() == sampleID)
+                return item;
         }
-        if (FolderPath found = findFolderPath(sample, *item->children(), here); found.folder)
+        if (FileSystemItemPtr found = folderHolding(sampleID, *item->children(), trail))
             return found;
+        trail.removeLast();
     }
     return {};
+}
+
+} // namespace
+
+RelatedSampleJump::FolderPath RelatedSampleJump::findFolderPath(const SamplePtr& sample,
+                                                                const QList<FileSystemItemPtr>& items,
+                                                                const QStringList& path)
+{
+    QStringList trail = path;
+    FileSystemItemPtr folder = folderHolding(sample->id(), items, trail);
+    if (!folder)
+        return {};
+    return {std::move(folder), std::move(trail)};
 }
