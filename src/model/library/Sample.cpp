@@ -11,17 +11,12 @@
 
 #include <atomic>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 QString Sample::fileExtensionOf(const QString& path)
 {
-    const QStringView extension = PathNames::extension(path);
-    if (extension.isEmpty())
-        return QString();
-    // One shared string for each of a library's extensions rather than one per sample.
-    for (const QString& known : audioExtensions())
-        if (extension.compare(known, Qt::CaseInsensitive) == 0)
-            return known;
-    return extension.toString().toLower();
+    return *sharedExtension(path);
 }
 
 const QSet<QString>& Sample::audioExtensions()
@@ -36,6 +31,28 @@ const QSet<QString>& Sample::decodableExtensions()
                                           QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
                                           QStringLiteral("m4a")};
     return extensions;
+}
+
+const QString* Sample::sharedExtension(const QString& path)
+{
+    const QStringView extension = PathNames::extension(path);
+    if (extension.isEmpty()) {
+        static const QString none;
+        return &none;
+    }
+    // The set's strings stay where they are: it never changes.
+    for (const QString& known : audioExtensions())
+        if (extension.compare(known, Qt::CaseInsensitive) == 0)
+            return &known;
+    // Any other extension once for the process; entries never move once made.
+    const QString lower = extension.toString().toLower();
+    static std::mutex mutex;
+    static std::deque<QString> others;
+    std::lock_guard lock(mutex);
+    for (const QString& other : others)
+        if (other == lower)
+            return &other;
+    return &others.emplace_back(lower);
 }
 
 // Ids only need to differ within the run: one random id per process, with a counter folded into
@@ -66,7 +83,7 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
-    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(fileExtensionOf(url))
+    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(sharedExtension(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {
@@ -91,9 +108,21 @@ void Sample::setUrl(const QString& url)
         SampleChanges::shared().notify(this);
 }
 
+std::optional<QString> Sample::libraryURL() const
+{
+    if (!hasLibraryURL_)
+        return std::nullopt;
+    return libraryURL_;
+}
+
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
-    setObservable(notifier_.get(), libraryURL_, libraryURL, &SampleNotifier::libraryURLChanged);
+    if (this->libraryURL() == libraryURL)
+        return;
+    libraryURL_ = libraryURL.value_or(QString());
+    hasLibraryURL_ = libraryURL.has_value();
+    if (notifier_)
+        emit notifier_->libraryURLChanged();
 }
 
 void Sample::setSampleRate(std::optional<double> sampleRate)
@@ -147,9 +176,19 @@ void Sample::setIsIgnored(bool isIgnored)
         SampleChanges::shared().notify(this);
 }
 
+const QList<CuePoint>& Sample::cuePoints() const
+{
+    static const QList<CuePoint> none;
+    return cuePoints_ ? *cuePoints_ : none;
+}
+
 void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
 {
-    setObservable(notifier_.get(), cuePoints_, cuePoints, &SampleNotifier::cuePointsChanged);
+    if (this->cuePoints() == cuePoints)
+        return;
+    cuePoints_ = cuePoints.isEmpty() ? nullptr : std::make_unique<const QList<CuePoint>>(cuePoints);
+    if (notifier_)
+        emit notifier_->cuePointsChanged();
 }
 
 void Sample::setStartAmplitude(std::optional<float> amplitude)
