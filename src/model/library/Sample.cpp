@@ -11,12 +11,17 @@
 
 #include <atomic>
 #include <cmath>
-#include <deque>
-#include <mutex>
 
 QString Sample::fileExtensionOf(const QString& path)
 {
-    return *sharedExtension(path);
+    const QStringView extension = PathNames::extension(path);
+    if (extension.isEmpty())
+        return QString();
+    // One shared string for each of a library's extensions rather than one per sample.
+    for (const QString& known : audioExtensions())
+        if (extension.compare(known, Qt::CaseInsensitive) == 0)
+            return known;
+    return extension.toString().toLower();
 }
 
 const QSet<QString>& Sample::audioExtensions()
@@ -31,28 +36,6 @@ const QSet<QString>& Sample::decodableExtensions()
                                           QStringLiteral("flac"), QStringLiteral("ogg"), QStringLiteral("mp3"),
                                           QStringLiteral("m4a")};
     return extensions;
-}
-
-const QString* Sample::sharedExtension(const QString& path)
-{
-    const QStringView extension = PathNames::extension(path);
-    if (extension.isEmpty()) {
-        static const QString none;
-        return &none;
-    }
-    // The set's strings stay where they are: it never changes.
-    for (const QString& known : audioExtensions())
-        if (extension.compare(known, Qt::CaseInsensitive) == 0)
-            return &known;
-    // Any other extension once for the process; entries never move once made.
-    const QString lower = extension.toString().toLower();
-    static std::mutex mutex;
-    static std::deque<QString> others;
-    std::lock_guard lock(mutex);
-    for (const QString& other : others)
-        if (other == lower)
-            return &other;
-    return &others.emplace_back(lower);
 }
 
 // Ids only need to differ within the run: one random id per process, with a counter folded into
@@ -83,7 +66,7 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
-    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(sharedExtension(url))
+    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(fileExtensionOf(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {

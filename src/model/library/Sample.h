@@ -8,6 +8,7 @@
 #include "model/validation/SampleValidation.h"
 
 #include "platform/CompactOptional.h"
+#include "platform/InternedText.h"
 #include "platform/MainThreadShared.h"
 
 #include <QList>
@@ -97,14 +98,13 @@ public:
 
 private:
     static QUuid nextId();
-    // The one string of that path's extension in the process: a library has a handful.
-    static const QString* sharedExtension(const QString& path);
 
     // Ordered and packed to keep the record small: a library holds tens of thousands.
     const QUuid id_ = nextId();
     QString url_;
     const QString name_;
-    const QString* const fileExtension_;
+    // A library has a handful of extensions.
+    const InternedText fileExtension_;
     // Absent unless hasLibraryURL_: an optional string would take a word more.
     QString libraryURL_;
     CompactOptional<double> sampleRate_;
