@@ -165,6 +165,8 @@ QList<ValidationIssue> AudioAnalyzer::validate(const CollectionSpec& spec, const
         if (*endAmplitude > zeroThreshold)
             issues.append(ValidationIssue::nonZeroEnd(*endAmplitude));
     }
+    // Kept by the sample for good: the room appending left over would stay with it.
+    issues.squeeze();
     return issues;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/CompactOptional.h"
 #include "platform/FailureReport.h"
 #include "platform/FinderOrder.h"
+#include "platform/InternedText.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
 #include "support/TestSandbox.h"
@@ -80,6 +81,26 @@ TEST(CompactOptional, KeepsWhatStdOptionalKeeps)
         EXPECT_EQ(CompactOptional<qint64>(value).get(), value);
     }
     EXPECT_FALSE(CompactOptional<int>().get().has_value());
+}
+
+TEST(InternedText, KeepsWhatStdOptionalKeeps)
+{
+    const QList<std::optional<QString>> values{std::nullopt, QString(), QString(""), QString("A4"), QString("a4"),
+                                               QString::fromUtf8("C\u266f4")};
+    for (const std::optional<QString>& value : values) {
+        const InternedText stored(value);
+        const std::optional<QString> back = stored;
+        ASSERT_EQ(back.has_value(), value.has_value());
+        if (value) {
+            EXPECT_EQ(*back, *value);
+            EXPECT_EQ(back->isNull(), value->isNull());
+        }
+        for (const std::optional<QString>& other : values)
+            EXPECT_EQ(stored == InternedText(other), value == other);
+    }
+    // One copy of a text for the process.
+    const QString made = QString("G#") + QString::number(2);
+    EXPECT_EQ(&*InternedText(made), &*InternedText(QStringLiteral("G#2")));
 }
 
 TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// The kind of module metadata file a folder-tree node stands for.
-enum class MetadataFileType {
+// The kind of module metadata file a folder-tree node stands for. One byte: every node keeps one.
+enum class MetadataFileType : quint8 {
     squidBankInfo,
 };
 

@@ -91,9 +91,21 @@ void Sample::setUrl(const QString& url)
         SampleChanges::shared().notify(this);
 }
 
+std::optional<QString> Sample::libraryURL() const
+{
+    if (!hasLibraryURL_)
+        return std::nullopt;
+    return libraryURL_;
+}
+
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
-    setObservable(notifier_.get(), libraryURL_, libraryURL, &SampleNotifier::libraryURLChanged);
+    if (this->libraryURL() == libraryURL)
+        return;
+    libraryURL_ = libraryURL.value_or(QString());
+    hasLibraryURL_ = libraryURL.has_value();
+    if (notifier_)
+        emit notifier_->libraryURLChanged();
 }
 
 void Sample::setSampleRate(std::optional<double> sampleRate)
@@ -147,9 +159,19 @@ void Sample::setIsIgnored(bool isIgnored)
         SampleChanges::shared().notify(this);
 }
 
+const QList<CuePoint>& Sample::cuePoints() const
+{
+    static const QList<CuePoint> none;
+    return cuePoints_ ? *cuePoints_ : none;
+}
+
 void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
 {
-    setObservable(notifier_.get(), cuePoints_, cuePoints, &SampleNotifier::cuePointsChanged);
+    if (this->cuePoints() == cuePoints)
+        return;
+    cuePoints_ = cuePoints.isEmpty() ? nullptr : std::make_unique<const QList<CuePoint>>(cuePoints);
+    if (notifier_)
+        emit notifier_->cuePointsChanged();
 }
 
 void Sample::setStartAmplitude(std::optional<float> amplitude)

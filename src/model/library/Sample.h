@@ -8,6 +8,7 @@
 #include "model/validation/SampleValidation.h"
 
 #include "platform/CompactOptional.h"
+#include "platform/InternedText.h"
 #include "platform/MainThreadShared.h"
 
 #include <QList>
@@ -49,11 +50,11 @@ public:
 
     const QUuid& id() const { return id_; }
     const QString& name() const { return name_; }
-    const QString& fileExtension() const { return fileExtension_; }
+    const QString& fileExtension() const { return *fileExtension_; }
 
     const QString& url() const { return url_; }
     void setUrl(const QString& url);
-    const std::optional<QString>& libraryURL() const { return libraryURL_; }
+    std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);
     std::optional<double> sampleRate() const { return sampleRate_; }
     void setSampleRate(std::optional<double> sampleRate);
@@ -71,7 +72,7 @@ public:
     void setIsAnalyzed(bool isAnalyzed);
     bool isIgnored() const { return isIgnored_; }
     void setIsIgnored(bool isIgnored);
-    const QList<CuePoint>& cuePoints() const { return cuePoints_; }
+    const QList<CuePoint>& cuePoints() const;
     void setCuePoints(const QList<CuePoint>& cuePoints);
     std::optional<float> startAmplitude() const { return startAmplitude_; }
     void setStartAmplitude(std::optional<float> amplitude);
@@ -102,8 +103,10 @@ private:
     const QUuid id_ = nextId();
     QString url_;
     const QString name_;
-    const QString fileExtension_;
-    std::optional<QString> libraryURL_;
+    // A library has a handful of extensions.
+    const InternedText fileExtension_;
+    // Absent unless hasLibraryURL_: an optional string would take a word more.
+    QString libraryURL_;
     CompactOptional<double> sampleRate_;
     CompactOptional<double> duration_;
     CompactOptional<qint64> fileSize_;
@@ -113,9 +116,11 @@ private:
     CompactOptional<float> endAmplitude_;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
+    bool hasLibraryURL_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
     std::optional<SampleValidation> validation_;
-    QList<CuePoint> cuePoints_;
+    // Held apart, as the metadata: few samples carry cue points.
+    std::unique_ptr<const QList<CuePoint>> cuePoints_;
     std::optional<PitchAnalysis> pitchAnalysis_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/CompactOptional.h"
+#include "platform/InternedText.h"
 
 #include <QString>
 
@@ -12,7 +13,8 @@
 // or absent together. Deliberately without equality: observers are told of every assignment.
 struct PitchAnalysis {
     CompactOptional<double> frequency;
-    std::optional<QString> note;
+    // One of a few dozen names: held once for the process.
+    InternedText note;
     CompactOptional<int> cents;
     double peakLoudnessDB = 0;
     double peakLoudnessLinear = 0;

@@ -1,19 +1,14 @@
 #include "model/validation/SampleValidation.h"
 
-SampleValidation::SampleValidation(QList<ValidationIssue> issues) : issues_(std::move(issues))
+#include <algorithm>
+
+SampleValidation::SampleValidation(QList<ValidationIssue> issues) : issues_(std::move(issues)) {}
+
+bool SampleValidation::has(ValidationIssue::Kind kind) const
 {
-    using Kind = ValidationIssue::Kind;
-    for (const auto& issue : issues_) {
-        switch (issue.kind()) {
-        case Kind::invalidFilename: hasFilenameIssue_ = true; break;
-        case Kind::wrongFormat: hasFormatIssue_ = true; break;
-        case Kind::tooLong: hasDurationIssue_ = true; break;
-        case Kind::wrongSampleRate: hasSampleRateIssue_ = true; break;
-        case Kind::wrongBitDepth: hasBitDepthIssue_ = true; break;
-        case Kind::wrongChannelCount: hasChannelIssue_ = true; break;
-        default: break;
-        }
-    }
+    return std::any_of(issues_.cbegin(), issues_.cend(), [kind](const ValidationIssue& issue) {
+        return issue.kind() == kind;
+    });
 }
 
 QList<ValidationIssue> SampleValidation::errors() const

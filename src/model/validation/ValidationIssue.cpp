@@ -64,7 +64,7 @@ ValidationIssue ValidationIssue::wrongFormat(const QString& format, const QSet<Q
 
 ValidationIssue ValidationIssue::invalidFilename(const QString& filename, const QString& expected)
 {
-    return InvalidFilename{filename, expected};
+    return InvalidFilename(filename, expected);
 }
 
 ValidationIssue ValidationIssue::nonZeroStart(float amplitude)
@@ -139,8 +139,8 @@ QString ValidationIssue::message() const
                     + formats.join(u'/').toUpper() + QStringLiteral(")");
             },
             [](const InvalidFilename& c) {
-                return QStringLiteral("Filename '") + c.filename + QStringLiteral("' invalid (expected ")
-                    + c.expected + QStringLiteral(")");
+                return QStringLiteral("Filename '") + c.filename() + QStringLiteral("' invalid (expected ")
+                    + c.expected() + QStringLiteral(")");
             },
             [](const NonZeroStart& c) {
                 return QStringLiteral("Doesn't start at zero (") + decibelText(c.amplitude)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -36,9 +37,13 @@ public:
         QSet<QString> expected;
         bool operator==(const WrongFormat&) const = default;
     };
+    // Both texts in one list: two strings would make this the widest case, and every issue of
+    // every sample as wide as it.
     struct InvalidFilename {
-        QString filename;
-        QString expected;
+        InvalidFilename(const QString& filename, const QString& expected) : texts{filename, expected} {}
+        const QString& filename() const { return texts.at(0); }
+        const QString& expected() const { return texts.at(1); }
+        QList<QString> texts;
         bool operator==(const InvalidFilename&) const = default;
     };
     struct NonZeroStart {
