@@ -33,6 +33,87 @@ std::optional<AnalysisMap> decodeIndexFile(const QString& path)
 
 } // namespace
 
+CachedAnalysis AnalysisCache::Entries::entry(const QString& key, quint32 place) const
+{
+    const StoredAnalysis& stored = records.at(place);
+    CachedAnalysis entry;
+    const auto other = otherFilePaths.isEmpty() ? otherFilePaths.cend() : otherFilePaths.constFind(key);
+    entry.filePath = other == otherFilePaths.cend() ? key : other.value();
+    entry.modificationDate = stored.modificationDate;
+    entry.fileSize = stored.fileSize;
+    entry.sampleRate = stored.sampleRate;
+    entry.bitDepth = stored.bitDepth;
+    entry.channelCount = stored.channelCount;
+    entry.duration = stored.duration;
+    entry.cuePoints = stored.cuePoints;
+    entry.startAmplitude = stored.startAmplitude;
+    entry.endAmplitude = stored.endAmplitude;
+    if (stored.hasPitchAnalysis)
+        entry.pitchAnalysis = stored.pitchAnalysis;
+    return entry;
+}
+
+std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) const
+{
+    const auto it = places.constFind(key);
+    if (it == places.cend())
+        return std::nullopt;
+    return entry(it.key(), it.value());
+}
+
+void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry)
+{
+    StoredAnalysis stored;
+    stored.modificationDate = entry.modificationDate;
+    stored.fileSize = entry.fileSize;
+    stored.sampleRate = entry.sampleRate;
+    stored.duration = entry.duration;
+    stored.bitDepth = entry.bitDepth;
+    stored.channelCount = entry.channelCount;
+    stored.startAmplitude = entry.startAmplitude;
+    stored.endAmplitude = entry.endAmplitude;
+    stored.cuePoints = entry.cuePoints;
+    if (entry.pitchAnalysis) {
+        stored.pitchAnalysis = *entry.pitchAnalysis;
+        stored.hasPitchAnalysis = true;
+    }
+    const auto it = places.find(key);
+    if (it != places.end()) {
+        records[it.value()] = std::move(stored);
+    } else if (!freePlaces.isEmpty()) {
+        const quint32 place = freePlaces.takeLast();
+        records[place] = std::move(stored);
+        places.insert(key, place);
+    } else {
+        places.insert(key, quint32(records.size()));
+        records.append(std::move(stored));
+    }
+    if (entry.filePath != key)
+        otherFilePaths.insert(key, entry.filePath);
+    else if (!otherFilePaths.isEmpty())
+        otherFilePaths.remove(key);
+}
+
+std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
+{
+    const auto it = places.constFind(key);
+    if (it == places.cend())
+        return std::nullopt;
+    const quint32 place = it.value();
+    CachedAnalysis taken = entry(it.key(), place);
+    places.remove(key);
+    records[place] = StoredAnalysis{};
+    freePlaces.append(place);
+    if (!otherFilePaths.isEmpty())
+        otherFilePaths.remove(key);
+    return taken;
+}
+
+bool AnalysisCache::Entries::isDetached() const
+{
+    return places.isDetached();
+}
+
 AnalysisCache::AnalysisCache()
     : AnalysisCache(Options{})
 {
@@ -122,10 +203,16 @@ void AnalysisCache::loadIndex(quint64 generation)
     migrateFromUserDefaults(generation);
     if (!decoded)
         return;
+    Entries loaded;
+    loaded.places.reserve(decoded->size());
+    loaded.records.reserve(decoded->size());
+    for (auto it = decoded->cbegin(); it != decoded->cend(); ++it)
+        loaded.put(it.key(), it.value());
+    decoded.reset();
     std::lock_guard lock(mutex_);
     if (generation_ == generation) {
         ++changes_;
-        memoryCache_ = std::move(*decoded);
+        memoryCache_ = std::move(loaded);
     }
 }
 
@@ -145,7 +232,7 @@ void AnalysisCache::migrateFromUserDefaults(quint64 generation)
             return;
         ++changes_;
         for (auto it = decoded->cbegin(); it != decoded->cend(); ++it)
-            memoryCache_.insert(it.key(), it.value());
+            memoryCache_.put(it.key(), it.value());
         scheduleSaveLocked();
     }
     defaults.remove(Preferences::audioAnalysisCache);
@@ -157,11 +244,10 @@ std::optional<CachedAnalysis> AnalysisCache::cachedAnalysis(const QString& path)
     std::optional<CachedAnalysis> entry;
     {
         std::shared_lock lock(mutex_);
-        auto it = memoryCache_.constFind(path);
-        if (it == memoryCache_.cend())
-            return std::nullopt;
-        entry = it.value();
+        entry = memoryCache_.find(path);
     }
+    if (!entry)
+        return std::nullopt;
     const QFileInfo info(path);
     if (!info.exists())
         return std::nullopt;
@@ -192,7 +278,7 @@ void AnalysisCache::visitCachedAnalyses(
     // entries to change are only noted here and changed under the exclusive lock.
     struct Unshared {
         qsizetype index;
-        AnalysisMap::const_iterator entry;
+        QHash<QString, quint32>::const_iterator place;
     };
     std::vector<Unshared> unshared;
     quint64 seen = 0;
@@ -201,12 +287,12 @@ void AnalysisCache::visitCachedAnalyses(
         seen = changes_;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const QString& path = paths.at(i);
-            const auto it = memoryCache_.constFind(path);
-            if (it == memoryCache_.cend())
+            const auto it = memoryCache_.places.constFind(path);
+            if (it == memoryCache_.places.cend())
                 continue;
             if (it.key().constData() != path.constData())
                 unshared.push_back({i, it});
-            visit(i, it.value());
+            visit(i, memoryCache_.entry(it.key(), it.value()));
         }
     }
     if (unshared.empty())
@@ -215,11 +301,8 @@ void AnalysisCache::visitCachedAnalyses(
     // Not while a save reads the same data, nor once a change may have moved the entries.
     if (changes_ != seen || !memoryCache_.isDetached())
         return;
-    for (const Unshared& found : unshared) {
-        const QString& path = paths.at(found.index);
-        const_cast<QString&>(found.entry.key()) = path;
-        const_cast<CachedAnalysis&>(found.entry.value()).filePath = path;
-    }
+    for (const Unshared& found : unshared)
+        const_cast<QString&>(found.place.key()) = paths.at(found.index);
 }
 
 void AnalysisCache::store(const CachedAnalysis& entry)
@@ -227,7 +310,7 @@ void AnalysisCache::store(const CachedAnalysis& entry)
     ensureLoaded();
     std::lock_guard lock(mutex_);
     ++changes_;
-    memoryCache_.insert(entry.filePath, entry);
+    memoryCache_.put(entry.filePath, entry);
     scheduleSaveLocked();
 }
 
@@ -235,10 +318,10 @@ bool AnalysisCache::remove(const QString& path)
 {
     ensureLoaded();
     std::lock_guard lock(mutex_);
-    if (!memoryCache_.contains(path))
+    if (!memoryCache_.places.contains(path))
         return false;
     ++changes_;
-    memoryCache_.remove(path);
+    memoryCache_.take(path);
     scheduleSaveLocked();
     return true;
 }
@@ -248,13 +331,11 @@ bool AnalysisCache::moveEntry(const QString& oldPath, const QString& newPath)
     ensureLoaded();
     std::lock_guard lock(mutex_);
     ++changes_;
-    auto it = memoryCache_.find(oldPath);
-    if (it == memoryCache_.end())
+    std::optional<CachedAnalysis> moved = memoryCache_.take(oldPath);
+    if (!moved)
         return false;
-    CachedAnalysis moved = it.value();
-    moved.filePath = newPath;
-    memoryCache_.erase(it);
-    memoryCache_.insert(newPath, std::move(moved));
+    moved->filePath = newPath;
+    memoryCache_.put(newPath, *moved);
     scheduleSaveLocked();
     return true;
 }
@@ -266,7 +347,7 @@ void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFold
     std::lock_guard lock(mutex_);
     ++changes_;
     QStringList inside;
-    for (auto it = memoryCache_.cbegin(); it != memoryCache_.cend(); ++it) {
+    for (auto it = memoryCache_.places.cbegin(); it != memoryCache_.places.cend(); ++it) {
         if (it.key().startsWith(prefix))
             inside.append(it.key());
     }
@@ -274,9 +355,9 @@ void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFold
         return;
     for (const QString& oldKey : inside) {
         const QString newKey = newFolder + oldKey.mid(oldFolder.size());
-        CachedAnalysis moved = memoryCache_.take(oldKey);
+        CachedAnalysis moved = *memoryCache_.take(oldKey);
         moved.filePath = newKey;
-        memoryCache_.insert(newKey, std::move(moved));
+        memoryCache_.put(newKey, moved);
     }
     scheduleSaveLocked();
 }
@@ -285,7 +366,7 @@ void AnalysisCache::clear()
 {
     std::lock_guard lock(mutex_);
     ++changes_;
-    memoryCache_.clear();
+    memoryCache_ = Entries{};
     isLoaded_ = false;
     isLoading_ = false;
     ++generation_;
@@ -337,7 +418,7 @@ void AnalysisCache::saveNow()
 void AnalysisCache::saveIndex()
 {
     std::lock_guard saving(saveMutex_);
-    AnalysisMap snapshot;
+    Entries snapshot;
     {
         // A shared copy: encoding a large index must not hold up lookups, and the next change
         // detaches the live map from it.
@@ -346,7 +427,10 @@ void AnalysisCache::saveIndex()
         cancelSavesLocked();
         snapshot = memoryCache_;
     }
-    const QByteArray bytes = encodeAnalysisIndex(snapshot);
+    const QByteArray bytes = encodeAnalysisIndex([&](const AnalysisEntryVisitor& add) {
+        for (auto it = snapshot.places.cbegin(); it != snapshot.places.cend(); ++it)
+            add(it.key(), snapshot.entry(it.key(), it.value()));
+    });
     // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
     // is not recreated: after "Reset All Data" saves fail until the next start.
     QSaveFile file(indexFile_);

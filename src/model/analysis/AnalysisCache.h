@@ -70,6 +70,38 @@ public:
     QFuture<void> moveEntriesAsync(const QString& oldFolder, const QString& newFolder);
 
 private:
+    // An entry as the cache holds it: its key is the path it is filed under, and its path is
+    // kept apart only in a hand-edited index where the two differ.
+    struct StoredAnalysis {
+        QDateTime modificationDate;
+        CompactOptional<qint64> fileSize;
+        CompactOptional<double> sampleRate;
+        CompactOptional<double> duration;
+        CompactOptional<int> bitDepth;
+        CompactOptional<int> channelCount;
+        CompactOptional<float> startAmplitude;
+        CompactOptional<float> endAmplitude;
+        QList<CachedAnalysis::CachedCuePoint> cuePoints;
+        PitchAnalysis pitchAnalysis;
+        bool hasPitchAnalysis = false;
+    };
+    // The entries in a list of records and a table from path to place. A table whose values are
+    // the records themselves keeps spare room for dozens of them in each of its blocks.
+    struct Entries {
+        QHash<QString, quint32> places;
+        QList<StoredAnalysis> records;
+        // Places of removed records, taken again by the next new ones.
+        QList<quint32> freePlaces;
+        QHash<QString, QString> otherFilePaths;
+
+        CachedAnalysis entry(const QString& key, quint32 place) const;
+        std::optional<CachedAnalysis> find(const QString& key) const;
+        void put(const QString& key, const CachedAnalysis& entry);
+        std::optional<CachedAnalysis> take(const QString& key);
+        // Whether no copy made for a save shares the data.
+        bool isDetached() const;
+    };
+
     void loadIndex(quint64 generation);
     void migrateFromUserDefaults(quint64 generation);
     void scheduleSaveLocked();
@@ -83,7 +115,7 @@ private:
     // Shared by lookups, exclusive for everything else.
     std::shared_mutex mutex_;
     std::condition_variable_any loadFinished_;
-    AnalysisMap memoryCache_;
+    Entries memoryCache_;
     // Bumped by every change that can move the map's entries.
     quint64 changes_ = 0;
     bool isLoaded_ = false;

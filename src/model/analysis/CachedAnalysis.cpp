@@ -260,9 +260,16 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const json& object)
 
 QByteArray encodeAnalysisIndex(const AnalysisMap& entries)
 {
+    return encodeAnalysisIndex([&](const AnalysisEntryVisitor& add) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            add(it.key(), it.value());
+    });
+}
+
+QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach)
+{
     json index = json::object();
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        index[it.key().toStdString()] = it.value().toJson();
+    forEach([&](const QString& key, const CachedAnalysis& entry) { index[key.toStdString()] = entry.toJson(); });
     const std::string text = index.dump(-1, ' ', false, json::error_handler_t::replace);
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 
 // The stored measurement of one audio file, kept by the analysis cache under its path.
@@ -57,5 +58,8 @@ using AnalysisMap = QHash<QString, CachedAnalysis>;
 
 // The index file's form: one object mapping each path to its entry.
 QByteArray encodeAnalysisIndex(const AnalysisMap& entries);
+// The same for entries held in another form: forEach calls add(key, entry) for each of them.
+using AnalysisEntryVisitor = std::function<void(const QString& key, const CachedAnalysis& entry)>;
+QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);

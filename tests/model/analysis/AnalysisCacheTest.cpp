@@ -420,6 +420,51 @@ TEST_F(CacheFixture, LookupsSideBySideWithStoresFindEveryEntryAndTakeTheCallersP
     EXPECT_EQ(shared, count);
 }
 
+TEST_F(CacheFixture, ASaveAfterLookupsRemovalsAndMovesWritesTheIndexItRead)
+{
+    // A hand-edited index: one entry filed under a path other than its own, one without a size,
+    // pitch or edge levels, one with values JSON numbers cannot hold.
+    AnalysisMap entries;
+    for (int i = 0; i < 6; ++i) {
+        const QString path = QStringLiteral("/Lib/%1.wav").arg(i);
+        entries.insert(path, entryFor(path, QDateTime::fromMSecsSinceEpoch(1'700'000'000'123 + i, Qt::UTC)));
+    }
+    entries[QStringLiteral("/Lib/0.wav")].filePath = QStringLiteral("/Elsewhere/0.wav");
+    CachedAnalysis& bare = entries[QStringLiteral("/Lib/1.wav")];
+    bare.fileSize.reset();
+    bare.pitchAnalysis.reset();
+    bare.startAmplitude.reset();
+    bare.endAmplitude.reset();
+    bare.cuePoints.clear();
+    entries[QStringLiteral("/Lib/2.wav")].duration = std::numeric_limits<double>::infinity();
+    const QByteArray written = encodeAnalysisIndex(entries);
+    writeFile(sandbox.path(QStringLiteral("cache")) + QStringLiteral("/index.json"), written);
+
+    AnalysisCache::Options options;
+    options.cacheDirectory = sandbox.path(QStringLiteral("cache"));
+    auto cache = makeCache(options);
+    QStringList paths;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        paths.append(QString(it.key().constData(), it.key().size()));
+    // Looked up twice: the second lookup finds the keys holding the caller's text.
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(cache->cachedAnalyses(paths).size(), entries.size());
+    // Each entry taken out and put back, the way a removal, a new measurement and moves do.
+    ASSERT_TRUE(cache->remove(QStringLiteral("/Lib/3.wav")));
+    ASSERT_TRUE(cache->moveEntry(QStringLiteral("/Lib/4.wav"), QStringLiteral("/Lib/x/4.wav")));
+    cache->store(entries.value(QStringLiteral("/Lib/3.wav")));
+    cache->moveEntries(QStringLiteral("/Lib/x"), QStringLiteral("/Lib"));
+    const CachedAnalysis elsewhere = cache->cachedAnalyses({QStringLiteral("/Lib/0.wav")}).value(QStringLiteral("/Lib/0.wav"));
+    EXPECT_EQ(elsewhere.filePath, QStringLiteral("/Elsewhere/0.wav"));
+    cache->saveNow();
+
+    QFile saved(cache->indexFile());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), written);
+    for (const QString& path : paths)
+        expectSameEntry(cache->cachedAnalyses({path}).value(path), entries.value(path));
+}
+
 TEST_F(CacheFixture, ClearDuringALoadKeepsTheLoadFromRefillingTheCache)
 {
     // The reset deletes the folder and then clears while a load holds the old file's bytes.
