@@ -138,6 +138,7 @@ void SampleBrowserState::libraryDidChange()
     const bool sameLibrary = next && library_ && next->id() == library_->id();
     library_ = next;
     watchLibrary();
+    filter_.treeChanged();
     invalidateFilter();
     if (!sameLibrary) {
         // The filter lists belong to a library: those of the previous one are dropped at once
@@ -162,6 +163,7 @@ void SampleBrowserState::refreshFromLibrary()
     libraryRefreshPending_ = false;
     watchFolders(); // the tree may hold new folder nodes
     loads_.rederiveCachedSamples();
+    filter_.treeChanged();
     invalidateFilter();
     emit contentChanged();
     emit headerChanged();

@@ -105,6 +105,33 @@ TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibrar
     EXPECT_EQ(model->filter().filteredRootItems(), lib.library->rootItems());
 }
 
+// The narrowed tree is read from a table made once per tree: a folder whose files change (an
+// import, a delete, a rename) must be seen under the search and the tags alike.
+TEST_F(FilteringTest, ANarrowedTreeFollowsAFolderWhoseFilesChange)
+{
+    const SamplePtr shaker = Sample::create("/lib/Drums/shaker.wav", QString("/lib"));
+    tag(shaker, {"dark"});
+    tag(lib.sample("Drums/snare.wav"), {"dark"});
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id()});
+    window.searchText.set("s");
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/snare.wav", "  Drums/Deep/"}));
+    window.searchText.set("");
+    window.sampleFilters.set({{"dark"}, {}, {}});
+    settleLoads();
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/snare.wav"}));
+
+    // The snare goes, the shaker comes.
+    const FileSystemItemPtr drums = lib.item("Drums");
+    drums->setChildren(QList<FileSystemItemPtr>{lib.item("Drums/kick one.wav"), FileSystemItem::create(shaker),
+                                                lib.item("Drums/Deep")});
+    settle();
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/shaker.wav"}));
+    window.sampleFilters.set({});
+    settleLoads();
+    window.searchText.set("s");
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/shaker.wav", "  Drums/Deep/"}));
+}
+
 TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAlike)
 {
     tag(lib.sample("Drums/kick one.wav"), {"punchy"}, 5);

@@ -65,6 +65,24 @@ void BrowserFilter::invalidate()
     flatDirty_ = true;
 }
 
+void BrowserFilter::treeChanged()
+{
+    keyTableSource_.reset();
+    keyTable_ = SampleKeyTable();
+    invalidate();
+}
+
+const SampleKeyTable& BrowserFilter::keyTable()
+{
+    const QList<FileSystemItemPtr> roots = currentRootItems();
+    const TableSource source{library_.get(), library_ ? library_->treeRevision() : 0, roots.constData(), roots.size()};
+    if (keyTableSource_ != source) {
+        keyTable_ = SampleKeyTable(roots);
+        keyTableSource_ = source;
+    }
+    return keyTable_;
+}
+
 const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
 {
     if (!filterDirty_)
@@ -75,7 +93,7 @@ const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
         return filteredRootItems_;
     }
     const SampleMatcher matching = matcher();
-    filteredRootItems_ = matching.isFiltering() ? filterItems(currentRootItems(), matching) : currentRootItems();
+    filteredRootItems_ = matching.isFiltering() ? keyTable().filter(matching) : currentRootItems();
     return filteredRootItems_;
 }
 
@@ -86,7 +104,7 @@ bool BrowserFilter::treeHasItems()
     if (!treeHasItems_) {
         const SampleMatcher matching = matcher();
         treeHasItems_ = library_ && !library_->isScanning()
-                        && (matching.isFiltering() ? anyItemMatches(currentRootItems(), matching)
+                        && (matching.isFiltering() ? keyTable().anyMatches(matching)
                                                    : !currentRootItems().isEmpty());
     }
     return *treeHasItems_;
@@ -151,7 +169,7 @@ void BrowserFilter::debounceFired()
     if (text.isEmpty() || (library_ && library_->isScanning()) || hasActiveFilter())
         return;
     QSet<QString> ids;
-    collectMatchingFolderIDs(currentRootItems(), matcher(), ids);
+    keyTable().collectMatchingFolderIDs(matcher(), ids);
     // Only opens: folders the user closed stay closed until the next search finds them.
     rows_.setExpandedFolderIDs(rows_.expandedFolderIDs() | ids);
 }

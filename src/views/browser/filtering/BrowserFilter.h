@@ -5,6 +5,7 @@
 #include "model/library/SampleLibrary.h"
 #include "views/browser/BrowserArguments.h"
 #include "views/browser/filtering/FilterStatus.h"
+#include "views/browser/filtering/SampleKeyTable.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
 #include <QList>
@@ -54,6 +55,8 @@ public:
     const QList<SamplePtr>& filteredSamples();
     // What it narrows by may have changed: the lists are made again when next asked for.
     void invalidate();
+    // The tree's folders may hold other nodes now: the lists are made again from the nodes.
+    void treeChanged();
     // Called on every change of the search text while the tree is shown: after 150 ms without
     // another change, opens the folders that hold matches.
     void searchTextChanged(const QString& text);
@@ -74,6 +77,8 @@ private:
     SampleMatcher matcher() const;
     bool isMultiSelectActive() const;
     void debounceFired();
+    // The key table of the tree shown, made again when the tree is another.
+    const SampleKeyTable& keyTable();
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
 
     const BrowserArguments& arguments_;
@@ -92,4 +97,15 @@ private:
     std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;
+
+    SampleKeyTable keyTable_;
+    // What the table was made from: a change of any of them, or treeChanged, makes it again.
+    struct TableSource {
+        const SampleLibrary* library = nullptr;
+        quint64 treeRevision = 0;
+        const FileSystemItemPtr* roots = nullptr;
+        qsizetype rootCount = 0;
+        bool operator==(const TableSource&) const = default;
+    };
+    std::optional<TableSource> keyTableSource_;
 };

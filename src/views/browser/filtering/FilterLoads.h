@@ -3,6 +3,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/browser/BrowserArguments.h"
+#include "views/browser/filtering/SamplePathIndex.h"
 
 #include <QList>
 #include <QObject>
@@ -61,4 +62,5 @@ private:
     bool isLoadingMultiSelectFilter_ = false;
     QList<SamplePtr> cachedMultiSelectSamples_;
     quint64 multiSelectGeneration_ = 0;
+    SamplePathIndex pathIndex_;
 };

@@ -1,0 +1,145 @@
+#include "views/browser/filtering/SampleKeyTable.h"
+
+#include "views/browser/filtering/SampleMatcher.h"
+
+SampleKeyTable::SampleKeyTable(const QList<FileSystemItemPtr>& items)
+{
+    add(items);
+}
+
+void SampleKeyTable::add(const QList<FileSystemItemPtr>& items)
+{
+    for (const FileSystemItemPtr& item : items) {
+        if (!item)
+            continue;
+        const int entry = int(keys_.size());
+        const SamplePtr& sample = item->isFolder() ? SamplePtr() : item->sample();
+        keys_.push_back(Key{sample.get(), entry + 1, int(names_.size()), sample ? int(sample->name().size()) : 0,
+                            item->isFolder() && item->children().has_value()});
+        if (sample)
+            names_ += sample->name();
+        nodes_.push_back(item);
+        if (keys_[entry].hasChildren) {
+            add(*item->children());
+            keys_[entry].end = int(keys_.size());
+        }
+    }
+}
+
+void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const
+{
+    if (!pathsIndexed_) {
+        pathsIndexed_ = true;
+        nextWithPath_.assign(keys_.size(), -1);
+        entryOfPath_.reserve(qsizetype(keys_.size()));
+        // Backwards, so that each chain runs in the tree's order.
+        for (int entry = int(keys_.size()) - 1; entry >= 0; --entry) {
+            const Sample* sample = keys_[size_t(entry)].sample;
+            if (!sample)
+                continue;
+            const auto found = entryOfPath_.find(sample->url());
+            if (found == entryOfPath_.end()) {
+                entryOfPath_.insert(sample->url(), entry);
+            } else {
+                nextWithPath_[size_t(entry)] = found.value();
+                found.value() = entry;
+            }
+        }
+    }
+    for (const QString& path : paths) {
+        const auto found = entryOfPath_.constFind(path);
+        if (found == entryOfPath_.cend())
+            continue;
+        for (int entry = found.value(); entry >= 0; entry = nextWithPath_[size_t(entry)])
+            marks[size_t(entry)] |= bit;
+    }
+}
+
+std::vector<bool> SampleKeyTable::admittedByPaths(const SampleMatcher& matcher) const
+{
+    if (!matcher.multiSelectPaths && !matcher.browseFilterPaths)
+        return {};
+    std::vector<quint8> marks(keys_.size(), 0);
+    quint8 required = 0;
+    if (matcher.multiSelectPaths) {
+        markPaths(*matcher.multiSelectPaths, marks, 1);
+        required |= 1;
+    }
+    if (matcher.browseFilterPaths) {
+        markPaths(*matcher.browseFilterPaths, marks, 2);
+        required |= 2;
+    }
+    std::vector<bool> admitted(keys_.size());
+    for (size_t entry = 0; entry < marks.size(); ++entry)
+        admitted[entry] = (marks[entry] & required) == required;
+    return admitted;
+}
+
+bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const
+{
+    const Key& key = keys_[size_t(entry)];
+    if (!key.sample)
+        return false;
+    if (!byPaths.empty() && !byPaths[size_t(entry)])
+        return false;
+    return matcher.matchesSearch(QStringView(names_).mid(key.nameOffset, key.nameLength))
+           && statusAdmits(matcher.status, *key.sample);
+}
+
+QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher) const
+{
+    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher));
+}
+
+QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const SampleMatcher& matcher,
+                                                     const std::vector<bool>& byPaths) const
+{
+    QList<FileSystemItemPtr> kept;
+    for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
+        const Key& key = keys_[size_t(entry)];
+        if (!key.hasChildren) {
+            if (matches(entry, matcher, byPaths))
+                kept.append(nodes_[size_t(entry)]);
+            continue;
+        }
+        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths);
+        if (children.isEmpty())
+            continue;
+        FileSystemItemPtr copy = FileSystemItem::create(nodes_[size_t(entry)]->url(), true);
+        copy->setChildren(std::move(children));
+        kept.append(std::move(copy));
+    }
+    return kept;
+}
+
+bool SampleKeyTable::anyMatches(const SampleMatcher& matcher) const
+{
+    const std::vector<bool> byPaths = admittedByPaths(matcher);
+    for (int entry = 0; entry < int(keys_.size()); ++entry)
+        if (matches(entry, matcher, byPaths))
+            return true;
+    return false;
+}
+
+bool SampleKeyTable::collectMatchingFolderIDs(const SampleMatcher& matcher, QSet<QString>& ids) const
+{
+    return collectInRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), ids);
+}
+
+bool SampleKeyTable::collectInRange(int begin, int end, const SampleMatcher& matcher,
+                                    const std::vector<bool>& byPaths, QSet<QString>& ids) const
+{
+    bool any = false;
+    for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
+        const Key& key = keys_[size_t(entry)];
+        if (key.hasChildren) {
+            if (collectInRange(entry + 1, key.end, matcher, byPaths, ids)) {
+                ids.insert(nodes_[size_t(entry)]->id());
+                any = true;
+            }
+        } else if (matches(entry, matcher, byPaths)) {
+            any = true;
+        }
+    }
+    return any;
+}

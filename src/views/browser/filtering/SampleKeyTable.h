@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/library/FileSystemItem.h"
+#include "model/library/Sample.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+struct SampleMatcher;
+
+// A tree's nodes laid out once, in order, with what the filters read of each kept side by side:
+// a keystroke, a status or a tag then scans an array instead of chasing a hundred thousand
+// nodes, and a set of paths is looked up by its own few entries instead of hashing every path
+// of the library. Holds the nodes it was made from, and so their samples: a table read after the
+// tree changed lists the old tree rather than freed nodes. Its owner makes it again on a change.
+class SampleKeyTable {
+public:
+    SampleKeyTable() = default;
+    explicit SampleKeyTable(const QList<FileSystemItemPtr>& items);
+
+    // A file stays (the same node) when it has a sample that matches; a folder stays, as a new
+    // node of the same location holding only what stayed, when something below it matches. The
+    // tree's own nodes are never changed.
+    QList<FileSystemItemPtr> filter(const SampleMatcher& matcher) const;
+    // Whether filter would keep anything; stops at the first match and builds nothing.
+    bool anyMatches(const SampleMatcher& matcher) const;
+    // Adds the id of every folder with a matching sample below it; whether anything matched.
+    bool collectMatchingFolderIDs(const SampleMatcher& matcher, QSet<QString>& ids) const;
+
+private:
+    struct Key {
+        const Sample* sample; // none for folders and files without one
+        int end;              // past the last entry below a folder; the next entry for a file
+        int nameOffset;       // into names_
+        int nameLength;
+        bool hasChildren;     // a folder with a list of children, however short
+    };
+    // The entries a matcher admits by its path sets; empty when it has none.
+    std::vector<bool> admittedByPaths(const SampleMatcher& matcher) const;
+    bool matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
+    QList<FileSystemItemPtr> filterRange(int begin, int end, const SampleMatcher& matcher,
+                                         const std::vector<bool>& byPaths) const;
+    bool anyInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
+    bool collectInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths,
+                        QSet<QString>& ids) const;
+    void add(const QList<FileSystemItemPtr>& items);
+    void markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const;
+
+    std::vector<Key> keys_;
+    QString names_; // every sample's name, end to end
+    std::vector<FileSystemItemPtr> nodes_;
+    // Entries of samples by path, made when a path set is first asked about: most tables serve
+    // only the search and the status.
+    mutable QHash<QString, int> entryOfPath_;
+    mutable std::vector<int> nextWithPath_; // another entry of the same path, or -1
+    mutable bool pathsIndexed_ = false;
+};
