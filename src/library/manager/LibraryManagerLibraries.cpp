@@ -162,8 +162,6 @@ void LibraryManager::restoreLibraries()
         setLibraries(withAppended(libraries_, library));
 
         const bool detectType = type == CollectionType(BuiltInModule::generic) && !library->isMasterLibrary();
-        // The folders are walked while the window is made; the scan takes the listing.
-        scanner_->listAhead(library, detectType);
         startScan(this, library, detectType);
     }
 

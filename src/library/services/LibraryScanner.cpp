@@ -188,10 +188,10 @@ struct ListedTree {
 // A restart's listing, with the cached results of its samples looked up (for the type given) on
 // the analyser's threads as soon as it is in: started from the main thread, the lookup would
 // wait for it, which makes the items meanwhile and, at a start, draws the window.
-QFuture<ListedTree> startListing(QString root, QString libraryURL, AudioAnalyzer* analyzer,
-                                 std::optional<CollectionType> lookupType)
+QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libraryURL, AudioAnalyzer* analyzer,
+                                                      std::optional<CollectionType> lookupType)
 {
-    return QtConcurrent::run(&BackgroundPools::fileWork(), [=] {
+    QFuture<ListedTree> listing = QtConcurrent::run(&BackgroundPools::fileWork(), [=] {
         ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
         if (lookupType)
             listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
@@ -202,10 +202,6 @@ QFuture<ListedTree> startListing(QString root, QString libraryURL, AudioAnalyzer
             });
         return listed;
     });
-}
-
-QCoro::Task<ListedTree> awaitListing(QFuture<ListedTree> listing)
-{
     ListedTree listed = co_await listing;
     // Out of the future's store, which the pool lets go of only some time later.
     std::ignore = listing.takeResult();
@@ -313,72 +309,11 @@ QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, Q
 
 } // namespace
 
-// A listing started before its scan runs, with the access it needs meanwhile.
-struct LibraryScanner::EarlyListing {
-    explicit EarlyListing(const SampleLibraryPtr& library) : library(library), access(library->url()) {}
-    ~EarlyListing()
-    {
-        // One never taken is waited for, lookup included: both read the analyser, which may go
-        // right after the scanner.
-        if (!listing)
-            return;
-        listing->waitForFinished();
-        if (listing->resultCount() > 0 && listing->result().lookup)
-            listing->result().lookup->waitForFinished();
-    }
-
-    std::weak_ptr<SampleLibrary> library;
-    quint64 revision = 0;
-    std::optional<CollectionType> lookupType;
-    std::optional<QFuture<ListedTree>> listing;
-    LibraryAccess access;
-};
-
 LibraryScanner::LibraryScanner(AudioAnalyzer& analyzer, std::function<MetadataStore&()> metadataStore,
                                LibraryStore& store, HandOver handOver)
     : analyzer_(analyzer), metadataStore_(std::move(metadataStore)), store_(store), handOver_(std::move(handOver))
 {
     storeLoading_.setMaxThreadCount(1);
-}
-
-LibraryScanner::~LibraryScanner() = default;
-
-void LibraryScanner::startLoadsForWalk(const SampleLibrary& library)
-{
-    // A sample library's scan takes the cached results and the pitch index right after the walk:
-    // both are read from disk on other threads while the folders are walked.
-    if (library.isMasterLibrary()) {
-        analyzer_.cache().loadInBackground();
-        std::ignore = QtConcurrent::run(static_cast<QThreadPool*>(&storeLoading_),
-                                        [metadataStore = metadataStore_] { metadataStore(); });
-    }
-}
-
-void LibraryScanner::listAhead(const SampleLibraryPtr& library, bool detectType)
-{
-    startLoadsForWalk(*library);
-    auto early = std::make_shared<EarlyListing>(library);
-    early->revision = library->treeRevision();
-    if (library->isMasterLibrary() && !detectType)
-        early->lookupType = library->collectionType();
-    early->listing = startListing(QDir::cleanPath(library->url()), library->url(), &analyzer_, early->lookupType);
-    earlyListings_.push_back(std::move(early));
-}
-
-std::shared_ptr<LibraryScanner::EarlyListing>
-LibraryScanner::takeEarlyListing(const SampleLibraryPtr& library, const std::optional<CollectionType>& lookupType)
-{
-    const auto found = std::find_if(earlyListings_.begin(), earlyListings_.end(),
-                                    [&](const auto& early) { return early->library.lock() == library; });
-    if (found == earlyListings_.end())
-        return nullptr;
-    std::shared_ptr<EarlyListing> early = *found;
-    earlyListings_.erase(found);
-    // Started for another kind of scan (the library became a collection or changed its type
-    // since): waited for and dropped.
-    if (early->lookupType != lookupType)
-        return nullptr;
-    return early;
 }
 
 QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryURL, const QString& libraryURL,
@@ -442,29 +377,25 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
     const QString url = library->url();
     const LibraryAccess access(url);
 
+    // A sample library's scan takes the cached results and the pitch index right after the walk:
+    // both are read from disk on other threads while the folders are walked.
+    if (library->isMasterLibrary()) {
+        analyzer.cache().loadInBackground();
+        std::ignore = QtConcurrent::run(static_cast<QThreadPool*>(&storeLoading_),
+                                        [metadataStore = metadataStore_] { metadataStore(); });
+    }
+
     const QString root = QDir::cleanPath(url);
     // With the type known, the cached results are looked up on other threads while the samples
     // are made on another.
     const CollectionType lookupType = library->collectionType();
     const bool lookUp = library->isMasterLibrary() && !detectType;
-    const std::optional<CollectionType> listedLookupType = lookUp ? std::optional(lookupType) : std::nullopt;
-    std::shared_ptr<EarlyListing> early = takeEarlyListing(library, listedLookupType);
-    if (!early)
-        startLoadsForWalk(*library);
     std::optional<QFuture<AudioAnalyzer::CachedLookup>> lookup;
     ScannedFolder scanned;
     for (;;) {
-        quint64 revision = library->treeRevision();
-        QFuture<ListedTree> started;
-        if (early) {
-            // The tree as it stood when that listing began: a change made since lists it again.
-            revision = early->revision;
-            started = *std::exchange(early->listing, std::nullopt);
-            early.reset();
-        } else {
-            started = startListing(root, url, &analyzer, listedLookupType);
-        }
-        QCoro::Task<ListedTree> listing = awaitListing(std::move(started));
+        const quint64 revision = library->treeRevision();
+        QCoro::Task<ListedTree> listing =
+            listTreeAndLookUpInBackground(root, url, &analyzer, lookUp ? std::optional(lookupType) : std::nullopt);
         ListedTree listed = co_await listing;
         if (alive.expired())
             co_return;

@@ -13,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <vector>
 
 class AudioAnalyzer;
 class LibraryStore;
@@ -50,10 +48,6 @@ public:
     // stores its type, then analyses (collection) or loads cached results and hands the library
     // over (sample library). Whoever owns the scanner may go while this runs.
     QCoro::Task<> scanLibrary(SampleLibraryPtr library, bool detectType);
-    // Starts the listing (and a sample library's cached lookup) that the library's next
-    // scanLibrary would start, for that scan to take: at a start the folders are walked while
-    // the window is made, before the queued scan runs.
-    void listAhead(const SampleLibraryPtr& library, bool detectType);
     // Re-reads the folder of the given node in place: only its samples are replaced.
     QCoro::Task<> rescanFolder(FileSystemItemPtr folder, SampleLibraryPtr library);
     // Judges the library's structure again from its tree as it stands. Edits made in place
@@ -61,23 +55,13 @@ public:
     // issues would otherwise hold until the next scan.
     static void revalidateStructure(const SampleLibraryPtr& library);
 
-    ~LibraryScanner();
-
 private:
-    struct EarlyListing;
-    // Starts what a sample library's scan reads right after its walk.
-    void startLoadsForWalk(const SampleLibrary& library);
-    // The library's listing started by listAhead, if it was started for this kind of scan.
-    std::shared_ptr<EarlyListing> takeEarlyListing(const SampleLibraryPtr& library,
-                                                   const std::optional<CollectionType>& lookupType);
-
     AudioAnalyzer& analyzer_;
     std::function<MetadataStore&()> metadataStore_;
     LibraryStore& store_;
     HandOver handOver_;
     // Expires with the scanner: a scan resumed after its listing then touches none of it.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>();
-    std::vector<std::shared_ptr<EarlyListing>> earlyListings_;
     // The metadata store is made here at a start, off the main thread and off the shared pool:
     // making it takes tens of milliseconds, which would hold one of the few pool threads the
     // folder walk runs on. Last member: a store still being made is waited for first.

@@ -10,8 +10,6 @@
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
-#include <QFileInfo>
-
 #include <qcoro/qcorotask.h>
 
 using namespace managertest;
@@ -189,52 +187,6 @@ TEST_F(LibraryScannerTest, ASampleLibraryRetypedWhileListedIsJudgedByItsNewType)
     QCoro::waitFor(scanner.scanLibrary(sampleLibrary(root), false));
     EXPECT_FALSE(handedOver.last().library->samples().first()->validation()->hasSampleRateIssue())
         << "judged as a sample library when its type stays";
-}
-
-// At a start a library is listed ahead of its queued scan, which takes that listing: unless the
-// tree was edited since (the listing would undo the edit) or the library got another type (its
-// cached results were looked up for the old one).
-TEST_F(LibraryScannerTest, AScanTakesTheListingMadeAheadUnlessTheTreeOrTypeChangedSince)
-{
-    const QString root = sandbox.path("Samples");
-    writeAudio(root + "/a.wav"); // 44.1 kHz 16-bit mono: fine in general, not on a Morphagene
-    QCoro::waitFor(scanner.scanLibrary(collection(root), false)); // measured into the cache
-    const auto listedAhead = [&](const SampleLibraryPtr& library) {
-        scanner.listAhead(library, false);
-        BackgroundPools::fileWork().waitForDone();
-    };
-    const auto names = [](const SampleLibraryPtr& library) {
-        QStringList names;
-        for (const SamplePtr& sample : library->samples())
-            names.append(QFileInfo(sample->url()).fileName());
-        return names;
-    };
-
-    auto taken = sampleLibrary(root);
-    listedAhead(taken);
-    writeAudio(root + "/late.wav"); // after the listing: a scan started now would see it
-    QCoro::waitFor(scanner.scanLibrary(taken, false));
-    EXPECT_EQ(names(taken), QStringList{"a.wav"}) << "the listing made ahead was not taken";
-    ASSERT_EQ(handedOver.size(), 1);
-    EXPECT_TRUE(taken->samples().first()->isAnalyzed());
-    EXPECT_FALSE(taken->samples().first()->validation()->hasSampleRateIssue());
-
-    auto edited = sampleLibrary(root);
-    listedAhead(edited);
-    writeAudio(root + "/placed.wav");
-    LibraryTree::placeTreeItem(edited, FileSystemItem::create(root + "/placed.wav", false), root);
-    QCoro::waitFor(scanner.scanLibrary(edited, false));
-    EXPECT_EQ(names(edited), QStringList({"a.wav", "late.wav", "placed.wav"}));
-
-    auto retyped = sampleLibrary(root);
-    listedAhead(retyped);
-    retyped->setCollectionType(BuiltInModule::morphagene);
-    QCoro::waitFor(scanner.scanLibrary(retyped, false));
-    ASSERT_FALSE(retyped->samples().isEmpty());
-    const SamplePtr sample = retyped->samples().first();
-    ASSERT_TRUE(sample->isAnalyzed());
-    ASSERT_TRUE(sample->validation());
-    EXPECT_TRUE(sample->validation()->hasSampleRateIssue()) << "judged by the type it had when listed";
 }
 
 } // namespace library_scanner_test
