@@ -1,26 +1,18 @@
 #include "audio/io/FfmpegDecoder.h"
 
 #include "audio/io/AudioFormat.h"
+#include "audio/io/FfmpegLibrary.h"
 
 #include <QByteArray>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/error.h>
-#include <libavutil/log.h>
-#include <libavutil/samplefmt.h>
-}
-
 #include <algorithm>
-#include <mutex>
 #include <cstring>
 
 namespace {
-QString ffmpegMessage(int code)
+QString ffmpegMessage(const FfmpegLibrary& ff, int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ff.strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
 }
 
@@ -37,14 +29,14 @@ AudioFormatId formatIdOf(AVCodecID id)
 }
 
 // Converts `count` samples of channel `c` of a decoded frame to float.
-bool toFloat(const AVFrame* frame, int c, int channels, int count, float* out)
+bool toFloat(const FfmpegLibrary& ff, const AVFrame* frame, int c, int channels, int count, float* out)
 {
     const auto format = AVSampleFormat(frame->format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const bool planar = ff.sampleFmtIsPlanar(format);
     const uint8_t* base = planar ? frame->extended_data[c] : frame->extended_data[0];
     const int stride = planar ? 1 : channels;
     const int first = planar ? 0 : c;
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (ff.getPackedSampleFmt(format)) {
     case AV_SAMPLE_FMT_FLT: {
         const auto* in = reinterpret_cast<const float*>(base) + first;
         for (int i = 0; i < count; ++i)
@@ -82,10 +74,14 @@ bool toFloat(const AVFrame* frame, int c, int channels, int count, float* out)
 
 std::unique_ptr<AudioDecoder> FfmpegDecoder::open(const QString& path, AudioFileError* error)
 {
-    // Failures reach the caller as errors; FFmpeg's own console chatter would only confuse.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
+    QString problem;
+    const FfmpegLibrary* ff = FfmpegLibrary::get(&problem);
+    if (!ff) {
+        setAudioFileError(error, AudioFileError::readFailed(path, problem));
+        return nullptr;
+    }
     std::unique_ptr<FfmpegDecoder> decoder(new FfmpegDecoder);
+    decoder->ff_ = ff;
     decoder->path_ = path;
     if (!decoder->openStream(error))
         return nullptr;
@@ -109,7 +105,7 @@ std::unique_ptr<AudioDecoder> FfmpegDecoder::open(const QString& path, AudioFile
     // priming and padding, which the decoder drops as well.
     int64_t length = -1;
     if (stream->duration > 0 && stream->time_base.num > 0 && stream->time_base.den > 0)
-        length = av_rescale_q(stream->duration, stream->time_base, AVRational{1, par->sample_rate});
+        length = ff->rescaleQ(stream->duration, stream->time_base, AVRational{1, par->sample_rate});
     if (length < 0) {
         // No usable duration: count by decoding once.
         length = decoder->skip(INT64_MAX, error);
@@ -132,25 +128,25 @@ bool FfmpegDecoder::openStream(AudioFileError* error)
 {
     // Only the local file, read as an MP4 container: a file named .m4a must not be able to make
     // FFmpeg fetch URLs or read other files (playlists, external data references).
-    const AVInputFormat* mp4 = av_find_input_format("mov");
+    const AVInputFormat* mp4 = ff_->findInputFormat("mov");
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff_->dictSet(&options, "protocol_whitelist", "file", 0);
     const QByteArray url = "file:" + path_.toUtf8();
-    int rc = avformat_open_input(&format_, url.constData(), mp4, &options);
-    av_dict_free(&options);
+    int rc = ff_->formatOpenInput(&format_, url.constData(), mp4, &options);
+    ff_->dictFree(&options);
     if (rc < 0) {
         format_ = nullptr;
-        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(rc)));
+        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(*ff_, rc)));
         return false;
     }
-    rc = avformat_find_stream_info(format_, nullptr);
+    rc = ff_->formatFindStreamInfo(format_, nullptr);
     if (rc < 0) {
-        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(rc)));
+        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(*ff_, rc)));
         closeStream();
         return false;
     }
     const AVCodec* codec = nullptr;
-    stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    stream_ = ff_->findBestStream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream_ < 0 || !codec) {
         setAudioFileError(error, AudioFileError::invalidFile(path_, "no audio stream that can be decoded"));
         closeStream();
@@ -159,22 +155,22 @@ bool FfmpegDecoder::openStream(AudioFileError* error)
     for (unsigned i = 0; i < format_->nb_streams; ++i)
         if (int(i) != stream_)
             format_->streams[i]->discard = AVDISCARD_ALL;
-    codec_ = avcodec_alloc_context3(codec);
-    packet_ = av_packet_alloc();
-    frame_ = av_frame_alloc();
+    codec_ = ff_->codecAllocContext(codec);
+    packet_ = ff_->packetAlloc();
+    frame_ = ff_->frameAlloc();
     if (!codec_ || !packet_ || !frame_) {
         setAudioFileError(error, AudioFileError::invalidFile(path_, "out of memory"));
         closeStream();
         return false;
     }
-    rc = avcodec_parameters_to_context(codec_, format_->streams[stream_]->codecpar);
+    rc = ff_->codecParametersToContext(codec_, format_->streams[stream_]->codecpar);
     if (rc >= 0) {
         codec_->pkt_timebase = format_->streams[stream_]->time_base;
         codec_->thread_count = 1;
-        rc = avcodec_open2(codec_, codec, nullptr);
+        rc = ff_->codecOpen(codec_, codec, nullptr);
     }
     if (rc < 0) {
-        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(rc)));
+        setAudioFileError(error, AudioFileError::invalidFile(path_, ffmpegMessage(*ff_, rc)));
         closeStream();
         return false;
     }
@@ -186,11 +182,11 @@ bool FfmpegDecoder::openStream(AudioFileError* error)
 
 void FfmpegDecoder::closeStream()
 {
-    av_frame_free(&frame_);
-    av_packet_free(&packet_);
-    avcodec_free_context(&codec_);
+    ff_->frameFree(&frame_);
+    ff_->packetFree(&packet_);
+    ff_->codecFreeContext(&codec_);
     if (format_)
-        avformat_close_input(&format_);
+        ff_->formatCloseInput(&format_);
     stream_ = -1;
 }
 
@@ -198,25 +194,25 @@ bool FfmpegDecoder::decodeNext(AudioFileError* error, bool* ended)
 {
     *ended = false;
     while (true) {
-        int rc = avcodec_receive_frame(codec_, frame_);
+        int rc = ff_->codecReceiveFrame(codec_, frame_);
         if (rc >= 0) {
             const int channels = settings_.channels;
             const int count = frame_->nb_samples;
             if (frame_->ch_layout.nb_channels != channels || frame_->sample_rate != int(settings_.sampleRate)) {
-                av_frame_unref(frame_);
+                ff_->frameUnref(frame_);
                 setAudioFileError(error, AudioFileError::readFailed(path_, "the stream changes its format"));
                 return false;
             }
             pending_.resize(size_t(channels));
             for (int c = 0; c < channels; ++c) {
                 pending_[size_t(c)].resize(size_t(std::max(count, 0)));
-                if (!toFloat(frame_, c, channels, count, pending_[size_t(c)].data())) {
-                    av_frame_unref(frame_);
+                if (!toFloat(*ff_, frame_, c, channels, count, pending_[size_t(c)].data())) {
+                    ff_->frameUnref(frame_);
                     setAudioFileError(error, AudioFileError::readFailed(path_, "unsupported sample format"));
                     return false;
                 }
             }
-            av_frame_unref(frame_);
+            ff_->frameUnref(frame_);
             pendingFrames_ = count;
             pendingOffset_ = 0;
             if (count > 0)
@@ -229,7 +225,7 @@ bool FfmpegDecoder::decodeNext(AudioFileError* error, bool* ended)
             return false;
         }
         if (rc != AVERROR(EAGAIN)) {
-            setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(rc)));
+            setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(*ff_, rc)));
             return false;
         }
         if (flushing_) {
@@ -237,26 +233,26 @@ bool FfmpegDecoder::decodeNext(AudioFileError* error, bool* ended)
             return false;
         }
         // The decoder wants input.
-        rc = av_read_frame(format_, packet_);
+        rc = ff_->readFrame(format_, packet_);
         if (rc == AVERROR_EOF) {
             flushing_ = true;
-            avcodec_send_packet(codec_, nullptr);
+            ff_->codecSendPacket(codec_, nullptr);
             continue;
         }
         if (rc < 0) {
-            setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(rc)));
+            setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(*ff_, rc)));
             return false;
         }
         if (packet_->stream_index == stream_) {
-            rc = avcodec_send_packet(codec_, packet_);
+            rc = ff_->codecSendPacket(codec_, packet_);
             // A damaged packet is dropped; the stream goes on with the next one.
             if (rc < 0 && rc != AVERROR(EAGAIN) && rc != AVERROR_INVALIDDATA) {
-                av_packet_unref(packet_);
-                setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(rc)));
+                ff_->packetUnref(packet_);
+                setAudioFileError(error, AudioFileError::readFailed(path_, ffmpegMessage(*ff_, rc)));
                 return false;
             }
         }
-        av_packet_unref(packet_);
+        ff_->packetUnref(packet_);
     }
 }
 

@@ -11,6 +11,7 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
+struct FfmpegLibrary;
 
 // m4a (AAC, ALAC) through FFmpeg. Decodes forwards only: a move backwards reopens the file, a
 // move forwards decodes and drops the frames in between, so positions are sample-exact.
@@ -34,6 +35,7 @@ private:
     int64_t skip(int64_t frames, AudioFileError* error);
     int64_t failed();
 
+    const FfmpegLibrary* ff_ = nullptr; // opened before any decoder is made
     QString path_;
     AudioFileSettings settings_;
     int64_t length_ = 0;

@@ -1,5 +1,6 @@
 #include "audio/waveform/WaveformCache.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/FolderListing.h"
 #include "platform/PendingFile.h"
 #include "platform/Sha256.h"
@@ -384,9 +385,10 @@ QList<bool> WaveformCache::loadMonoWaveforms(const std::vector<QStringView>& pat
         return QList<bool>(size, false);
 
     // The caller waits for the answer (a start decides from it whether to pre-cache), so it
-    // shares the digests and file reads of a large library with whichever pool threads are idle
-    // and works on them itself: a busy pool leaves it all to the caller, which never waits for
-    // a slice nobody has taken.
+    // shares the digests and file reads of a large library with whichever threads of the
+    // waveforms' pool are idle and works on them itself: a busy pool leaves it all to the
+    // caller, which never waits for a slice nobody has taken. Not the global pool: at a start
+    // this runs beside the first frames, whose paint waits for that pool's threads.
     constexpr qsizetype kSliceSize = 256;
     const qsizetype sliceCount = (size + kSliceSize - 1) / kSliceSize;
     struct Progress {
@@ -405,7 +407,7 @@ QList<bool> WaveformCache::loadMonoWaveforms(const std::vector<QStringView>& pat
         }
     };
     for (qsizetype helper = 1; helper < std::min<qsizetype>(sliceCount, QThread::idealThreadCount()); ++helper)
-        if (!QThreadPool::globalInstance()->tryStart(work))
+        if (!BackgroundPools::waveforms().tryStart(work))
             break;
     work();
     progress->unfinished.wait();
