@@ -34,3 +34,14 @@ inline void saveRender(QWidget& widget, const QString& name)
     QCoreApplication::processEvents();
     saveRenderAsItStands(widget, name);
 }
+
+// Saves a picture taken some other way (such as what the screen shows after partial repaints),
+// under the same rule.
+inline void saveImage(const QImage& image, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("CW_RENDER_DIR");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png");
+}

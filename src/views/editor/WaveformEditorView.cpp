@@ -98,7 +98,12 @@ void WaveformEditorView::animateScroll(double offset, int milliseconds, bool eas
         return;
     }
     // A new target while one runs (following the playhead) bends the running animation.
-    if (scrollAnimation_->state() == QAbstractAnimation::Running) {
+    const bool running = scrollAnimation_->state() == QAbstractAnimation::Running;
+    // Following asks at every poll; near the content's ends the centred place is where the view
+    // already is, and an animation there would only wake the animation timer at every frame.
+    if (!running && offset == state_->viewport().scrollOffset())
+        return;
+    if (running) {
         scrollAnimation_->setEndValue(offset);
         return;
     }

@@ -176,11 +176,12 @@ void FloatingPlayerView::renderBackground()
     painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
-void FloatingPlayerView::paintEvent(QPaintEvent* event)
+void FloatingPlayerView::paintEvent(QPaintEvent*)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
         renderBackground();
+    // The paint system already clips to the event's region: while playing that is a few small
+    // strips (a time readout, a playhead) at every frame.
     QPainter painter(this);
-    painter.setClipRegion(event->region());
     painter.drawPixmap(0, 0, background_);
 }

@@ -132,6 +132,47 @@ TEST_F(EditorViewWidgetsTest, ControlRowTimeFollowsThePlayingPositionAlsoAfterBe
     player->setIsPlaying(false);
 }
 
+// The row's dividers (before Edit, before the selection) are drawn only by repaints that reach
+// them: a repaint of any part, such as the time at every frame while playing, leaves that part
+// as a whole repaint draws it.
+TEST_F(EditorViewWidgetsTest, ControlRowRepaintsOfAnyPartDrawWhatAWholeRepaintDraws)
+{
+    select(*player, 0.25, 0.5);
+    state().setPlayheadPosition(0.375);
+    settle();
+    EditorControlRow* bar = row();
+    auto render = [&](const QRegion& region) {
+        QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        bar->render(&image, region.boundingRect().topLeft(), region);
+        return image;
+    };
+    const QImage whole = render(QRegion(bar->rect()));
+
+    // The dividers: the columns no child covers that differ from the background at mid-height.
+    const int middle = EditorControlRow::paddingTop + (bar->height() - EditorControlRow::paddingTop) / 2;
+    std::vector<int> dividers;
+    for (int x = 0; x < bar->width(); ++x) {
+        const bool covered = std::any_of(bar->children().begin(), bar->children().end(), [&](QObject* child) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            return widget && widget->isVisible() && widget->geometry().contains(x, middle);
+        });
+        if (!covered && whole.pixel(x, middle) != whole.pixel(0, middle))
+            dividers.push_back(x);
+    }
+    ASSERT_EQ(dividers.size(), 2u);
+    EXPECT_LT(dividers[0], bar->editMenuButton()->x());
+    EXPECT_GT(dividers[1], bar->timeLabel()->geometry().right());
+    EXPECT_LT(dividers[1], bar->selectionLabel()->x());
+
+    const QRect time = bar->timeLabel()->geometry();
+    for (const QRect& part : {time, QRect(dividers[0], 0, 1, bar->height()), QRect(dividers[1] - 3, middle, 7, 2),
+                              QRect(0, 0, bar->width() / 2, bar->height())}) {
+        const QImage partial = render(QRegion(part));
+        EXPECT_EQ(partial.copy(part), whole.copy(part)) << part.x() << "," << part.y() << " " << part.width();
+    }
+}
+
 TEST_F(EditorViewWidgetsTest, ControlRowShowsThePlayheadTheSelectionAndTheMenus)
 {
     EXPECT_FALSE(row()->timeLabel()->isVisible());
@@ -365,6 +406,39 @@ TEST_F(EditorViewWidgetsTest, ScrollsToASliceAndThePlayheadEasedAndGivesWayToThe
     settle();
     EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped);
     EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), std::min(reached + 20, 3 * width));
+}
+
+TEST_F(EditorViewWidgetsTest, FollowingPlaybackAnimatesOnlyWhereTheViewMoves)
+{
+    view->setAnimated(true);
+    QVariantAnimation* animation = view->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(animation);
+    player->setCurrentSample(sample);
+    player->setDuration(4);
+    player->setIsPlaying(true);
+
+    // Unzoomed, or near the start, the centred place is where the view already is: polls there
+    // start nothing, the view stays put.
+    for (double zoom : {1.0, 4.0}) {
+        state().viewport().setZoomLevel(zoom);
+        state().viewport().setScrollOffset(0);
+        for (double position : {0.05, 0.2, 0.4}) {
+            player->setPlaybackPosition(position * 4 / zoom);
+            EXPECT_EQ(animation->state(), QAbstractAnimation::Stopped) << zoom << " " << position;
+            EXPECT_EQ(state().viewport().scrollOffset(), 0) << zoom << " " << position;
+        }
+    }
+
+    // Past the band it eases there, a later poll bends the running move, and it ends there.
+    const double width = state().viewport().viewportWidth();
+    player->setPlaybackPosition(3.0);
+    EXPECT_EQ(animation->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(animation->endValue().toDouble(), 3 * width - width / 2);
+    player->setPlaybackPosition(3.1);
+    EXPECT_DOUBLE_EQ(animation->endValue().toDouble(), 3.1 * width - width / 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return animation->state() == QAbstractAnimation::Stopped; }, 5000));
+    EXPECT_DOUBLE_EQ(state().viewport().scrollOffset(), 3.1 * width - width / 2);
+    player->setIsPlaying(false);
 }
 
 TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)

@@ -32,7 +32,7 @@ TEST(WaveformTimeTest, FormatsEveryInput)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::pair<double, const char*>> cases{
         {75.5, "1:15.500"}, {0, "0:00.000"}, {59.9999, "0:59.999"}, {3600.25, "60:00.250"},
-        {-1.5, "0:00.000"}, {std::nan(""), "0:00.000"}, {inf, "0:00.000"}, {-inf, "0:00.000"},
+        {5.0625, "0:05.062"}, {600.0078125, "10:00.007"}, {-1.5, "0:00.000"}, {std::nan(""), "0:00.000"}, {inf, "0:00.000"}, {-inf, "0:00.000"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(formatWaveformTime(seconds), text) << seconds;

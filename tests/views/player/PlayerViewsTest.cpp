@@ -8,7 +8,6 @@
 #include "support/PoolGate.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
-#include "views/editor/canvas/WaveformCanvas.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
@@ -207,8 +206,9 @@ TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
     EXPECT_FALSE(player->updateTask());
 }
 
-// The editor repaints only the span the playhead crossed: what is on screen afterwards is what
-// a whole repaint draws. The panel floats over a window, as in the application.
+// The editor repaints only the span the playhead crossed and the time readout: what is on
+// screen afterwards is what a whole repaint draws. The panel floats over a window, as in the
+// application.
 TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
 {
     QWidget host;
@@ -230,10 +230,10 @@ TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWoul
         ASSERT_TRUE(moved.wait(2000));
         settle();
     }
-    WaveformCanvas* canvas = editor->canvas();
-    const QRect area(canvas->mapTo(&host, QPoint(0, 0)), canvas->size());
-    const QImage onScreen = host.screen()->grabWindow(host.winId()).toImage()
-                                .copy(area).convertToFormat(QImage::Format_RGB32);
+    const QRect area(editor->mapTo(&host, QPoint(0, 0)), editor->size());
+    const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
+    saveImage(screen, "panel-expanded-playing-on-screen");
+    const QImage onScreen = screen.copy(area).convertToFormat(QImage::Format_RGB32);
     const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
     panel->setParent(nullptr);
     ASSERT_EQ(onScreen.size(), whole.size());

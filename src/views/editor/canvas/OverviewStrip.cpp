@@ -82,6 +82,9 @@ void OverviewStrip::paintEvent(QPaintEvent*)
 
 void OverviewStrip::positionMoved()
 {
+    // Hidden while the view is not zoomed in; showing it paints it whole.
+    if (!isVisible())
+        return;
     if (!state_->isCurrentSample()) {
         update();
         return;

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -21,6 +22,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -363,14 +365,20 @@ void EditorControlRow::layoutChildren()
     update();
 }
 
-void EditorControlRow::paintEvent(QPaintEvent*)
+void EditorControlRow::paintEvent(QPaintEvent* event)
 {
+    const int top = paddingTop + (height() - paddingTop - dividerHeight) / 2;
+    const std::array<int, 2> dividers{editDivider_, selectionDivider_};
+    auto divider = [&](int x) { return QRect(x, top, 1, dividerHeight); };
+    // The time readout repaints at every frame while playing: no painter when only it does.
+    if (std::none_of(dividers.begin(), dividers.end(),
+                     [&](int x) { return x >= 0 && event->region().intersects(divider(x)); }))
+        return;
     QPainter painter(this);
     QColor line = palette().color(QPalette::WindowText);
     line.setAlphaF(0.2f);
-    const int top = paddingTop + (height() - paddingTop - dividerHeight) / 2;
-    for (int x : {editDivider_, selectionDivider_}) {
+    for (int x : dividers) {
         if (x >= 0)
-            painter.fillRect(QRect(x, top, 1, dividerHeight), line);
+            painter.fillRect(divider(x), line);
     }
 }

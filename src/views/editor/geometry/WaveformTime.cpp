@@ -14,7 +14,23 @@ QString formatWaveformTime(double seconds)
     const long long minutes = whole / 60;
     const long long rest = whole - 60 * minutes;
     const int milliseconds = static_cast<int>((t - static_cast<double>(whole)) * 1000);
-    return cformat("%lld:%02lld.%03d", minutes, rest, milliseconds);
+    // "%lld:%02lld.%03d" by hand: the editor's readout asks at every frame while playing.
+    char text[32];
+    char* end = text + sizeof text;
+    char* at = end;
+    auto digits = [&at](long long value, int width) {
+        do {
+            *--at = char('0' + value % 10);
+            value /= 10;
+            --width;
+        } while (value > 0 || width > 0);
+    };
+    digits(milliseconds, 3);
+    *--at = '.';
+    digits(rest, 2);
+    *--at = ':';
+    digits(minutes, 1);
+    return QString::fromLatin1(at, end - at);
 }
 
 namespace {
