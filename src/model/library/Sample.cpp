@@ -41,15 +41,29 @@ const QSet<QString>& Sample::decodableExtensions()
 // Ids only need to differ within the run: one random id per process, with a counter folded into
 // its last 64 bits below the variant bits. Asking the system's random source for every sample
 // cost more than the rest of a restart's walk.
-QUuid Sample::nextId()
+namespace {
+
+const QUuid& idBase()
 {
     static const QUuid base = QUuid::createUuid();
+    return base;
+}
+
+} // namespace
+
+quint64 Sample::nextIdBits()
+{
     static std::atomic<quint64> counter{0};
-    QUuid id = base;
     quint64 tail = 0;
-    for (const uchar byte : id.data4)
+    for (const uchar byte : idBase().data4)
         tail = (tail << 8) | byte;
-    tail ^= counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL;
+    return tail ^ (counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL);
+}
+
+QUuid Sample::id() const
+{
+    QUuid id = idBase();
+    quint64 tail = idBits_;
     for (int i = 7; i >= 0; --i, tail >>= 8)
         id.data4[i] = uchar(tail & 0xff);
     return id;
@@ -93,17 +107,14 @@ void Sample::setUrl(const QString& url)
 
 std::optional<QString> Sample::libraryURL() const
 {
-    if (!hasLibraryURL_)
-        return std::nullopt;
-    return libraryURL_;
+    return libraryURL_.get();
 }
 
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
-    if (this->libraryURL() == libraryURL)
+    if (libraryURL_ == libraryURL)
         return;
-    libraryURL_ = libraryURL.value_or(QString());
-    hasLibraryURL_ = libraryURL.has_value();
+    libraryURL_ = libraryURL;
     if (notifier_)
         emit notifier_->libraryURLChanged();
 }

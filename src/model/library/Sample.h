@@ -48,7 +48,7 @@ public:
     // change once it exists.
     SampleNotifier* notifier();
 
-    const QUuid& id() const { return id_; }
+    QUuid id() const;
     const QString& name() const { return name_; }
     const QString& fileExtension() const { return *fileExtension_; }
 
@@ -94,19 +94,20 @@ public:
     // "48kHz / 16-bit / Stereo", leaving out what is unknown.
     QString formatDescription() const;
 
-    bool operator==(const Sample& other) const { return id_ == other.id_; }
+    bool operator==(const Sample& other) const { return idBits_ == other.idBits_; }
 
 private:
-    static QUuid nextId();
+    static quint64 nextIdBits();
 
     // Ordered and packed to keep the record small: a library holds tens of thousands.
-    const QUuid id_ = nextId();
+    // The id's last 64 bits: the rest is the same for every sample of the process.
+    const quint64 idBits_ = nextIdBits();
     QString url_;
     const QString name_;
     // A library has a handful of extensions.
     const InternedText fileExtension_;
-    // Absent unless hasLibraryURL_: an optional string would take a word more.
-    QString libraryURL_;
+    // Every sample of a library names the same folder.
+    InternedText libraryURL_;
     CompactOptional<double> sampleRate_;
     CompactOptional<double> duration_;
     CompactOptional<qint64> fileSize_;
@@ -116,7 +117,6 @@ private:
     CompactOptional<float> endAmplitude_;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
-    bool hasLibraryURL_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
     std::optional<SampleValidation> validation_;
     // Held apart, as the metadata: few samples carry cue points.
