@@ -3,6 +3,8 @@
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
 
+#include <limits>
+
 namespace {
 
 bool sameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b)
@@ -62,19 +64,34 @@ void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataTyp
     setObservable(notifier_.get(), metadataType_, metadataType, &FileSystemItemNotifier::metadataTypeChanged);
 }
 
+std::optional<qint64> FileSystemItem::widened(CompactOptional<qint32> count)
+{
+    if (!count)
+        return std::nullopt;
+    return qint64(*count);
+}
+
+std::optional<qint32> FileSystemItem::narrowed(std::optional<qint64> count)
+{
+    if (!count)
+        return std::nullopt;
+    Q_ASSERT(*count >= 0 && *count <= std::numeric_limits<qint32>::max());
+    return qint32(*count);
+}
+
 void FileSystemItem::setCachedSampleCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedSampleCount_, count, &FileSystemItemNotifier::cachedSampleCountChanged);
+    setObservable(notifier_.get(), cachedSampleCount_, narrowed(count), &FileSystemItemNotifier::cachedSampleCountChanged);
 }
 
 void FileSystemItem::setCachedValidCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedValidCount_, count, &FileSystemItemNotifier::cachedValidCountChanged);
+    setObservable(notifier_.get(), cachedValidCount_, narrowed(count), &FileSystemItemNotifier::cachedValidCountChanged);
 }
 
 void FileSystemItem::setCachedNeedsConversionCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedNeedsConversionCount_, count,
+    setObservable(notifier_.get(), cachedNeedsConversionCount_, narrowed(count),
                   &FileSystemItemNotifier::cachedNeedsConversionCountChanged);
 }
 
@@ -95,9 +112,9 @@ qint64 FileSystemItem::needsConversionCount()
 
 FileSystemItem::Tally FileSystemItem::tally(Count which)
 {
-    const std::optional<qint64> cache = which == Count::samples ? cachedSampleCount_
-        : which == Count::valid                                  ? cachedValidCount_
-                                                                 : cachedNeedsConversionCount_;
+    const std::optional<qint64> cache = widened(which == Count::samples ? cachedSampleCount_
+                                                : which == Count::valid ? cachedValidCount_
+                                                                        : cachedNeedsConversionCount_);
     if (cache)
         return {*cache, true};
 
