@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 QString Sample::fileExtensionOf(const QString& path)
 {
@@ -197,7 +198,17 @@ void Sample::setEndAmplitude(std::optional<float> amplitude)
 
 void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
 {
-    setObservableAlways(notifier_.get(), pitchAnalysis_, pitchAnalysis, &SampleNotifier::pitchAnalysisChanged);
+    hasPitch_ = pitchAnalysis.has_value();
+    pitch_ = pitchAnalysis.value_or(PitchAnalysis{});
+    if (notifier_)
+        emit notifier_->pitchAnalysisChanged();
+}
+
+std::optional<PitchAnalysis> Sample::pitchAnalysis() const
+{
+    if (!hasPitch_)
+        return std::nullopt;
+    return pitch_;
 }
 
 const std::optional<SampleMetadata>& Sample::metadata() const
@@ -217,7 +228,8 @@ void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
 
 void Sample::setContentVersion(qint64 contentVersion)
 {
-    setObservable(notifier_.get(), contentVersion_, contentVersion, &SampleNotifier::contentVersionChanged);
+    Q_ASSERT(contentVersion >= 0 && contentVersion <= std::numeric_limits<qint32>::max());
+    setObservable(notifier_.get(), contentVersion_, qint32(contentVersion), &SampleNotifier::contentVersionChanged);
 }
 
 QString Sample::statusIcon() const

@@ -78,7 +78,7 @@ public:
     void setStartAmplitude(std::optional<float> amplitude);
     std::optional<float> endAmplitude() const { return endAmplitude_; }
     void setEndAmplitude(std::optional<float> amplitude);
-    const std::optional<PitchAnalysis>& pitchAnalysis() const { return pitchAnalysis_; }
+    std::optional<PitchAnalysis> pitchAnalysis() const;
     void setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis);
     const std::optional<SampleMetadata>& metadata() const;
     void setMetadata(const std::optional<SampleMetadata>& metadata);
@@ -118,13 +118,17 @@ private:
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
+    // Whether pitch_ holds a measurement; here rather than in an optional, where it would take
+    // a word of its own.
+    bool hasPitch_ = false;
+    // Bumped once an edit: 32 bits outlast any user's edits of one file.
+    qint32 contentVersion_ = 0;
     std::optional<SampleValidation> validation_;
     // Held apart, as the metadata: few samples carry cue points.
     std::unique_ptr<const QList<CuePoint>> cuePoints_;
-    std::optional<PitchAnalysis> pitchAnalysis_;
+    PitchAnalysis pitch_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
-    qint64 contentVersion_ = 0;
     std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
 };
 

@@ -175,6 +175,37 @@ TEST(Sample, NotifiesOnlyOnRealChanges)
     EXPECT_EQ(url.count(), 1);
 }
 
+TEST(Sample, PitchAndContentVersionReadBackAsSet)
+{
+    const auto sample = Sample::create("/x/a.wav");
+    EXPECT_FALSE(sample->pitchAnalysis());
+    PitchAnalysis pitch;
+    pitch.frequency = 441.5;
+    pitch.note = QStringLiteral("A4");
+    pitch.cents = -3;
+    pitch.peakLoudnessDB = -0.5;
+    pitch.peakLoudnessLinear = 0.94;
+    sample->setPitchAnalysis(pitch);
+    ASSERT_TRUE(sample->pitchAnalysis());
+    EXPECT_EQ(sample->pitchAnalysis()->frequency, 441.5);
+    EXPECT_EQ(sample->pitchAnalysis()->note, QStringLiteral("A4"));
+    EXPECT_EQ(sample->pitchAnalysis()->cents, -3);
+    EXPECT_EQ(sample->pitchAnalysis()->peakLoudnessDB, -0.5);
+    EXPECT_EQ(sample->pitchAnalysis()->peakLoudnessLinear, 0.94);
+    // A silent file's measurement is present though it has no note.
+    sample->setPitchAnalysis(PitchAnalysis{});
+    ASSERT_TRUE(sample->pitchAnalysis());
+    EXPECT_FALSE(sample->pitchAnalysis()->note);
+    sample->setPitchAnalysis(std::nullopt);
+    EXPECT_FALSE(sample->pitchAnalysis());
+
+    QSignalSpy version(sample->notifier(), &SampleNotifier::contentVersionChanged);
+    sample->setContentVersion(sample->contentVersion() + 1);
+    sample->setContentVersion(1);
+    EXPECT_EQ(sample->contentVersion(), 1);
+    EXPECT_EQ(version.count(), 1);
+}
+
 TEST(Sample, LibraryFolderKeepsAbsentAndEmptyApart)
 {
     const auto sample = Sample::create("/x/a.wav");
