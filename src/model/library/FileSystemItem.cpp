@@ -28,7 +28,7 @@ FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
     : url_(url), name_(PathNames::fileName(url).toString()), isFolder_(isFolder)
 {
     if (isFolder)
-        children_ = QList<FileSystemItemPtr>{};
+        children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(QList<FileSystemItemPtr>{});
 }
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
@@ -43,10 +43,19 @@ FileSystemItemNotifier* FileSystemItem::notifier()
     return notifier_.get();
 }
 
+const std::optional<QList<FileSystemItemPtr>>& FileSystemItem::children() const
+{
+    static const std::optional<QList<FileSystemItemPtr>> none;
+    return children_ ? *children_ : none;
+}
+
 void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& children)
 {
-    const bool changed = !sameItems(children_, children);
-    children_ = children;
+    const bool changed = !sameItems(this->children(), children);
+    if (children_)
+        *children_ = children;
+    else if (children)
+        children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(children);
     if (changed && notifier_)
         emit notifier_->childrenChanged();
 }
@@ -119,7 +128,8 @@ FileSystemItem::Tally FileSystemItem::tally(Count which)
         return {*cache, true};
 
     Tally result{0, true};
-    if (!children_) {
+    const std::optional<QList<FileSystemItemPtr>>& children = this->children();
+    if (!children) {
         if (sample_) {
             const SampleStatus status = sample_->status();
             switch (which) {
@@ -137,7 +147,7 @@ FileSystemItem::Tally FileSystemItem::tally(Count which)
             }
         }
     } else {
-        for (const auto& child : *children_) {
+        for (const auto& child : *children) {
             if (!child)
                 continue;
             const Tally part = child->tally(which);

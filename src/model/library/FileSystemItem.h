@@ -42,7 +42,7 @@ public:
     bool isFolder() const { return isFolder_; }
 
     // Absent for a file, present (maybe empty) for a folder.
-    const std::optional<QList<FileSystemItemPtr>>& children() const { return children_; }
+    const std::optional<QList<FileSystemItemPtr>>& children() const;
     void setChildren(const std::optional<QList<FileSystemItemPtr>>& children);
     const SamplePtr& sample() const { return sample_; }
     void setSample(const SamplePtr& sample);
@@ -78,7 +78,9 @@ private:
     // Ordered and packed to keep the node small: a library holds one for every file.
     const QString url_;
     const QString name_;
-    std::optional<QList<FileSystemItemPtr>> children_;
+    // Held apart: nearly every node of a library is a file, which has none. Once made it stays,
+    // so that what children() returned goes on showing the node's children.
+    std::unique_ptr<std::optional<QList<FileSystemItemPtr>>> children_;
     SamplePtr sample_;
     // Counts of the samples of one library: 32 bits hold any that fits in memory.
     CompactOptional<qint32> cachedSampleCount_;

@@ -115,14 +115,14 @@ private:
     CompactOptional<int> channelCount_;
     CompactOptional<float> startAmplitude_;
     CompactOptional<float> endAmplitude_;
+    // Bumped once an edit: 32 bits outlast any user's edits of one file.
+    qint32 contentVersion_ = 0;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
     // Whether pitch_ holds a measurement; here rather than in an optional, where it would take
     // a word of its own.
     bool hasPitch_ = false;
-    // Bumped once an edit: 32 bits outlast any user's edits of one file.
-    qint32 contentVersion_ = 0;
     std::optional<SampleValidation> validation_;
     // Held apart, as the metadata: few samples carry cue points.
     std::unique_ptr<const QList<CuePoint>> cuePoints_;
