@@ -4,10 +4,10 @@
 
 #include <optional>
 
-// An optional text drawn from a small set (note names, file extensions), for records held by the
-// hundred thousand: one pointer to the process's single copy of the text, where
-// std::optional<QString> takes four words. Reads and compares as the std::optional<QString> it
-// stands for; a null text and an empty one stay apart, as they would there.
+// An optional text drawn from a small set (note names, file extensions, library folders), for
+// records held by the hundred thousand: one pointer to the process's single copy of the text,
+// where std::optional<QString> takes four words. Reads and compares as the std::optional<QString>
+// it stands for; a null text and an empty one stay apart, as they would there.
 class InternedText {
 public:
     InternedText() = default;

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 
 TEST(Printf, RoundsAsC)
 {
@@ -101,6 +102,17 @@ TEST(InternedText, KeepsWhatStdOptionalKeeps)
     // One copy of a text for the process.
     const QString made = QString("G#") + QString::number(2);
     EXPECT_EQ(&*InternedText(made), &*InternedText(QStringLiteral("G#2")));
+    // Also when a thread asks for more texts in turn than it keeps at hand, and on another thread.
+    QList<const QString*> first;
+    for (int i = 0; i < 7; ++i)
+        first.append(&*InternedText(QStringLiteral("/Library %1").arg(i)));
+    for (int round = 0; round < 2; ++round)
+        for (int i = 6; i >= 0; --i) {
+            const QString text = QStringLiteral("/Library %1").arg(i);
+            EXPECT_EQ(&*InternedText(text), first[i]) << i;
+            EXPECT_EQ(*InternedText(text), text);
+        }
+    std::thread([&] { EXPECT_EQ(&*InternedText(QStringLiteral("/Library 3")), first[3]); }).join();
 }
 
 TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)

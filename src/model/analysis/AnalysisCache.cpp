@@ -45,11 +45,18 @@ CachedAnalysis AnalysisCache::Entries::entry(const QString& key, quint32 place) 
     entry.bitDepth = stored.bitDepth;
     entry.channelCount = stored.channelCount;
     entry.duration = stored.duration;
-    entry.cuePoints = stored.cuePoints;
+    if (!cuePoints.isEmpty())
+        entry.cuePoints = cuePoints.value(place);
     entry.startAmplitude = stored.startAmplitude;
     entry.endAmplitude = stored.endAmplitude;
-    if (stored.hasPitchAnalysis)
-        entry.pitchAnalysis = stored.pitchAnalysis;
+    if (stored.hasPitchAnalysis) {
+        PitchAnalysis& pitch = entry.pitchAnalysis.emplace();
+        pitch.frequency = stored.frequency;
+        pitch.note = stored.note;
+        pitch.cents = stored.cents;
+        pitch.peakLoudnessDB = stored.peakLoudnessDB;
+        pitch.peakLoudnessLinear = stored.peakLoudnessLinear;
+    }
     return entry;
 }
 
@@ -72,22 +79,33 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
     stored.channelCount = entry.channelCount;
     stored.startAmplitude = entry.startAmplitude;
     stored.endAmplitude = entry.endAmplitude;
-    stored.cuePoints = entry.cuePoints;
     if (entry.pitchAnalysis) {
-        stored.pitchAnalysis = *entry.pitchAnalysis;
+        const PitchAnalysis& pitch = *entry.pitchAnalysis;
+        stored.frequency = pitch.frequency;
+        stored.note = pitch.note;
+        stored.cents = pitch.cents;
+        stored.peakLoudnessDB = pitch.peakLoudnessDB;
+        stored.peakLoudnessLinear = pitch.peakLoudnessLinear;
         stored.hasPitchAnalysis = true;
     }
+    quint32 place = 0;
     const auto it = places.find(key);
     if (it != places.end()) {
-        records[it.value()] = std::move(stored);
+        place = it.value();
+        records[place] = stored;
     } else if (!freePlaces.isEmpty()) {
-        const quint32 place = freePlaces.takeLast();
-        records[place] = std::move(stored);
+        place = freePlaces.takeLast();
+        records[place] = stored;
         places.insert(key, place);
     } else {
-        places.insert(key, quint32(records.size()));
-        records.append(std::move(stored));
+        place = quint32(records.size());
+        places.insert(key, place);
+        records.append(stored);
     }
+    if (!entry.cuePoints.isEmpty())
+        cuePoints.insert(place, entry.cuePoints);
+    else if (!cuePoints.isEmpty())
+        cuePoints.remove(place);
     if (entry.filePath != key)
         otherFilePaths.insert(key, entry.filePath);
     else if (!otherFilePaths.isEmpty())
@@ -103,6 +121,8 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
     CachedAnalysis taken = entry(it.key(), place);
     places.remove(key);
     records[place] = StoredAnalysis{};
+    if (!cuePoints.isEmpty())
+        cuePoints.remove(place);
     freePlaces.append(place);
     if (!otherFilePaths.isEmpty())
         otherFilePaths.remove(key);

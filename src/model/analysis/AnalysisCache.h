@@ -71,18 +71,23 @@ public:
 
 private:
     // An entry as the cache holds it: its key is the path it is filed under, and its path is
-    // kept apart only in a hand-edited index where the two differ.
+    // kept apart only in a hand-edited index where the two differ. The pitch is held field by
+    // field, its presence in what would be padding, and cue points (few files have any) apart:
+    // a record for every file of every library.
     struct StoredAnalysis {
         QDateTime modificationDate;
         CompactOptional<qint64> fileSize;
         CompactOptional<double> sampleRate;
         CompactOptional<double> duration;
+        CompactOptional<double> frequency;
+        InternedText note;
+        double peakLoudnessDB = 0;
+        double peakLoudnessLinear = 0;
         CompactOptional<int> bitDepth;
         CompactOptional<int> channelCount;
         CompactOptional<float> startAmplitude;
         CompactOptional<float> endAmplitude;
-        QList<CachedAnalysis::CachedCuePoint> cuePoints;
-        PitchAnalysis pitchAnalysis;
+        CompactOptional<int> cents;
         bool hasPitchAnalysis = false;
     };
     // The entries in a list of records and a table from path to place. A table whose values are
@@ -90,6 +95,8 @@ private:
     struct Entries {
         QHash<QString, quint32> places;
         QList<StoredAnalysis> records;
+        // By place, for the records that have cue points.
+        QHash<quint32, QList<CachedAnalysis::CachedCuePoint>> cuePoints;
         // Places of removed records, taken again by the next new ones.
         QList<quint32> freePlaces;
         QHash<QString, QString> otherFilePaths;

@@ -3,6 +3,8 @@
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
 
+#include <limits>
+
 namespace {
 
 bool sameNode(const FileSystemItemPtr& a, const FileSystemItemPtr& b)
@@ -26,7 +28,7 @@ FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
     : url_(url), name_(PathNames::fileName(url).toString()), isFolder_(isFolder)
 {
     if (isFolder)
-        children_ = QList<FileSystemItemPtr>{};
+        children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(QList<FileSystemItemPtr>{});
 }
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
@@ -41,10 +43,19 @@ FileSystemItemNotifier* FileSystemItem::notifier()
     return notifier_.get();
 }
 
+const std::optional<QList<FileSystemItemPtr>>& FileSystemItem::children() const
+{
+    static const std::optional<QList<FileSystemItemPtr>> none;
+    return children_ ? *children_ : none;
+}
+
 void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& children)
 {
-    const bool changed = !sameItems(children_, children);
-    children_ = children;
+    const bool changed = !sameItems(this->children(), children);
+    if (children_)
+        *children_ = children;
+    else if (children)
+        children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(children);
     if (changed && notifier_)
         emit notifier_->childrenChanged();
 }
@@ -62,19 +73,34 @@ void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataTyp
     setObservable(notifier_.get(), metadataType_, metadataType, &FileSystemItemNotifier::metadataTypeChanged);
 }
 
+std::optional<qint64> FileSystemItem::widened(CompactOptional<qint32> count)
+{
+    if (!count)
+        return std::nullopt;
+    return qint64(*count);
+}
+
+std::optional<qint32> FileSystemItem::narrowed(std::optional<qint64> count)
+{
+    if (!count)
+        return std::nullopt;
+    Q_ASSERT(*count >= 0 && *count <= std::numeric_limits<qint32>::max());
+    return qint32(*count);
+}
+
 void FileSystemItem::setCachedSampleCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedSampleCount_, count, &FileSystemItemNotifier::cachedSampleCountChanged);
+    setObservable(notifier_.get(), cachedSampleCount_, narrowed(count), &FileSystemItemNotifier::cachedSampleCountChanged);
 }
 
 void FileSystemItem::setCachedValidCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedValidCount_, count, &FileSystemItemNotifier::cachedValidCountChanged);
+    setObservable(notifier_.get(), cachedValidCount_, narrowed(count), &FileSystemItemNotifier::cachedValidCountChanged);
 }
 
 void FileSystemItem::setCachedNeedsConversionCount(std::optional<qint64> count)
 {
-    setObservable(notifier_.get(), cachedNeedsConversionCount_, count,
+    setObservable(notifier_.get(), cachedNeedsConversionCount_, narrowed(count),
                   &FileSystemItemNotifier::cachedNeedsConversionCountChanged);
 }
 
@@ -95,14 +121,15 @@ qint64 FileSystemItem::needsConversionCount()
 
 FileSystemItem::Tally FileSystemItem::tally(Count which)
 {
-    const std::optional<qint64> cache = which == Count::samples ? cachedSampleCount_
-        : which == Count::valid                                  ? cachedValidCount_
-                                                                 : cachedNeedsConversionCount_;
+    const std::optional<qint64> cache = widened(which == Count::samples ? cachedSampleCount_
+                                                : which == Count::valid ? cachedValidCount_
+                                                                        : cachedNeedsConversionCount_);
     if (cache)
         return {*cache, true};
 
     Tally result{0, true};
-    if (!children_) {
+    const std::optional<QList<FileSystemItemPtr>>& children = this->children();
+    if (!children) {
         if (sample_) {
             const SampleStatus status = sample_->status();
             switch (which) {
@@ -120,7 +147,7 @@ FileSystemItem::Tally FileSystemItem::tally(Count which)
             }
         }
     } else {
-        for (const auto& child : *children_) {
+        for (const auto& child : *children) {
             if (!child)
                 continue;
             const Tally part = child->tally(which);

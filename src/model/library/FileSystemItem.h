@@ -42,18 +42,18 @@ public:
     bool isFolder() const { return isFolder_; }
 
     // Absent for a file, present (maybe empty) for a folder.
-    const std::optional<QList<FileSystemItemPtr>>& children() const { return children_; }
+    const std::optional<QList<FileSystemItemPtr>>& children() const;
     void setChildren(const std::optional<QList<FileSystemItemPtr>>& children);
     const SamplePtr& sample() const { return sample_; }
     void setSample(const SamplePtr& sample);
     std::optional<MetadataFileType> metadataType() const { return metadataType_; }
     void setMetadataType(std::optional<MetadataFileType> metadataType);
 
-    std::optional<qint64> cachedSampleCount() const { return cachedSampleCount_; }
+    std::optional<qint64> cachedSampleCount() const { return widened(cachedSampleCount_); }
     void setCachedSampleCount(std::optional<qint64> count);
-    std::optional<qint64> cachedValidCount() const { return cachedValidCount_; }
+    std::optional<qint64> cachedValidCount() const { return widened(cachedValidCount_); }
     void setCachedValidCount(std::optional<qint64> count);
-    std::optional<qint64> cachedNeedsConversionCount() const { return cachedNeedsConversionCount_; }
+    std::optional<qint64> cachedNeedsConversionCount() const { return widened(cachedNeedsConversionCount_); }
     void setCachedNeedsConversionCount(std::optional<qint64> count);
 
     // Samples at and under this node; computed once and cached, except that the valid and
@@ -72,18 +72,23 @@ private:
         bool settled; // no sample beneath lacks the validation this count depends on
     };
     Tally tally(Count which);
+    static std::optional<qint64> widened(CompactOptional<qint32> count);
+    static std::optional<qint32> narrowed(std::optional<qint64> count);
 
     // Ordered and packed to keep the node small: a library holds one for every file.
     const QString url_;
     const QString name_;
-    std::optional<QList<FileSystemItemPtr>> children_;
+    // Held apart: nearly every node of a library is a file, which has none. Once made it stays,
+    // so that what children() returned goes on showing the node's children.
+    std::unique_ptr<std::optional<QList<FileSystemItemPtr>>> children_;
     SamplePtr sample_;
-    CompactOptional<qint64> cachedSampleCount_;
-    CompactOptional<qint64> cachedValidCount_;
-    CompactOptional<qint64> cachedNeedsConversionCount_;
-    std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
+    // Counts of the samples of one library: 32 bits hold any that fits in memory.
+    CompactOptional<qint32> cachedSampleCount_;
+    CompactOptional<qint32> cachedValidCount_;
+    CompactOptional<qint32> cachedNeedsConversionCount_;
     std::optional<MetadataFileType> metadataType_;
     const bool isFolder_;
+    std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
 };
 
 inline size_t qHash(const FileSystemItem& item, size_t seed = 0)

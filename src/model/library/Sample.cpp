@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 
 QString Sample::fileExtensionOf(const QString& path)
 {
@@ -41,15 +42,29 @@ const QSet<QString>& Sample::decodableExtensions()
 // Ids only need to differ within the run: one random id per process, with a counter folded into
 // its last 64 bits below the variant bits. Asking the system's random source for every sample
 // cost more than the rest of a restart's walk.
-QUuid Sample::nextId()
+namespace {
+
+const QUuid& idBase()
 {
     static const QUuid base = QUuid::createUuid();
+    return base;
+}
+
+} // namespace
+
+quint64 Sample::nextIdBits()
+{
     static std::atomic<quint64> counter{0};
-    QUuid id = base;
     quint64 tail = 0;
-    for (const uchar byte : id.data4)
+    for (const uchar byte : idBase().data4)
         tail = (tail << 8) | byte;
-    tail ^= counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL;
+    return tail ^ (counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL);
+}
+
+QUuid Sample::id() const
+{
+    QUuid id = idBase();
+    quint64 tail = idBits_;
     for (int i = 7; i >= 0; --i, tail >>= 8)
         id.data4[i] = uchar(tail & 0xff);
     return id;
@@ -93,17 +108,14 @@ void Sample::setUrl(const QString& url)
 
 std::optional<QString> Sample::libraryURL() const
 {
-    if (!hasLibraryURL_)
-        return std::nullopt;
-    return libraryURL_;
+    return libraryURL_.get();
 }
 
 void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 {
-    if (this->libraryURL() == libraryURL)
+    if (libraryURL_ == libraryURL)
         return;
-    libraryURL_ = libraryURL.value_or(QString());
-    hasLibraryURL_ = libraryURL.has_value();
+    libraryURL_ = libraryURL;
     if (notifier_)
         emit notifier_->libraryURLChanged();
 }
@@ -186,7 +198,17 @@ void Sample::setEndAmplitude(std::optional<float> amplitude)
 
 void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
 {
-    setObservableAlways(notifier_.get(), pitchAnalysis_, pitchAnalysis, &SampleNotifier::pitchAnalysisChanged);
+    hasPitch_ = pitchAnalysis.has_value();
+    pitch_ = pitchAnalysis.value_or(PitchAnalysis{});
+    if (notifier_)
+        emit notifier_->pitchAnalysisChanged();
+}
+
+std::optional<PitchAnalysis> Sample::pitchAnalysis() const
+{
+    if (!hasPitch_)
+        return std::nullopt;
+    return pitch_;
 }
 
 const std::optional<SampleMetadata>& Sample::metadata() const
@@ -206,7 +228,8 @@ void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
 
 void Sample::setContentVersion(qint64 contentVersion)
 {
-    setObservable(notifier_.get(), contentVersion_, contentVersion, &SampleNotifier::contentVersionChanged);
+    Q_ASSERT(contentVersion >= 0 && contentVersion <= std::numeric_limits<qint32>::max());
+    setObservable(notifier_.get(), contentVersion_, qint32(contentVersion), &SampleNotifier::contentVersionChanged);
 }
 
 QString Sample::statusIcon() const

@@ -48,7 +48,7 @@ public:
     // change once it exists.
     SampleNotifier* notifier();
 
-    const QUuid& id() const { return id_; }
+    QUuid id() const;
     const QString& name() const { return name_; }
     const QString& fileExtension() const { return *fileExtension_; }
 
@@ -78,7 +78,7 @@ public:
     void setStartAmplitude(std::optional<float> amplitude);
     std::optional<float> endAmplitude() const { return endAmplitude_; }
     void setEndAmplitude(std::optional<float> amplitude);
-    const std::optional<PitchAnalysis>& pitchAnalysis() const { return pitchAnalysis_; }
+    std::optional<PitchAnalysis> pitchAnalysis() const;
     void setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis);
     const std::optional<SampleMetadata>& metadata() const;
     void setMetadata(const std::optional<SampleMetadata>& metadata);
@@ -94,19 +94,20 @@ public:
     // "48kHz / 16-bit / Stereo", leaving out what is unknown.
     QString formatDescription() const;
 
-    bool operator==(const Sample& other) const { return id_ == other.id_; }
+    bool operator==(const Sample& other) const { return idBits_ == other.idBits_; }
 
 private:
-    static QUuid nextId();
+    static quint64 nextIdBits();
 
     // Ordered and packed to keep the record small: a library holds tens of thousands.
-    const QUuid id_ = nextId();
+    // The id's last 64 bits: the rest is the same for every sample of the process.
+    const quint64 idBits_ = nextIdBits();
     QString url_;
     const QString name_;
     // A library has a handful of extensions.
     const InternedText fileExtension_;
-    // Absent unless hasLibraryURL_: an optional string would take a word more.
-    QString libraryURL_;
+    // Every sample of a library names the same folder.
+    InternedText libraryURL_;
     CompactOptional<double> sampleRate_;
     CompactOptional<double> duration_;
     CompactOptional<qint64> fileSize_;
@@ -114,17 +115,20 @@ private:
     CompactOptional<int> channelCount_;
     CompactOptional<float> startAmplitude_;
     CompactOptional<float> endAmplitude_;
+    // Bumped once an edit: 32 bits outlast any user's edits of one file.
+    qint32 contentVersion_ = 0;
     bool isAnalyzed_ = false;
     bool isIgnored_ = false;
-    bool hasLibraryURL_ = false;
     SampleStatus status_ = SampleStatus::notAnalyzed;
+    // Whether pitch_ holds a measurement; here rather than in an optional, where it would take
+    // a word of its own.
+    bool hasPitch_ = false;
     std::optional<SampleValidation> validation_;
     // Held apart, as the metadata: few samples carry cue points.
     std::unique_ptr<const QList<CuePoint>> cuePoints_;
-    std::optional<PitchAnalysis> pitchAnalysis_;
+    PitchAnalysis pitch_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
-    qint64 contentVersion_ = 0;
     std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
 };
 

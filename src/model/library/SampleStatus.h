@@ -4,8 +4,8 @@
 
 #include <optional>
 
-// A sample's standing, read from its validation alone.
-enum class SampleStatus {
+// A sample's standing, read from its validation alone. A byte: every sample keeps one.
+enum class SampleStatus : quint8 {
     notAnalyzed,       // no validation yet
     valid,             // no errors, no warnings
     validWithWarnings, // no errors

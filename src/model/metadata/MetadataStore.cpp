@@ -31,7 +31,8 @@ QList<QString> keysUnder(const QMap<QString, Value>& map, const QString& folder)
     return keys;
 }
 
-QList<QString> keysUnder(const QHash<QString, QString>& map, const QString& folder)
+template <typename Value>
+QList<QString> keysUnder(const QHash<QString, Value>& map, const QString& folder)
 {
     const QString prefix = folderPrefix(folder);
     QList<QString> keys;
@@ -71,7 +72,7 @@ QMap<QString, SampleMetadata> loadMetadata()
 // The stored pitch index is one flat object of plain strings, as this program writes it: read
 // straight from the text when it has exactly that form (no escapes), which a restart with a
 // large library waits for, and through the general parser, which decides every other case.
-std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
+std::optional<QHash<QString, InternedText>> readPlainStringMap(QByteArrayView text)
 {
     if (!text.isValidUtf8())
         return std::nullopt;
@@ -108,10 +109,10 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
     for (const char* comma = p; (comma = static_cast<const char*>(std::memchr(comma, ',', size_t(end - comma))));
          ++comma)
         ++commas;
-    QHash<QString, QString> map;
+    QHash<QString, InternedText> map;
     map.reserve(commas + 1);
-    // A dozen notes among thousands of files: one string for each, found by its bytes.
-    std::unordered_map<std::string, QString> notes;
+    // A dozen notes among thousands of files: each interned once, found again by its bytes.
+    std::unordered_map<std::string, InternedText> notes;
     if (!consume('{'))
         return std::nullopt;
     if (!consume('}')) {
@@ -124,7 +125,8 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
                 return std::nullopt;
             auto known = notes.find(std::string(note->data(), size_t(note->size())));
             if (known == notes.end())
-                known = notes.emplace(std::string(note->data(), size_t(note->size())), QString::fromUtf8(*note)).first;
+                known = notes.emplace(std::string(note->data(), size_t(note->size())),
+                                      InternedText(QString::fromUtf8(*note))).first;
             map.insert(QString::fromUtf8(*path), known->second);
             if (consume(','))
                 continue;
@@ -136,22 +138,21 @@ std::optional<QHash<QString, QString>> readPlainStringMap(QByteArrayView text)
     return p == end ? std::optional(std::move(map)) : std::nullopt;
 }
 
-QHash<QString, QString> loadPitchIndex()
+QHash<QString, InternedText> loadPitchIndex()
 {
     const std::optional<QByteArray> stored = UserDefaults::standard().data(Preferences::samplePitchIndex);
     if (!stored)
         return {};
     if (auto plain = readPlainStringMap(*stored))
         return std::move(*plain);
-    QHash<QString, QString> map;
+    QHash<QString, InternedText> map;
     const auto json = parseStored(Preferences::samplePitchIndex);
     if (!json)
         return map;
-    QSet<QString> notes;
     for (const auto& [path, note] : json->items()) {
         if (!note.is_string())
             return {};
-        map.insert(QString::fromStdString(path), *notes.insert(QString::fromStdString(note.get<std::string>())));
+        map.insert(QString::fromStdString(path), QString::fromStdString(note.get<std::string>()));
     }
     return map;
 }
@@ -448,7 +449,7 @@ void MetadataStore::savePitchIndexLocked()
             auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
             members.reserve(entries.size());
             for (const auto& it : entries)
-                members.emplace_back(it.key().toStdString(), it->toStdString());
+                members.emplace_back(it.key().toStdString(), (*it)->toStdString());
             return encoded(json);
         },
         this);
@@ -466,7 +467,7 @@ void MetadataStore::buildReversePitchIndexLocked()
         return;
     reversePitchIndex_.clear();
     for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-        reversePitchIndex_[it.value()].insert(it.key());
+        reversePitchIndex_[*it.value()].insert(it.key());
     reversePitchIndexBuilt_ = true;
 }
 
@@ -475,7 +476,7 @@ void MetadataStore::forgetNoteLocked(const QString& path)
     auto note = pitchIndex_.constFind(path);
     if (note == pitchIndex_.cend())
         return;
-    auto set = reversePitchIndex_.find(*note);
+    auto set = reversePitchIndex_.find(**note);
     if (set != reversePitchIndex_.end()) {
         set->remove(path);
         if (set->isEmpty())
@@ -532,8 +533,8 @@ QHash<QString, int> MetadataStore::pitchCounts()
     std::lock_guard lock(mutex_);
     if (!cachedPitchCounts_) {
         QHash<QString, int> counts;
-        for (const QString& note : std::as_const(pitchIndex_))
-            ++counts[note];
+        for (const InternedText& note : std::as_const(pitchIndex_))
+            ++counts[*note];
         cachedPitchCounts_ = std::move(counts);
     }
     return *cachedPitchCounts_;
@@ -553,7 +554,7 @@ void MetadataStore::movePitch(const QString& from, const QString& to)
     const auto note = pitchIndex_.constFind(from);
     if (note == pitchIndex_.cend())
         return;
-    const QString moved = *note;
+    const QString moved = **note;
     forgetNoteLocked(from);
     forgetNoteLocked(to);
     pitchIndex_.insert(to, moved);
@@ -571,7 +572,7 @@ void MetadataStore::movePitchesUnderFolder(const QString& fromFolder, const QStr
     QList<std::pair<QString, QString>> moved;
     moved.reserve(paths.size());
     for (const QString& path : paths) {
-        moved.append({toFolder + path.mid(fromFolder.size()), pitchIndex_.value(path)});
+        moved.append({toFolder + path.mid(fromFolder.size()), *pitchIndex_.value(path)});
         forgetNoteLocked(path);
     }
     for (const auto& [to, note] : moved) {

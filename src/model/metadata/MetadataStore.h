@@ -2,6 +2,8 @@
 
 #include "model/library/SampleMetadata.h"
 
+#include "platform/InternedText.h"
+
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -83,7 +85,8 @@ private:
 
     mutable std::mutex mutex_;
     QMap<QString, SampleMetadata> cache_;
-    QHash<QString, QString> pitchIndex_;
+    // A note is one of a dozen names: each held once for the process rather than per file.
+    QHash<QString, InternedText> pitchIndex_;
     QHash<QString, QSet<QString>> reversePitchIndex_;
     bool reversePitchIndexBuilt_ = false;
     std::optional<QList<QString>> cachedAllTags_;

@@ -135,7 +135,7 @@ QString ValidationIssue::message() const
                 // A set has no order of its own; sorting keeps the text the same from run to run.
                 QStringList formats(c.expected.cbegin(), c.expected.cend());
                 formats.sort();
-                return QStringLiteral("Format: ") + c.format.toUpper() + QStringLiteral(" (needs ")
+                return QStringLiteral("Format: ") + c.format->toUpper() + QStringLiteral(" (needs ")
                     + formats.join(u'/').toUpper() + QStringLiteral(")");
             },
             [](const InvalidFilename& c) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InternedText.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -32,8 +34,10 @@ public:
         bool isHardLimit;
         bool operator==(const TooLong&) const = default;
     };
+    // The format held once for the process: a string here would make this the widest case, and
+    // every issue of every sample as wide as it.
     struct WrongFormat {
-        QString format; // as given, not lower-cased
+        InternedText format; // as given, not lower-cased
         QSet<QString> expected;
         bool operator==(const WrongFormat&) const = default;
     };

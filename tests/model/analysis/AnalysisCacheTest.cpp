@@ -352,6 +352,47 @@ TEST_F(CacheFixture, RekeysMovedFilesAndFolders)
     EXPECT_NE(runner->pendingCount(), 0u) << "a save is due";
 }
 
+TEST_F(CacheFixture, AnEntryInAFreedPlaceHasOnlyItsOwnCuePointsAndPitch)
+{
+    auto cache = makeCache();
+    const auto bareEntry = [](const QString& path) {
+        CachedAnalysis entry = entryFor(path);
+        entry.cuePoints.clear();
+        entry.pitchAnalysis.reset();
+        return entry;
+    };
+    CachedAnalysis marked = entryFor(QStringLiteral("/Lib/marked.wav"));
+    marked.cuePoints.append({11, 300, {}, 0.5, QStringLiteral("tail")});
+    cache->store(marked);
+    cache->store(bareEntry(QStringLiteral("/Lib/bare.wav")));
+
+    // Each step frees a place that the next entry made takes again.
+    ASSERT_TRUE(cache->remove(QStringLiteral("/Lib/marked.wav")));
+    cache->store(bareEntry(QStringLiteral("/Lib/new.wav")));
+    ASSERT_TRUE(cache->moveEntry(QStringLiteral("/Lib/bare.wav"), QStringLiteral("/Lib/moved.wav")));
+    cache->store(marked);
+    ASSERT_TRUE(cache->moveEntry(QStringLiteral("/Lib/new.wav"), QStringLiteral("/Lib/x/new.wav")));
+    cache->moveEntries(QStringLiteral("/Lib/x"), QStringLiteral("/Lib/y"));
+    // Stored again without cue points and pitch: the old ones go.
+    CachedAnalysis remeasured = entryFor(QStringLiteral("/Lib/again.wav"));
+    cache->store(remeasured);
+    remeasured = bareEntry(remeasured.filePath);
+    cache->store(remeasured);
+
+    const QList<CachedAnalysis> expected = {marked, bareEntry(QStringLiteral("/Lib/moved.wav")),
+                                            bareEntry(QStringLiteral("/Lib/y/new.wav")), remeasured};
+    QStringList paths;
+    for (const CachedAnalysis& entry : expected)
+        paths.append(entry.filePath);
+    const AnalysisMap found = cache->cachedAnalyses(paths + QStringList{QStringLiteral("/Lib/bare.wav"),
+                                                                          QStringLiteral("/Lib/new.wav")});
+    ASSERT_EQ(found.size(), expected.size());
+    for (const CachedAnalysis& entry : expected) {
+        SCOPED_TRACE(entry.filePath.toStdString());
+        expectSameEntry(found.value(entry.filePath), entry);
+    }
+}
+
 TEST_F(CacheFixture, ConcurrentCallersShareOneLoad)
 {
     std::atomic<int> reads = 0;

@@ -129,6 +129,29 @@ TEST(FileSystemItem, SettersNotifyOnlyOnChange)
     EXPECT_EQ(metadata.count(), 1);
 }
 
+TEST(FileSystemItem, ChildrenReadBackAsSetAndWhereTheyWereRead)
+{
+    const auto file = FileSystemItem::create(Sample::create("/x/a.wav"));
+    QSignalSpy changed(file->notifier(), &FileSystemItemNotifier::childrenChanged);
+    const auto child = FileSystemItem::create("/x/a.wav/b", false);
+    file->setChildren(std::nullopt);
+    EXPECT_EQ(changed.count(), 0);
+    file->setChildren(QList<FileSystemItemPtr>{});
+    ASSERT_TRUE(file->children());
+    EXPECT_TRUE(file->children()->isEmpty());
+
+    // Read once, then changed: what was read shows the change.
+    const std::optional<QList<FileSystemItemPtr>>& held = file->children();
+    file->setChildren(QList<FileSystemItemPtr>{child});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->size(), 1);
+    file->setChildren(std::nullopt);
+    EXPECT_FALSE(held);
+    EXPECT_FALSE(file->children());
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(file->sampleCount(), 1) << "a node without children counts its sample";
+}
+
 TEST(FileSystemItem, EqualityAndHashUseTheIdOnly)
 {
     const auto a = FileSystemItem::create("/x/a", true);

@@ -51,6 +51,13 @@ TEST(Sample, TwoSamplesForOneFileAreDistinct)
     const auto a = Sample::create("/x/a.wav");
     const auto b = Sample::create("/x/a.wav");
     EXPECT_NE(a->id(), b->id());
+    EXPECT_EQ(a->id(), a->id());
+    EXPECT_EQ(qHash(*a), qHash(*a));
+    // A proper id of its kind however many came before it.
+    for (const auto& sample : {a, b}) {
+        EXPECT_EQ(sample->id().variant(), QUuid::DCE);
+        EXPECT_EQ(sample->id().version(), QUuid::Random);
+    }
     EXPECT_FALSE(*a == *b);
     EXPECT_FALSE(sameSamples({a}, {b}));
     EXPECT_TRUE(sameSamples({a, b}, {a, b}));
@@ -166,6 +173,55 @@ TEST(Sample, NotifiesOnlyOnRealChanges)
     EXPECT_EQ(url.count(), 0);
     sample->setUrl("/y/a.wav");
     EXPECT_EQ(url.count(), 1);
+}
+
+TEST(Sample, PitchAndContentVersionReadBackAsSet)
+{
+    const auto sample = Sample::create("/x/a.wav");
+    EXPECT_FALSE(sample->pitchAnalysis());
+    PitchAnalysis pitch;
+    pitch.frequency = 441.5;
+    pitch.note = QStringLiteral("A4");
+    pitch.cents = -3;
+    pitch.peakLoudnessDB = -0.5;
+    pitch.peakLoudnessLinear = 0.94;
+    sample->setPitchAnalysis(pitch);
+    ASSERT_TRUE(sample->pitchAnalysis());
+    EXPECT_EQ(sample->pitchAnalysis()->frequency, 441.5);
+    EXPECT_EQ(sample->pitchAnalysis()->note, QStringLiteral("A4"));
+    EXPECT_EQ(sample->pitchAnalysis()->cents, -3);
+    EXPECT_EQ(sample->pitchAnalysis()->peakLoudnessDB, -0.5);
+    EXPECT_EQ(sample->pitchAnalysis()->peakLoudnessLinear, 0.94);
+    // A silent file's measurement is present though it has no note.
+    sample->setPitchAnalysis(PitchAnalysis{});
+    ASSERT_TRUE(sample->pitchAnalysis());
+    EXPECT_FALSE(sample->pitchAnalysis()->note);
+    sample->setPitchAnalysis(std::nullopt);
+    EXPECT_FALSE(sample->pitchAnalysis());
+
+    QSignalSpy version(sample->notifier(), &SampleNotifier::contentVersionChanged);
+    sample->setContentVersion(sample->contentVersion() + 1);
+    sample->setContentVersion(1);
+    EXPECT_EQ(sample->contentVersion(), 1);
+    EXPECT_EQ(version.count(), 1);
+}
+
+TEST(Sample, LibraryFolderKeepsAbsentAndEmptyApart)
+{
+    const auto sample = Sample::create("/x/a.wav");
+    const auto other = Sample::create("/x/b.wav", QString("/x"));
+    QSignalSpy changed(sample->notifier(), &SampleNotifier::libraryURLChanged);
+    EXPECT_EQ(sample->libraryURL(), std::nullopt);
+
+    const QList<std::optional<QString>> steps = {QString(""), QString("/x"), QString("/x"), QString("/y"),
+                                                 std::nullopt, std::nullopt};
+    const QList<int> signalsAfter = {1, 2, 2, 3, 4, 4};
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        sample->setLibraryURL(steps[i]);
+        EXPECT_EQ(sample->libraryURL(), steps[i]) << i;
+        EXPECT_EQ(changed.count(), signalsAfter[i]) << i;
+    }
+    EXPECT_EQ(other->libraryURL(), QString("/x")) << "another sample's folder is its own";
 }
 
 // Samples are let go wherever their last holder is (a folder walk's worker): the notifier a view
