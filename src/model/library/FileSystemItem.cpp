@@ -1,4 +1,5 @@
 #include "model/library/FileSystemItem.h"
+#include "model/library/SampleLibrary.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -45,8 +46,28 @@ void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& 
 {
     const bool changed = !sameItems(children_, children);
     children_ = children;
+    if (treeNumber_ && children_) {
+        // Nodes of the same ids may still be new ones: they join whether or not the list changed.
+        for (const FileSystemItemPtr& child : *children_)
+            if (child)
+                child->joinTree(treeNumber_);
+    }
     if (changed && notifier_)
         emit notifier_->childrenChanged();
+    if (treeNumber_)
+        SampleLibrary::folderOfTreeChanged(treeNumber_, url_, changed);
+}
+
+void FileSystemItem::joinTree(quint32 treeNumber)
+{
+    // A node in a tree has its whole subtree in it: a tree joined again costs only its changes.
+    if (treeNumber_ == treeNumber)
+        return;
+    treeNumber_ = treeNumber;
+    if (children_)
+        for (const FileSystemItemPtr& child : *children_)
+            if (child)
+                child->joinTree(treeNumber);
 }
 
 void FileSystemItem::setSample(const SamplePtr& sample)
@@ -55,6 +76,8 @@ void FileSystemItem::setSample(const SamplePtr& sample)
     sample_ = sample;
     if (changed && notifier_)
         emit notifier_->sampleChanged();
+    if (treeNumber_)
+        SampleLibrary::sampleOfTreeChanged(treeNumber_);
 }
 
 void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)
