@@ -216,9 +216,8 @@ TEST_F(LibrarySidebarStateTest, ALibrarysChangesOfOneTurnRebuildTheRowsOnceAndRe
     EXPECT_EQ(rebuilt.count(), 2);
 }
 
-// A move deep in the tree changes only the folders it leaves and enters, which tell their
-// library: the sidebar's counts and the browser's rows follow within a few turns, before the
-// sidebar's gathered rebuild for the samples' own changes would run.
+// A move deep in the tree, and a rescan of one deep folder, change only the folders they touch,
+// which tell their library: the sidebar's counts and the browser's rows follow.
 TEST_F(LibrarySidebarStateTest, AMoveInsideADeepFolderUpdatesTheSidebarsCountsAndTheBrowsersRows)
 {
     const SampleLibraryPtr samples = samplesLibrary();
@@ -248,6 +247,16 @@ TEST_F(LibrarySidebarStateTest, AMoveInsideADeepFolderUpdatesTheSidebarsCountsAn
     EXPECT_EQ(total("Drums/Kicks"), 2);
     EXPECT_EQ(total("Drums"), 3);
     EXPECT_EQ(browserRows(), (QStringList{"Drums/Kicks/Deep", "  Drums/Kicks/Deep/kick.wav", "Drums/Kicks/kick2.wav"}));
+
+    // A rescan of the deep folder alone: new children, no other change to the library.
+    const FileSystemItemPtr deep = folder(samples, "Drums/Kicks/Deep");
+    const SamplePtr found = Sample::create(samplesRoot + "/Drums/Kicks/Deep/found.wav", samplesRoot);
+    deep->setChildren(*deep->children() + QList<FileSystemItemPtr>{FileSystemItem::create(found)});
+    settle();
+    EXPECT_EQ(total("Drums/Kicks/Deep"), 2);
+    EXPECT_EQ(total("Drums"), 4);
+    EXPECT_EQ(browserRows(), (QStringList{"Drums/Kicks/Deep", "  Drums/Kicks/Deep/kick.wav", "  Drums/Kicks/Deep/found.wav",
+                                          "Drums/Kicks/kick2.wav"}));
 }
 
 TEST_F(LibrarySidebarStateTest, SampleLibraryListHeightFollowsTheDividerRules)
