@@ -9,9 +9,16 @@ const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
 
 FolderCounts::Folder FolderCounts::ofFolder(const FileSystemItem& folder)
 {
-    if (const auto found = folders_.constFind(&folder); found != folders_.cend())
-        return found->folder;
+    if (const auto found = folders_.constFind(&folder); found != folders_.cend()) {
+        if (found->children == childrenOf(folder) && found->childCount == childCountOf(folder))
+            return found->folder;
+        // Children its library did not hear of (a node shared with another library's tree):
+        // nothing kept can be trusted, nor any node remembered still exist.
+        forget();
+    }
     Entry entry;
+    entry.children = childrenOf(folder);
+    entry.childCount = childCountOf(folder);
     // Subfolders' places gather on one stack above those of the folders being counted around
     // this one: no list of its own for each folder.
     const size_t start = pending_.size();

@@ -13,8 +13,9 @@
 // A library's badge counts: over its sample list, and over each folder of its tree together
 // with which of the folder's children are folders. Counted when first read and kept until
 // forgotten, which the library does whenever a sample, its sample list or its tree changes:
-// listing the library again or expanding a folder of a large tree counts nothing again.
-// Main thread.
+// listing the library again or expanding a folder of a large tree counts nothing again. A folder
+// met with another children list than the one counted has everything counted afresh. Main
+// thread.
 class FolderCounts {
 public:
     struct Folder {
@@ -44,7 +45,17 @@ private:
         Folder folder;
         qsizetype firstPlace = 0; // in places_
         qsizetype placeCount = 0;
+        const FileSystemItemPtr* children = nullptr; // the list counted, told apart by its storage
+        qsizetype childCount = -1;
     };
+    static const FileSystemItemPtr* childrenOf(const FileSystemItem& folder)
+    {
+        return folder.children() ? folder.children()->constData() : nullptr;
+    }
+    static qsizetype childCountOf(const FileSystemItem& folder)
+    {
+        return folder.children() ? folder.children()->size() : -1;
+    }
 
     std::optional<StatusCounts> samples_;
     QHash<const FileSystemItem*, Entry> folders_;
