@@ -1,9 +1,10 @@
 // The library sidebar of the application's main window on large collections, offscreen: the
 // time from a library's arrival (a restore, an add, a scan's end) to the frame that shows it
-// listed in the sidebar with every folder's counts; from an expansion that changes no visible
-// row (every row is rebuilt) to its frame; and a repaint of the sidebar. Each collection has ten
-// samples a folder, in groups of ten folders (one with nine inside it), samples in every state,
-// every folder open. Median and worst of 15 passes, main-thread wall time until the frame.
+// listed in the sidebar with every folder's counts, both with the counts the library keeps and
+// with all of them to take afresh (one sample changed meanwhile); from an expansion that changes
+// no visible row (every row is rebuilt) to its frame; and a repaint of the sidebar. Each
+// collection has ten samples a folder, in groups of ten folders (one with nine inside it),
+// samples in every state, every folder open. Median and worst of 15 passes, main-thread wall time until the frame.
 // Target: each under 16 ms at 100,000 samples, cost growing linearly with the samples.
 //
 //   bench_sidebar [sample count ...]   (default: 20000 100000)
@@ -102,6 +103,17 @@ double measure(int sampleCount, bench::AppWindow& app)
 
     const bench::Spread listed = bench::reactions(
         runs, window, [&] { manager.setLibraries({}); }, [&] { manager.setLibraries({library}); });
+    // Any sample's change makes the library count everything again, as a scan's new tree does.
+    const SamplePtr changing = library->samples().first();
+    const bool wasIgnored = changing->isIgnored();
+    const bench::Spread recounted = bench::reactions(
+        runs, window,
+        [&] {
+            manager.setLibraries({});
+            changing->setIsIgnored(!changing->isIgnored());
+        },
+        [&] { manager.setLibraries({library}); });
+    changing->setIsIgnored(wasIgnored);
     auto* sidebar = qobject_cast<LibrarySidebar*>(app.content()->sidebar());
     const int rows = sidebar ? sidebar->collectionList()->model()->rowCount() : 0;
     int toggles = 0;
@@ -123,6 +135,7 @@ double measure(int sampleCount, bench::AppWindow& app)
     std::printf("%7d samples, %6d folders, %6d sidebar rows (median, worst of %d):\n", int(library->samples().size()),
                 folderCount, rows, runs);
     std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms\n", listed.median, listed.worst);
+    std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms\n", recounted.median, recounted.worst);
     std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
     std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);

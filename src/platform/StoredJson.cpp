@@ -5,6 +5,27 @@
 
 using json = nlohmann::json;
 
+namespace {
+
+std::optional<QByteArray> textOf(const json& value)
+{
+    try {
+        return QByteArray::fromStdString(value.dump());
+    } catch (const json::exception&) {
+        return std::nullopt;
+    }
+}
+
+json arrayOf(const QSet<QString>& set)
+{
+    json array = json::array();
+    for (const QString& element : set)
+        array.push_back(element.toStdString());
+    return array;
+}
+
+} // namespace
+
 namespace StoredJson {
 
 std::optional<json> load(const QString& key)
@@ -30,13 +51,8 @@ void store(const QString& key, const json& value)
 
 void store(UserDefaults& defaults, const QString& key, const json& value)
 {
-    std::string text;
-    try {
-        text = value.dump();
-    } catch (const json::exception&) {
-        return;
-    }
-    defaults.setData(key, QByteArray::fromStdString(text));
+    if (const std::optional<QByteArray> text = textOf(value))
+        defaults.setData(key, *text);
 }
 
 std::optional<QSet<QString>> stringSet(const QString& key)
@@ -65,10 +81,13 @@ void storeStringSet(const QString& key, const QSet<QString>& set)
 
 void storeStringSet(UserDefaults& defaults, const QString& key, const QSet<QString>& set)
 {
-    json array = json::array();
-    for (const QString& element : set)
-        array.push_back(element.toStdString());
-    store(defaults, key, array);
+    store(defaults, key, arrayOf(set));
+}
+
+void storeStringSetDeferred(const QString& key, const QSet<QString>& set)
+{
+    // The copy shares the caller's set, which is only ever replaced, never changed in place.
+    UserDefaults::standard().setDataDeferred(key, [set] { return textOf(arrayOf(set)); });
 }
 
 } // namespace StoredJson

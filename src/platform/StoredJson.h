@@ -26,5 +26,9 @@ std::optional<QSet<QString>> stringSet(UserDefaults& defaults, const QString& ke
 // Each element once, in no defined order.
 void storeStringSet(const QString& key, const QSet<QString>& set);
 void storeStringSet(UserDefaults& defaults, const QString& key, const QSet<QString>& set);
+// The same in the process's defaults, the text made only when the value is next needed (the
+// key read, the file written): a set of thousands of paths changed at each click then costs
+// the main thread nothing.
+void storeStringSetDeferred(const QString& key, const QSet<QString>& set);
 
 } // namespace StoredJson

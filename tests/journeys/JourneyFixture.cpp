@@ -408,7 +408,7 @@ SidebarRowGeometry sidebarRowGeometry(SidebarListView* list, const QString& key)
                       << [list] {
                              QStringList keys;
                              for (int i = 0; i < list->listModel()->rowCount(); ++i)
-                                 keys << list->listModel()->row(i).key;
+                                 keys << list->listModel()->row(i).key();
                              return keys.join(", ").toStdString();
                          }();
     if (row < 0)

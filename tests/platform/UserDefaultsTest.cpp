@@ -1,3 +1,4 @@
+#include "platform/StoredJson.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
@@ -178,6 +179,21 @@ TEST(UserDefaults, DeferredValuesAreProducedOnceWhenNeededAndYieldToLaterWrites)
     // Going away writes what is still pending.
     UserDefaults reader(sandbox.settingsFile());
     EXPECT_EQ(reader.data("index"), QByteArray("v3"));
+}
+
+// A string set stored later reads back as the same text as one stored at once, escapes and
+// all; the set handed over is the one taken, whatever the caller's copy becomes meanwhile.
+TEST(UserDefaults, AStringSetStoredLaterReadsAsOneStoredAtOnce)
+{
+    TestSandbox sandbox;
+    UserDefaults& defaults = UserDefaults::standard();
+    QSet<QString> set{"/a \"quoted\"/b", "/back\\slash", "/tab\there", QString::fromUtf8("/caf\xc3\xa9/\xe2\x99\xaa"),
+                      QString(QChar(0x1f)), ""};
+    StoredJson::storeStringSet(defaults, "now", set);
+    StoredJson::storeStringSetDeferred("later", set);
+    set.insert("/added after");
+    EXPECT_EQ(defaults.data("later"), defaults.data("now"));
+    EXPECT_EQ(StoredJson::stringSet("later")->size(), 6);
 }
 
 TEST(UserDefaults, AnOwnerGoingAwayWaitsForItsProducerOnTheFlushThread)

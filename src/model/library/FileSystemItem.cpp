@@ -1,4 +1,5 @@
 #include "model/library/FileSystemItem.h"
+#include "model/library/SampleLibrary.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -56,8 +57,29 @@ void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& 
         *children_ = children;
     else if (children)
         children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(children);
+    const std::optional<QList<FileSystemItemPtr>>& now = this->children();
+    if (treeNumber_ && now) {
+        // Nodes of the same ids may still be new ones: they join whether or not the list changed.
+        for (const FileSystemItemPtr& child : *now)
+            if (child)
+                child->joinTree(treeNumber_);
+    }
     if (changed && notifier_)
         emit notifier_->childrenChanged();
+    if (treeNumber_)
+        SampleLibrary::folderOfTreeChanged(treeNumber_, url_, changed);
+}
+
+void FileSystemItem::joinTree(quint32 treeNumber)
+{
+    // A node in a tree has its whole subtree in it: a tree joined again costs only its changes.
+    if (treeNumber_ == treeNumber)
+        return;
+    treeNumber_ = treeNumber;
+    if (const std::optional<QList<FileSystemItemPtr>>& now = children())
+        for (const FileSystemItemPtr& child : *now)
+            if (child)
+                child->joinTree(treeNumber);
 }
 
 void FileSystemItem::setSample(const SamplePtr& sample)
@@ -66,6 +88,8 @@ void FileSystemItem::setSample(const SamplePtr& sample)
     sample_ = sample;
     if (changed && notifier_)
         emit notifier_->sampleChanged();
+    if (treeNumber_)
+        SampleLibrary::sampleOfTreeChanged(treeNumber_);
 }
 
 void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)

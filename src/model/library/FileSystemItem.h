@@ -41,9 +41,14 @@ public:
     const QString& name() const { return name_; }
     bool isFolder() const { return isFolder_; }
 
-    // Absent for a file, present (maybe empty) for a folder.
+    // Absent for a file, present (maybe empty) for a folder. A folder of a library's tree also
+    // tells that library of a change, and its new children join the tree.
     const std::optional<QList<FileSystemItemPtr>>& children() const;
     void setChildren(const std::optional<QList<FileSystemItemPtr>>& children);
+    // The number of the library whose tree holds this node and everything below it (0: none);
+    // see SampleLibrary::treeNumber. A node keeps it once out of the tree.
+    quint32 treeNumber() const { return treeNumber_; }
+    void joinTree(quint32 treeNumber);
     const SamplePtr& sample() const { return sample_; }
     void setSample(const SamplePtr& sample);
     std::optional<MetadataFileType> metadataType() const { return metadataType_; }
@@ -88,6 +93,7 @@ private:
     CompactOptional<qint32> cachedNeedsConversionCount_;
     std::optional<MetadataFileType> metadataType_;
     const bool isFolder_;
+    quint32 treeNumber_ = 0; // in the record's padding
     std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
 };
 

@@ -12,6 +12,17 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The libraries by tree number. Main thread only, as libraries and their trees are.
+QHash<quint32, SampleLibrary*>& librariesByTreeNumber()
+{
+    static QHash<quint32, SampleLibrary*> libraries;
+    return libraries;
+}
+
+} // namespace
+
 SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<QString>& name,
                                        const CollectionType& collectionType)
 {
@@ -36,6 +47,29 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
     });
 }
 
+SampleLibrary::~SampleLibrary()
+{
+    if (treeNumber_)
+        librariesByTreeNumber().remove(treeNumber_);
+}
+
+void SampleLibrary::folderOfTreeChanged(quint32 treeNumber, const QString& folderID, bool childrenChanged)
+{
+    SampleLibrary* library = librariesByTreeNumber().value(treeNumber);
+    if (!library)
+        return;
+    // Children of the same ids may still be new nodes holding other samples.
+    library->counts_.forget();
+    if (childrenChanged)
+        emit library->folderChildrenChanged(folderID);
+}
+
+void SampleLibrary::sampleOfTreeChanged(quint32 treeNumber)
+{
+    if (SampleLibrary* library = librariesByTreeNumber().value(treeNumber))
+        library->counts_.forget();
+}
+
 void SampleLibrary::setName(const QString& name)
 {
     setObservable(this, name_, name, &SampleLibrary::nameChanged);
@@ -49,6 +83,7 @@ void SampleLibrary::setUrl(const QString& url)
 void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 {
     ++treeRevision_;
+    counts_.forget();
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
@@ -60,6 +95,8 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 
 void SampleLibrary::sampleDidChange(Sample* sample)
 {
+    // Any sample: its tree may hold samples its list does not.
+    counts_.forget();
     if (samples_.isEmpty())
         return;
     if (!rowsIndexed_) {
@@ -94,8 +131,17 @@ void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
     // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody; the new
     // nodes are still kept, since they carry the new subtrees and samples.
     ++treeRevision_;
+    counts_.forget();
     const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
+    if (!treeNumber_) {
+        static quint32 lastTreeNumber = 0;
+        treeNumber_ = ++lastTreeNumber;
+        librariesByTreeNumber().insert(treeNumber_, this);
+    }
+    for (const FileSystemItemPtr& item : rootItems_)
+        if (item)
+            item->joinTree(treeNumber_);
     if (changed)
         emit rootItemsChanged();
 }

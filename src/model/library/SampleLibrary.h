@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/FolderCounts.h"
 #include "model/library/Sample.h"
 #include "model/rules/CollectionType.h"
 #include "model/validation/LibraryValidation.h"
@@ -30,6 +31,7 @@ public:
 
     SampleLibrary(const QString& url, const std::optional<QString>& name,
                   const CollectionType& collectionType);
+    ~SampleLibrary() override;
 
     const QUuid& id() const { return id_; }
 
@@ -47,6 +49,14 @@ public:
     // Counts every assignment of the sample list or the tree, changed or not: work that lists
     // the disk in the background compares it to learn whether the tree moved on meanwhile.
     quint64 treeRevision() const { return treeRevision_; }
+    // The number its tree's nodes carry (FileSystemItem::treeNumber), given with its first tree;
+    // never reused. A node of its tree given children or a sample tells the library that holds
+    // it, if it still exists, through these.
+    quint32 treeNumber() const { return treeNumber_; }
+    static void folderOfTreeChanged(quint32 treeNumber, const QString& folderID, bool childrenChanged);
+    static void sampleOfTreeChanged(quint32 treeNumber);
+    // The badge counts of its samples and its folders, kept while nothing they count changes.
+    FolderCounts& counts() { return counts_; }
     bool isScanning() const { return isScanning_; }
     void setIsScanning(bool isScanning);
     double scanProgress() const { return scanProgress_; }
@@ -82,6 +92,9 @@ signals:
     // A new sample list drops the rows not yet delivered; samplesChanged tells of it.
     void samplesUpdated(const QList<int>& rows);
     void rootItemsChanged();
+    // A folder of its tree, at any depth, got other children (a move, a drop or a rescan inside
+    // it). A view of the whole tree hears every folder here at once.
+    void folderChildrenChanged(const QString& folderID);
     void isScanningChanged();
     void scanProgressChanged();
     void scanPhaseChanged();
@@ -99,6 +112,8 @@ private:
     QList<SamplePtr> samples_;
     QList<FileSystemItemPtr> rootItems_;
     quint64 treeRevision_ = 0;
+    quint32 treeNumber_ = 0;
+    FolderCounts counts_;
     bool isScanning_ = false;
     double scanProgress_ = 0;
     QString scanPhase_;

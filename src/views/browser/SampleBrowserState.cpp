@@ -127,7 +127,7 @@ void SampleBrowserState::watchLibrary()
 void SampleBrowserState::watchFolders()
 {
     if (library_)
-        folderWatch_.watch(library_->rootItems(), this, [this] { scheduleLibraryRefresh(); });
+        folderWatch_.watch(library_, this, [this] { scheduleLibraryRefresh(); });
     else
         folderWatch_.clear();
 }

@@ -1,18 +1,16 @@
 #pragma once
 
-#include "model/library/FileSystemItem.h"
+#include "model/library/SampleLibrary.h"
 
-#include <QList>
 #include <QMetaObject>
 
 #include <functional>
 
 class QObject;
 
-// Hears every folder node of a library's tree. A move or a rescan inside a folder replaces
-// that folder's children and tells only the folder, so a view that shows the tree must hear
-// each folder, not just the library's top level. New folder nodes are only heard once the
-// tree is watched again.
+// Hears every folder of a library's tree. A move or a rescan inside a folder replaces that
+// folder's children and tells only the folder, which tells its library: a view that shows the
+// tree hears them all in one connection, however large the tree, new folders included.
 class FolderTreeWatch {
 public:
     FolderTreeWatch() = default;
@@ -20,13 +18,11 @@ public:
     FolderTreeWatch& operator=(const FolderTreeWatch&) = delete;
     ~FolderTreeWatch() { clear(); }
 
-    // Drops the folders heard so far and hears those of `items` and below: `changed` runs in
-    // `context` whenever one of their children lists changes.
-    void watch(const QList<FileSystemItemPtr>& items, QObject* context, const std::function<void()>& changed);
+    // Drops the library heard so far and hears the folders of `library`'s tree: `changed` runs
+    // in `context` whenever one of their children lists changes.
+    void watch(const SampleLibraryPtr& library, QObject* context, const std::function<void()>& changed);
     void clear();
 
 private:
-    void add(const QList<FileSystemItemPtr>& items, QObject* context, const std::function<void()>& changed);
-
-    QList<QMetaObject::Connection> connections_;
+    QMetaObject::Connection connection_;
 };

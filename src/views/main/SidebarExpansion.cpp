@@ -7,10 +7,10 @@
 SidebarExpansion::SidebarExpansion(QObject* parent) : QObject(parent)
 {
     connect(this, &SidebarExpansion::expandedLibraryPathsChanged, this, [this] {
-        StoredJson::storeStringSet(Preferences::sidebarExpandedLibraryPaths, expandedLibraryPaths_);
+        StoredJson::storeStringSetDeferred(Preferences::sidebarExpandedLibraryPaths, expandedLibraryPaths_);
     });
     connect(this, &SidebarExpansion::expandedFoldersChanged, this,
-            [this] { StoredJson::storeStringSet(Preferences::sidebarExpandedFolders, expandedFolders_); });
+            [this] { StoredJson::storeStringSetDeferred(Preferences::sidebarExpandedFolders, expandedFolders_); });
 }
 
 void SidebarExpansion::setExpandedLibraryPaths(const QSet<QString>& paths)

@@ -189,3 +189,69 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     ASSERT_TRUE(batches.wait(5000));
     EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 2, 3}));
 }
+
+// Every folder of a library's tree, however deep and however it got there, tells the library
+// when its children change; a node of no library's tree (a filter's copy) tells nobody. The
+// counts the library keeps are taken again after every change they count.
+TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndRecountsAfterEachChange)
+{
+    auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    const auto file = [](const QString& path, bool analysed) {
+        SamplePtr sample = Sample::create(path, "/lib");
+        sample->setValidation(SampleValidation());
+        sample->setIsAnalyzed(analysed);
+        return FileSystemItem::create(sample);
+    };
+    const auto folder = [](const QString& path, const QList<FileSystemItemPtr>& children) {
+        FileSystemItemPtr made = FileSystemItem::create(path, true);
+        made->setChildren(children);
+        return made;
+    };
+    // Made before the library holds it, as a folder walk makes a tree.
+    const FileSystemItemPtr c = folder("/lib/A/B/C", {file("/lib/A/B/C/1.wav", false)});
+    const FileSystemItemPtr b = folder("/lib/A/B", {c});
+    const FileSystemItemPtr a = folder("/lib/A", {b, file("/lib/A/top.wav", true)});
+    library->setRootItems({a});
+    QSignalSpy changed(library.get(), &SampleLibrary::folderChildrenChanged);
+    const auto counted = [&] { return library->counts().ofFolder(*a).counts; };
+    EXPECT_EQ(counted(), (StatusCounts{1, 0, 0, 1}));
+    EXPECT_TRUE(library->counts().ofFolder(*a).hasSubfolders);
+    EXPECT_FALSE(library->counts().ofFolder(*c).hasSubfolders);
+
+    const FileSystemItemPtr valid = file("/lib/A/B/C/2.wav", true);
+    const FileSystemItemPtr d = folder("/lib/A/B/C/D", {});
+    c->setChildren(QList<FileSystemItemPtr>{c->children()->first(), valid, d});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), "/lib/A/B/C");
+    EXPECT_EQ(counted(), (StatusCounts{2, 0, 0, 1}));
+    // A folder that joined the tree with its parent's new children is heard from then on.
+    d->setChildren(QList<FileSystemItemPtr>{file("/lib/A/B/C/D/3.wav", false)});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toString(), "/lib/A/B/C/D");
+    EXPECT_EQ(counted(), (StatusCounts{2, 0, 0, 2}));
+
+    // New nodes of the same ids tell no view of a change, yet hold other samples to count.
+    c->setChildren(QList<FileSystemItemPtr>{file("/lib/A/B/C/1.wav", true), file("/lib/A/B/C/2.wav", true), d});
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(counted(), (StatusCounts{3, 0, 0, 1}));
+    valid->sample()->setIsIgnored(true); // no longer in the tree: counts nothing
+    c->children()->first()->sample()->setIsIgnored(true);
+    EXPECT_EQ(counted(), (StatusCounts{2, 0, 0, 1}));
+
+    // A copy with the same path belongs to no tree.
+    folder("/lib/A/B/C", {})->setChildren(QList<FileSystemItemPtr>{});
+    EXPECT_EQ(changed.count(), 0);
+
+    // The sample list's counts are kept until the list or one of its samples changes.
+    const QList<SamplePtr> listed{c->children()->at(1)->sample(), d->children()->first()->sample()};
+    library->setSamples(listed);
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), (StatusCounts{1, 0, 0, 1}));
+    listed[1]->setIsAnalyzed(true);
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), (StatusCounts{2, 0, 0, 0}));
+    library->setSamples({listed[0]});
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), (StatusCounts{1, 0, 0, 0}));
+
+    // Nodes outlive their library and tell no one.
+    library.reset();
+    c->setChildren(QList<FileSystemItemPtr>{});
+}

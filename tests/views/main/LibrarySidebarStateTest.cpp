@@ -4,6 +4,7 @@
 #include "model/templates/PresetManager.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "views/browser/SampleBrowserState.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
 
 #include <QAction>
@@ -61,7 +62,7 @@ protected:
     const SidebarRow& rowOf(List list, const QString& key) const
     {
         for (const SidebarRow& row : sidebar->rows(list))
-            if (row.key == key)
+            if (row.key() == key)
                 return row;
         static const SidebarRow none;
         ADD_FAILURE() << "no row " << key.toStdString();
@@ -213,6 +214,49 @@ TEST_F(LibrarySidebarStateTest, ALibrarysChangesOfOneTurnRebuildTheRowsOnceAndRe
     EXPECT_EQ(rebuilt.count(), 2);
     QCoreApplication::processEvents();
     EXPECT_EQ(rebuilt.count(), 2);
+}
+
+// A move deep in the tree, and a rescan of one deep folder, change only the folders they touch,
+// which tell their library: the sidebar's counts and the browser's rows follow.
+TEST_F(LibrarySidebarStateTest, AMoveInsideADeepFolderUpdatesTheSidebarsCountsAndTheBrowsersRows)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples, {"Drums", "Drums/Kicks"});
+    SampleBrowserState browser(model->screenArguments().browser());
+    model->selectFolder(samples, folder(samples, "Drums/Kicks"));
+    browser.rowList().setExpandedFolderIDs({samplesRoot + "/Drums/Kicks/Deep"});
+    settle();
+    const auto total = [&](const QString& relative) {
+        const StatusCounts counts = rowOf(List::samples, keyOf(samples, relative)).folder.stats;
+        return counts.valid + counts.needsConversion + counts.invalid + counts.pending;
+    };
+    const auto browserRows = [&] {
+        QStringList out;
+        for (const BrowserRow& row : browser.rowList().rows())
+            out << QString(row.depth * 2, u' ') + row.url().mid(samplesRoot.size() + 1);
+        return out;
+    };
+    ASSERT_EQ(browserRows(), (QStringList{"Drums/Kicks/Deep", "  Drums/Kicks/Deep/kick.wav",
+                                          "  Drums/Kicks/Deep/kick2.wav"}));
+    EXPECT_EQ(total("Drums/Kicks/Deep"), 2);
+
+    QCoro::waitFor(manager->moveSamples({sample(samples, "Drums/Kicks/Deep/kick2.wav")}, samplesRoot + "/Drums/Kicks",
+                                        samples, false));
+    settle();
+    EXPECT_EQ(total("Drums/Kicks/Deep"), 1);
+    EXPECT_EQ(total("Drums/Kicks"), 2);
+    EXPECT_EQ(total("Drums"), 3);
+    EXPECT_EQ(browserRows(), (QStringList{"Drums/Kicks/Deep", "  Drums/Kicks/Deep/kick.wav", "Drums/Kicks/kick2.wav"}));
+
+    // A rescan of the deep folder alone: new children, no other change to the library.
+    const FileSystemItemPtr deep = folder(samples, "Drums/Kicks/Deep");
+    const SamplePtr found = Sample::create(samplesRoot + "/Drums/Kicks/Deep/found.wav", samplesRoot);
+    deep->setChildren(*deep->children() + QList<FileSystemItemPtr>{FileSystemItem::create(found)});
+    settle();
+    EXPECT_EQ(total("Drums/Kicks/Deep"), 2);
+    EXPECT_EQ(total("Drums"), 4);
+    EXPECT_EQ(browserRows(), (QStringList{"Drums/Kicks/Deep", "  Drums/Kicks/Deep/kick.wav", "  Drums/Kicks/Deep/found.wav",
+                                          "Drums/Kicks/kick2.wav"}));
 }
 
 TEST_F(LibrarySidebarStateTest, SampleLibraryListHeightFollowsTheDividerRules)
@@ -474,7 +518,7 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
 
     const auto targetOf = [&](List list, const QString& key) {
         for (const SidebarRow& row : own.rows(list))
-            if (row.key == key)
+            if (row.key() == key)
                 return *own.dropTarget(row);
         ADD_FAILURE() << "no row " << key.toStdString();
         return LibrarySidebarState::DropTarget{};

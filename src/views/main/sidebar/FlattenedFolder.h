@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/FolderCounts.h"
 #include "model/library/StatusCounts.h"
 
 #include <QList>
@@ -17,7 +18,11 @@ struct FlattenedFolder {
 
 // Appends the folders of `items` that are visible under `expanded` (a folder is listed when
 // every folder above it is expanded), depth first, each followed by its visible descendants.
-// Files are never listed. Pure: changes nothing, keeps nothing.
+// Files are never listed. The counts and chevrons are read from `counts`, which keeps them for
+// the next listing of the same tree.
+void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
+                    FolderCounts& counts, QList<FlattenedFolder>& result);
+// The same, counting afresh. Pure: changes nothing, keeps nothing.
 void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
                     QList<FlattenedFolder>& result);
 

@@ -3,7 +3,6 @@
 
 #include "library/manager/LibraryManager.h"
 #include "platform/Printf.h"
-#include "views/common/FolderTreeWatch.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -28,7 +27,7 @@ QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr libr
 
 } // namespace
 
-// Listens to one library, its samples and, while it is expanded, the folder nodes of its tree.
+// Listens to one library, its samples and, while it is expanded, the folders of its tree.
 class LibrarySidebarState::LibraryWatch : public QObject {
 public:
     LibraryWatch(LibrarySidebarState* model, SampleLibraryPtr library)
@@ -53,36 +52,18 @@ public:
         connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
         connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
-    }
-
-    const SampleLibraryPtr& library() const { return library_; }
-
-    // Connecting to every folder of a large tree costs more than listing it: the connections
-    // are only remade when the library or its tree has said it changed.
-    void watchTree(bool expanded)
-    {
-        if (expanded == watchingTree_ && !treeStale_)
-            return;
-        if (expanded)
-            folderWatch_.watch(library_->rootItems(), this, [this] { treeChanged(); });
-        else
-            folderWatch_.clear();
-        watchingTree_ = expanded;
-        treeStale_ = false;
+        // Folders show only while the library is expanded.
+        connect(l, &SampleLibrary::folderChildrenChanged, this, [this, model] {
+            if (model->isLibraryExpanded(*library_))
+                treeChanged();
+        });
     }
 
 private:
-    void treeChanged()
-    {
-        treeStale_ = true;
-        model_->requestRebuild();
-    }
+    void treeChanged() { model_->requestRebuild(); }
 
     LibrarySidebarState* model_;
     SampleLibraryPtr library_;
-    FolderTreeWatch folderWatch_;
-    bool watchingTree_ = false;
-    bool treeStale_ = true;
 };
 
 LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* parent)
@@ -174,7 +155,6 @@ void LibrarySidebarState::rebuild()
     if (showsSampleLibraryArea()) {
         SidebarRow header;
         header.kind = SidebarRow::Kind::sectionHeader;
-        header.key = QStringLiteral("section:") + SidebarLayoutState::samplesSectionKey;
         header.sectionKey = SidebarLayoutState::samplesSectionKey;
         header.title = QStringLiteral("Samples");
         header.isCollapsed = layout_->masterSectionCollapsed();
@@ -193,7 +173,6 @@ void LibrarySidebarState::rebuild()
         SidebarRow header;
         header.kind = SidebarRow::Kind::sectionHeader;
         header.sectionKey = type.identifier();
-        header.key = QStringLiteral("section:") + header.sectionKey;
         header.title = type.displayName();
         header.isCollapsed = layout_->collapsedSections().contains(header.sectionKey);
         collections.append(header);
@@ -207,8 +186,6 @@ void LibrarySidebarState::rebuild()
 
     sampleRows_ = std::move(samples);
     collectionRows_ = std::move(collections);
-    for (LibraryWatch* watch : std::as_const(watches_))
-        watch->watchTree(isLibraryExpanded(*watch->library()));
     emit rowsChanged();
     // Whether the area exists and whether an expanded sample library has folders may have changed.
     emit heightRulesChanged();
@@ -218,21 +195,18 @@ void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::library;
-    row.key = QStringLiteral("library:") + library->id().toString(QUuid::WithoutBraces);
     row.library = library;
-    row.counts = statusCounts(library->samples());
+    row.counts = library->counts().ofSamples(library->samples());
     rows.append(row);
     if (!isLibraryExpanded(*library))
         return;
 
     QList<FlattenedFolder> folders;
-    flattenFolders(library->rootItems(), 0, arguments_.expandedFolders.value(), folders);
+    flattenFolders(library->rootItems(), 0, arguments_.expandedFolders.value(), library->counts(), folders);
     rows.reserve(rows.size() + folders.size());
-    const QString prefix = QStringLiteral("folder:") + library->id().toString(QUuid::WithoutBraces) + u':';
     for (FlattenedFolder& folder : folders) {
         SidebarRow folderRow;
         folderRow.kind = SidebarRow::Kind::folder;
-        folderRow.key = prefix + folder.folder->id();
         folderRow.library = library;
         folderRow.folder = std::move(folder);
         rows.append(std::move(folderRow));
@@ -449,8 +423,8 @@ std::optional<LibrarySidebarState::DropTarget> LibrarySidebarState::dropTarget(c
 
 void LibrarySidebarState::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
 {
-    dropHighlights_->setTargeted(row.key, false);
+    dropHighlights_->setTargeted(row.key(), false);
     const std::optional<DropTarget> target = dropTarget(row);
     if (target && SidebarDropDelegate::performDrop(*target, providers, arguments_.libraryManager))
-        dropHighlights_->setAccepted(row.key, true);
+        dropHighlights_->setAccepted(row.key(), true);
 }

@@ -31,7 +31,7 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case KeyRole:
-        return row.key;
+        return row.key();
     case HighlightedRole:
         return row.kind == SidebarRow::Kind::library && sidebar_->isLibraryHighlighted(*row.library);
     case SelectedChildRole:
@@ -43,9 +43,9 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
             return sidebar_->isLibraryExpanded(*row.library);
         return row.kind == SidebarRow::Kind::folder && sidebar_->isFolderExpanded(row.folder.folder->id());
     case DropTargetedRole:
-        return sidebar_->dropHighlights().highlight(row.key).isTargeted;
+        return sidebar_->dropHighlights().highlight(row.key()).isTargeted;
     case DropAcceptedRole:
-        return sidebar_->dropHighlights().highlight(row.key).dropAccepted;
+        return sidebar_->dropHighlights().highlight(row.key()).dropAccepted;
     default:
         return {};
     }
@@ -63,7 +63,7 @@ int SidebarListModel::rowOfFolder(const QString& folderID) const
 int SidebarListModel::rowOfKey(const QString& key) const
 {
     for (int i = 0; i < rows_.size(); ++i) {
-        if (rows_[i].key == key)
+        if (rows_[i].key() == key)
             return i;
     }
     return -1;
@@ -74,7 +74,7 @@ void SidebarListModel::follow()
     const QList<SidebarRow>& next = sidebar_->rows(list_);
     const bool sameKeys = next.size() == rows_.size()
                           && std::equal(next.cbegin(), next.cend(), rows_.cbegin(),
-                                        [](const SidebarRow& a, const SidebarRow& b) { return a.key == b.key; });
+                                        [](const SidebarRow& a, const SidebarRow& b) { return a.sameKey(b); });
     if (sameKeys) {
         rows_ = next;
         if (!rows_.isEmpty())

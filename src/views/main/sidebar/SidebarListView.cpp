@@ -259,7 +259,7 @@ const SidebarRow* SidebarListView::rowUnderDrag(const QPoint& position)
     const SidebarRow* row = index.isValid() ? &listModel_->row(index.row()) : nullptr;
     if (row && row->kind == SidebarRow::Kind::sectionHeader)
         row = nullptr;
-    setDragHoverRow(row ? row->key : QString());
+    setDragHoverRow(row ? row->key() : QString());
     return row;
 }
 

@@ -12,7 +12,12 @@ struct SidebarRow {
     enum class Kind { sectionHeader, library, folder };
 
     Kind kind = Kind::library;
-    QString key;
+    // The row's identity as text: "section:" and the section's key, "library:" and the
+    // library's id, or "folder:", the library's id, ":" and the folder's id. Made when asked
+    // for: a large tree's rows are rebuilt far more often than their keys are read.
+    QString key() const;
+    // The same key, told without making either.
+    bool sameKey(const SidebarRow& other) const;
 
     // sectionHeader: the section's key ("samples" or a collection type's identifier), its
     // title and whether it is collapsed.

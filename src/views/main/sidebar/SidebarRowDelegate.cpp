@@ -144,7 +144,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
     if (highlighted)
         fillRounded(painter, geometry.frame, libraryCornerRadius, accent);
     const QColor background = libraryRowBackground(dropHighlightAt(index), accent);
-    fillRounded(painter, geometry.frame, libraryCornerRadius, view_->animatedBackground(row.key, background));
+    fillRounded(painter, geometry.frame, libraryCornerRadius, view_->animatedBackground(row.key(), background));
 
     if (geometry.hasDisclosure)
         paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
@@ -172,7 +172,7 @@ void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionVie
     const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
     const QColor background = folderRowBackground(dropHighlightAt(index), selected, accent);
-    fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key, background));
+    fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key(), background));
     if (geometry.hasDisclosure)
         paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
     const QColor iconColor = selected ? QColor(Qt::white) : colorForName(QStringLiteral("blue"));

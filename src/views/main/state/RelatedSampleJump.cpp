@@ -62,6 +62,15 @@ void RelatedSampleJump::navigateToSample(const QString& path)
 
 namespace {
 
+bool holdsSample(const FileSystemItem& folder, const QUuid& sampleID)
+{
+    for (const FileSystemItemPtr& child : *folder.children()) {
+        if (!child->isFolder() && child->sample() && child->sample()->id() == sampleID)
+            return true;
+    }
+    return false;
+}
+
 // The trail grows and shrinks with the walk: one list for the whole search, not one per folder.
 FileSystemItemPtr folderHolding(const QUuid& sampleID, const QList<FileSystemItemPtr>& items, QStringList& trail)
 {
@@ -69,13 +78,35 @@ FileSystemItemPtr folderHolding(const QUuid& sampleID, const QList<FileSystemIte
         if (!item->isFolder() || !item->children())
             continue;
         trail.append(item->id());
-        for (const FileSystemItemPtr& child : *item->children()) {
-            if (!child->isFolder() && child->sample() && child->sample()->id() == sampleID)
-                return item;
-        }
+        if (holdsSample(*item, sampleID))
+            return item;
         if (FileSystemItemPtr found = folderHolding(sampleID, *item->children(), trail))
             return found;
         trail.removeLast();
+    }
+    return {};
+}
+
+// In a tree as a scan makes it, the folders holding a file are those whose paths start its
+// path: the walk goes down them alone instead of through every folder.
+FileSystemItemPtr folderOnPath(const Sample& sample, const QList<FileSystemItemPtr>& items, QStringList& trail)
+{
+    const QString& path = sample.url();
+    const QList<FileSystemItemPtr>* level = &items;
+    while (level) {
+        const QList<FileSystemItemPtr>* next = nullptr;
+        for (const FileSystemItemPtr& item : *level) {
+            const QString& id = item->id();
+            if (!item->isFolder() || !item->children() || path.size() <= id.size() || path.at(id.size()) != u'/'
+                || !path.startsWith(id))
+                continue;
+            trail.append(id);
+            if (holdsSample(*item, sample.id()))
+                return item;
+            next = &*item->children();
+            break;
+        }
+        level = next;
     }
     return {};
 }
@@ -87,7 +118,12 @@ RelatedSampleJump::FolderPath RelatedSampleJump::findFolderPath(const SamplePtr&
                                                                 const QStringList& path)
 {
     QStringList trail = path;
-    FileSystemItemPtr folder = folderHolding(sample->id(), items, trail);
+    FileSystemItemPtr folder = folderOnPath(*sample, items, trail);
+    if (!folder) {
+        // A tree whose paths do not nest (made by hand) is searched whole.
+        trail = path;
+        folder = folderHolding(sample->id(), items, trail);
+    }
     if (!folder)
         return {};
     return {std::move(folder), std::move(trail)};

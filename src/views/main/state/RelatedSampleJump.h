@@ -30,8 +30,9 @@ public:
         FileSystemItemPtr folder;
         QStringList ids; // every folder from the top of the list down to `folder`
     };
-    // The folder directly holding the sample, depth first in list order; none for a sample
-    // outside every folder of the list.
+    // The folder directly holding the sample, found down the folders on its path (depth first
+    // in list order where the paths do not nest); none for a sample outside every folder of
+    // the list.
     static FolderPath findFolderPath(const SamplePtr& sample, const QList<FileSystemItemPtr>& items,
                                      const QStringList& path = {});
 
