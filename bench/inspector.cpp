@@ -83,9 +83,10 @@ bool analysedTree(const QString& root, int count, int seeds, const QString& work
     {
         LibraryManager seeding;
         QCoro::waitFor(seeding.addCollection(seedRoot));
-        if (!settle(seeding))
+        if (!settle(seeding)) {
+            std::fprintf(stderr, "the seed files did not settle\n");
             return false;
-        seeding.removeLibrary(seeding.libraries().first());
+        }
     }
     AnalysisCache& analyses = AudioAnalyzer::shared().cache();
     WaveformCache& waveforms = WaveformGenerator::shared().waveformCache();
@@ -98,13 +99,16 @@ bool analysedTree(const QString& root, int count, int seeds, const QString& work
         const std::optional<QList<float>> waveform =
             waveforms.loadWaveform(WaveformCache::monoKey(seed, WaveformPrecacher::waveformPoints));
         if (::link(QFile::encodeName(seed).constData(), QFile::encodeName(path).constData()) != 0 || !analysis
-            || !waveform)
+            || !waveform) {
+            std::fprintf(stderr, "no analysis or waveform to copy from %s\n", qPrintable(seed));
             return false;
+        }
         analysis->filePath = path;
         analyses.store(*analysis);
         waveforms.storeWaveform(WaveformCache::monoKey(path, WaveformPrecacher::waveformPoints), *waveform);
     }
     analyses.saveNow();
+    waveforms.waitForFileWork(); // not writing while switches are timed
     return true;
 }
 
@@ -118,7 +122,14 @@ void switching(int count, int switchCount, const QString& work)
     QCoro::waitFor(manager.addCollection(root));
     if (!settle(manager))
         std::fprintf(stderr, "the library did not settle\n");
-    const SampleLibraryPtr library = manager.libraries().first();
+    SampleLibraryPtr library;
+    for (const SampleLibraryPtr& candidate : manager.libraries())
+        if (candidate->url() == root)
+            library = candidate;
+    if (!library) {
+        std::fprintf(stderr, "the library was not added\n");
+        return;
+    }
     qsizetype analysed = 0;
     for (const SamplePtr& sample : library->samples())
         analysed += sample->isAnalyzed() ? 1 : 0;
@@ -260,6 +271,7 @@ int run(int argc, char** argv)
     scanning(sizes);
     for (QThreadPool* pool : BackgroundPool::all())
         pool->waitForDone();
+    WaveformGenerator::shared().waveformCache().waitForFileWork(); // before the folder goes
     bench::printMachine("at the end");
     return 0;
 }

@@ -173,8 +173,9 @@ TEST_F(FilteringTest, RowsBackFromAStatusAreThoseOfAFreshBuild)
         EXPECT_EQ(shownRows().size(), fresh.rowList().rows().size());
         const int subRow = row("Drums/Deep/sub.wav");
         EXPECT_EQ(subRow >= 0, ids.contains(lib.item("Drums")->id()) && ids.contains(lib.item("Drums/Deep")->id()));
-        if (subRow >= 0)
+        if (subRow >= 0) {
             EXPECT_TRUE(model->selection().isSampleSelected(subRow));
+        }
     }
 }
 
