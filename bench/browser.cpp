@@ -8,7 +8,8 @@
 //   - a tag filter: the main thread's part (start, then publishing the answer), and the time
 //     until the answer is shown, with the store queried off the main thread meanwhile;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
-//     (the longest frame of each pass, and the mean);
+//     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
+//     one frame took, which a loaded machine's waits for a core leave out);
 //   - the view model's own memory per sample (rows, filter lists and caches).
 // Rows draw only what is in memory: no audio is decoded while painting.
 // Targets: each main-thread figure under one frame (16 ms); a viewport repaint under 4 ms; the
@@ -114,6 +115,7 @@ SampleLibraryPtr buildLibrary(const QString& root, int sampleCount, QSet<QString
 }
 
 double milliseconds(const QElapsedTimer& clock) { return double(clock.nsecsElapsed()) / 1e6; }
+
 
 bench::Spread passes(const std::function<void()>& prepare, const std::function<double()>& measure)
 {
@@ -338,23 +340,29 @@ void measure(int sampleCount)
     });
     QScrollBar* bar = list->verticalScrollBar();
     std::vector<double> longestFrames;
+    std::vector<double> longestCpus;
     double allFrames = 0;
     int frames = 0;
     for (int pass = 0; pass < 3; ++pass) {
         double longest = 0;
+        double longestCpu = 0;
         for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
             QElapsedTimer clock;
+            const double cpuStart = bench::threadMilliseconds();
             clock.start();
             bar->setValue(value);
             repaint();
             const double frame = milliseconds(clock);
             longest = std::max(longest, frame);
+            longestCpu = std::max(longestCpu, bench::threadMilliseconds() - cpuStart);
             allFrames += frame;
             ++frames;
         }
         longestFrames.push_back(longest);
+        longestCpus.push_back(longestCpu);
     }
     const bench::Spread scrolling = bench::spreadOf(longestFrames);
+    const bench::Spread scrollingCpu = bench::spreadOf(longestCpus);
 
     const int rows = list->itemModel()->rowCount();
     const auto both = [](const bench::Spread& spread) { return QString::asprintf("%8.3f ms %8.3f ms", spread.median, spread.worst); };
@@ -371,9 +379,12 @@ void measure(int sampleCount)
     std::printf("  tag filter, main thread to start:                   %s\n", qPrintable(both(startPart)));
     std::printf("  tag filter, main thread to publish:                 %s\n", qPrintable(both(publishPart)));
     std::printf("  tag filter, shown after:                            %s\n", qPrintable(both(untilShown)));
+    std::printf("  the first of them (path lookups made for the tree): %8.3f ms publish, %.3f ms shown after\n",
+                publishParts.front(), untilShowns.front());
     std::printf("  viewport repaint:                                   %s\n", qPrintable(both(viewport)));
     std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
                 qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);
+    std::printf("  scrolling, most main-thread CPU in one frame:       %s\n", qPrintable(both(scrollingCpu)));
     const auto perSample = [&](long long after) { return (double(after) - double(before)) / sampleCount; };
     std::printf("  view model memory per sample: %.0f bytes with every folder open, %.0f with a tag filter too, "
                 "%.0f as a flat list of all\n",

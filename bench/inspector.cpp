@@ -1,7 +1,11 @@
 // The inspector column offscreen.
 //
 // Switching: an analysed library of 20,000 real files (scanned, analysed and pre-cached as the
-// application leaves it), shown in the window's inspector column; the inspected sample moves
+// application leaves it), shown in the window's inspector column. Above 500 files, 500 are
+// analysed and pre-cached for real, every other file is a hard link to one of them (same date and
+// size) whose analysis and waveform are copied from it into the caches, and the library is then
+// scanned as at a restart: the same library in memory and in the caches, without hours of
+// analysing one file a hundred thousand times; the inspected sample moves
 // through 1,000 of them spread over the library. For each switch: the main thread's time until
 // the new sample's inspector is settled and painted (header, player with its cached waveform,
 // details rows, metadata record loaded from the store), and the longest stretch the main thread
@@ -17,7 +21,10 @@
 #include "BenchSupport.h"
 #include "OffscreenViews.h"
 
+#include "analysis/AudioAnalyzer.h"
+#include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
+#include "library/services/WaveformPrecacher.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/BackgroundPool.h"
 #include "views/inspector/InspectorView.h"
@@ -38,22 +45,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
+
+#include <unistd.h>
 
 namespace bench_inspector {
 
 namespace {
-
-// CPU time of the calling thread: what the main thread itself spends, whatever else the shared
-// machine is running.
-double threadMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-
 
 double percentile(QList<double> values, double p)
 {
@@ -61,19 +58,83 @@ double percentile(QList<double> values, double p)
     return values[std::min<qsizetype>(values.size() - 1, qsizetype(p * double(values.size())))];
 }
 
+bool settle(LibraryManager& manager)
+{
+    return bench::waitFor([&] {
+        return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms()
+               && !manager.analysisScheduler().backgroundAnalysisTask();
+    });
+}
+
+// Where bench::generateTree puts file i.
+QString treeFile(const QString& root, int i)
+{
+    const int folder = i / 50;
+    return root + QString::asprintf("/Pack %02d/Kit %d/Hit %d.wav", folder / 20, folder % 20, i % 50);
+}
+
+// count files at root, as generateTree writes them, analysed and pre-cached: the first `seeds`
+// of them for real in a library of their own, the others linked to those and their results copied.
+bool analysedTree(const QString& root, int count, int seeds, const QString& work)
+{
+    const QString seedRoot = work + QStringLiteral("/Seeds");
+    if (!bench::generateTree(seedRoot, seeds))
+        return false;
+    {
+        LibraryManager seeding;
+        QCoro::waitFor(seeding.addCollection(seedRoot));
+        if (!settle(seeding)) {
+            std::fprintf(stderr, "the seed files did not settle\n");
+            return false;
+        }
+    }
+    AnalysisCache& analyses = AudioAnalyzer::shared().cache();
+    WaveformCache& waveforms = WaveformGenerator::shared().waveformCache();
+    for (int i = 0; i < count; ++i) {
+        const QString seed = treeFile(seedRoot, i % seeds);
+        const QString path = treeFile(root, i);
+        if (i % 50 == 0 && !QDir().mkpath(QFileInfo(path).path()))
+            return false;
+        std::optional<CachedAnalysis> analysis = analyses.cachedAnalysis(seed);
+        const std::optional<QList<float>> waveform =
+            waveforms.loadWaveform(WaveformCache::monoKey(seed, WaveformPrecacher::waveformPoints));
+        if (::link(QFile::encodeName(seed).constData(), QFile::encodeName(path).constData()) != 0 || !analysis
+            || !waveform) {
+            std::fprintf(stderr, "no analysis or waveform to copy from %s\n", qPrintable(seed));
+            return false;
+        }
+        analysis->filePath = path;
+        analyses.store(*analysis);
+        waveforms.storeWaveform(WaveformCache::monoKey(path, WaveformPrecacher::waveformPoints), *waveform);
+    }
+    analyses.saveNow();
+    waveforms.waitForFileWork(); // not writing while switches are timed
+    return true;
+}
+
 void switching(int count, int switchCount, const QString& work)
 {
     const QString root = work + QStringLiteral("/Analysed");
-    if (!bench::generateTree(root, count))
+    constexpr int seeds = 500;
+    if (count > seeds ? !analysedTree(root, count, seeds, work) : !bench::generateTree(root, count))
         std::fprintf(stderr, "could not write the library\n");
     LibraryManager manager;
     QCoro::waitFor(manager.addCollection(root));
-    if (!bench::waitFor([&] {
-            return !manager.isPrecachingWaveforms() && !manager.waveformPrecacher().isLookingUpWaveforms()
-                   && !manager.analysisScheduler().backgroundAnalysisTask();
-        }))
+    if (!settle(manager))
         std::fprintf(stderr, "the library did not settle\n");
-    const SampleLibraryPtr library = manager.libraries().first();
+    SampleLibraryPtr library;
+    for (const SampleLibraryPtr& candidate : manager.libraries())
+        if (candidate->url() == root)
+            library = candidate;
+    if (!library) {
+        std::fprintf(stderr, "the library was not added\n");
+        return;
+    }
+    qsizetype analysed = 0;
+    for (const SamplePtr& sample : library->samples())
+        analysed += sample->isAnalyzed() ? 1 : 0;
+    std::printf("library of %d files (%lld analysed), %s\n", int(library->samples().size()), (long long)analysed,
+                count > seeds ? "copied from 500 analysed files" : "every file analysed");
     QList<SamplePtr> samples;
     const qsizetype step = std::max<qsizetype>(1, library->samples().size() / std::max(1, switchCount));
     for (qsizetype i = 0; i < library->samples().size() && samples.size() < switchCount; i += step)
@@ -109,13 +170,13 @@ void switching(int count, int switchCount, const QString& work)
             bench::StallProbe probe;
             QElapsedTimer clock;
             clock.start();
-            const double cpuStart = threadMilliseconds();
+            const double cpuStart = bench::threadMilliseconds();
             model.selection().setInspectedSample(sample);
             while (!settled(sample))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
             column.repaint(); // the frame itself
             const double elapsed = bench::milliseconds(clock);
-            const double used = threadMilliseconds() - cpuStart;
+            const double used = bench::threadMilliseconds() - cpuStart;
             const double stall = probe.longest();
             if (round == 1) {
                 switches.append(elapsed);
@@ -210,6 +271,7 @@ int run(int argc, char** argv)
     scanning(sizes);
     for (QThreadPool* pool : BackgroundPool::all())
         pool->waitForDone();
+    WaveformGenerator::shared().waveformCache().waitForFileWork(); // before the folder goes
     bench::printMachine("at the end");
     return 0;
 }

@@ -32,6 +32,7 @@ void SampleChanges::notify(Sample* sample)
 {
     if (!onMainThread())
         return;
+    ++revision_;
     if (openBatches_ > 0) {
         // A sample's fields are set one after another: one entry for them all.
         if (batched_.isEmpty() || batched_.constLast() != sample)

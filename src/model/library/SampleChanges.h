@@ -28,6 +28,9 @@ public:
 
     static SampleChanges& shared();
     void notify(Sample* sample);
+    // Counts every change on the main thread as it is made, batched or not: what was read
+    // from samples at one count still holds while the count is the same.
+    quint64 revision() const { return revision_; }
 
 signals:
     void sampleChanged(Sample* sample);
@@ -37,6 +40,7 @@ signals:
 private:
     SampleChanges() = default;
 
+    quint64 revision_ = 0;
     int openBatches_ = 0;
     QList<Sample*> batched_;
 };

@@ -7,9 +7,13 @@
 #include <QString>
 #include <QTypeInfo>
 
+#include <memory>
+#include <vector>
+
 // One line of the browser's list. A tree row points at its node's place in the list it is
-// listed in (a folder of a filtered tree is a node made for it, with the library node's path); a
-// row of the flat list at its sample's place in that list. Plain pointers: a shared count per
+// listed in, or in the key table's nodes for the whole tree (a folder of a filtered tree is a
+// node made for it, with the library node's path); a row of the flat list at its sample's
+// place in that list. Plain pointers: a shared count per
 // row, in control blocks scattered over the heap, made every rebuild of a large list wait on
 // memory. The lists pointed into are held by BrowserRows alongside the rows.
 // Not for keeping: a row is valid while a BrowserRows holding it is; take a shared pointer
@@ -58,5 +62,6 @@ Q_DECLARE_TYPEINFO(BrowserRow, Q_PRIMITIVE_TYPE);
 struct BrowserRows {
     QList<BrowserRow> rows;
     QList<QList<FileSystemItemPtr>> lists; // the tree's levels, as they were when listed
+    std::shared_ptr<const std::vector<FileSystemItemPtr>> nodes; // or the whole tree's nodes in order
     QList<SamplePtr> samples;              // the flat list's samples
 };

@@ -164,7 +164,8 @@ private:
     BrowserAlerts alerts_{arguments_, library_};
     BrowserRowList rowList_{{[this] { return content(); },
                              [this]() -> const QList<FileSystemItemPtr>& { return filter_.filteredRootItems(); },
-                             [this]() -> const QList<SamplePtr>& { return filter_.filteredSamples(); }},
+                             [this]() -> const QList<SamplePtr>& { return filter_.filteredSamples(); },
+                             [this] { return filter_.wholeTreeTable(); }},
                             rename_};
     BrowserSelection selection_{arguments_, rowList_};
     BrowserKeys keys_{arguments_, library_, rowList_, selection_, rename_, alerts_,

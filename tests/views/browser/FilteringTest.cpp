@@ -132,6 +132,67 @@ TEST_F(FilteringTest, ANarrowedTreeFollowsAFolderWhoseFilesChange)
     EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/shaker.wav", "  Drums/Deep/"}));
 }
 
+// Rows of the whole tree come from the filters' table once it is made: back from a status they
+// must be the rows a fresh walk of the nodes gives (same nodes, depths, parents), through open and
+// closed folders, with the selection still shown.
+TEST_F(FilteringTest, RowsBackFromAStatusAreThoseOfAFreshBuild)
+{
+    struct Shown {
+        const FileSystemItem* node;
+        int depth;
+        int parent;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto rowsOf = [](SampleBrowserState& state) {
+        std::vector<Shown> out;
+        for (const BrowserRow& row : state.rowList().rows())
+            out.push_back({row.item().get(), row.depth, row.parent});
+        return out;
+    };
+    const SamplePtr sub = lib.sample("Drums/Deep/sub.wav");
+    window.selectedSampleIDs.set({sub->id()});
+    const QList<QStringList> openings{
+        {"Drums", "Drums/Deep", "Keys"},
+        {"Drums/Deep", "Keys", "Keys/Soft", "Fx"}, // a closed folder's open folder stays hidden
+        {"Bank", "Empty", "Keys/Soft"},
+        {},
+    };
+    for (const QStringList& opening : openings) {
+        QSet<QString> ids;
+        for (const QString& folder : opening)
+            ids.insert(lib.item(folder)->id());
+        model->rowList().setExpandedFolderIDs(ids);
+        model->filter().setFilterStatus(FilterStatus::needsConversion);
+        shownRows(); // as the list reads them
+        model->filter().setFilterStatus(FilterStatus::all);
+        ASSERT_NE(model->filter().wholeTreeTable(), nullptr) << opening.join(',').toStdString();
+
+        SampleBrowserState fresh(window.arguments(player.get()));
+        fresh.rowList().setExpandedFolderIDs(ids);
+        EXPECT_EQ(rowsOf(*model), rowsOf(fresh)) << opening.join(',').toStdString();
+        EXPECT_EQ(shownRows().size(), fresh.rowList().rows().size());
+        const int subRow = row("Drums/Deep/sub.wav");
+        EXPECT_EQ(subRow >= 0, ids.contains(lib.item("Drums")->id()) && ids.contains(lib.item("Drums/Deep")->id()));
+        if (subRow >= 0) {
+            EXPECT_TRUE(model->selection().isSampleSelected(subRow));
+        }
+    }
+}
+
+// The status filter reads statuses kept with its table: a sample judged again must be seen the
+// next time the tree is narrowed.
+TEST_F(FilteringTest, AStatusFilterSeesASampleJudgedAgain)
+{
+    model->rowList().setExpandedFolderIDs({lib.item("Drums")->id(), lib.item("Fx")->id()});
+    model->filter().setFilterStatus(FilterStatus::needsConversion);
+    EXPECT_EQ(shownRows(), (QStringList{"Fx/", "  Fx/rate.wav", "  Fx/name.wav", "  Fx/muted.wav"}));
+    analysed(lib.sample("Drums/snare.wav"), needsConversion());
+    analysed(lib.sample("Fx/rate.wav"), validVerdict());
+    model->filter().setFilterStatus(FilterStatus::invalid);
+    model->filter().setFilterStatus(FilterStatus::needsConversion);
+    EXPECT_EQ(shownRows(), (QStringList{"Drums/", "  Drums/snare.wav", "Fx/", "  Fx/name.wav", "  Fx/muted.wav"}));
+}
+
 TEST_F(FilteringTest, TagsJoinWithinAndNarrowAcrossCategoriesInTreeAndFlatListAlike)
 {
     tag(lib.sample("Drums/kick one.wav"), {"punchy"}, 5);

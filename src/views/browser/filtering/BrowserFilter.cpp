@@ -72,15 +72,30 @@ void BrowserFilter::treeChanged()
     invalidate();
 }
 
-const SampleKeyTable& BrowserFilter::keyTable()
+BrowserFilter::TableSource BrowserFilter::currentTableSource() const
 {
     const QList<FileSystemItemPtr> roots = currentRootItems();
-    const TableSource source{library_.get(), library_ ? library_->treeRevision() : 0, roots.constData(), roots.size()};
+    return TableSource{library_.get(), library_ ? library_->treeRevision() : 0, roots.constData(), roots.size()};
+}
+
+const SampleKeyTable& BrowserFilter::keyTable()
+{
+    const TableSource source = currentTableSource();
     if (keyTableSource_ != source) {
-        keyTable_ = SampleKeyTable(roots);
+        keyTable_ = SampleKeyTable(currentRootItems());
         keyTableSource_ = source;
     }
     return keyTable_;
+}
+
+const SampleKeyTable* BrowserFilter::wholeTreeTable()
+{
+    const QList<FileSystemItemPtr>& shown = filteredRootItems();
+    // Only a table made from the very list shown lays out the same rows.
+    if (!showsWholeTree_ || !keyTableSource_ || keyTableSource_->roots != shown.constData()
+        || keyTableSource_->rootCount != shown.size() || *keyTableSource_ != currentTableSource())
+        return nullptr;
+    return &keyTable_;
 }
 
 const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
@@ -88,11 +103,13 @@ const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
     if (!filterDirty_)
         return filteredRootItems_;
     filterDirty_ = false;
+    showsWholeTree_ = false;
     if (!library_ || library_->isScanning()) {
         filteredRootItems_.clear();
         return filteredRootItems_;
     }
     const SampleMatcher matching = matcher();
+    showsWholeTree_ = !matching.isFiltering();
     filteredRootItems_ = matching.isFiltering() ? keyTable().filter(matching) : currentRootItems();
     return filteredRootItems_;
 }

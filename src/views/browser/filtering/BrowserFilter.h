@@ -49,6 +49,9 @@ public:
     bool hasActiveFilter() const;
     // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
     const QList<FileSystemItemPtr>& filteredRootItems();
+    // The key table of the tree to show when that is the library's own tree and its table is
+    // already made; none otherwise (a narrowed tree, or no filter used since the tree changed).
+    const SampleKeyTable* wholeTreeTable();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
     // The flat filter result over the whole library (the sidebar folder does not narrow it).
@@ -79,6 +82,8 @@ private:
     void debounceFired();
     // The key table of the tree shown, made again when the tree is another.
     const SampleKeyTable& keyTable();
+    struct TableSource;
+    TableSource currentTableSource() const;
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
 
     const BrowserArguments& arguments_;
@@ -94,6 +99,7 @@ private:
 
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
+    bool showsWholeTree_ = false;
     std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;

@@ -1,6 +1,16 @@
 #include "views/browser/filtering/SampleKeyTable.h"
 
+#include "model/library/SampleChanges.h"
 #include "views/browser/filtering/SampleMatcher.h"
+
+namespace {
+
+quint8 statusBit(FilterStatus status)
+{
+    return quint8(1u << unsigned(status));
+}
+
+} // namespace
 
 SampleKeyTable::SampleKeyTable(const QList<FileSystemItemPtr>& items)
 {
@@ -18,7 +28,7 @@ void SampleKeyTable::add(const QList<FileSystemItemPtr>& items)
                             item->isFolder() && item->children().has_value()});
         if (sample)
             names_ += sample->name();
-        nodes_.push_back(item);
+        nodes_->push_back(item);
         if (keys_[entry].hasChildren) {
             add(*item->children());
             keys_[entry].end = int(keys_.size());
@@ -75,6 +85,21 @@ std::vector<bool> SampleKeyTable::admittedByPaths(const SampleMatcher& matcher) 
     return admitted;
 }
 
+void SampleKeyTable::readStatuses(const SampleMatcher& matcher) const
+{
+    const quint64 revision = SampleChanges::shared().revision();
+    if (matcher.status == FilterStatus::all || statusesRevision_ == revision)
+        return;
+    statusesRevision_ = revision;
+    statuses_.assign(keys_.size(), 0);
+    for (size_t entry = 0; entry < keys_.size(); ++entry)
+        if (const Sample* sample = keys_[entry].sample)
+            for (const FilterStatus status : {FilterStatus::all, FilterStatus::valid, FilterStatus::needsConversion,
+                                              FilterStatus::invalid})
+                if (statusAdmits(status, *sample))
+                    statuses_[entry] |= statusBit(status);
+}
+
 bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const
 {
     const Key& key = keys_[size_t(entry)];
@@ -83,11 +108,12 @@ bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std:
     if (!byPaths.empty() && !byPaths[size_t(entry)])
         return false;
     return matcher.matchesSearch(QStringView(names_).mid(key.nameOffset, key.nameLength))
-           && statusAdmits(matcher.status, *key.sample);
+           && (matcher.status == FilterStatus::all || (statuses_[size_t(entry)] & statusBit(matcher.status)));
 }
 
 QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher) const
 {
+    readStatuses(matcher);
     return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher));
 }
 
@@ -99,13 +125,13 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
         const Key& key = keys_[size_t(entry)];
         if (!key.hasChildren) {
             if (matches(entry, matcher, byPaths))
-                kept.append(nodes_[size_t(entry)]);
+                kept.append((*nodes_)[size_t(entry)]);
             continue;
         }
         QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths);
         if (children.isEmpty())
             continue;
-        FileSystemItemPtr copy = FileSystemItem::create(nodes_[size_t(entry)]->url(), true);
+        FileSystemItemPtr copy = FileSystemItem::create((*nodes_)[size_t(entry)]->url(), true);
         copy->setChildren(std::move(children));
         kept.append(std::move(copy));
     }
@@ -114,6 +140,7 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
 
 bool SampleKeyTable::anyMatches(const SampleMatcher& matcher) const
 {
+    readStatuses(matcher);
     const std::vector<bool> byPaths = admittedByPaths(matcher);
     for (int entry = 0; entry < int(keys_.size()); ++entry)
         if (matches(entry, matcher, byPaths))
@@ -123,6 +150,7 @@ bool SampleKeyTable::anyMatches(const SampleMatcher& matcher) const
 
 bool SampleKeyTable::collectMatchingFolderIDs(const SampleMatcher& matcher, QSet<QString>& ids) const
 {
+    readStatuses(matcher);
     return collectInRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), ids);
 }
 
@@ -134,7 +162,7 @@ bool SampleKeyTable::collectInRange(int begin, int end, const SampleMatcher& mat
         const Key& key = keys_[size_t(entry)];
         if (key.hasChildren) {
             if (collectInRange(entry + 1, key.end, matcher, byPaths, ids)) {
-                ids.insert(nodes_[size_t(entry)]->id());
+                ids.insert((*nodes_)[size_t(entry)]->id());
                 any = true;
             }
         } else if (matches(entry, matcher, byPaths)) {

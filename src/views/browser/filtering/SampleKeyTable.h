@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 struct SampleMatcher;
@@ -31,6 +33,15 @@ public:
     // Adds the id of every folder with a matching sample below it; whether anything matched.
     bool collectMatchingFolderIDs(const SampleMatcher& matcher, QSet<QString>& ids) const;
 
+    // The tree in order, for listing it without visiting its nodes: an entry's node, and past
+    // the entries below it (the next entry for a file or a folder without a list of children).
+    int size() const { return int(keys_.size()); }
+    const FileSystemItemPtr& node(int entry) const { return (*nodes_)[size_t(entry)]; }
+    int end(int entry) const { return keys_[size_t(entry)].end; }
+    bool hasChildren(int entry) const { return keys_[size_t(entry)].hasChildren; }
+    // The nodes, shared: rows pointing into them stay valid after the table is made again.
+    std::shared_ptr<const std::vector<FileSystemItemPtr>> nodes() const { return nodes_; }
+
 private:
     struct Key {
         const Sample* sample; // none for folders and files without one
@@ -49,13 +60,19 @@ private:
                         QSet<QString>& ids) const;
     void add(const QList<FileSystemItemPtr>& items);
     void markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const;
+    // Brings statuses_ up to date with the samples when the matcher asks for a status.
+    void readStatuses(const SampleMatcher& matcher) const;
 
     std::vector<Key> keys_;
     QString names_; // every sample's name, end to end
-    std::vector<FileSystemItemPtr> nodes_;
+    std::shared_ptr<std::vector<FileSystemItemPtr>> nodes_ = std::make_shared<std::vector<FileSystemItemPtr>>();
     // Entries of samples by path, made when a path set is first asked about: most tables serve
     // only the search and the status.
     mutable QHash<QString, int> entryOfPath_;
     mutable std::vector<int> nextWithPath_; // another entry of the same path, or -1
     mutable bool pathsIndexed_ = false;
+    // For each entry, one bit for each status that admits its sample, read again after any
+    // sample changed: a status filter then reads no sample.
+    mutable std::vector<quint8> statuses_;
+    mutable std::optional<quint64> statusesRevision_;
 };

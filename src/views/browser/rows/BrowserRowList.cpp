@@ -62,7 +62,11 @@ void BrowserRowList::build()
         for (const SamplePtr& sample : std::as_const(next.samples))
             next.rows.append(BrowserRow::flat(sample));
     } else if (shown == BrowserContent::tree) {
-        appendRows(next, source_.treeItems(), 0, -1);
+        const QList<FileSystemItemPtr>& items = source_.treeItems();
+        if (const SampleKeyTable* table = source_.treeTable())
+            appendRows(next, *table);
+        else
+            appendRows(next, items, 0, -1);
         // Grown row by row, the list can have nearly as much room again as it uses.
         if (next.rows.capacity() - next.rows.size() > next.rows.size() / 4)
             next.rows.squeeze();
@@ -96,6 +100,39 @@ void BrowserRowList::appendRows(BrowserRows& into, const QList<FileSystemItemPtr
         into.rows.append(BrowserRow::tree(item, depth, parent));
         if (item->isFolder() && item->children() && expandedFolderIDs_.contains(item->id()))
             appendRows(into, *item->children(), depth + 1, index);
+    }
+}
+
+void BrowserRowList::appendRows(BrowserRows& into, const SampleKeyTable& table)
+{
+    // The same rows as walking the nodes, read from the table's contiguous layout: at a
+    // hundred thousand files the walk waited on every node's memory.
+    into.nodes = table.nodes();
+    if (tableEntryOpenNodes_.lock() != into.nodes) {
+        tableEntryOpenNodes_ = into.nodes;
+        tableEntryOpen_.assign(size_t(table.size()), false);
+        for (int entry = 0; entry < table.size(); ++entry)
+            if (table.hasChildren(entry))
+                tableEntryOpen_[size_t(entry)] = expandedFolderIDs_.contains(table.node(entry)->id());
+    }
+    into.rows.reserve(table.size());
+    struct Open {
+        int end;
+        int row;
+    };
+    std::vector<Open> open; // the open folders around the entry, innermost last
+    for (int entry = 0; entry < table.size();) {
+        while (!open.empty() && entry >= open.back().end)
+            open.pop_back();
+        const int row = int(into.rows.size());
+        const FileSystemItemPtr& node = (*into.nodes)[size_t(entry)];
+        into.rows.append(BrowserRow::tree(node, int(open.size()), open.empty() ? -1 : open.back().row));
+        if (tableEntryOpen_[size_t(entry)]) {
+            open.push_back({table.end(entry), row});
+            ++entry;
+        } else {
+            entry = table.end(entry);
+        }
     }
 }
 
@@ -153,6 +190,7 @@ void BrowserRowList::setExpandedFolderIDs(const QSet<QString>& ids)
     if (expandedFolderIDs_ == ids)
         return;
     expandedFolderIDs_ = ids;
+    tableEntryOpenNodes_.reset();
     emit expandedFolderIDsChanged();
     if (!flat_)
         invalidate();

@@ -4,6 +4,7 @@
 #include "model/library/Sample.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
+#include "views/browser/filtering/SampleKeyTable.h"
 
 #include <QHash>
 #include <QList>
@@ -26,11 +27,13 @@ class BrowserRowList : public QObject {
     Q_OBJECT
 public:
     // What to list, asked at each build: the content shown, the tree's top level (already
-    // filtered) and the flat list's samples.
+    // filtered), the flat list's samples, and the key table of that tree when the tree is a
+    // library's own and its table is made (none otherwise).
     struct Source {
         std::function<BrowserContent()> content;
         std::function<const QList<FileSystemItemPtr>&()> treeItems;
         std::function<const QList<SamplePtr>&()> flatSamples;
+        std::function<const SampleKeyTable*()> treeTable = [] { return nullptr; };
     };
 
     // The rename is the browser's own and outlives this.
@@ -73,6 +76,7 @@ signals:
 private:
     void build();
     void appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent);
+    void appendRows(BrowserRows& into, const SampleKeyTable& table);
     void openRename(int row);
 
     Source source_;
@@ -83,4 +87,8 @@ private:
     BrowserRows rows_;
     QHash<QString, int> rowByID_;
     bool rowIndexBuilt_ = false;
+    // Which of a key table's entries are open folders, kept while neither the table's nodes nor
+    // the open folders change: a filter switched back to the whole tree looks up no path.
+    std::vector<bool> tableEntryOpen_;
+    std::weak_ptr<const std::vector<FileSystemItemPtr>> tableEntryOpenNodes_;
 };
