@@ -355,13 +355,15 @@ TEST_F(CacheFixture, RekeysMovedFilesAndFolders)
 TEST_F(CacheFixture, AnEntryInAFreedPlaceHasOnlyItsOwnCuePointsAndPitch)
 {
     auto cache = makeCache();
-    const auto bareEntry = [](const QString& path) {
-        CachedAnalysis entry = entryFor(path);
+    // One date for all: expected entries are made after the stored ones.
+    const QDateTime date = QDateTime::currentDateTimeUtc();
+    const auto bareEntry = [&date](const QString& path) {
+        CachedAnalysis entry = entryFor(path, date);
         entry.cuePoints.clear();
         entry.pitchAnalysis.reset();
         return entry;
     };
-    CachedAnalysis marked = entryFor(QStringLiteral("/Lib/marked.wav"));
+    CachedAnalysis marked = entryFor(QStringLiteral("/Lib/marked.wav"), date);
     marked.cuePoints.append({11, 300, {}, 0.5, QStringLiteral("tail")});
     cache->store(marked);
     cache->store(bareEntry(QStringLiteral("/Lib/bare.wav")));
@@ -374,7 +376,7 @@ TEST_F(CacheFixture, AnEntryInAFreedPlaceHasOnlyItsOwnCuePointsAndPitch)
     ASSERT_TRUE(cache->moveEntry(QStringLiteral("/Lib/new.wav"), QStringLiteral("/Lib/x/new.wav")));
     cache->moveEntries(QStringLiteral("/Lib/x"), QStringLiteral("/Lib/y"));
     // Stored again without cue points and pitch: the old ones go.
-    CachedAnalysis remeasured = entryFor(QStringLiteral("/Lib/again.wav"));
+    CachedAnalysis remeasured = entryFor(QStringLiteral("/Lib/again.wav"), date);
     cache->store(remeasured);
     remeasured = bareEntry(remeasured.filePath);
     cache->store(remeasured);
