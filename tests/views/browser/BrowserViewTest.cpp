@@ -100,6 +100,15 @@ protected:
     {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rowPoint(name));
     }
+
+    // A 3-second file written into the samples' folder, rescanned until it is listed and analysed.
+    void addThreeSeconds()
+    {
+        ASSERT_TRUE(AudioFixtures::write(samplesRoot + "/three seconds.wav", AudioFixtures::Spec::seconds(3.0)));
+        QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
+    }
 };
 
 TEST_F(BrowserViewTest, TheTreeListsTheLibraryAndTheTitleIsItsName)
@@ -280,11 +289,7 @@ TEST_F(BrowserViewTest, CtrlASelectsEverySampleOfTheListButInTheSearchFieldItsTe
 
 TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePlaying)
 {
-    const QString path = samplesRoot + "/three seconds.wav";
-    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(3.0)));
-    QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(addThreeSeconds());
     click("three seconds");
     auto* inspector = static_cast<InspectorView*>(view->inspector());
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->sampleInspector() != nullptr; }));
@@ -308,11 +313,7 @@ TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePl
 // then holds must be what a whole repaint draws.
 TEST_F(BrowserViewTest, ThePanelPlayingOverTheListLeavesTheScreenAsAWholeRepaintWould)
 {
-    const QString path = samplesRoot + "/three seconds.wav";
-    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(3.0)));
-    QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(addThreeSeconds());
     model().insets().setIsPlayerExpanded(true);
     click("three seconds");
     auto* panel = qobject_cast<FloatingPlayerView*>(browser().player());
