@@ -7,13 +7,21 @@
 //   --sink     also measures through the machine's real sound device.
 //   --polling  measures only what playing and standing cost a core (for profiling it); with
 //              --sink, also what playing through the real sound device costs with no view shown.
+//   --library N  the size of the library the browser shows under the panel (default 20000).
 
 #include "BenchSupport.h"
+#include "BrowserLibrary.h"
+#include "BrowserWindowState.h"
 
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/PollingTask.h"
 #include "audio/player/SinkAudioOutput.h"
 #include "audio/waveform/WaveformGenerator.h"
+#include "platform/BackgroundPool.h"
+#include "platform/UserDefaults.h"
+#include "views/browser/SampleBrowserState.h"
+#include "views/browser/SampleBrowserView.h"
+#include "views/browser/tree/BrowserListView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
 #include "views/main/EmbeddedViews.h"
@@ -27,6 +35,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -247,7 +256,9 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // the floating panel on screen (collapsed, then expanded with the editor): polling, the redraws
 // it causes, and (last) the decoding. Beside them, the same process idle and bare timers at the
 // display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now.
-void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
+// Last, the expanded panel as the app shows it: floating over the browser's list of a large
+// library, every folder open, so that each of its repaints also repaints the list beneath.
+void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
 {
     WaveformGenerator generator(cacheFolder);
     generator.generateWaveform(sample->url(), SamplePlayerState::pointCount);
@@ -323,6 +334,42 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     const Share playing = cpuShare(5);
     player.stop();
     const Share afterwards = cpuShare(5);
+    showViews(false);
+    Share overBrowser;
+    int browserRows = 0;
+    {
+        QSet<QString> folderIDs;
+        browsertest::BrowserWindowState window;
+        window.library.value = bench::buildBrowserLibrary(QStringLiteral("/bench/Samples"), librarySize, folderIDs);
+        BrowserArguments arguments = window.bindings(&player);
+        arguments.makePlayer = floatingPlayerMaker(&player, {}, {});
+        SampleBrowserView browser(std::move(arguments));
+        browser.setAnimated(false);
+        browser.resize(900, 800);
+        browser.model().rowList().setExpandedFolderIDs(folderIDs);
+        browser.model().insets().setIsPlayerExpanded(true);
+        browser.show();
+        window.shownSample->show(sample);
+        QCoreApplication::processEvents();
+        auto* floating = dynamic_cast<FloatingPlayerView*>(browser.player());
+        auto* editor = floating ? dynamic_cast<WaveformEditorView*>(floating->editor()) : nullptr;
+        if (!editor)
+            std::fprintf(stderr, "the browser shows no editor in its panel\n");
+        waitFor([&] { return !editor || !editor->state()->isLoadingWaveform(); }, 30000);
+        QCoreApplication::processEvents();
+        browserRows = browser.list()->model()->rowCount();
+        // The store's own writes of the library's metadata are no part of playing.
+        UserDefaults::standard().sync();
+        for (QThreadPool* pool : BackgroundPool::all())
+            pool->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        pulls = false;
+        player.play(sample);
+        overBrowser = cpuShare(5);
+        player.stop();
+    }
+    showViews(true);
     std::printf("share of one core (whole process, 5 s each; target: polling under 1 %% playing, 0 %% stopped);\n"
                 "display frame %d ms; polls = position changes per second:\n", frameMs);
     auto row = [](const char* what, Share share) {
@@ -338,6 +385,9 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder)
     row("paused, both views shown", paused);
     row("playing with decoding, compact player and collapsed panel", playing);
     row("stopped again", afterwards);
+    const QByteArray overBrowserRow =
+        QStringLiteral("playing, panel with the editor over the browser, %1 rows (no decoding)").arg(browserRows).toUtf8();
+    row(overBrowserRow.constData(), overBrowser);
     std::fflush(stdout);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.
@@ -405,9 +455,13 @@ int run(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const bool withSink = app.arguments().contains("--sink");
+    const qsizetype libraryAt = app.arguments().indexOf("--library");
+    const int librarySize = libraryAt > 0 && libraryAt + 1 < app.arguments().size()
+                                ? app.arguments().at(libraryAt + 1).toInt() : 20000;
     bench::printMachine();
     std::printf("platform: %s\n", qPrintable(QGuiApplication::platformName()));
     QTemporaryDir dir;
+    UserDefaults::setStoragePath(dir.path() + QStringLiteral("/settings.ini"));
     const QString path = dir.path() + "/ten-minutes.wav";
     std::printf("writing a 10-minute 44.1 kHz 16-bit stereo WAV...\n");
     if (!bench::writeFile(path, 44100, 2, 16, 600, [](int64_t f, int c) {
@@ -416,7 +470,7 @@ int run(int argc, char** argv)
         return 1;
     const SamplePtr sample = Sample::create(path);
     if (app.arguments().contains("--polling")) {
-        measurePolling(sample, dir.path() + "/WaveformCache");
+        measurePolling(sample, dir.path() + "/WaveformCache", librarySize);
         if (withSink)
             measureSinkPolling(sample);
         return 0;
@@ -461,7 +515,7 @@ int run(int argc, char** argv)
     if (withSink)
         report("real sound device", true);
     measureViews(sample, dir.path() + "/WaveformCache", withSink);
-    measurePolling(sample, dir.path() + "/WaveformCache");
+    measurePolling(sample, dir.path() + "/WaveformCache", librarySize);
     if (withSink)
         measureSinkPolling(sample);
     bench::printMachine("at the end");

@@ -22,6 +22,8 @@
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
+#include "views/editor/WaveformEditorState.h"
+#include "views/editor/WaveformEditorView.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerView.h"
 
@@ -33,6 +35,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -96,6 +99,15 @@ protected:
     void click(const QString& name, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, rowPoint(name));
+    }
+
+    // A 3-second file written into the samples' folder, rescanned until it is listed and analysed.
+    void addThreeSeconds()
+    {
+        ASSERT_TRUE(AudioFixtures::write(samplesRoot + "/three seconds.wav", AudioFixtures::Spec::seconds(3.0)));
+        QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
     }
 };
 
@@ -277,11 +289,7 @@ TEST_F(BrowserViewTest, CtrlASelectsEverySampleOfTheListButInTheSearchFieldItsTe
 
 TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePlaying)
 {
-    const QString path = samplesRoot + "/three seconds.wav";
-    ASSERT_TRUE(AudioFixtures::write(path, AudioFixtures::Spec::seconds(3.0)));
-    QCoro::waitFor(manager->rescanFolder(samplesRoot, samplesLibrary()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed().contains("three seconds"); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sample(samplesLibrary(), "three seconds.wav")->duration().has_value(); }));
+    ASSERT_NO_FATAL_FAILURE(addThreeSeconds());
     click("three seconds");
     auto* inspector = static_cast<InspectorView*>(view->inspector());
     ASSERT_TRUE(QTest::qWaitFor([&] { return inspector->sampleInspector() != nullptr; }));
@@ -298,6 +306,46 @@ TEST_F(BrowserViewTest, TheInspectorsPlayerShowsThePositionAndTheDurationWhilePl
     ASSERT_TRUE(moved.wait(2000));
     EXPECT_EQ(compact->timeText(), "0:01 / 0:03");
     player.stop();
+}
+
+// While playing, the expanded panel's readout and playhead repaint small areas of the panel,
+// and of the list and browser beneath its see-through body, at every frame: what the screen
+// then holds must be what a whole repaint draws.
+TEST_F(BrowserViewTest, ThePanelPlayingOverTheListLeavesTheScreenAsAWholeRepaintWould)
+{
+    ASSERT_NO_FATAL_FAILURE(addThreeSeconds());
+    model().insets().setIsPlayerExpanded(true);
+    click("three seconds");
+    auto* panel = qobject_cast<FloatingPlayerView*>(browser().player());
+    ASSERT_TRUE(panel && panel->isVisible());
+    auto* editor = dynamic_cast<WaveformEditorView*>(panel->editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
+    settle();
+
+    AudioPlayer& player = view->model().audioPlayer();
+    player.play(sample(samplesLibrary(), "three seconds.wav"));
+    ASSERT_TRUE(player.isPlaying());
+    QSignalSpy moved(&player, &AudioPlayer::playbackPositionChanged);
+    for (int frames : {4410, 13230, 8820, 30000}) {
+        outputs.latest()->advance(frames);
+        ASSERT_TRUE(moved.wait(2000));
+        settle();
+    }
+    EXPECT_TRUE(list()->isVisible());
+    EXPECT_TRUE(listed().contains("three seconds"));
+    // The panel and the browser's strip below it, where the list's own margin lies.
+    const QPoint panelTop = panel->mapTo(view.get(), QPoint(0, 0));
+    const QRect area(QPoint(0, panelTop.y()), browser().mapTo(view.get(), QPoint(browser().width(), browser().height()))
+                                                  - QPoint(1, 1));
+    ASSERT_TRUE(area.height() > editor->height());
+    const QImage screen = view->screen()->grabWindow(view->winId()).toImage();
+    saveImage(screen, "browser-panel-playing-on-screen");
+    const QImage onScreen = screen.copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage whole = view->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    player.stop();
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_EQ(onScreen, whole);
 }
 
 TEST_F(BrowserViewTest, EscapeThenFocusLossRenamesNothing)

@@ -328,6 +328,17 @@ bool BrowserListView::showsSpinner(int first, int last) const
     return false;
 }
 
+bool BrowserListView::event(QEvent* event)
+{
+    // The list's own paint (not its viewport's) would draw only a frame and the corner between
+    // two scroll bars, and it has neither; the player panel floats over the bottom margin and
+    // has it painted at every frame while playing, so the empty painter is spared.
+    if (event->type() == QEvent::Paint && frameShape() == QFrame::NoFrame
+        && horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && !testAttribute(Qt::WA_StyleSheet))
+        return true;
+    return QListView::event(event);
+}
+
 void BrowserListView::paintEvent(QPaintEvent* event)
 {
     QListView::paintEvent(event);

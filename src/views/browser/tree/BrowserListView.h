@@ -44,6 +44,7 @@ public:
     void setMenuRunner(std::function<void(QMenu*, const QPoint&)> runner) { runMenu_ = std::move(runner); }
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
