@@ -16,8 +16,10 @@ const QList<SamplePtr>& SamplePathIndex::current()
         sampleCount_ = samples.size();
         rowOfPath_.clear();
         rowOfPath_.reserve(samples.size());
-        for (int row = 0; row < samples.size(); ++row)
-            if (samples[row] && !rowOfPath_.contains(samples[row]->url()))
+        // From the end, so that the first of two samples at one path is the one kept, with one
+        // lookup a sample.
+        for (int row = int(samples.size()) - 1; row >= 0; --row)
+            if (samples[row])
                 rowOfPath_.insert(samples[row]->url(), row);
     }
     return samples;
