@@ -14,13 +14,14 @@ const QList<SamplePtr>& SamplePathIndex::current()
         urlRevision_ = Sample::urlRevision();
         samples_ = samples.constData();
         sampleCount_ = samples.size();
-        rowOfPath_.clear();
-        rowOfPath_.reserve(samples.size());
-        // From the end, so that the first of two samples at one path is the one kept, with one
-        // lookup a sample.
-        for (int row = int(samples.size()) - 1; row >= 0; --row)
+        byHash_.clear();
+        byHash_.reserve(size_t(samples.size()));
+        for (int row = 0; row < samples.size(); ++row)
             if (samples[row])
-                rowOfPath_.insert(samples[row]->url(), row);
+                byHash_.push_back({qHash(samples[row]->url()), row});
+        std::sort(byHash_.begin(), byHash_.end(), [](const Entry& a, const Entry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
+        });
     }
     return samples;
 }
@@ -33,11 +34,9 @@ QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QSet<QString>& paths)
     const QList<SamplePtr>& samples = current();
     std::vector<int> rows;
     rows.reserve(size_t(std::min(paths.size(), samples.size())));
-    for (const QString& path : paths) {
-        const auto row = rowOfPath_.constFind(path);
-        if (row != rowOfPath_.cend())
-            rows.push_back(row.value());
-    }
+    for (const QString& path : paths)
+        if (const int row = firstRowAt(samples, path); row >= 0)
+            rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     found.reserve(qsizetype(rows.size()));
     for (const int row : rows)
@@ -48,6 +47,17 @@ QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QSet<QString>& paths)
 SamplePtr SamplePathIndex::sampleAt(const QString& path)
 {
     const QList<SamplePtr>& samples = current();
-    const auto row = rowOfPath_.constFind(path);
-    return row == rowOfPath_.cend() ? SamplePtr() : samples[row.value()];
+    const int row = firstRowAt(samples, path);
+    return row < 0 ? SamplePtr() : samples[row];
+}
+
+int SamplePathIndex::firstRowAt(const QList<SamplePtr>& samples, const QString& path) const
+{
+    const size_t hash = qHash(path);
+    auto entry = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
+                                  [](const Entry& each, size_t value) { return each.hash < value; });
+    for (; entry != byHash_.end() && entry->hash == hash; ++entry)
+        if (samples[entry->row]->url() == path)
+            return entry->row;
+    return -1;
 }

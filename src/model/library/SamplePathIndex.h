@@ -2,10 +2,11 @@
 
 #include "model/library/Sample.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+
+#include <vector>
 
 class SampleLibrary;
 
@@ -27,11 +28,20 @@ public:
 
 private:
     const QList<SamplePtr>& current();
+    // The first row whose sample is at the path, or -1.
+    int firstRowAt(const QList<SamplePtr>& samples, const QString& path) const;
+
+    // Sorted by hash, then row: at 100,000 samples one sort costs about half of a hash table's
+    // inserts, whose probes compare whole paths that differ only at their end.
+    struct Entry {
+        size_t hash;
+        int row;
+    };
 
     const SampleLibrary& library_;
     quint64 treeRevision_ = 0;
     quint64 urlRevision_ = 0;
     const SamplePtr* samples_ = nullptr;
     qsizetype sampleCount_ = -1;
-    QHash<QString, int> rowOfPath_;
+    std::vector<Entry> byHash_;
 };
