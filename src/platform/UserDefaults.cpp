@@ -145,6 +145,13 @@ void UserDefaults::flushLoop()
 
 void UserDefaults::materialize(const QString* key, const void* owner) const
 {
+    // A key with nothing pending is stored already: its reader (the window, say) need not wait
+    // for the producers of other keys that the flush thread may be running.
+    if (key) {
+        std::lock_guard lock(mutex_);
+        if (deferred_.find(*key) == deferred_.end())
+            return;
+    }
     std::lock_guard running(producing_);
     materializeLocked(key, owner);
 }

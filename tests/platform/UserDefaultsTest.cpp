@@ -196,7 +196,7 @@ TEST(UserDefaults, AStringSetStoredLaterReadsAsOneStoredAtOnce)
     EXPECT_EQ(StoredJson::stringSet("later")->size(), 6);
 }
 
-TEST(UserDefaults, AnOwnerGoingAwayWaitsForItsProducerOnTheFlushThread)
+TEST(UserDefaults, AProducerOnTheFlushThreadHoldsUpItsOwnerGoingAwayButNotReadersOfOtherKeys)
 {
     TestSandbox sandbox;
     UserDefaults d(sandbox.settingsFile());
@@ -222,6 +222,10 @@ TEST(UserDefaults, AnOwnerGoingAwayWaitsForItsProducerOnTheFlushThread)
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return entered; }));
     }
+    // A key with nothing pending reads at once, however long another key's producer runs.
+    d.setString("plain", "here");
+    auto reading = std::async(std::launch::async, [&] { return d.string("plain"); });
+    EXPECT_EQ(reading.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     // The owner may go only once its state is no longer being read.
     auto withdrawing = std::async(std::launch::async, [&] { d.withdrawDeferred(&owner); });
     EXPECT_EQ(withdrawing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
@@ -231,6 +235,7 @@ TEST(UserDefaults, AnOwnerGoingAwayWaitsForItsProducerOnTheFlushThread)
     }
     changed.notify_all();
     withdrawing.get();
+    EXPECT_EQ(reading.get(), QString("here"));
     EXPECT_EQ(d.data("index"), QByteArray("produced"));
     EXPECT_EQ(runs, 1);
 }

@@ -100,10 +100,21 @@ SampleNotifier* Sample::notifier()
     return notifier_.get();
 }
 
+namespace {
+std::atomic<quint64> lastUrlRevision{0};
+} // namespace
+
 void Sample::setUrl(const QString& url)
 {
-    if (setObservable(notifier_.get(), url_, url, &SampleNotifier::urlChanged))
+    if (setObservable(notifier_.get(), url_, url, &SampleNotifier::urlChanged)) {
+        lastUrlRevision.fetch_add(1, std::memory_order_relaxed);
         SampleChanges::shared().notify(this);
+    }
+}
+
+quint64 Sample::urlRevision()
+{
+    return lastUrlRevision.load(std::memory_order_relaxed);
 }
 
 std::optional<QString> Sample::libraryURL() const

@@ -54,6 +54,9 @@ public:
 
     const QString& url() const { return url_; }
     void setUrl(const QString& url);
+    // Counts the path changes of every sample: an index by path made at one count may be stale
+    // at another.
+    static quint64 urlRevision();
     std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);
     std::optional<double> sampleRate() const { return sampleRate_; }

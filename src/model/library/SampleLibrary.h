@@ -3,6 +3,7 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/FolderCounts.h"
 #include "model/library/Sample.h"
+#include "model/library/SamplePathIndex.h"
 #include "model/rules/CollectionType.h"
 #include "model/validation/LibraryValidation.h"
 
@@ -57,6 +58,8 @@ public:
     static void sampleOfTreeChanged(quint32 treeNumber);
     // The badge counts of its samples and its folders, kept while nothing they count changes.
     FolderCounts& counts() { return counts_; }
+    // Its samples by path, made when first asked after a change.
+    SamplePathIndex& pathIndex() { return pathIndex_; }
     bool isScanning() const { return isScanning_; }
     void setIsScanning(bool isScanning);
     double scanProgress() const { return scanProgress_; }
@@ -114,6 +117,7 @@ private:
     quint64 treeRevision_ = 0;
     quint32 treeNumber_ = 0;
     FolderCounts counts_;
+    SamplePathIndex pathIndex_{*this};
     bool isScanning_ = false;
     double scanProgress_ = 0;
     QString scanPhase_;

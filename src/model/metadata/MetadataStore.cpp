@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <nlohmann/json.hpp>
 
@@ -438,18 +439,22 @@ void MetadataStore::savePitchIndexLocked()
     UserDefaults::standard().setDataDeferred(
         Preferences::samplePitchIndex,
         [this] {
-            std::lock_guard lock(mutex_);
+            // Only the copy holds the store: the window reads it for every sample it shows and
+            // would wait out the sort and the text of a hundred thousand entries.
+            std::vector<std::pair<QString, InternedText>> entries;
+            {
+                std::lock_guard lock(mutex_);
+                entries.reserve(size_t(pitchIndex_.size()));
+                for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
+                    entries.emplace_back(it.key(), it.value());
+            }
             // In path order, appended rather than looked up: the map's keys are unique.
-            std::vector<decltype(pitchIndex_)::const_iterator> entries;
-            entries.reserve(size_t(pitchIndex_.size()));
-            for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-                entries.push_back(it);
-            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
+            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
             auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
             members.reserve(entries.size());
-            for (const auto& it : entries)
-                members.emplace_back(it.key().toStdString(), (*it)->toStdString());
+            for (const auto& [path, note] : entries)
+                members.emplace_back(path.toStdString(), note->toStdString());
             return encoded(json);
         },
         this);

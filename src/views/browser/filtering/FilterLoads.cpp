@@ -57,7 +57,7 @@ QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
     // Gone, or overtaken by a newer filter value or another library.
     if (!self || generation != browseGeneration_)
         co_return;
-    QList<SamplePtr> samples = library_ ? pathIndex_.samplesWithPaths(*library_, paths) : QList<SamplePtr>();
+    QList<SamplePtr> samples = library_ ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
     setBrowseCaches(std::move(paths), std::move(samples));
     setLoadingBrowseFilter(false);
 }
@@ -82,7 +82,7 @@ QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
     QSet<QString> paths = co_await query;
     if (!self || generation != multiSelectGeneration_)
         co_return;
-    QList<SamplePtr> samples = library_ ? pathIndex_.samplesWithPaths(*library_, paths) : QList<SamplePtr>();
+    QList<SamplePtr> samples = library_ ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
     setMultiSelectCaches(std::move(paths), std::move(samples));
     setLoadingMultiSelectFilter(false);
 }
@@ -127,7 +127,7 @@ void FilterLoads::rederiveCachedSamples()
     if (!library_)
         return;
     if (!browseFilterPaths_.isEmpty())
-        cachedBrowseFilterSamples_ = pathIndex_.samplesWithPaths(*library_, browseFilterPaths_);
+        cachedBrowseFilterSamples_ = library_->pathIndex().samplesWithPaths(browseFilterPaths_);
     if (!multiSelectFilterPaths_.isEmpty())
-        cachedMultiSelectSamples_ = pathIndex_.samplesWithPaths(*library_, multiSelectFilterPaths_);
+        cachedMultiSelectSamples_ = library_->pathIndex().samplesWithPaths(multiSelectFilterPaths_);
 }

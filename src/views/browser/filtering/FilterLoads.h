@@ -3,7 +3,6 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/browser/BrowserArguments.h"
-#include "views/browser/filtering/SamplePathIndex.h"
 
 #include <QList>
 #include <QObject>
@@ -62,5 +61,4 @@ private:
     bool isLoadingMultiSelectFilter_ = false;
     QList<SamplePtr> cachedMultiSelectSamples_;
     quint64 multiSelectGeneration_ = 0;
-    SamplePathIndex pathIndex_;
 };

@@ -3,27 +3,17 @@
 #include "library/manager/LibraryManager.h"
 #include "views/main/ContentViewState.h"
 
-#include <algorithm>
+#include <utility>
 
 void RelatedSampleJump::navigateToSample(const QString& path)
 {
-    // A library's paths share their start and differ at the end: compared from the end, almost
-    // every one is told apart at its first character.
-    const auto isPath = [&path](const QString& url) {
-        return url.size() == path.size() && std::equal(url.crbegin(), url.crend(), path.crbegin());
-    };
     SampleLibraryPtr library;
     SamplePtr sample;
     for (const SampleLibraryPtr& candidate : libraryManager_.libraries()) {
-        for (const SamplePtr& each : candidate->samples()) {
-            if (isPath(each->url())) {
-                library = candidate;
-                sample = each;
-                break;
-            }
-        }
-        if (sample)
+        if ((sample = candidate->pathIndex().sampleAt(path))) {
+            library = candidate;
             break;
+        }
     }
     if (!sample)
         return;
