@@ -67,7 +67,7 @@ void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& 
     if (changed && notifier_)
         emit notifier_->childrenChanged();
     if (treeNumber_)
-        SampleLibrary::folderOfTreeChanged(treeNumber_, url_, changed);
+        SampleLibrary::folderOfTreeChanged(treeNumber_, *this, changed);
 }
 
 void FileSystemItem::joinTree(quint32 treeNumber)

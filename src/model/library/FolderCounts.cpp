@@ -1,24 +1,81 @@
 #include "model/library/FolderCounts.h"
 
+namespace {
+
+StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
+{
+    return {after.valid - before.valid, after.needsConversion - before.needsConversion,
+            after.invalid - before.invalid, after.pending - before.pending};
+}
+
+} // namespace
+
 const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
 {
-    if (!samples_)
-        samples_ = statusCounts(samples);
+    if (!samples_) {
+        StatusCounts counts;
+        rowKinds_.resize(size_t(samples.size()));
+        for (qsizetype row = 0; row < samples.size(); ++row) {
+            const Kind kind = StatusCounts::kindOf(*samples[row]);
+            counts.add(kind, 1);
+            rowKinds_[size_t(row)] = kind;
+        }
+        samples_ = counts;
+    }
     return *samples_;
 }
 
-FolderCounts::Folder FolderCounts::ofFolder(const FileSystemItem& folder)
+qint32 FolderCounts::countedAt(const FileSystemItem& folder)
 {
-    if (const auto found = folders_.constFind(&folder); found != folders_.cend()) {
-        if (found->children == childrenOf(folder) && found->childCount == childCountOf(folder))
-            return found->folder;
+    if (const auto found = entryOf_.constFind(&folder); found != entryOf_.cend()) {
+        if (countedAsIs(entries_[size_t(*found)], folder))
+            return *found;
         // Children its library did not hear of (a node shared with another library's tree):
         // nothing kept can be trusted, nor any node remembered still exist.
-        forget();
+        forgetFolders();
     }
+    qint32 at = newEntry(folder, -1);
+    if (restart_) {
+        // Met below: the count starts again with nothing kept, so meets it no more.
+        forgetFolders();
+        at = newEntry(folder, -1);
+    }
+    return at;
+}
+
+qint32 FolderCounts::newEntry(const FileSystemItem& folder, qint32 parent)
+{
+    const auto at = qint32(entries_.size());
     Entry entry;
-    entry.children = childrenOf(folder);
-    entry.childCount = childCountOf(folder);
+    entry.node = &folder;
+    entry.parent = parent;
+    entries_.push_back(entry);
+    entryOf_.insert(&folder, at);
+    countInto(at, folder);
+    return at;
+}
+
+qint32 FolderCounts::subfolder(const FileSystemItem& child, qint32 parent)
+{
+    const auto found = entryOf_.constFind(&child);
+    if (found == entryOf_.cend())
+        return newEntry(child, parent);
+    Entry& entry = entries_[size_t(*found)];
+    if (!countedAsIs(entry, child))
+        restart_ = true;
+    else if (entry.parent < 0)
+        entry.parent = parent; // counted on its own first
+    else if (entry.parent != parent)
+        twice_ = true;
+    return *found;
+}
+
+void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
+{
+    // entries_ grows while the subfolders are counted: the entry is reached by its place.
+    const quint32 generation = ++lastGeneration_ ? lastGeneration_ : ++lastGeneration_;
+    Folder counted;
+    qint32 files = 0;
     // Subfolders' places gather on one stack above those of the folders being counted around
     // this one: no list of its own for each folder.
     const size_t start = pending_.size();
@@ -28,25 +85,157 @@ FolderCounts::Folder FolderCounts::ofFolder(const FileSystemItem& folder)
             if (!child)
                 continue;
             if (const SamplePtr& sample = child->sample()) {
-                entry.folder.counts.add(*sample);
+                const Kind kind = StatusCounts::kindOf(*sample);
+                counted.counts.add(kind, 1);
+                records_.push_back(Record{sample.get(), at, generation, -1, kind});
+                if (recordsLinked_)
+                    link(qint32(records_.size() - 1));
+                ++files;
             } else if (child->isFolder()) {
-                entry.folder.hasSubfolders = true;
-                entry.folder.counts += ofFolder(*child).counts;
-                pending_.push_back(i);
+                counted.hasSubfolders = true;
+                const qint32 sub = subfolder(*child, at);
+                if (restart_) {
+                    pending_.resize(start);
+                    return;
+                }
+                counted.counts += entries_[size_t(sub)].folder.counts;
+                pending_.push_back(Place{qint32(i), sub});
             }
         }
     }
-    entry.firstPlace = qsizetype(places_.size());
-    entry.placeCount = qsizetype(pending_.size() - start);
+    Entry& entry = entries_[size_t(at)];
+    entry.folder = counted;
+    entry.generation = generation;
+    entry.fileCount = files;
+    entry.children = childrenOf(folder);
+    entry.childCount = childCountOf(folder);
+    entry.firstPlace = qint32(places_.size());
+    entry.placeCount = qint32(pending_.size() - start);
     places_.insert(places_.end(), pending_.begin() + qsizetype(start), pending_.end());
     pending_.resize(start);
-    folders_.insert(&folder, entry);
-    return entry.folder;
 }
 
-void FolderCounts::forget()
+void FolderCounts::link(qint32 record)
+{
+    Record& made = records_[size_t(record)];
+    auto last = lastRecord_.find(made.sample);
+    if (last == lastRecord_.end()) {
+        lastRecord_.insert(made.sample, record);
+        return;
+    }
+    made.next = *last;
+    *last = record;
+}
+
+void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
+{
+    const Kind now = StatusCounts::kindOf(sample);
+    if (samples_ && row >= 0 && size_t(row) < rowKinds_.size() && rowKinds_[size_t(row)] != now) {
+        samples_->add(rowKinds_[size_t(row)], -1);
+        samples_->add(now, 1);
+        rowKinds_[size_t(row)] = now;
+    }
+    if (records_.empty())
+        return;
+    if (twice_) {
+        forgetFolders();
+        return;
+    }
+    if (!recordsLinked_) {
+        lastRecord_.reserve(qsizetype(records_.size()));
+        for (size_t r = 0; r < records_.size(); ++r)
+            if (entries_[size_t(records_[r].entry)].generation == records_[r].generation)
+                link(qint32(r));
+        recordsLinked_ = true;
+    }
+    for (qint32 r = lastRecord_.value(&sample, -1); r >= 0; r = records_[size_t(r)].next) {
+        Record& record = records_[size_t(r)];
+        if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
+            continue;
+        for (qint32 e = record.entry; e >= 0; e = entries_[size_t(e)].parent) {
+            StatusCounts& counts = entries_[size_t(e)].folder.counts;
+            counts.add(record.kind, -1);
+            counts.add(now, 1);
+        }
+        record.kind = now;
+    }
+}
+
+void FolderCounts::childrenChanged(const FileSystemItem& folder)
+{
+    const auto found = entryOf_.constFind(&folder);
+    if (found == entryOf_.cend())
+        return; // nothing counted holds it
+    if (twice_) {
+        forgetFolders();
+        return;
+    }
+    const qint32 at = *found;
+    const StatusCounts before = entries_[size_t(at)].folder.counts;
+    const qint32 oldFirst = entries_[size_t(at)].firstPlace;
+    const qint32 oldCount = entries_[size_t(at)].placeCount;
+    // Its files' records lapse with the generation the count replaces; subfolders it still
+    // holds keep their counts.
+    garbage_ += entries_[size_t(at)].fileCount + oldCount;
+    countInto(at, folder);
+    if (restart_ || twice_) {
+        forgetFolders();
+        return;
+    }
+    const quint32 stamp = ++lastStamp_;
+    const Entry& entry = entries_[size_t(at)];
+    for (qint32 i = entry.firstPlace; i < entry.firstPlace + entry.placeCount; ++i)
+        entries_[size_t(places_[size_t(i)].entry)].stamp = stamp;
+    for (qint32 i = oldFirst; i < oldFirst + oldCount; ++i) {
+        const qint32 sub = places_[size_t(i)].entry;
+        if (entries_[size_t(sub)].stamp != stamp && entries_[size_t(sub)].parent == at)
+            leave(sub);
+    }
+    applyToAncestors(at, before);
+    const size_t kept = records_.size() + places_.size() + entries_.size();
+    if (garbage_ > 4096 && size_t(garbage_) > kept / 2)
+        forgetFolders(); // counting again is then cheaper than carrying what no longer counts
+}
+
+void FolderCounts::leave(qint32 at)
+{
+    Entry& entry = entries_[size_t(at)];
+    if (!entry.generation)
+        return;
+    entry.generation = 0;
+    garbage_ += entry.fileCount + entry.placeCount + 1;
+    if (const auto found = entryOf_.constFind(entry.node); found != entryOf_.cend() && *found == at)
+        entryOf_.erase(found);
+    const qint32 first = entry.firstPlace, end = first + entry.placeCount;
+    for (qint32 i = first; i < end; ++i) {
+        const qint32 sub = places_[size_t(i)].entry;
+        if (entries_[size_t(sub)].parent == at)
+            leave(sub);
+    }
+}
+
+void FolderCounts::applyToAncestors(qint32 at, const StatusCounts& before)
+{
+    const StatusCounts change = difference(entries_[size_t(at)].folder.counts, before);
+    for (qint32 e = entries_[size_t(at)].parent; e >= 0; e = entries_[size_t(e)].parent)
+        entries_[size_t(e)].folder.counts += change;
+}
+
+void FolderCounts::forgetSamples()
 {
     samples_.reset();
-    folders_.clear();
+    rowKinds_.clear();
+}
+
+void FolderCounts::forgetFolders()
+{
+    entries_.clear();
+    entryOf_.clear();
     places_.clear();
+    records_.clear();
+    lastRecord_.clear();
+    recordsLinked_ = false;
+    garbage_ = 0;
+    restart_ = false;
+    twice_ = false;
 }

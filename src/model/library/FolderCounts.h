@@ -11,11 +11,12 @@
 #include <vector>
 
 // A library's badge counts: over its sample list, and over each folder of its tree together
-// with which of the folder's children are folders. Counted when first read and kept until
-// forgotten, which the library does whenever a sample, its sample list or its tree changes:
-// listing the library again or expanding a folder of a large tree counts nothing again. A folder
-// met with another children list than the one counted has everything counted afresh. Main
-// thread.
+// with which of the folder's children are folders. Counted when first read, then kept up to date
+// as samples and folders change: a batch of judged samples or a move costs its own samples and
+// the folders above them, not a recount of the whole library. Only where that cannot be exact
+// (the tree or the list replaced, a folder counted in two places) is everything counted again at
+// the next read; a folder met with another children list than the one counted has everything
+// counted afresh. Main thread.
 class FolderCounts {
 public:
     struct Folder {
@@ -23,31 +24,62 @@ public:
         bool hasSubfolders = false;
     };
 
+    // The list is the library's own: a sample's changes reach it through sampleChanged's row.
     const StatusCounts& ofSamples(const QList<SamplePtr>& samples);
-    // The folder is one of the tree's: its node is only remembered until the counts are forgotten.
-    Folder ofFolder(const FileSystemItem& folder);
+    // The folder is one of the tree's: its node is only remembered while it stays in the tree.
+    Folder ofFolder(const FileSystemItem& folder) { return entries_[size_t(countedAt(folder))].folder; }
     // The places of the folder's subfolders in its children list, in order: what the sidebar
     // walks instead of every child.
     template <typename Visit>
     void forEachSubfolder(const FileSystemItem& folder, Visit&& visit)
     {
-        ofFolder(folder); // counts the whole subtree: visiting a subfolder adds nothing
-        const Entry& entry = folders_.find(&folder).value();
+        const Entry& entry = entries_[size_t(countedAt(folder))];
         const qsizetype first = entry.firstPlace, end = first + entry.placeCount;
         for (qsizetype i = first; i < end; ++i)
-            visit((*folder.children())[places_[size_t(i)]]);
+            visit((*folder.children())[places_[size_t(i)].child]);
     }
 
-    void forget();
+    // A sample's counted state may have changed; row is its place in the counted list, or -1.
+    void sampleChanged(const Sample& sample, qsizetype row);
+    // A folder of the tree was given children, new or the same again.
+    void childrenChanged(const FileSystemItem& folder);
+
+    void forgetSamples();
+    void forgetFolders();
+    void forget()
+    {
+        forgetSamples();
+        forgetFolders();
+    }
 
 private:
+    using Kind = StatusCounts::Kind;
+    struct Place {
+        qint32 child; // in the folder's children list
+        qint32 entry; // the subfolder's
+    };
     struct Entry {
+        const FileSystemItem* node = nullptr;
         Folder folder;
-        qsizetype firstPlace = 0; // in places_
-        qsizetype placeCount = 0;
+        qint32 parent = -1; // the entry of the folder counted around it, if any
+        // Records of its own files count while theirs is this; 0 once it left the tree.
+        quint32 generation = 0;
+        quint32 stamp = 0;
+        qint32 firstPlace = 0; // in places_
+        qint32 placeCount = 0;
+        qint32 fileCount = 0;
         const FileSystemItemPtr* children = nullptr; // the list counted, told apart by its storage
         qsizetype childCount = -1;
     };
+    // One sample as counted in one folder: how it was counted, to take back when it changes.
+    struct Record {
+        const Sample* sample;
+        qint32 entry;
+        quint32 generation;
+        qint32 next; // the same sample's previous record, -1 at the last
+        Kind kind;
+    };
+
     static const FileSystemItemPtr* childrenOf(const FileSystemItem& folder)
     {
         return folder.children() ? folder.children()->constData() : nullptr;
@@ -56,9 +88,33 @@ private:
     {
         return folder.children() ? folder.children()->size() : -1;
     }
+    static bool countedAsIs(const Entry& entry, const FileSystemItem& folder)
+    {
+        return entry.children == childrenOf(folder) && entry.childCount == childCountOf(folder);
+    }
+
+    qint32 countedAt(const FileSystemItem& folder);
+    qint32 newEntry(const FileSystemItem& folder, qint32 parent);
+    qint32 subfolder(const FileSystemItem& child, qint32 parent);
+    void countInto(qint32 at, const FileSystemItem& folder);
+    void link(qint32 record);
+    void leave(qint32 at);
+    void applyToAncestors(qint32 at, const StatusCounts& before);
 
     std::optional<StatusCounts> samples_;
-    QHash<const FileSystemItem*, Entry> folders_;
-    std::vector<qsizetype> places_;
-    std::vector<qsizetype> pending_; // the places of the folders being counted, innermost last
+    std::vector<Kind> rowKinds_; // of the counted list
+    std::vector<Entry> entries_;
+    QHash<const FileSystemItem*, qint32> entryOf_;
+    std::vector<Place> places_;
+    std::vector<Place> pending_; // the places of the folders being counted, innermost last
+    std::vector<Record> records_;
+    // Each sample's latest record, which chains its earlier ones; made at the first change after
+    // a count: most counts are read, never changed.
+    QHash<const Sample*, qint32> lastRecord_;
+    bool recordsLinked_ = false;
+    quint32 lastGeneration_ = 0;
+    quint32 lastStamp_ = 0;
+    qsizetype garbage_ = 0; // records, places and entries no longer counted
+    bool restart_ = false; // a count met a folder changed unheard: nothing kept can be trusted
+    bool twice_ = false; // a folder counted under two parents, whose changes could reach only one
 };

@@ -21,6 +21,12 @@ QHash<quint32, SampleLibrary*>& librariesByTreeNumber()
     return libraries;
 }
 
+bool sameNodes(const QList<FileSystemItemPtr>& a, const QList<FileSystemItemPtr>& b)
+{
+    return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
+                      [](const FileSystemItemPtr& x, const FileSystemItemPtr& y) { return x == y; });
+}
+
 } // namespace
 
 SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<QString>& name,
@@ -53,21 +59,22 @@ SampleLibrary::~SampleLibrary()
         librariesByTreeNumber().remove(treeNumber_);
 }
 
-void SampleLibrary::folderOfTreeChanged(quint32 treeNumber, const QString& folderID, bool childrenChanged)
+void SampleLibrary::folderOfTreeChanged(quint32 treeNumber, const FileSystemItem& folder, bool childrenChanged)
 {
     SampleLibrary* library = librariesByTreeNumber().value(treeNumber);
     if (!library)
         return;
     // Children of the same ids may still be new nodes holding other samples.
-    library->counts_.forget();
+    library->counts_.childrenChanged(folder);
     if (childrenChanged)
-        emit library->folderChildrenChanged(folderID);
+        emit library->folderChildrenChanged(folder.id());
 }
 
 void SampleLibrary::sampleOfTreeChanged(quint32 treeNumber)
 {
+    // Rare (a node's sample replaced): where the node sits is not known, so count again.
     if (SampleLibrary* library = librariesByTreeNumber().value(treeNumber))
-        library->counts_.forget();
+        library->counts_.forgetFolders();
 }
 
 void SampleLibrary::setName(const QString& name)
@@ -83,7 +90,8 @@ void SampleLibrary::setUrl(const QString& url)
 void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 {
     ++treeRevision_;
-    counts_.forget();
+    // The tree's counts stand: they count the tree's nodes, whatever the list holds.
+    counts_.forgetSamples();
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
@@ -95,10 +103,11 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
 
 void SampleLibrary::sampleDidChange(Sample* sample)
 {
-    // Any sample: its tree may hold samples its list does not.
-    counts_.forget();
-    if (samples_.isEmpty())
+    if (samples_.isEmpty()) {
+        // Any sample: its tree may hold samples its list does not.
+        counts_.sampleChanged(*sample, -1);
         return;
+    }
     if (!rowsIndexed_) {
         rowOfSample_.reserve(samples_.size());
         for (int row = 0; row < samples_.size(); ++row)
@@ -106,7 +115,13 @@ void SampleLibrary::sampleDidChange(Sample* sample)
         rowsIndexed_ = true;
     }
     const auto found = rowOfSample_.constFind(sample);
-    if (found == rowOfSample_.cend())
+    const bool listed = found != rowOfSample_.cend();
+    // A sample listed twice has one row here: its other one cannot be kept counted.
+    const bool rowsUnique = rowOfSample_.size() == samples_.size();
+    if (listed && !rowsUnique)
+        counts_.forgetSamples();
+    counts_.sampleChanged(*sample, listed && rowsUnique ? *found : -1);
+    if (!listed)
         return;
     pendingRows_.append(*found);
     if (deliveryQueued_)
@@ -131,7 +146,10 @@ void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
     // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody; the new
     // nodes are still kept, since they carry the new subtrees and samples.
     ++treeRevision_;
-    counts_.forget();
+    // The same nodes again (an edit inside the tree) keep their counts: every folder below told
+    // of its own change. Other nodes may hold anything.
+    if (!sameNodes(rootItems_, rootItems))
+        counts_.forgetFolders();
     const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
     if (!treeNumber_) {

@@ -54,9 +54,9 @@ public:
     // never reused. A node of its tree given children or a sample tells the library that holds
     // it, if it still exists, through these.
     quint32 treeNumber() const { return treeNumber_; }
-    static void folderOfTreeChanged(quint32 treeNumber, const QString& folderID, bool childrenChanged);
+    static void folderOfTreeChanged(quint32 treeNumber, const FileSystemItem& folder, bool childrenChanged);
     static void sampleOfTreeChanged(quint32 treeNumber);
-    // The badge counts of its samples and its folders, kept while nothing they count changes.
+    // The badge counts of its samples and its folders, kept up to date as they change.
     FolderCounts& counts() { return counts_; }
     // Its samples by path, made when first asked after a change.
     SamplePathIndex& pathIndex() { return pathIndex_; }

@@ -2,25 +2,41 @@
 
 #include "model/library/Sample.h"
 
-void StatusCounts::add(const Sample& sample)
+StatusCounts::Kind StatusCounts::kindOf(const Sample& sample)
 {
     if (sample.isIgnored())
-        return;
-    if (!sample.isAnalyzed()) {
-        ++pending;
-        return;
-    }
+        return Kind::nowhere;
+    if (!sample.isAnalyzed())
+        return Kind::pending;
     switch (sample.status()) {
     case SampleStatus::valid:
     case SampleStatus::validWithWarnings:
-        ++valid;
-        break;
+        return Kind::valid;
     case SampleStatus::needsConversion:
-        ++needsConversion;
-        break;
+        return Kind::needsConversion;
     case SampleStatus::notAnalyzed: // analysed, yet no verdict
     case SampleStatus::invalid:
-        ++invalid;
+        return Kind::invalid;
+    }
+    return Kind::invalid;
+}
+
+void StatusCounts::add(Kind kind, int count)
+{
+    switch (kind) {
+    case Kind::nowhere:
+        break;
+    case Kind::valid:
+        valid += count;
+        break;
+    case Kind::needsConversion:
+        needsConversion += count;
+        break;
+    case Kind::invalid:
+        invalid += count;
+        break;
+    case Kind::pending:
+        pending += count;
         break;
     }
 }

@@ -14,7 +14,12 @@ struct StatusCounts {
     int invalid = 0;
     int pending = 0;
 
-    void add(const Sample& sample);
+    // Where one sample counts.
+    enum class Kind : quint8 { nowhere, valid, needsConversion, invalid, pending };
+    static Kind kindOf(const Sample& sample);
+
+    void add(const Sample& sample) { add(kindOf(sample), 1); }
+    void add(Kind kind, int count);
     StatusCounts& operator+=(const StatusCounts& other);
     bool operator==(const StatusCounts&) const = default;
 };
