@@ -1,8 +1,9 @@
 // The library sidebar of the application's main window on large collections, offscreen: the
 // time from a library's arrival (a restore, an add, a scan's end) to the frame that shows it
-// listed in the sidebar with every folder's counts, both with the counts the library keeps and
-// with all of them to take afresh (one sample changed meanwhile); from an expansion that changes
-// no visible row (every row is rebuilt) to its frame; and a repaint of the sidebar. Each
+// listed in the sidebar with every folder's counts: with the counts the library keeps, with one
+// sample changed meanwhile, and with all of them to take afresh (other top nodes); from an
+// expansion that changes no visible row (every row is rebuilt) to its frame; and a repaint of
+// the sidebar. Each
 // collection has ten samples a folder, in groups of ten folders (one with nine inside it),
 // samples in every state, every folder open. Median and worst of 15 passes, main-thread wall time until the frame.
 // Target: each under 16 ms at 100,000 samples, cost growing linearly with the samples.
@@ -103,10 +104,10 @@ double measure(int sampleCount, bench::AppWindow& app)
 
     const bench::Spread listed = bench::reactions(
         runs, window, [&] { manager.setLibraries({}); }, [&] { manager.setLibraries({library}); });
-    // Any sample's change makes the library count everything again, as a scan's new tree does.
+    // A sample's change updates the counts the library keeps, as each batch of verdicts does.
     const SamplePtr changing = library->samples().first();
     const bool wasIgnored = changing->isIgnored();
-    const bench::Spread recounted = bench::reactions(
+    const bench::Spread changed = bench::reactions(
         runs, window,
         [&] {
             manager.setLibraries({});
@@ -114,6 +115,30 @@ double measure(int sampleCount, bench::AppWindow& app)
         },
         [&] { manager.setLibraries({library}); });
     changing->setIsIgnored(wasIgnored);
+    // Other top nodes make the library count everything again, as a scan's new tree does.
+    const QList<FileSystemItemPtr> roots = library->rootItems();
+    const bench::Spread recounted = bench::reactions(
+        runs, window,
+        [&] {
+            manager.setLibraries({});
+            library->setRootItems({});
+            library->setRootItems(roots);
+        },
+        [&] { manager.setLibraries({library}); });
+    // The first change after a count links the samples' records: a cost of the main thread.
+    std::vector<double> firstChanges;
+    for (int i = 0; i < runs; ++i) {
+        library->setRootItems({});
+        library->setRootItems(roots);
+        for (const FileSystemItemPtr& root : roots)
+            library->counts().ofFolder(*root);
+        QElapsedTimer clock;
+        clock.start();
+        changing->setIsIgnored(!changing->isIgnored());
+        firstChanges.push_back(bench::milliseconds(clock));
+    }
+    changing->setIsIgnored(wasIgnored);
+    const bench::Spread firstChange = bench::spreadOf(firstChanges);
     auto* sidebar = qobject_cast<LibrarySidebar*>(app.content()->sidebar());
     const int rows = sidebar ? sidebar->collectionList()->model()->rowCount() : 0;
     int toggles = 0;
@@ -135,7 +160,9 @@ double measure(int sampleCount, bench::AppWindow& app)
     std::printf("%7d samples, %6d folders, %6d sidebar rows (median, worst of %d):\n", int(library->samples().size()),
                 folderCount, rows, runs);
     std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms\n", listed.median, listed.worst);
+    std::printf("  the same, after a sample's change:     %8.3f ms %8.3f ms\n", changed.median, changed.worst);
     std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms\n", recounted.median, recounted.worst);
+    std::printf("  a sample's first change after a count: %8.3f ms %8.3f ms\n", firstChange.median, firstChange.worst);
     std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
     std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);
