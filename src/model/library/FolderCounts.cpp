@@ -229,6 +229,7 @@ void FolderCounts::forgetSamples()
 
 void FolderCounts::forgetFolders()
 {
+    ++countings_;
     entries_.clear();
     entryOf_.clear();
     places_.clear();

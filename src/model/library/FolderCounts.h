@@ -33,10 +33,19 @@ public:
     template <typename Visit>
     void forEachSubfolder(const FileSystemItem& folder, Visit&& visit)
     {
-        const Entry& entry = entries_[size_t(countedAt(folder))];
-        const qsizetype first = entry.firstPlace, end = first + entry.placeCount;
-        for (qsizetype i = first; i < end; ++i)
-            visit((*folder.children())[places_[size_t(i)].child]);
+        // A visit may count (and so grow entries_) or, meeting a folder changed unheard, count
+        // everything again: the entry is looked up again by its place, or anew after that.
+        qint32 at = countedAt(folder);
+        quint64 counting = countings_;
+        for (qint32 k = 0;; ++k) {
+            if (counting != countings_) {
+                at = countedAt(folder);
+                counting = countings_;
+            }
+            if (k >= entries_[size_t(at)].placeCount)
+                break;
+            visit((*folder.children())[places_[size_t(entries_[size_t(at)].firstPlace + k)].child]);
+        }
     }
 
     // A sample's counted state may have changed; row is its place in the counted list, or -1.
@@ -117,4 +126,5 @@ private:
     qsizetype garbage_ = 0; // records, places and entries no longer counted
     bool restart_ = false; // a count met a folder changed unheard: nothing kept can be trusted
     bool twice_ = false; // a folder counted under two parents, whose changes could reach only one
+    quint64 countings_ = 0; // how often everything was forgotten
 };

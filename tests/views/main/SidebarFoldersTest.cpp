@@ -1,5 +1,6 @@
 #include "views/main/sidebar/FlattenedFolder.h"
 
+#include "model/library/SampleLibrary.h"
 #include "model/validation/SampleValidation.h"
 
 #include <gtest/gtest.h>
@@ -105,5 +106,38 @@ TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
         for (const FlattenedFolder& entry : result)
             EXPECT_EQ(entry.stats, folderStats(entry.folder)) << entry.folder->id().toStdString();
         EXPECT_EQ(result.first().stats, a);
+    }
+}
+
+// A folder whose children changed where its library could not hear (the node joined another
+// library's tree) is met while its parent's subfolders are walked: everything is counted again
+// there, and the walk goes on over the parent's remaining subfolders.
+TEST(SidebarFoldersTest, AFolderChangedUnheardMidWalkIsCountedAfreshAndTheWalkGoesOn)
+{
+    const auto valid = analysed({});
+    const FileSystemItemPtr x = folder("/A/X", {file("/A/X/1.wav", valid)});
+    const QList<FileSystemItemPtr> root{
+        folder("/A", {x, folder("/A/Y", {file("/A/Y/2.wav", valid)}), folder("/A/Z", {file("/A/Z/3.wav")})})};
+    const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
+    const SampleLibraryPtr other = SampleLibrary::create("/A", std::nullopt, BuiltInModule::generic);
+    library->setRootItems(root);
+    const QSet<QString> expanded{"/A"};
+    QList<FlattenedFolder> result;
+    flattenFolders(root, 0, expanded, library->counts(), result);
+    other->setRootItems({x});
+    x->setChildren(QList<FileSystemItemPtr>{file("/A/X/1.wav", valid), file("/A/X/4.wav"), folder("/A/X/W")});
+
+    for (int listing = 0; listing < 2; ++listing) {
+        result.clear();
+        flattenFolders(root, 0, expanded, library->counts(), result);
+        QStringList ids;
+        for (const FlattenedFolder& entry : result)
+            ids << entry.folder->id();
+        ASSERT_EQ(ids, (QStringList{"/A", "/A/X", "/A/Y", "/A/Z"}));
+        // The parent's row was made before the change was met; the next listing has it too.
+        for (qsizetype i = listing == 0 ? 1 : 0; i < result.size(); ++i) {
+            EXPECT_EQ(result[i].stats, folderStats(result[i].folder)) << ids[i].toStdString();
+            EXPECT_EQ(result[i].hasSubfolders, i <= 1) << ids[i].toStdString();
+        }
     }
 }
