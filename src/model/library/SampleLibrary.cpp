@@ -48,6 +48,7 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
     setCollectionType(collectionType);
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleLibrary::sampleDidChange);
     connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this](const QList<Sample*>& samples) {
+        counts_.manyChanges(samples.size());
         for (Sample* sample : samples)
             sampleDidChange(sample);
     });
