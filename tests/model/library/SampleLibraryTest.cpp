@@ -192,8 +192,8 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
 
 // Every folder of a library's tree, however deep and however it got there, tells the library
 // when its children change; a node of no library's tree (a filter's copy) tells nobody. The
-// counts the library keeps are taken again after every change they count.
-TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndRecountsAfterEachChange)
+// counts the library keeps follow every change they count.
+TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndItsCountsFollowEachChange)
 {
     auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
     const auto file = [](const QString& path, bool analysed) {
@@ -242,7 +242,7 @@ TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndRecountsAfterEachChange)
     folder("/lib/A/B/C", {})->setChildren(QList<FileSystemItemPtr>{});
     EXPECT_EQ(changed.count(), 0);
 
-    // The sample list's counts are kept until the list or one of its samples changes.
+    // The sample list's counts follow its samples' changes until the list itself changes.
     const QList<SamplePtr> listed{c->children()->at(1)->sample(), d->children()->first()->sample()};
     library->setSamples(listed);
     EXPECT_EQ(library->counts().ofSamples(library->samples()), (StatusCounts{1, 0, 0, 1}));
