@@ -111,31 +111,51 @@ bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std:
            && (matcher.status == FilterStatus::all || (statuses_[size_t(entry)] & statusBit(matcher.status)));
 }
 
-QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher) const
+QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher, Kept* kept) const
 {
     readStatuses(matcher);
-    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher));
+    if (kept) {
+        kept->entries.assign(keys_.size(), false);
+        kept->folders.clear();
+        kept->nodes = nodes_;
+    }
+    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept);
 }
 
 QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const SampleMatcher& matcher,
-                                                     const std::vector<bool>& byPaths) const
+                                                     const std::vector<bool>& byPaths, Kept* kept) const
 {
-    QList<FileSystemItemPtr> kept;
+    QList<FileSystemItemPtr> stay;
     for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
         const Key& key = keys_[size_t(entry)];
         if (!key.hasChildren) {
-            if (matches(entry, matcher, byPaths))
-                kept.append((*nodes_)[size_t(entry)]);
+            if (matches(entry, matcher, byPaths)) {
+                stay.append((*nodes_)[size_t(entry)]);
+                if (kept)
+                    kept->entries[size_t(entry)] = true;
+            }
             continue;
         }
-        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths);
-        if (children.isEmpty())
+        // Its place comes before those of the folders kept below it; nothing below was kept when
+        // it goes.
+        const size_t place = kept ? kept->folders.size() : 0;
+        if (kept)
+            kept->folders.push_back({});
+        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept);
+        if (children.isEmpty()) {
+            if (kept)
+                kept->folders.pop_back();
             continue;
+        }
         FileSystemItemPtr copy = FileSystemItem::create((*nodes_)[size_t(entry)]->url(), true);
         copy->setChildren(std::move(children));
-        kept.append(std::move(copy));
+        if (kept) {
+            kept->entries[size_t(entry)] = true;
+            kept->folders[place] = {copy, int(kept->folders.size())};
+        }
+        stay.append(std::move(copy));
     }
-    return kept;
+    return stay;
 }
 
 bool SampleKeyTable::anyMatches(const SampleMatcher& matcher) const
