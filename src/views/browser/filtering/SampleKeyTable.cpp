@@ -92,12 +92,24 @@ void SampleKeyTable::readStatuses(const SampleMatcher& matcher) const
         return;
     statusesRevision_ = revision;
     statuses_.assign(keys_.size(), 0);
-    for (size_t entry = 0; entry < keys_.size(); ++entry)
+    // The samples lie scattered over the heap: each is asked for ahead of its turn, so that
+    // the reads wait on memory together rather than one after another.
+    constexpr size_t ahead = 16;
+    for (size_t entry = 0; entry < keys_.size(); ++entry) {
+        if (entry + ahead < keys_.size())
+            if (const Sample* later = keys_[entry + ahead].sample) {
+                // The status and whether it was analysed lie just before the validation.
+                const auto* validation = reinterpret_cast<const char*>(&later->validation());
+                __builtin_prefetch(validation - 1);
+                __builtin_prefetch(validation);
+                __builtin_prefetch(validation + sizeof(later->validation()) - 1);
+            }
         if (const Sample* sample = keys_[entry].sample)
             for (const FilterStatus status : {FilterStatus::all, FilterStatus::valid, FilterStatus::needsConversion,
                                               FilterStatus::invalid})
                 if (statusAdmits(status, *sample))
                     statuses_[entry] |= statusBit(status);
+    }
 }
 
 bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const
@@ -130,7 +142,10 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
         const Key& key = keys_[size_t(entry)];
         if (!key.hasChildren) {
             if (matches(entry, matcher, byPaths)) {
-                stay.append((*nodes_)[size_t(entry)]);
+                // Held through the table's list, which holds the node: a count taken on one
+                // block the filter keeps touching, not on one block per file spread over the
+                // heap (a wait on memory per file, and again when the narrowed tree goes).
+                stay.append(FileSystemItemPtr(nodes_, (*nodes_)[size_t(entry)].get()));
                 if (kept)
                     kept->entries[size_t(entry)] = true;
             }
