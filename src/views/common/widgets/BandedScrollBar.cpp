@@ -10,7 +10,8 @@ BandedScrollBar::BandedScrollBar(Qt::Orientation orientation, QWidget* parent) :
 void BandedScrollBar::paintEvent(QPaintEvent* event)
 {
     // The bands narrow the clip the widget is painted through, which is in device pixels: where
-    // those are not the widget's own, it paints as any scroll bar does.
+    // those are not the widget's own, or the engine stays busy with a painter of another widget
+    // that this one is drawn through, it paints as any scroll bar does.
     QPaintEngine* engine = nullptr;
     QRegion clip;
     {
@@ -19,6 +20,8 @@ void BandedScrollBar::paintEvent(QPaintEvent* event)
         if (engine && engine->type() == QPaintEngine::Raster)
             clip = engine->systemClip();
     }
+    if (engine && engine->isActive())
+        clip = QRegion();
     const QRect bounds = clip.boundingRect();
     if (clip.isEmpty() || devicePixelRatio() != 1 || bounds.height() <= bandHeight) {
         QScrollBar::paintEvent(event);
