@@ -9,7 +9,8 @@
 //     until the answer is shown, with the store queried off the main thread meanwhile;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
 //     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
-//     one frame took, which a loaded machine's waits for a core leave out);
+//     one frame took, which a loaded machine's waits for a core leave out, and how often the
+//     main thread waited for another thread or was taken off its core);
 //   - the view model's own memory per sample (rows, filter lists and caches).
 // Rows draw only what is in memory: no audio is decoded while painting.
 // Targets: each main-thread figure under one frame (16 ms); a viewport repaint under 4 ms; the
@@ -42,6 +43,7 @@
 #include <QThreadPool>
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cerrno>
@@ -287,16 +289,34 @@ void measure(int sampleCount)
     std::vector<double> longestCpus;
     double allFrames = 0;
     int frames = 0;
+    // How often the main thread left the core in a frame: of its own accord (waiting for
+    // another thread) or taken off it.
+    const auto switches = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return std::pair<long, long>(usage.ru_nvcsw, usage.ru_nivcsw);
+    };
+    long allWaits = 0;
+    std::pair<long, long> longestSwitches{0, 0};
+    double longestOfAll = 0;
     for (int pass = 0; pass < 3; ++pass) {
         double longest = 0;
         double longestCpu = 0;
         for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
             QElapsedTimer clock;
             const double cpuStart = bench::threadMilliseconds();
+            const std::pair<long, long> switchesBefore = switches();
             clock.start();
             bar->setValue(value);
             repaint();
             const double frame = milliseconds(clock);
+            const std::pair<long, long> switchesAfter = switches();
+            allWaits += switchesAfter.first - switchesBefore.first;
+            if (frame > longestOfAll) {
+                longestOfAll = frame;
+                longestSwitches = {switchesAfter.first - switchesBefore.first,
+                                   switchesAfter.second - switchesBefore.second};
+            }
             longest = std::max(longest, frame);
             longestCpu = std::max(longestCpu, bench::threadMilliseconds() - cpuStart);
             allFrames += frame;
@@ -329,6 +349,9 @@ void measure(int sampleCount)
     std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
                 qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);
     std::printf("  scrolling, most main-thread CPU in one frame:       %s\n", qPrintable(both(scrollingCpu)));
+    std::printf("  scrolling, the main thread off its core: %.1f waits a frame; in the longest frame %ld waits, "
+                "%ld times taken off\n",
+                frames ? double(allWaits) / frames : 0.0, longestSwitches.first, longestSwitches.second);
     const auto perSample = [&](long long after) { return (double(after) - double(before)) / sampleCount; };
     std::printf("  view model memory per sample: %.0f bytes with every folder open, %.0f with a tag filter too, "
                 "%.0f as a flat list of all\n",

@@ -63,5 +63,6 @@ struct BrowserRows {
     QList<BrowserRow> rows;
     QList<QList<FileSystemItemPtr>> lists; // the tree's levels, as they were when listed
     std::shared_ptr<const std::vector<FileSystemItemPtr>> nodes; // or the whole tree's nodes in order
+    std::shared_ptr<const void> kept;      // and a narrowed tree's folders made from them
     QList<SamplePtr> samples;              // the flat list's samples
 };

@@ -165,7 +165,7 @@ private:
     BrowserRowList rowList_{{[this] { return content(); },
                              [this]() -> const QList<FileSystemItemPtr>& { return filter_.filteredRootItems(); },
                              [this]() -> const QList<SamplePtr>& { return filter_.filteredSamples(); },
-                             [this] { return filter_.wholeTreeTable(); }},
+                             [this] { return filter_.treeLayout(); }},
                             rename_};
     BrowserSelection selection_{arguments_, rowList_};
     BrowserKeys keys_{arguments_, library_, rowList_, selection_, rename_, alerts_,

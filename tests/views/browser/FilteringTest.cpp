@@ -165,7 +165,7 @@ TEST_F(FilteringTest, RowsBackFromAStatusAreThoseOfAFreshBuild)
         model->filter().setFilterStatus(FilterStatus::needsConversion);
         shownRows(); // as the list reads them
         model->filter().setFilterStatus(FilterStatus::all);
-        ASSERT_NE(model->filter().wholeTreeTable(), nullptr) << opening.join(',').toStdString();
+        ASSERT_NE(model->filter().treeLayout().table, nullptr) << opening.join(',').toStdString();
 
         SampleBrowserState fresh(window.arguments(player.get()));
         fresh.rowList().setExpandedFolderIDs(ids);
@@ -176,6 +176,64 @@ TEST_F(FilteringTest, RowsBackFromAStatusAreThoseOfAFreshBuild)
         if (subRow >= 0) {
             EXPECT_TRUE(model->selection().isSampleSelected(subRow));
         }
+    }
+}
+
+// A narrowed tree's rows are laid out from the table and what the filter kept: they must be the
+// rows a walk of the narrowed nodes through the open folders gives (the same nodes, the folders
+// made for the narrowing, depths and parents), for a status, a tag and a search, whatever is open.
+TEST_F(FilteringTest, RowsOfANarrowedTreeAreThoseOfAWalkOfItsNodes)
+{
+    struct Shown {
+        const FileSystemItem* node;
+        int depth;
+        int parent;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto walk = [&](const QList<FileSystemItemPtr>& items, int depth, int parent, std::vector<Shown>& out,
+                          const auto& self) -> void {
+        for (const FileSystemItemPtr& item : items) {
+            const int index = int(out.size());
+            out.push_back({item.get(), depth, parent});
+            if (item->isFolder() && item->children() && model->rowList().expandedFolderIDs().contains(item->id()))
+                self(*item->children(), depth + 1, index, out, self);
+        }
+    };
+    tag(lib.sample("Drums/Deep/sub.wav"), {"dark"});
+    tag(lib.sample("Keys/Soft/warn.wav"), {"dark"});
+    tag(lib.sample("Fx/rate.wav"), {"dark"});
+    const QList<QStringList> openings{
+        {"Drums", "Drums/Deep", "Keys", "Keys/Soft", "Fx"},
+        {"Drums/Deep", "Keys", "Keys/Soft", "Fx"}, // a kept folder inside a closed one
+        {"Keys", "Fx"},
+        {},
+    };
+    const auto byStatus = [&](bool on) { model->filter().setFilterStatus(on ? FilterStatus::valid : FilterStatus::all); };
+    const auto byTag = [&](bool on) {
+        window.sampleFilters.set(on ? SampleFilters{{"dark"}, {}, {}} : SampleFilters{});
+        settleLoads();
+    };
+    const auto bySearch = [&](bool on) { window.searchText.set(on ? QStringLiteral("a") : QString()); };
+    const QList<std::pair<const char*, std::function<void(bool)>>> narrowings{
+        {"status", byStatus}, {"tag", byTag}, {"search", bySearch}};
+    for (const auto& [name, narrow] : narrowings) {
+        narrow(true);
+        for (const QStringList& opening : openings) {
+            QSet<QString> ids;
+            for (const QString& folder : opening)
+                ids.insert(lib.item(folder)->id());
+            model->rowList().setExpandedFolderIDs(ids);
+            const QString where = QStringLiteral("%1 %2").arg(name, opening.join(','));
+            ASSERT_NE(model->filter().treeLayout().kept, nullptr) << where.toStdString();
+            std::vector<Shown> walked;
+            walk(model->filter().filteredRootItems(), 0, -1, walked, walk);
+            std::vector<Shown> shown;
+            for (const BrowserRow& row : model->rowList().rows())
+                shown.push_back({row.item().get(), row.depth, row.parent});
+            EXPECT_EQ(shown, walked) << where.toStdString();
+            EXPECT_FALSE(walked.empty()) << where.toStdString();
+        }
+        narrow(false);
     }
 }
 

@@ -69,6 +69,7 @@ void BrowserFilter::treeChanged()
 {
     keyTableSource_.reset();
     keyTable_ = SampleKeyTable();
+    kept_.reset();
     invalidate();
 }
 
@@ -88,14 +89,22 @@ const SampleKeyTable& BrowserFilter::keyTable()
     return keyTable_;
 }
 
-const SampleKeyTable* BrowserFilter::wholeTreeTable()
+BrowserFilter::TreeLayout BrowserFilter::treeLayout()
 {
     const QList<FileSystemItemPtr>& shown = filteredRootItems();
+    if (!keyTableSource_)
+        return {};
+    if (!showsWholeTree_) {
+        // What was kept fits only the table it was kept from.
+        if (!kept_ || kept_->nodes != keyTable_.nodes())
+            return {};
+        return {&keyTable_, kept_};
+    }
     // Only a table made from the very list shown lays out the same rows.
-    if (!showsWholeTree_ || !keyTableSource_ || keyTableSource_->roots != shown.constData()
-        || keyTableSource_->rootCount != shown.size() || *keyTableSource_ != currentTableSource())
-        return nullptr;
-    return &keyTable_;
+    if (keyTableSource_->roots != shown.constData() || keyTableSource_->rootCount != shown.size()
+        || *keyTableSource_ != currentTableSource())
+        return {};
+    return {&keyTable_, nullptr};
 }
 
 const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
@@ -104,13 +113,20 @@ const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
         return filteredRootItems_;
     filterDirty_ = false;
     showsWholeTree_ = false;
+    kept_.reset();
     if (!library_ || library_->isScanning()) {
         filteredRootItems_.clear();
         return filteredRootItems_;
     }
     const SampleMatcher matching = matcher();
     showsWholeTree_ = !matching.isFiltering();
-    filteredRootItems_ = matching.isFiltering() ? keyTable().filter(matching) : currentRootItems();
+    if (!matching.isFiltering()) {
+        filteredRootItems_ = currentRootItems();
+        return filteredRootItems_;
+    }
+    auto kept = std::make_shared<SampleKeyTable::Kept>();
+    filteredRootItems_ = keyTable().filter(matching, kept.get());
+    kept_ = std::move(kept);
     return filteredRootItems_;
 }
 

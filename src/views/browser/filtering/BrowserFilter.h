@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BrowserRowList;
@@ -49,9 +50,14 @@ public:
     bool hasActiveFilter() const;
     // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
     const QList<FileSystemItemPtr>& filteredRootItems();
-    // The key table of the tree to show when that is the library's own tree and its table is
-    // already made; none otherwise (a narrowed tree, or no filter used since the tree changed).
-    const SampleKeyTable* wholeTreeTable();
+    // The tree to show as its key table lays it out: the table, and what the narrowing kept of
+    // it (none for the library's own tree). No table unless the tree shown was made from the
+    // table held (none is made for this: no filter used since the tree changed, none there).
+    struct TreeLayout {
+        const SampleKeyTable* table = nullptr;
+        std::shared_ptr<const SampleKeyTable::Kept> kept;
+    };
+    TreeLayout treeLayout();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
     // The flat filter result over the whole library (the sidebar folder does not narrow it).
@@ -100,6 +106,7 @@ private:
     bool filterDirty_ = true;
     QList<FileSystemItemPtr> filteredRootItems_;
     bool showsWholeTree_ = false;
+    std::shared_ptr<const SampleKeyTable::Kept> kept_; // of the narrowed tree shown
     std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;

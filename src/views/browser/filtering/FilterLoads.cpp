@@ -31,8 +31,8 @@ void FilterLoads::restart(bool quietly)
 
 void FilterLoads::clear()
 {
-    setBrowseCaches({}, {});
-    setMultiSelectCaches({}, {});
+    setBrowseCaches({});
+    setMultiSelectCaches({});
 }
 
 QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
@@ -40,12 +40,12 @@ QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
     const quint64 generation = ++browseGeneration_;
     const BrowseFilter filter = arguments_.browseFilter.value();
     if (filter.isNone()) {
-        setBrowseCaches({}, {});
+        setBrowseCaches({});
         setLoadingBrowseFilter(false);
         co_return;
     }
     if (!quietly) {
-        setBrowseCaches({}, {});
+        setBrowseCaches({});
         setLoadingBrowseFilter(true);
     }
     QPointer<FilterLoads> self(this);
@@ -57,8 +57,7 @@ QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
     // Gone, or overtaken by a newer filter value or another library.
     if (!self || generation != browseGeneration_)
         co_return;
-    QList<SamplePtr> samples = library_ ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
-    setBrowseCaches(std::move(paths), std::move(samples));
+    setBrowseCaches(std::move(paths));
     setLoadingBrowseFilter(false);
 }
 
@@ -67,12 +66,12 @@ QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
     const quint64 generation = ++multiSelectGeneration_;
     const SampleFilters filters = arguments_.sampleFilters.value();
     if (!isMultiSelectActive()) {
-        setMultiSelectCaches({}, {});
+        setMultiSelectCaches({});
         setLoadingMultiSelectFilter(false);
         co_return;
     }
     if (!quietly) {
-        setMultiSelectCaches({}, {});
+        setMultiSelectCaches({});
         setLoadingMultiSelectFilter(true);
     }
     QPointer<FilterLoads> self(this);
@@ -82,28 +81,44 @@ QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
     QSet<QString> paths = co_await query;
     if (!self || generation != multiSelectGeneration_)
         co_return;
-    QList<SamplePtr> samples = library_ ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
-    setMultiSelectCaches(std::move(paths), std::move(samples));
+    setMultiSelectCaches(std::move(paths));
     setLoadingMultiSelectFilter(false);
 }
 
-void FilterLoads::setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples)
+void FilterLoads::setBrowseCaches(QSet<QString> paths)
 {
-    if (paths.isEmpty() && browseFilterPaths_.isEmpty() && samples.isEmpty() && cachedBrowseFilterSamples_.isEmpty())
+    if (paths.isEmpty() && browseFilterPaths_.isEmpty())
         return;
     browseFilterPaths_ = std::move(paths);
-    cachedBrowseFilterSamples_ = std::move(samples);
+    cachedBrowseFilterSamples_.reset();
     emit cachesChanged();
 }
 
-void FilterLoads::setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples)
+void FilterLoads::setMultiSelectCaches(QSet<QString> paths)
 {
-    if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty() && samples.isEmpty()
-        && cachedMultiSelectSamples_.isEmpty())
+    if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty())
         return;
     multiSelectFilterPaths_ = std::move(paths);
-    cachedMultiSelectSamples_ = std::move(samples);
+    cachedMultiSelectSamples_.reset();
     emit cachesChanged();
+}
+
+const QList<SamplePtr>& FilterLoads::cachedBrowseFilterSamples() const
+{
+    return samplesAt(browseFilterPaths_, cachedBrowseFilterSamples_);
+}
+
+const QList<SamplePtr>& FilterLoads::cachedMultiSelectSamples() const
+{
+    return samplesAt(multiSelectFilterPaths_, cachedMultiSelectSamples_);
+}
+
+const QList<SamplePtr>& FilterLoads::samplesAt(const QSet<QString>& paths,
+                                               std::optional<QList<SamplePtr>>& samples) const
+{
+    if (!samples)
+        samples = library_ && !paths.isEmpty() ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
+    return *samples;
 }
 
 void FilterLoads::setLoadingBrowseFilter(bool value)
@@ -124,10 +139,6 @@ void FilterLoads::setLoadingMultiSelectFilter(bool value)
 
 void FilterLoads::rederiveCachedSamples()
 {
-    if (!library_)
-        return;
-    if (!browseFilterPaths_.isEmpty())
-        cachedBrowseFilterSamples_ = library_->pathIndex().samplesWithPaths(browseFilterPaths_);
-    if (!multiSelectFilterPaths_.isEmpty())
-        cachedMultiSelectSamples_ = library_->pathIndex().samplesWithPaths(multiSelectFilterPaths_);
+    cachedBrowseFilterSamples_.reset();
+    cachedMultiSelectSamples_.reset();
 }

@@ -11,9 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 // The loads behind the browse filter and the filter bar's selections: the paths the store
 // answers, off the main thread, and the library's samples at them. A load overtaken by a newer
 // one (another filter value or another library) publishes nothing. Main thread only.
+//
+// The samples are looked up when first asked for: only the flat list reads them, and looking
+// up every path of a large answer was a third of publishing it to the tree.
 class FilterLoads : public QObject {
     Q_OBJECT
 public:
@@ -25,10 +30,10 @@ public:
 
     const QSet<QString>& browseFilterPaths() const { return browseFilterPaths_; }
     bool isLoadingBrowseFilter() const { return isLoadingBrowseFilter_; }
-    const QList<SamplePtr>& cachedBrowseFilterSamples() const { return cachedBrowseFilterSamples_; }
+    const QList<SamplePtr>& cachedBrowseFilterSamples() const;
     const QSet<QString>& multiSelectFilterPaths() const { return multiSelectFilterPaths_; }
     bool isLoadingMultiSelectFilter() const { return isLoadingMultiSelectFilter_; }
-    const QList<SamplePtr>& cachedMultiSelectSamples() const { return cachedMultiSelectSamples_; }
+    const QList<SamplePtr>& cachedMultiSelectSamples() const;
 
     // `quietly` keeps the loading state off (a refresh of a filter already shown).
     QCoro::Task<> loadBrowseFilterPaths(bool quietly = false);
@@ -46,8 +51,9 @@ signals:
     void loadingChanged();
 
 private:
-    void setBrowseCaches(QSet<QString> paths, QList<SamplePtr> samples);
-    void setMultiSelectCaches(QSet<QString> paths, QList<SamplePtr> samples);
+    void setBrowseCaches(QSet<QString> paths);
+    void setMultiSelectCaches(QSet<QString> paths);
+    const QList<SamplePtr>& samplesAt(const QSet<QString>& paths, std::optional<QList<SamplePtr>>& samples) const;
     void setLoadingBrowseFilter(bool value);
     void setLoadingMultiSelectFilter(bool value);
 
@@ -55,10 +61,10 @@ private:
     const SampleLibraryPtr& library_;
     QSet<QString> browseFilterPaths_;
     bool isLoadingBrowseFilter_ = false;
-    QList<SamplePtr> cachedBrowseFilterSamples_;
+    mutable std::optional<QList<SamplePtr>> cachedBrowseFilterSamples_; // none until asked for
     quint64 browseGeneration_ = 0;
     QSet<QString> multiSelectFilterPaths_;
     bool isLoadingMultiSelectFilter_ = false;
-    QList<SamplePtr> cachedMultiSelectSamples_;
+    mutable std::optional<QList<SamplePtr>> cachedMultiSelectSamples_;
     quint64 multiSelectGeneration_ = 0;
 };

@@ -92,12 +92,24 @@ void SampleKeyTable::readStatuses(const SampleMatcher& matcher) const
         return;
     statusesRevision_ = revision;
     statuses_.assign(keys_.size(), 0);
-    for (size_t entry = 0; entry < keys_.size(); ++entry)
+    // The samples lie scattered over the heap: each is asked for ahead of its turn, so that
+    // the reads wait on memory together rather than one after another.
+    constexpr size_t ahead = 16;
+    for (size_t entry = 0; entry < keys_.size(); ++entry) {
+        if (entry + ahead < keys_.size())
+            if (const Sample* later = keys_[entry + ahead].sample) {
+                // The status and whether it was analysed lie just before the validation.
+                const auto* validation = reinterpret_cast<const char*>(&later->validation());
+                __builtin_prefetch(validation - 1);
+                __builtin_prefetch(validation);
+                __builtin_prefetch(validation + sizeof(later->validation()) - 1);
+            }
         if (const Sample* sample = keys_[entry].sample)
             for (const FilterStatus status : {FilterStatus::all, FilterStatus::valid, FilterStatus::needsConversion,
                                               FilterStatus::invalid})
                 if (statusAdmits(status, *sample))
                     statuses_[entry] |= statusBit(status);
+    }
 }
 
 bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const
@@ -111,31 +123,54 @@ bool SampleKeyTable::matches(int entry, const SampleMatcher& matcher, const std:
            && (matcher.status == FilterStatus::all || (statuses_[size_t(entry)] & statusBit(matcher.status)));
 }
 
-QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher) const
+QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher, Kept* kept) const
 {
     readStatuses(matcher);
-    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher));
+    if (kept) {
+        kept->entries.assign(keys_.size(), false);
+        kept->folders.clear();
+        kept->nodes = nodes_;
+    }
+    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept);
 }
 
 QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const SampleMatcher& matcher,
-                                                     const std::vector<bool>& byPaths) const
+                                                     const std::vector<bool>& byPaths, Kept* kept) const
 {
-    QList<FileSystemItemPtr> kept;
+    QList<FileSystemItemPtr> stay;
     for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
         const Key& key = keys_[size_t(entry)];
         if (!key.hasChildren) {
-            if (matches(entry, matcher, byPaths))
-                kept.append((*nodes_)[size_t(entry)]);
+            if (matches(entry, matcher, byPaths)) {
+                // Held through the table's list, which holds the node: a count taken on one
+                // block the filter keeps touching, not on one block per file spread over the
+                // heap (a wait on memory per file, and again when the narrowed tree goes).
+                stay.append(FileSystemItemPtr(nodes_, (*nodes_)[size_t(entry)].get()));
+                if (kept)
+                    kept->entries[size_t(entry)] = true;
+            }
             continue;
         }
-        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths);
-        if (children.isEmpty())
+        // Its place comes before those of the folders kept below it; nothing below was kept when
+        // it goes.
+        const size_t place = kept ? kept->folders.size() : 0;
+        if (kept)
+            kept->folders.push_back({});
+        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept);
+        if (children.isEmpty()) {
+            if (kept)
+                kept->folders.pop_back();
             continue;
+        }
         FileSystemItemPtr copy = FileSystemItem::create((*nodes_)[size_t(entry)]->url(), true);
         copy->setChildren(std::move(children));
-        kept.append(std::move(copy));
+        if (kept) {
+            kept->entries[size_t(entry)] = true;
+            kept->folders[place] = {copy, int(kept->folders.size())};
+        }
+        stay.append(std::move(copy));
     }
-    return kept;
+    return stay;
 }
 
 bool SampleKeyTable::anyMatches(const SampleMatcher& matcher) const

@@ -24,10 +24,22 @@ public:
     SampleKeyTable() = default;
     explicit SampleKeyTable(const QList<FileSystemItemPtr>& items);
 
+    // What a filter kept, by entry, and the node it made for each folder kept: the narrowed
+    // tree's rows are then laid out from the table as the whole tree's are.
+    struct Kept {
+        struct Folder {
+            FileSystemItemPtr node;
+            int end; // past the folders kept below it
+        };
+        std::vector<bool> entries;
+        std::vector<Folder> folders; // in the table's order
+        std::shared_ptr<const std::vector<FileSystemItemPtr>> nodes; // the table's, which it fits
+    };
+
     // A file stays (the same node) when it has a sample that matches; a folder stays, as a new
     // node of the same location holding only what stayed, when something below it matches. The
-    // tree's own nodes are never changed.
-    QList<FileSystemItemPtr> filter(const SampleMatcher& matcher) const;
+    // tree's own nodes are never changed. `kept`, when given, is filled in.
+    QList<FileSystemItemPtr> filter(const SampleMatcher& matcher, Kept* kept = nullptr) const;
     // Whether filter would keep anything; stops at the first match and builds nothing.
     bool anyMatches(const SampleMatcher& matcher) const;
     // Adds the id of every folder with a matching sample below it; whether anything matched.
@@ -54,7 +66,7 @@ private:
     std::vector<bool> admittedByPaths(const SampleMatcher& matcher) const;
     bool matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     QList<FileSystemItemPtr> filterRange(int begin, int end, const SampleMatcher& matcher,
-                                         const std::vector<bool>& byPaths) const;
+                                         const std::vector<bool>& byPaths, Kept* kept) const;
     bool anyInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     bool collectInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths,
                         QSet<QString>& ids) const;

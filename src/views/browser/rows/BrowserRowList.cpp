@@ -63,8 +63,8 @@ void BrowserRowList::build()
             next.rows.append(BrowserRow::flat(sample));
     } else if (shown == BrowserContent::tree) {
         const QList<FileSystemItemPtr>& items = source_.treeItems();
-        if (const SampleKeyTable* table = source_.treeTable())
-            appendRows(next, *table);
+        if (const BrowserFilter::TreeLayout layout = source_.treeTable(); layout.table)
+            appendRows(next, layout);
         else
             appendRows(next, items, 0, -1);
         // Grown row by row, the list can have nearly as much room again as it uses.
@@ -103,11 +103,15 @@ void BrowserRowList::appendRows(BrowserRows& into, const QList<FileSystemItemPtr
     }
 }
 
-void BrowserRowList::appendRows(BrowserRows& into, const SampleKeyTable& table)
+void BrowserRowList::appendRows(BrowserRows& into, const BrowserFilter::TreeLayout& layout)
 {
     // The same rows as walking the nodes, read from the table's contiguous layout: at a
-    // hundred thousand files the walk waited on every node's memory.
+    // hundred thousand files the walk waited on every node's memory, and hashed the path of
+    // every folder to see whether it is open.
+    const SampleKeyTable& table = *layout.table;
+    const SampleKeyTable::Kept* kept = layout.kept.get();
     into.nodes = table.nodes();
+    into.kept = layout.kept;
     if (tableEntryOpenNodes_.lock() != into.nodes) {
         tableEntryOpenNodes_ = into.nodes;
         tableEntryOpen_.assign(size_t(table.size()), false);
@@ -121,17 +125,29 @@ void BrowserRowList::appendRows(BrowserRows& into, const SampleKeyTable& table)
         int row;
     };
     std::vector<Open> open; // the open folders around the entry, innermost last
+    size_t keptFolder = 0;  // the next of the folders kept, in the table's order
     for (int entry = 0; entry < table.size();) {
         while (!open.empty() && entry >= open.back().end)
             open.pop_back();
+        if (kept && !kept->entries[size_t(entry)]) {
+            entry = table.end(entry);
+            continue;
+        }
+        // A folder of a narrowed tree is the node made for it, holding only what stayed.
+        const bool keptFolderEntry = kept && table.hasChildren(entry);
+        const SampleKeyTable::Kept::Folder* folder = keptFolderEntry ? &kept->folders[keptFolder] : nullptr;
         const int row = int(into.rows.size());
-        const FileSystemItemPtr& node = (*into.nodes)[size_t(entry)];
+        const FileSystemItemPtr& node = folder ? folder->node : (*into.nodes)[size_t(entry)];
         into.rows.append(BrowserRow::tree(node, int(open.size()), open.empty() ? -1 : open.back().row));
         if (tableEntryOpen_[size_t(entry)]) {
             open.push_back({table.end(entry), row});
             ++entry;
+            if (folder)
+                ++keptFolder;
         } else {
             entry = table.end(entry);
+            if (folder)
+                keptFolder = size_t(folder->end);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "model/library/Sample.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
+#include "views/browser/filtering/BrowserFilter.h"
 #include "views/browser/filtering/SampleKeyTable.h"
 
 #include <QHash>
@@ -27,13 +28,13 @@ class BrowserRowList : public QObject {
     Q_OBJECT
 public:
     // What to list, asked at each build: the content shown, the tree's top level (already
-    // filtered), the flat list's samples, and the key table of that tree when the tree is a
-    // library's own and its table is made (none otherwise).
+    // filtered), the flat list's samples, and that tree as its key table lays it out when it was
+    // made from one (no table otherwise).
     struct Source {
         std::function<BrowserContent()> content;
         std::function<const QList<FileSystemItemPtr>&()> treeItems;
         std::function<const QList<SamplePtr>&()> flatSamples;
-        std::function<const SampleKeyTable*()> treeTable = [] { return nullptr; };
+        std::function<BrowserFilter::TreeLayout()> treeTable = [] { return BrowserFilter::TreeLayout(); };
     };
 
     // The rename is the browser's own and outlives this.
@@ -76,7 +77,7 @@ signals:
 private:
     void build();
     void appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent);
-    void appendRows(BrowserRows& into, const SampleKeyTable& table);
+    void appendRows(BrowserRows& into, const BrowserFilter::TreeLayout& layout);
     void openRename(int row);
 
     Source source_;

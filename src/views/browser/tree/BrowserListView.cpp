@@ -11,6 +11,7 @@
 #include "views/common/SampleDragState.h"
 #include "views/common/drops/SampleDragPayload.h"
 #include "views/common/icons/SymbolIcons.h"
+#include "views/common/widgets/BandedScrollBar.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -47,6 +48,7 @@ BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
     setDropIndicatorShown(false);
+    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this)); // repainted at every scroll step
     verticalScrollBar()->setSingleStep(RowLayout::height);
     runMenu_ = [](QMenu* menu, const QPoint& at) { menu->exec(at); };
 
