@@ -81,7 +81,8 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
 }
 
 Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
-    : url_(url), name_(PathNames::baseName(url).toString()), fileExtension_(fileExtensionOf(url))
+    : url_(url), urlHash_(urlHashOf(url)), name_(PathNames::baseName(url).toString()),
+      fileExtension_(fileExtensionOf(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {
@@ -106,15 +107,26 @@ std::atomic<quint64> lastUrlRevision{0};
 
 void Sample::setUrl(const QString& url)
 {
-    if (setObservable(notifier_.get(), url_, url, &SampleNotifier::urlChanged)) {
-        lastUrlRevision.fetch_add(1, std::memory_order_relaxed);
-        SampleChanges::shared().notify(this);
-    }
+    if (url_ == url)
+        return;
+    // Hash and revision before anyone hears of it: a listener may look the new path up.
+    url_ = url;
+    urlHash_ = urlHashOf(url_);
+    lastUrlRevision.fetch_add(1, std::memory_order_relaxed);
+    if (notifier_)
+        emit notifier_->urlChanged();
+    SampleChanges::shared().notify(this);
 }
 
 quint64 Sample::urlRevision()
 {
     return lastUrlRevision.load(std::memory_order_relaxed);
+}
+
+quint32 Sample::urlHashOf(QStringView url)
+{
+    // A fixed seed: the hash is taken on any thread and compared in another run of the index.
+    return quint32(qHash(url, 0));
 }
 
 std::optional<QString> Sample::libraryURL() const

@@ -57,6 +57,10 @@ public:
     // Counts the path changes of every sample: an index by path made at one count may be stale
     // at another.
     static quint64 urlRevision();
+    // The path's hash, taken whenever the path is set (a folder walk sets it on its worker): an
+    // index of a library's samples by path is then made without reading a hundred thousand paths.
+    quint32 urlHash() const { return urlHash_; }
+    static quint32 urlHashOf(QStringView url);
     std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);
     std::optional<double> sampleRate() const { return sampleRate_; }
@@ -106,6 +110,7 @@ private:
     // The id's last 64 bits: the rest is the same for every sample of the process.
     const quint64 idBits_ = nextIdBits();
     QString url_;
+    quint32 urlHash_;
     const QString name_;
     // A library has a handful of extensions.
     const InternedText fileExtension_;

@@ -96,6 +96,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
+    ++samplesRevision_;
     rowOfSample_.clear();
     rowsIndexed_ = false;
     pendingRows_.clear();

@@ -45,6 +45,8 @@ public:
     // Delivers the rows gathered for samplesUpdated now instead of at the next turn of the
     // event loop, for a reader that must see every change made so far.
     void flushSampleChanges();
+    // Counts the sample lists it was given that differ from the one it held.
+    quint64 samplesRevision() const { return samplesRevision_; }
     const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
     void setRootItems(const QList<FileSystemItemPtr>& rootItems);
     // Counts every assignment of the sample list or the tree, changed or not: work that lists
@@ -115,6 +117,7 @@ private:
     QList<SamplePtr> samples_;
     QList<FileSystemItemPtr> rootItems_;
     quint64 treeRevision_ = 0;
+    quint64 samplesRevision_ = 0;
     quint32 treeNumber_ = 0;
     FolderCounts counts_;
     SamplePathIndex pathIndex_{*this};

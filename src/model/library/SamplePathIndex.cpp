@@ -3,25 +3,28 @@
 #include "model/library/SampleLibrary.h"
 
 #include <algorithm>
+#include <bit>
 #include <vector>
 
 const QList<SamplePtr>& SamplePathIndex::current()
 {
     const QList<SamplePtr>& samples = library_.samples();
-    if (treeRevision_ != library_.treeRevision() || urlRevision_ != Sample::urlRevision()
-        || samples_ != samples.constData() || sampleCount_ != samples.size()) {
-        treeRevision_ = library_.treeRevision();
-        urlRevision_ = Sample::urlRevision();
-        samples_ = samples.constData();
-        sampleCount_ = samples.size();
-        byHash_.clear();
-        byHash_.reserve(size_t(samples.size()));
-        for (int row = 0; row < samples.size(); ++row)
-            if (samples[row])
-                byHash_.push_back({qHash(samples[row]->url()), row});
-        std::sort(byHash_.begin(), byHash_.end(), [](const Entry& a, const Entry& b) {
-            return a.hash != b.hash ? a.hash < b.hash : a.row < b.row;
-        });
+    if (built_ && samplesRevision_ == library_.samplesRevision() && urlRevision_ == Sample::urlRevision())
+        return samples;
+    built_ = true;
+    samplesRevision_ = library_.samplesRevision();
+    urlRevision_ = Sample::urlRevision();
+    const size_t capacity = std::bit_ceil(size_t(samples.size()) * 2 + 2);
+    slots_.assign(capacity, Slot{0, -1});
+    const size_t mask = capacity - 1;
+    for (int row = 0; row < samples.size(); ++row) {
+        if (!samples[row])
+            continue;
+        const quint32 hash = samples[row]->urlHash();
+        size_t slot = hash & mask;
+        while (slots_[slot].row >= 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = {hash, row};
     }
     return samples;
 }
@@ -53,11 +56,13 @@ SamplePtr SamplePathIndex::sampleAt(const QString& path)
 
 int SamplePathIndex::firstRowAt(const QList<SamplePtr>& samples, const QString& path) const
 {
-    const size_t hash = qHash(path);
-    auto entry = std::lower_bound(byHash_.begin(), byHash_.end(), hash,
-                                  [](const Entry& each, size_t value) { return each.hash < value; });
-    for (; entry != byHash_.end() && entry->hash == hash; ++entry)
-        if (samples[entry->row]->url() == path)
-            return entry->row;
-    return -1;
+    const quint32 hash = Sample::urlHashOf(path);
+    const size_t mask = slots_.size() - 1;
+    int first = -1;
+    for (size_t slot = hash & mask; slots_[slot].row >= 0; slot = (slot + 1) & mask) {
+        const Slot& each = slots_[slot];
+        if (each.hash == hash && (first < 0 || each.row < first) && samples[each.row]->url() == path)
+            first = each.row;
+    }
+    return first;
 }

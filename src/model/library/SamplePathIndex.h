@@ -12,7 +12,9 @@ class SampleLibrary;
 
 // A library's samples by path, so that the samples at given paths are found by looking up those
 // paths rather than comparing the path of every sample. Made again when the library's sample
-// list or tree is another, or once any sample's path changed (a move or rename keeps the list).
+// list is another, or once any sample's path changed (a move or rename keeps the list). Made
+// from the hashes the samples keep of their paths, it reads no path: at 100,000 samples that
+// takes a few milliseconds, where hashing and sorting the paths held the main thread for tens.
 // Main thread only.
 class SamplePathIndex {
 public:
@@ -31,17 +33,16 @@ private:
     // The first row whose sample is at the path, or -1.
     int firstRowAt(const QList<SamplePtr>& samples, const QString& path) const;
 
-    // Sorted by hash, then row: at 100,000 samples one sort costs about half of a hash table's
-    // inserts, whose probes compare whole paths that differ only at their end.
-    struct Entry {
-        size_t hash;
-        int row;
+    // Open addressing with linear probing, at most half full: the rows of one hash lie in the
+    // run of taken slots that starts at its home slot.
+    struct Slot {
+        quint32 hash;
+        qint32 row; // -1: free
     };
 
     const SampleLibrary& library_;
-    quint64 treeRevision_ = 0;
+    quint64 samplesRevision_ = 0;
     quint64 urlRevision_ = 0;
-    const SamplePtr* samples_ = nullptr;
-    qsizetype sampleCount_ = -1;
-    std::vector<Entry> byHash_;
+    bool built_ = false;
+    std::vector<Slot> slots_;
 };

@@ -1,0 +1,124 @@
+// A library's index of its samples by path, as the browser's tag filter and the related-sample
+// jump use it, on the main thread: the first lookup after a change to the library's samples
+// makes the index again. Figures, each the median and the worst of 15 passes:
+//   - the jump's lookup of one path, and the tag filter's of 1,000 paths, with nothing changed;
+//   - the same right after one sample moved (its path changed, the list kept);
+//   - the same right after the library took a new sample list (a rescan or a rename).
+// The samples are made on a worker thread, as a folder walk makes them.
+// Target: each under one frame (16 ms) at 100,000 samples.
+//
+//   bench_pathindex [sample count ...]   (default: 20000 100000)
+
+#include "BenchSupport.h"
+
+#include "model/library/SampleLibrary.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace bench_pathindex {
+
+namespace {
+
+constexpr int runs = 15;
+
+QList<SamplePtr> makeSamples(const QString& root, int count)
+{
+    QList<SamplePtr> samples;
+    std::thread walk([&] {
+        samples.reserve(count);
+        for (int i = 0; i < count; ++i)
+            samples.append(Sample::create(root + QStringLiteral("/G%1/F%2/sample%3.wav").arg(i / 1000).arg(i / 20).arg(i),
+                                          root, 48000));
+    });
+    walk.join();
+    return samples;
+}
+
+bench::Spread timed(const std::function<void(int)>& change, const std::function<void()>& lookup)
+{
+    std::vector<double> ms;
+    for (int pass = 0; pass < runs; ++pass) {
+        change(pass);
+        QElapsedTimer clock;
+        clock.start();
+        lookup();
+        ms.push_back(bench::milliseconds(clock));
+    }
+    return bench::spreadOf(ms);
+}
+
+void measure(int sampleCount)
+{
+    const QString root = QStringLiteral("/bench/Samples%1").arg(sampleCount);
+    const SampleLibraryPtr library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+    const QList<SamplePtr> samples = makeSamples(root, sampleCount);
+    library->setSamples(samples);
+    // A tag's worth of paths, spread over the library, and the deepest sample for the jump.
+    QSet<QString> tagged;
+    for (int i = 0; i < sampleCount; i += std::max(1, sampleCount / 1000))
+        tagged.insert(samples[i]->url());
+    const SamplePtr deepest = samples.last();
+    int found = 0;
+    const auto jump = [&] { found += library->pathIndex().sampleAt(deepest->url()) == deepest ? 1 : 0; };
+    const auto filter = [&] { found += library->pathIndex().samplesWithPaths(tagged).isEmpty() ? 0 : 1; };
+
+    const auto nothing = [](int) {};
+    // One sample moves to another folder and back, one pass each way.
+    const SamplePtr moving = samples[sampleCount / 2];
+    const QString home = moving->url();
+    const auto move = [&](int pass) { moving->setUrl(pass % 2 ? home : root + QStringLiteral("/Moved/x.wav")); };
+    // The same samples in a new list, two of them swapped: as a rescan or a rename hands over.
+    const auto newList = [&](int pass) {
+        QList<SamplePtr> list = samples;
+        if (pass % 2)
+            std::swap(list[0], list[1]);
+        library->setSamples(list);
+    };
+
+    jump();
+    const bench::Spread jumpSteady = timed(nothing, jump);
+    const bench::Spread filterSteady = timed(nothing, filter);
+    const bench::Spread jumpMoved = timed(move, jump);
+    const bench::Spread filterMoved = timed(move, filter);
+    const bench::Spread jumpListed = timed(newList, jump);
+    const bench::Spread filterListed = timed(newList, filter);
+    if (found != 6 * runs + 1)
+        std::fprintf(stderr, "%d of %d lookups found nothing\n", 6 * runs + 1 - found, 6 * runs + 1);
+
+    std::printf("%d samples (median, worst of %d):\n", sampleCount, runs);
+    std::printf("  jump's lookup, nothing changed:               %8.3f ms %8.3f ms\n", jumpSteady.median, jumpSteady.worst);
+    std::printf("  tag filter's %d lookups, nothing changed:   %8.3f ms %8.3f ms\n", int(tagged.size()),
+                filterSteady.median, filterSteady.worst);
+    std::printf("  jump's lookup after a move:                   %8.3f ms %8.3f ms\n", jumpMoved.median, jumpMoved.worst);
+    std::printf("  tag filter's lookups after a move:            %8.3f ms %8.3f ms\n", filterMoved.median, filterMoved.worst);
+    std::printf("  jump's lookup after a new sample list:        %8.3f ms %8.3f ms\n", jumpListed.median, jumpListed.worst);
+    std::printf("  tag filter's lookups after a new sample list: %8.3f ms %8.3f ms\n", filterListed.median,
+                filterListed.worst);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.append(QString::fromLocal8Bit(argv[i]).toInt());
+    if (counts.isEmpty())
+        counts = {20000, 100000};
+    bench::printMachine();
+    for (const int count : counts)
+        measure(count);
+    bench::printMachine("at the end");
+    return 0;
+}
+
+} // namespace bench_pathindex
