@@ -89,6 +89,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     samples_ = samples;
     rowOfSample_.clear();
     rowsIndexed_ = false;
+    nextRow_ = 0;
     pendingRows_.clear();
     emit samplesChanged();
 }
@@ -99,20 +100,33 @@ void SampleLibrary::sampleDidChange(Sample* sample)
     counts_.forget();
     if (samples_.isEmpty())
         return;
+    const int row = rowOf(sample);
+    if (row < 0)
+        return;
+    nextRow_ = row + 1;
+    pendingRows_.append(row);
+    if (deliveryQueued_)
+        return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+}
+
+int SampleLibrary::rowOf(const Sample* sample)
+{
+    // A few rows past the last one found: a batch in the list's order skips only the samples
+    // it left unchanged.
+    constexpr int lookAhead = 16;
+    const int last = int(std::min<qsizetype>(samples_.size(), qsizetype(nextRow_) + lookAhead));
+    for (int row = nextRow_; row < last; ++row)
+        if (samples_[row].get() == sample)
+            return row;
     if (!rowsIndexed_) {
         rowOfSample_.reserve(samples_.size());
         for (int row = 0; row < samples_.size(); ++row)
             rowOfSample_.insert(samples_[row].get(), row);
         rowsIndexed_ = true;
     }
-    const auto found = rowOfSample_.constFind(sample);
-    if (found == rowOfSample_.cend())
-        return;
-    pendingRows_.append(*found);
-    if (deliveryQueued_)
-        return;
-    deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+    return rowOfSample_.value(sample, -1);
 }
 
 void SampleLibrary::flushSampleChanges()
