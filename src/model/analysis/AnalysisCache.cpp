@@ -88,20 +88,19 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
         stored.peakLoudnessLinear = pitch.peakLoudnessLinear;
         stored.hasPitchAnalysis = true;
     }
-    quint32 place = 0;
-    const auto it = places.find(key);
-    if (it != places.end()) {
-        place = it.value();
-        records[place] = stored;
+    // One lookup of the key, which a load does for every entry: a new key's slot is made by it.
+    const qsizetype known = places.size();
+    quint32& slot = places[key];
+    if (places.size() == known) {
+        records[slot] = stored;
     } else if (!freePlaces.isEmpty()) {
-        place = freePlaces.takeLast();
-        records[place] = stored;
-        places.insert(key, place);
+        slot = freePlaces.takeLast();
+        records[slot] = stored;
     } else {
-        place = quint32(records.size());
-        places.insert(key, place);
+        slot = quint32(records.size());
         records.append(stored);
     }
+    const quint32 place = slot;
     if (!entry.cuePoints.isEmpty())
         cuePoints.insert(place, entry.cuePoints);
     else if (!cuePoints.isEmpty())
