@@ -89,6 +89,29 @@ QCoro::Task<QList<SamplePtr>> transferSources(QList<QString> fileURLs)
     co_return co_await making;
 }
 
+// New items of one folder and its children as they were before them; `ordered` is both, sorted.
+struct Placing {
+    QString parentURL;
+    QList<FileSystemItemPtr> added;
+    QList<FileSystemItemPtr> before;
+    QList<FileSystemItemPtr> ordered;
+};
+
+// Sorting a folder's children takes tens of milliseconds once a drop brings tens of thousands
+// of files into it: it runs off the main thread. Nodes' names never change, so the nodes
+// already in the tree may be read there.
+QCoro::Task<QList<Placing>> orderInBackground(QList<Placing> placings)
+{
+    QFuture<QList<Placing>> ordering = QtConcurrent::run(&BackgroundPools::fileWork(), [placings]() mutable {
+        for (Placing& placing : placings) {
+            placing.ordered = placing.before + placing.added;
+            LibraryTree::sortTreeItems(placing.ordered);
+        }
+        return placings;
+    });
+    co_return co_await ordering;
+}
+
 } // namespace
 
 QCoro::Task<LibraryManager::ImportResult> LibraryManager::importFiles(QList<QString> fileURLs, SampleLibraryPtr library,
@@ -152,9 +175,16 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
     for (qsizetype i = 0; i < urls.size(); ++i)
         nodesByParent[PathNames::parent(urls.at(i))].append(std::move(placed.items[i]));
-    library->setSamples(library->samples() + added);
+    QList<Placing> placings;
     for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
-        LibraryTree::placeTreeItems(library, group.value(), group.key());
+        placings.append({group.key(), group.value(), LibraryTree::childrenOf(library, group.key()), {}});
+    QCoro::Task<QList<Placing>> ordering = orderInBackground(std::move(placings));
+    placings = co_await ordering;
+    if (!self)
+        co_return;
+    library->setSamples(library->samples() + added);
+    for (const Placing& placing : std::as_const(placings))
+        LibraryTree::placeOrderedTreeItems(library, placing.added, placing.parentURL, placing.before, placing.ordered);
 
     for (const SamplePtr& sample : std::as_const(added)) {
         QCoro::Task<> analysis = self->collaborators_.analyzer.analyze(sample, library->collectionType());

@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -16,6 +17,33 @@ std::optional<QString> rebasedPath(const QString& path, const QString& oldPrefix
     if (path.startsWith(oldPrefix) && path.at(oldPrefix.size()) == u'/')
         return newPrefix + path.mid(oldPrefix.size());
     return std::nullopt;
+}
+
+// Has `change` make the new children of the folder node at parentURL, anywhere below the top
+// level, from its present ones.
+void changeChildren(QList<FileSystemItemPtr>& items, const QString& parentURL,
+                    const std::function<void(QList<FileSystemItemPtr>&)>& change)
+{
+    for (const FileSystemItemPtr& node : items) {
+        if (!node->isFolder())
+            continue;
+        if (node->url() == parentURL) {
+            QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
+            change(children);
+            node->setChildren(children);
+            return;
+        }
+        if (node->children() && !node->children()->isEmpty()) {
+            QList<FileSystemItemPtr> children = *node->children();
+            changeChildren(children, parentURL, change);
+            node->setChildren(children);
+        }
+    }
+}
+
+bool isLibraryFolder(const SampleLibraryPtr& library, const QString& url)
+{
+    return QDir::cleanPath(url) == QDir::cleanPath(library->url());
 }
 
 } // namespace
@@ -61,22 +89,10 @@ QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items)
 
 void insertTreeItems(QList<FileSystemItemPtr>& items, const QList<FileSystemItemPtr>& added, const QString& parentURL)
 {
-    for (const FileSystemItemPtr& node : items) {
-        if (!node->isFolder())
-            continue;
-        if (node->url() == parentURL) {
-            QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
-            children.append(added);
-            sortTreeItems(children);
-            node->setChildren(children);
-            return;
-        }
-        if (node->children() && !node->children()->isEmpty()) {
-            QList<FileSystemItemPtr> children = *node->children();
-            insertTreeItems(children, added, parentURL);
-            node->setChildren(children);
-        }
-    }
+    changeChildren(items, parentURL, [&added](QList<FileSystemItemPtr>& children) {
+        children.append(added);
+        sortTreeItems(children);
+    });
 }
 
 void insertTreeItem(QList<FileSystemItemPtr>& items, const FileSystemItemPtr& item,
@@ -96,12 +112,37 @@ void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& it
 void placeTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added, const QString& parentURL)
 {
     QList<FileSystemItemPtr> items = library->rootItems();
-    if (QDir::cleanPath(parentURL) != QDir::cleanPath(library->url())) {
+    if (!isLibraryFolder(library, parentURL)) {
         insertTreeItems(items, added, parentURL);
     } else {
         items.append(added);
         sortTreeItems(items);
     }
+    library->setRootItems(items);
+}
+
+QList<FileSystemItemPtr> childrenOf(const SampleLibraryPtr& library, const QString& parentURL)
+{
+    if (isLibraryFolder(library, parentURL))
+        return library->rootItems();
+    const FileSystemItemPtr folder = findFolderItem(parentURL, library->rootItems());
+    return folder ? folder->children().value_or(QList<FileSystemItemPtr>{}) : QList<FileSystemItemPtr>{};
+}
+
+void placeOrderedTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added,
+                           const QString& parentURL, const QList<FileSystemItemPtr>& before,
+                           const QList<FileSystemItemPtr>& ordered)
+{
+    // Nodes are compared as pointers: a node's name never changes, so the same nodes sort alike.
+    if (childrenOf(library, parentURL) != before) {
+        placeTreeItems(library, added, parentURL);
+        return;
+    }
+    QList<FileSystemItemPtr> items = library->rootItems();
+    if (!isLibraryFolder(library, parentURL))
+        changeChildren(items, parentURL, [&ordered](QList<FileSystemItemPtr>& children) { children = ordered; });
+    else
+        items = ordered;
     library->setRootItems(items);
 }
 

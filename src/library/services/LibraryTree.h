@@ -25,6 +25,15 @@ void insertTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& it
 void placeTreeItem(const SampleLibraryPtr& library, const FileSystemItemPtr& item, const QString& parentURL);
 // Several items under one folder in one change of the tree.
 void placeTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added, const QString& parentURL);
+// The children of the folder at parentURL as they stand: the library's top level for its own
+// folder, none for a folder not in the tree.
+QList<FileSystemItemPtr> childrenOf(const SampleLibraryPtr& library, const QString& parentURL);
+// placeTreeItems with its sorting done ahead, off the main thread for a large drop: `ordered` is
+// `before` (what childrenOf gave) and `added`, sorted. A folder whose children are no longer
+// `before` has `added` placed as placeTreeItems places them.
+void placeOrderedTreeItems(const SampleLibraryPtr& library, const QList<FileSystemItemPtr>& added,
+                           const QString& parentURL, const QList<FileSystemItemPtr>& before,
+                           const QList<FileSystemItemPtr>& ordered);
 void removeTreeItem(QList<FileSystemItemPtr>& items, const QString& url);
 void removeTreeItem(const SampleLibraryPtr& library, const QString& url);
 void replaceTreeItem(QList<FileSystemItemPtr>& items, const QString& url, const FileSystemItemPtr& item);

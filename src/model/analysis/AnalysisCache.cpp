@@ -16,7 +16,7 @@ namespace {
 // Decoded from a mapping of the file rather than a copy: on a large library the copy cost more
 // than the decoding (tens of megabytes, each page of fresh memory faulted in). The file is
 // replaced whole when saved, never rewritten in place, so the mapped text stays as it was.
-std::optional<AnalysisMap> decodeIndexFile(const QString& path)
+std::optional<AnalysisEntries> decodeIndexFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,9 +24,9 @@ std::optional<AnalysisMap> decodeIndexFile(const QString& path)
     const qint64 size = file.size();
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     if (!mapped)
-        return decodeAnalysisIndex(file.readAll());
-    std::optional<AnalysisMap> decoded =
-        decodeAnalysisIndex(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        return decodeAnalysisIndexInOrder(file.readAll());
+    std::optional<AnalysisEntries> decoded =
+        decodeAnalysisIndexInOrder(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
     file.unmap(mapped);
     return decoded;
 }
@@ -88,20 +88,19 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
         stored.peakLoudnessLinear = pitch.peakLoudnessLinear;
         stored.hasPitchAnalysis = true;
     }
-    quint32 place = 0;
-    const auto it = places.find(key);
-    if (it != places.end()) {
-        place = it.value();
-        records[place] = stored;
+    // One lookup of the key, which a load does for every entry: a new key's slot is made by it.
+    const qsizetype known = places.size();
+    quint32& slot = places[key];
+    if (places.size() == known) {
+        records[slot] = stored;
     } else if (!freePlaces.isEmpty()) {
-        place = freePlaces.takeLast();
-        records[place] = stored;
-        places.insert(key, place);
+        slot = freePlaces.takeLast();
+        records[slot] = stored;
     } else {
-        place = quint32(records.size());
-        places.insert(key, place);
+        slot = quint32(records.size());
         records.append(stored);
     }
+    const quint32 place = slot;
     if (!entry.cuePoints.isEmpty())
         cuePoints.insert(place, entry.cuePoints);
     else if (!cuePoints.isEmpty())
@@ -215,19 +214,21 @@ void AnalysisCache::loadIndex(quint64 generation)
 {
     // The file first: it does not wait for the settings, which may still be loading at a start.
     // Entries still in the settings are taken, and then replaced by the file's, as always.
-    std::optional<AnalysisMap> decoded;
+    std::optional<AnalysisEntries> decoded;
     if (!readIndex_)
         decoded = decodeIndexFile(indexFile_);
     else if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
-        decoded = decodeAnalysisIndex(*bytes);
+        decoded = decodeAnalysisIndexInOrder(*bytes);
     migrateFromUserDefaults(generation);
     if (!decoded)
         return;
+    // In the index's order (the paths' order): a library's lookups then read the records
+    // nearly one after another.
     Entries loaded;
-    loaded.places.reserve(decoded->size());
-    loaded.records.reserve(decoded->size());
-    for (auto it = decoded->cbegin(); it != decoded->cend(); ++it)
-        loaded.put(it.key(), it.value());
+    loaded.places.reserve(qsizetype(decoded->size()));
+    loaded.records.reserve(qsizetype(decoded->size()));
+    for (const auto& [key, entry] : std::as_const(*decoded))
+        loaded.put(key, entry);
     decoded.reset();
     std::lock_guard lock(mutex_);
     if (generation_ == generation) {

@@ -4,6 +4,7 @@
 #include "platform/ReferenceDate.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <nlohmann/json.hpp>
@@ -693,15 +695,23 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
 
 void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysis> entry)
 {
-    if (entry) {
-        // QHash::insert copies its value; an entry is moved in place.
-        entries_.emplace(key, std::move(*entry));
-        if (!failed_.isEmpty())
-            failed_.remove(key);
-    } else {
-        entries_.remove(key);
-        failed_.insert(key);
-    }
+    if (entry)
+        entries_.emplace_back(key, std::move(*entry));
+    else
+        failed_.emplace_back(key, entries_.size());
+}
+
+bool AnalysisIndexReader::everyFailureReplaced() const
+{
+    if (failed_.empty())
+        return true;
+    QHash<QString, std::size_t> lastRead;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        lastRead.insert(entries_[i].first, i);
+    return std::all_of(failed_.begin(), failed_.end(), [&](const std::pair<QString, std::size_t>& failed) {
+        const auto last = lastRead.constFind(failed.first);
+        return last != lastRead.cend() && *last >= failed.second;
+    });
 }
 
 bool AnalysisIndexReader::readMember()
@@ -785,7 +795,7 @@ bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
         AnalysisIndexReader& reader = readers[i];
         reader.p_ = starts[i];
         reader.end_ = end_;
-        reader.entries_.reserve(((i + 1 < count ? starts[i + 1] : end_) - starts[i]) / 400);
+        reader.entries_.reserve(std::size_t(((i + 1 < count ? starts[i + 1] : end_) - starts[i]) / 400));
         if (i + 1 < count) {
             // Each part ends exactly where the next begins, or the next began inside an entry.
             fitted[i] = reader.readMembers(starts[i + 1]) == Members::Stopped && reader.p_ == starts[i + 1];
@@ -808,20 +818,14 @@ bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
     // single pass.
     entries_ = std::move(readers[0].entries_);
     failed_ = std::move(readers[0].failed_);
-    qsizetype total = 0;
+    std::size_t total = 0;
     for (const AnalysisIndexReader& reader : readers)
         total += reader.entries_.size();
     entries_.reserve(total);
     for (std::size_t i = 1; i < count; ++i) {
-        for (const QString& key : std::as_const(readers[i].failed_)) {
-            entries_.remove(key);
-            failed_.insert(key);
-        }
-        for (auto it = readers[i].entries_.begin(); it != readers[i].entries_.end(); ++it) {
-            entries_.emplace(it.key(), std::move(it.value()));
-            if (!failed_.isEmpty())
-                failed_.remove(it.key());
-        }
+        for (auto& [key, before] : readers[i].failed_)
+            failed_.emplace_back(std::move(key), before + entries_.size());
+        std::move(readers[i].entries_.begin(), readers[i].entries_.end(), std::back_inserter(entries_));
     }
     return true;
 }
@@ -855,7 +859,7 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
         p_ = first;
     }
     // Entries the program writes take some 400 bytes or more: one growth at most.
-    entries_.reserve(bytes.size() / 400);
+    entries_.reserve(std::size_t(bytes.size() / 400));
     if (readMembers(end_) != Members::Closed)
         return false;
     skipWhitespace();
@@ -864,7 +868,20 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
 
 std::optional<AnalysisMap> AnalysisIndexReader::result()
 {
-    if (!failed_.isEmpty())
+    if (!everyFailureReplaced())
+        return std::nullopt;
+    AnalysisMap map;
+    map.reserve(qsizetype(entries_.size()));
+    // QHash::insert copies its value; an entry is moved in place, and a later one replaces it.
+    for (auto& [key, entry] : entries_)
+        map.emplace(key, std::move(entry));
+    entries_.clear();
+    return map;
+}
+
+std::optional<AnalysisEntries> AnalysisIndexReader::entriesInOrder()
+{
+    if (!everyFailureReplaced())
         return std::nullopt;
     return std::move(entries_);
 }

@@ -3,7 +3,6 @@
 #include "model/analysis/CachedAnalysis.h"
 
 #include <QByteArray>
-#include <QSet>
 
 #include <optional>
 #include <span>
@@ -25,6 +24,9 @@ public:
     // After a successful read: absent when an entry could not be read and no later entry of the
     // same key replaced it.
     std::optional<AnalysisMap> result();
+    // The same entries in the order of the text, duplicate keys included (each replacing the
+    // one before it); absent as result() is.
+    std::optional<AnalysisEntries> entriesInOrder();
     // How many parts the last read took: 1 when it read the text in one pass.
     int partsRead() const { return partsRead_; }
 
@@ -81,12 +83,14 @@ private:
     bool readInt(Optional& out);
     bool readOptionalString(std::optional<QString>& out);
     void record(const QString& key, std::optional<CachedAnalysis> entry);
+    bool everyFailureReplaced() const;
 
     int partsRead_ = 1;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
-    AnalysisMap entries_;
-    QSet<QString> failed_;
+    AnalysisEntries entries_;
+    // Keys whose entry could not be read, each with the number of entries read before it.
+    std::vector<std::pair<QString, std::size_t>> failed_;
     // By their bytes as written, with no escapes.
     std::unordered_map<std::string, QString> notes_;
 };

@@ -417,3 +417,21 @@ std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
         return std::nullopt;
     return reader.result();
 }
+
+std::optional<AnalysisEntries> decodeAnalysisIndexInOrder(const QByteArray& bytes)
+{
+    AnalysisIndexReader direct;
+    if (direct.read(bytes))
+        return direct.entriesInOrder();
+    IndexReader reader;
+    if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
+        return std::nullopt;
+    std::optional<AnalysisMap> map = reader.result();
+    if (!map)
+        return std::nullopt;
+    AnalysisEntries entries;
+    entries.reserve(size_t(map->size()));
+    for (auto it = map->begin(); it != map->end(); ++it)
+        entries.emplace_back(it.key(), std::move(it.value()));
+    return entries;
+}

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The stored measurement of one audio file, kept by the analysis cache under its path.
 struct CachedAnalysis {
@@ -63,3 +65,9 @@ using AnalysisEntryVisitor = std::function<void(const QString& key, const Cached
 QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
+// The entries as the index lists them, a later entry of a key meant to replace an earlier one
+// (stored in this order, they give decodeAnalysisIndex's map). A large index becomes a list, not
+// a table to be dropped after one pass, and its entries keep the order in which a library's
+// files are looked up.
+using AnalysisEntries = std::vector<std::pair<QString, CachedAnalysis>>;
+std::optional<AnalysisEntries> decodeAnalysisIndexInOrder(const QByteArray& bytes);

@@ -26,6 +26,7 @@ public:
 
     // The list is the library's own: a sample's changes reach it through sampleChanged's row.
     const StatusCounts& ofSamples(const QList<SamplePtr>& samples);
+    bool countsListRows() const { return samples_.has_value(); }
     // The folder is one of the tree's: its node is only remembered while it stays in the tree.
     Folder ofFolder(const FileSystemItem& folder) { return entries_[size_t(countedAt(folder))].folder; }
     // The places of the folder's subfolders in its children list, in order: what the sidebar

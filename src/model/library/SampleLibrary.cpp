@@ -99,6 +99,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     ++samplesRevision_;
     rowOfSample_.clear();
     rowsIndexed_ = false;
+    nextRow_ = 0;
     pendingRows_.clear();
     emit samplesChanged();
 }
@@ -110,26 +111,44 @@ void SampleLibrary::sampleDidChange(Sample* sample)
         counts_.sampleChanged(*sample, -1);
         return;
     }
+    const int row = rowOf(sample);
+    const bool listed = row >= 0;
+    // A sample listed twice has one row here: its other one cannot be kept counted.
+    const bool rowsUnique = !listed || !counts_.countsListRows() || indexRows().size() == samples_.size();
+    if (!rowsUnique)
+        counts_.forgetSamples();
+    counts_.sampleChanged(*sample, rowsUnique ? row : -1);
+    if (!listed)
+        return;
+    nextRow_ = row + 1;
+    pendingRows_.append(row);
+    if (deliveryQueued_)
+        return;
+    deliveryQueued_ = true;
+    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+}
+
+int SampleLibrary::rowOf(const Sample* sample)
+{
+    // A few rows past the last one found: a batch in the list's order skips only the samples
+    // it left unchanged.
+    constexpr int lookAhead = 16;
+    const int last = int(std::min<qsizetype>(samples_.size(), qsizetype(nextRow_) + lookAhead));
+    for (int row = nextRow_; row < last; ++row)
+        if (samples_[row].get() == sample)
+            return row;
+    return indexRows().value(sample, -1);
+}
+
+const QHash<const Sample*, int>& SampleLibrary::indexRows()
+{
     if (!rowsIndexed_) {
         rowOfSample_.reserve(samples_.size());
         for (int row = 0; row < samples_.size(); ++row)
             rowOfSample_.insert(samples_[row].get(), row);
         rowsIndexed_ = true;
     }
-    const auto found = rowOfSample_.constFind(sample);
-    const bool listed = found != rowOfSample_.cend();
-    // A sample listed twice has one row here: its other one cannot be kept counted.
-    const bool rowsUnique = rowOfSample_.size() == samples_.size();
-    if (listed && !rowsUnique)
-        counts_.forgetSamples();
-    counts_.sampleChanged(*sample, listed && rowsUnique ? *found : -1);
-    if (!listed)
-        return;
-    pendingRows_.append(*found);
-    if (deliveryQueued_)
-        return;
-    deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+    return rowOfSample_;
 }
 
 void SampleLibrary::flushSampleChanges()

@@ -110,6 +110,9 @@ signals:
 
 private:
     void sampleDidChange(Sample* sample);
+    // The sample's row in the list, -1 when it is not in it.
+    int rowOf(const Sample* sample);
+    const QHash<const Sample*, int>& indexRows();
 
     const QUuid id_ = QUuid::createUuid();
     QString name_;
@@ -128,9 +131,12 @@ private:
     CollectionType collectionType_ = BuiltInModule(BuiltInModule::generic);
     bool isMasterLibrary_ = false;
     std::optional<QString> customColorOverride_;
-    // Made on the first change after a new sample list: most lists are read, never changed.
+    // Made on the first change after a new sample list that is not found near the row after the
+    // last: most lists are read, never changed, and a library's cached results are published in
+    // its order.
     QHash<const Sample*, int> rowOfSample_;
     bool rowsIndexed_ = false;
+    int nextRow_ = 0;
     QList<int> pendingRows_;
     bool deliveryQueued_ = false;
 };

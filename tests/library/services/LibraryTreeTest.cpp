@@ -82,6 +82,41 @@ TEST(LibraryTree, placingUnderTheLibrarysOwnFolderSortsIntoTheTopLevel)
     EXPECT_EQ(itemNames(kit->children()), QStringList{"Deep"});
 }
 
+// Items ordered ahead (off the main thread) against a folder's children are set as ordered while
+// the folder still has those children; a folder changed meanwhile gets them as placeTreeItems
+// would place them, the change kept.
+TEST(LibraryTree, placingItemsOrderedAheadKeepsChangesMadeMeanwhile)
+{
+    for (const QString parent : {"/lib/Kit", "/lib"}) {
+        SCOPED_TRACE(parent.toStdString());
+        for (const bool changedMeanwhile : {false, true}) {
+            const SampleLibraryPtr library = sampleLibrary("/lib");
+            auto kit = folder("/lib/Kit", {file("/lib/Kit/b.wav"), file("/lib/Kit/d.wav")});
+            library->setRootItems({folder("/lib/Alpha"), kit, file("/lib/z.wav")});
+            const QList<FileSystemItemPtr> added{file(parent + "/e.wav"), file(parent + "/a.wav")};
+            const QList<FileSystemItemPtr> before = LibraryTree::childrenOf(library, parent);
+            QList<FileSystemItemPtr> ordered = before + added;
+            LibraryTree::sortTreeItems(ordered);
+            if (changedMeanwhile)
+                LibraryTree::placeTreeItem(library, file(parent + "/c.wav"), parent);
+
+            LibraryTree::placeOrderedTreeItems(library, added, parent, before, ordered);
+            const QStringList names = itemNames(LibraryTree::childrenOf(library, parent));
+            const QStringList expected = parent == "/lib" ? QStringList{"a", "Alpha", "c", "e", "Kit", "z"}
+                                                          : QStringList{"a", "b", "c", "d", "e"};
+            QStringList shown = expected;
+            if (!changedMeanwhile)
+                shown.removeAll("c");
+            EXPECT_EQ(names, shown);
+        }
+    }
+    // A folder no longer in the tree takes nothing.
+    const SampleLibraryPtr library = sampleLibrary("/lib");
+    library->setRootItems({folder("/lib/Kit")});
+    LibraryTree::placeOrderedTreeItems(library, {file("/lib/Gone/a.wav")}, "/lib/Gone", {}, {file("/lib/Gone/a.wav")});
+    EXPECT_EQ(itemNames(library->rootItems()), QStringList{"Kit"});
+}
+
 TEST(LibraryTree, removingTakesTheWholeSubtreeAndIgnoresUnknownLocations)
 {
     auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);

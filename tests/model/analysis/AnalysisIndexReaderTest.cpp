@@ -35,10 +35,31 @@ QByteArray canonical(const std::optional<AnalysisMap>& map)
     return map ? encodeAnalysisIndex(*map) : QByteArray("<unreadable>");
 }
 
+// The entries as the cache stores them: in the given order, each replacing any earlier one of its key.
+std::optional<AnalysisMap> storedInOrder(const std::optional<AnalysisEntries>& entries)
+{
+    if (!entries)
+        return std::nullopt;
+    AnalysisMap map;
+    for (const auto& [key, entry] : *entries)
+        map.insert(key, entry);
+    return map;
+}
+
 void expectSameAsReference(const QByteArray& bytes)
 {
-    EXPECT_EQ(canonical(decodeAnalysisIndex(bytes)), canonical(referenceDecode(bytes)))
-        << bytes.toStdString();
+    const QByteArray reference = canonical(referenceDecode(bytes));
+    EXPECT_EQ(canonical(decodeAnalysisIndex(bytes)), reference) << bytes.toStdString();
+    EXPECT_EQ(canonical(storedInOrder(decodeAnalysisIndexInOrder(bytes))), reference) << bytes.toStdString();
+}
+
+QStringList keysOf(const std::optional<AnalysisEntries>& entries)
+{
+    QStringList keys;
+    if (entries)
+        for (const auto& [key, entry] : *entries)
+            keys.append(key);
+    return keys;
 }
 
 QByteArray sampleIndex()
@@ -94,6 +115,15 @@ void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
     ASSERT_EQ(splitRead, single.read(bytes, 1)) << parts << " parts: " << bytes.toStdString();
     if (splitRead) {
         EXPECT_EQ(canonical(split.result()), canonical(single.result())) << parts << " parts: " << bytes.toStdString();
+        // In the text's order, repeated keys included, however many parts read it.
+        AnalysisIndexReader splitInOrder;
+        AnalysisIndexReader singleInOrder;
+        ASSERT_TRUE(splitInOrder.read(bytes, parts));
+        ASSERT_TRUE(singleInOrder.read(bytes, 1));
+        const std::optional<AnalysisEntries> inParts = splitInOrder.entriesInOrder();
+        const std::optional<AnalysisEntries> inOnePass = singleInOrder.entriesInOrder();
+        EXPECT_EQ(inParts.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
+        EXPECT_EQ(keysOf(inParts), keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
     }
 }
 

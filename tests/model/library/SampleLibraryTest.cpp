@@ -4,6 +4,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -188,6 +190,54 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     }
     ASSERT_TRUE(batches.wait(5000));
     EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 2, 3}));
+}
+
+// Rows are found for changes in the list's order (as a library's cached results arrive), with
+// gaps, backwards and mixed with other libraries' samples, in a list longer than the stretch
+// looked at past the last row found.
+TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
+{
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 60; ++i)
+        samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(i), "/lib"));
+    library->setSamples(samples);
+    const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
+    QSignalSpy batches(library.get(), &SampleLibrary::samplesUpdated);
+    const struct {
+        QList<int> changed; // -1: the other library's sample
+        QList<int> rows;
+    } cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 3}},
+        {{4, 5, 40, 41, 59}, {4, 5, 40, 41, 59}},
+        {{59, 30, 0}, {0, 30, 59}},
+        {{10, -1, 11, -1, 50, 12}, {10, 11, 12, 50}},
+        {{-1, 58, 57, 58}, {57, 58}},
+    };
+    double duration = 1;
+    for (const auto& c : cases) {
+        {
+            const SampleChanges::Batch batch;
+            for (const int i : c.changed)
+                (i < 0 ? stranger : samples[i])->setDuration(duration);
+        }
+        duration += 1;
+        library->flushSampleChanges();
+        ASSERT_EQ(batches.count(), 1) << ::testing::PrintToString(c.changed);
+        EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), c.rows) << ::testing::PrintToString(c.changed);
+    }
+
+    // After a new list, rows are those of the new list.
+    std::reverse(samples.begin(), samples.end());
+    library->setSamples(samples);
+    {
+        const SampleChanges::Batch batch;
+        for (const int i : {0, 1, 45})
+            samples[i]->setDuration(duration);
+    }
+    library->flushSampleChanges();
+    ASSERT_EQ(batches.count(), 1);
+    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 1, 45}));
 }
 
 // Every folder of a library's tree, however deep and however it got there, tells the library
