@@ -3,6 +3,8 @@
 #include "model/library/SampleChanges.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
+#include <bit>
+
 namespace {
 
 quint8 statusBit(FilterStatus status)
@@ -40,28 +42,26 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
 {
     if (!pathsIndexed_) {
         pathsIndexed_ = true;
-        nextWithPath_.assign(keys_.size(), -1);
-        entryOfPath_.reserve(qsizetype(keys_.size()));
-        // Backwards, so that each chain runs in the tree's order.
-        for (int entry = int(keys_.size()) - 1; entry >= 0; --entry) {
+        pathSlots_.assign(std::bit_ceil(keys_.size() * 2 + 2), PathSlot{0, -1});
+        const size_t mask = pathSlots_.size() - 1;
+        for (int entry = 0; entry < int(keys_.size()); ++entry) {
             const Sample* sample = keys_[size_t(entry)].sample;
             if (!sample)
                 continue;
-            const auto found = entryOfPath_.find(sample->url());
-            if (found == entryOfPath_.end()) {
-                entryOfPath_.insert(sample->url(), entry);
-            } else {
-                nextWithPath_[size_t(entry)] = found.value();
-                found.value() = entry;
-            }
+            size_t slot = sample->urlHash() & mask;
+            while (pathSlots_[slot].entry >= 0)
+                slot = (slot + 1) & mask;
+            pathSlots_[slot] = {sample->urlHash(), entry};
         }
     }
+    const size_t mask = pathSlots_.size() - 1;
     for (const QString& path : paths) {
-        const auto found = entryOfPath_.constFind(path);
-        if (found == entryOfPath_.cend())
-            continue;
-        for (int entry = found.value(); entry >= 0; entry = nextWithPath_[size_t(entry)])
-            marks[size_t(entry)] |= bit;
+        const quint32 hash = Sample::urlHashOf(path);
+        for (size_t slot = hash & mask; pathSlots_[slot].entry >= 0; slot = (slot + 1) & mask) {
+            const PathSlot& each = pathSlots_[slot];
+            if (each.hash == hash && keys_[size_t(each.entry)].sample->url() == path)
+                marks[size_t(each.entry)] |= bit;
+        }
     }
 }
 

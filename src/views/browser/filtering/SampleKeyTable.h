@@ -80,8 +80,14 @@ private:
     std::shared_ptr<std::vector<FileSystemItemPtr>> nodes_ = std::make_shared<std::vector<FileSystemItemPtr>>();
     // Entries of samples by path, made when a path set is first asked about: most tables serve
     // only the search and the status.
-    mutable QHash<QString, int> entryOfPath_;
-    mutable std::vector<int> nextWithPath_; // another entry of the same path, or -1
+    // From the hashes the samples keep of their paths, so that making it reads no path: open
+    // addressing, at most half full; every entry of one hash lies in the run of taken slots from
+    // its home slot.
+    struct PathSlot {
+        quint32 hash;
+        int entry; // -1: free
+    };
+    mutable std::vector<PathSlot> pathSlots_;
     mutable bool pathsIndexed_ = false;
     // For each entry, one bit for each status that admits its sample, read again after any
     // sample changed: a status filter then reads no sample.
