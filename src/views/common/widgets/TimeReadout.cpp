@@ -53,10 +53,25 @@ QSize TimeReadout::sizeHint() const
     return metrics.boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignVCenter, text_).size();
 }
 
+QColor TimeReadout::textColor() const
+{
+    if (!color_)
+        color_ = palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::WindowText);
+    return *color_;
+}
+
+void TimeReadout::initPainter(QPainter* painter) const
+{
+    // A glyph run carries its own font and the pen is set below: the widget's font and palette
+    // (a screen look-up for the font's resolution) are wanted only for text drawn the ordinary way.
+    if (glyphCount_ < 0)
+        QWidget::initPainter(painter);
+}
+
 void TimeReadout::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, QPalette::WindowText));
+    painter.setPen(textColor());
     if (glyphCount_ < 0) {
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
         return;
@@ -75,5 +90,8 @@ void TimeReadout::changeEvent(QEvent* event)
         placeGlyphs();
         updateGeometry();
     }
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange
+        || event->type() == QEvent::StyleChange)
+        color_.reset();
     QWidget::changeEvent(event);
 }

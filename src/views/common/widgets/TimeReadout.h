@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 // One line of text, drawn as a plain label draws it, for a time that changes at every frame
 // while playing. A new text costs a glyph lookup per character, not a text layout, and no
@@ -22,12 +23,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void initPainter(QPainter* painter) const override;
 
 private:
     // Longer texts are drawn the ordinary way.
     static constexpr int glyphCapacity = 32;
 
     void placeGlyphs();
+    QColor textColor() const;
 
     QString text_;
     QRawFont font_;
@@ -35,4 +38,6 @@ private:
     std::array<QPointF, glyphCapacity> positions_{};
     int glyphCount_ = -1;
     double advance_ = 0;
+    // The palette's text colour, read once: palette() asks whether the window is active.
+    mutable std::optional<QColor> color_;
 };
