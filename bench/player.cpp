@@ -299,7 +299,9 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // What the player costs a core while it plays and while it stands, with the compact player and
 // the floating panel on screen (collapsed, then expanded with the editor): polling, the redraws
 // it causes, and (last) the decoding. Beside them, the same process idle and bare timers at the
-// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now.
+// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now;
+// and the frame timer repainting Qt's least see-through readout, what a time changing at every
+// frame cannot cost less than.
 // Last, the expanded panel as the app shows it: floating over the browser's list of a large
 // library, every folder open, so that each of its repaints also repaints the list beneath.
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
