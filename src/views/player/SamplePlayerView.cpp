@@ -48,7 +48,7 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
     });
     connect(model_, &SamplePlayerState::changed, this, &SamplePlayerView::refresh);
     follower_ = new PositionFollower(audioPlayer, [this](double position) {
-        return model_->secondsToNextChange(position, bandRect().width() * devicePixelRatioF());
+        return model_->secondsToNextChange(position, bandRect().width() * drawnRatio());
     }, [this] { positionMoved(); }, this);
     refresh();
 }
@@ -97,8 +97,13 @@ std::pair<int, qint64> SamplePlayerView::positionKey(double ratio) const
 void SamplePlayerView::positionMoved()
 {
     // A long file's playhead moves a pixel only every few seconds, and the label every second.
-    if (positionKey(drawnRatio_ > 0 ? drawnRatio_ : devicePixelRatioF()) != drawnPosition_)
+    if (positionKey(drawnRatio()) != drawnPosition_)
         update();
+}
+
+double SamplePlayerView::drawnRatio() const
+{
+    return drawnRatio_ > 0 ? drawnRatio_ : devicePixelRatioF();
 }
 
 QRectF SamplePlayerView::bandRect() const

@@ -51,6 +51,8 @@ private:
     void positionMoved();
     // What the position changes on screen: the playhead's device pixel and the label's second.
     std::pair<int, qint64> positionKey(double ratio) const;
+    // The device pixel ratio of the last paint (the screen's before the first).
+    double drawnRatio() const;
     bool showsWaveform() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
