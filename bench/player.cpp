@@ -32,6 +32,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStaticText>
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -217,6 +219,48 @@ private:
     std::vector<float> scratch_;
 };
 
+// Qt's own floor for what the playing editor shows at every frame, with no code of the app's:
+// a see-through panel drawing a cached body, and a child the size of the time readout that
+// draws eight glyphs laid out once, repainted from a timer at the display's frame.
+class FloorPanel final : public QWidget {
+public:
+    FloorPanel()
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setWindowFlag(Qt::FramelessWindowHint);
+        resize(900, 420);
+        body_ = QPixmap(size() * devicePixelRatioF());
+        body_.setDevicePixelRatio(devicePixelRatioF());
+        body_.fill(QColor(236, 236, 236, 200));
+        readout_.setParent(this);
+        readout_.setGeometry(40, 300, 64, 16);
+    }
+    QWidget* readout() { return &readout_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, body_);
+    }
+
+private:
+    class Readout final : public QWidget {
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.drawStaticText(0, 0, text_);
+        }
+
+    private:
+        QStaticText text_{QStringLiteral("0:10.123")};
+    };
+
+    QPixmap body_;
+    Readout readout_;
+};
+
 double medianMs(std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -255,7 +299,9 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // What the player costs a core while it plays and while it stands, with the compact player and
 // the floating panel on screen (collapsed, then expanded with the editor): polling, the redraws
 // it causes, and (last) the decoding. Beside them, the same process idle and bare timers at the
-// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now.
+// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now;
+// and the frame timer repainting Qt's least see-through readout, what a time changing at every
+// frame cannot cost less than.
 // Last, the expanded panel as the app shows it: floating over the browser's list of a large
 // library, every folder open, so that each of its repaints also repaints the list beneath.
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
@@ -310,6 +356,17 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     {
         PollingTask bare(frameMs, [] { return true; });
         frameTimer = cpuShare(5);
+    }
+    Share floor;
+    {
+        FloorPanel panel;
+        panel.show();
+        QCoreApplication::processEvents();
+        PollingTask repaint(frameMs, [&panel] {
+            panel.readout()->update();
+            return true;
+        });
+        floor = cpuShare(5);
     }
     Share oldTimer;
     {
@@ -377,6 +434,7 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     };
     row("idle, no view shown, no timer", idle);
     row("a bare timer at the display's frame, nothing else", frameTimer);
+    row("the same, repainting a small see-through child (Qt's floor)", floor);
     row("a bare 20 ms timer, nothing else", oldTimer);
     row("stopped, both views shown", stopped);
     row("playing, views hidden (no decoding)", hidden);

@@ -176,6 +176,12 @@ void FloatingPlayerView::renderBackground()
     painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
 }
 
+void FloatingPlayerView::initPainter(QPainter*) const
+{
+    // Its paint only copies a pixmap, which needs no pen, brush or font: this saves looking up
+    // the palette and the font's resolution at every frame.
+}
+
 void FloatingPlayerView::paintEvent(QPaintEvent*)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())

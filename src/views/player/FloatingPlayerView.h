@@ -48,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void initPainter(QPainter* painter) const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -48,7 +48,7 @@ SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
     });
     connect(model_, &SamplePlayerState::changed, this, &SamplePlayerView::refresh);
     follower_ = new PositionFollower(audioPlayer, [this](double position) {
-        return model_->secondsToNextChange(position, bandRect().width() * devicePixelRatioF());
+        return model_->secondsToNextChange(position, bandRect().width() * drawnRatio());
     }, [this] { positionMoved(); }, this);
     refresh();
 }
@@ -85,9 +85,9 @@ void SamplePlayerView::refresh()
     update();
 }
 
-std::pair<int, qint64> SamplePlayerView::positionKey() const
+std::pair<int, qint64> SamplePlayerView::positionKey(double ratio) const
 {
-    const double x = bandRect().width() * model_->playbackFraction() * devicePixelRatioF();
+    const double x = bandRect().width() * model_->playbackFraction() * ratio;
     // The label shows whole seconds, and only for the current sample; its other changes come
     // with changed(). Compared without making the text, at every poll.
     const qint64 second = model_->isCurrentSample() ? qint64(model_->audioPlayer()->playbackPosition()) : -1;
@@ -97,8 +97,13 @@ std::pair<int, qint64> SamplePlayerView::positionKey() const
 void SamplePlayerView::positionMoved()
 {
     // A long file's playhead moves a pixel only every few seconds, and the label every second.
-    if (positionKey() != drawnPosition_)
+    if (positionKey(drawnRatio()) != drawnPosition_)
         update();
+}
+
+double SamplePlayerView::drawnRatio() const
+{
+    return drawnRatio_ > 0 ? drawnRatio_ : devicePixelRatioF();
 }
 
 QRectF SamplePlayerView::bandRect() const
@@ -200,7 +205,8 @@ void SamplePlayerView::paintSpinner(QPainter& painter)
 
 void SamplePlayerView::paintWaveformArea(QPainter& painter)
 {
-    drawnPosition_ = positionKey();
+    drawnRatio_ = devicePixelRatioF();
+    drawnPosition_ = positionKey(drawnRatio_);
     const QRectF band = bandRect();
     const QColor accent = palette().color(QPalette::Highlight);
     const bool marker = model_->showsPlaybackMarker();

@@ -50,7 +50,9 @@ private:
     void refresh();
     void positionMoved();
     // What the position changes on screen: the playhead's device pixel and the label's second.
-    std::pair<int, qint64> positionKey() const;
+    std::pair<int, qint64> positionKey(double ratio) const;
+    // The device pixel ratio of the last paint (the screen's before the first).
+    double drawnRatio() const;
     bool showsWaveform() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
@@ -64,4 +66,7 @@ private:
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
     std::pair<int, qint64> drawnPosition_;
+    // The device pixel ratio of the last paint: a new one repaints the whole window anyway, and
+    // asking for it at every poll walks up to the screen.
+    double drawnRatio_ = 0;
 };

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace time_readout_test {
 namespace {
 
@@ -41,6 +44,43 @@ TEST(TimeReadout, DrawsAndMeasuresTimesExactlyAsALabel)
             EXPECT_EQ(drawn(readout, size), drawn(label, size)) << text << " at " << size.width() << "x" << size.height();
     }
     EXPECT_EQ(readout.text(), "0:48.086");
+}
+
+// Its colour is read once, so a new palette or a disabled readout must still draw as the label
+// does; and a text it draws the ordinary way still gets the widget's font and colour.
+TEST(TimeReadout, FollowsPaletteAndEnabledChangesAndDrawsLongTextsAsALabel)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    QLabel label;
+    TimeReadout readout;
+    const QString longText = QStringLiteral("0:00.000 of a time far longer than a readout holds");
+    struct Step {
+        const char* what;
+        std::function<void(QWidget&)> change;
+    };
+    QPalette grey = QApplication::palette();
+    grey.setColor(QPalette::WindowText, QColor(120, 120, 128));
+    QPalette red = QApplication::palette();
+    red.setColor(QPalette::WindowText, QColor(200, 30, 30));
+    red.setColor(QPalette::Disabled, QPalette::WindowText, QColor(30, 30, 200));
+    const std::vector<Step> steps{
+        {"first palette", [&](QWidget& w) { w.setPalette(grey); }},
+        {"new palette", [&](QWidget& w) { w.setPalette(red); }},
+        {"disabled", [&](QWidget& w) { w.setEnabled(false); }},
+        {"enabled again", [&](QWidget& w) { w.setEnabled(true); }},
+    };
+    for (QWidget* widget : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&readout)})
+        widget->setFont(font);
+    for (const Step& step : steps) {
+        for (const QString& text : {QStringLiteral("0:01.250"), longText}) {
+            for (QWidget* widget : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&readout)})
+                step.change(*widget);
+            label.setText(text);
+            readout.setText(text);
+            EXPECT_EQ(drawn(readout, label.sizeHint()), drawn(label, label.sizeHint())) << step.what << ": " << qPrintable(text);
+        }
+    }
 }
 
 } // namespace

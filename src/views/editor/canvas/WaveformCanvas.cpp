@@ -359,6 +359,7 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
 
     const double playhead = playheadX();
     drawnPlayheadX_ = playhead;
+    drawnRatio_ = devicePixelRatioF();
     painter.fillRect(QRectF(playhead - playheadWidth / 2, 0, playheadWidth, h), colorFromName(QStringLiteral("red")));
 }
 
@@ -374,7 +375,8 @@ void WaveformCanvas::playheadMoved()
     // A scroll that follows the playhead repaints everything through stateChanged.
     state_->followPlayhead(contentWidth());
     const double x = playheadX();
-    if (std::lround(x * devicePixelRatioF()) == std::lround(drawnPlayheadX_ * devicePixelRatioF()))
+    const double ratio = drawnRatio_ > 0 ? drawnRatio_ : devicePixelRatioF();
+    if (std::lround(x * ratio) == std::lround(drawnPlayheadX_ * ratio))
         return;
     // With a pixel to spare on either side for antialiasing.
     const int left = int(std::floor(std::min(x, drawnPlayheadX_) - playheadWidth / 2)) - 1;

@@ -98,6 +98,9 @@ private:
     // Where the last paint put the playhead: a move repaints from there to the new place (the
     // played part of the waveform between them changes colour too).
     double drawnPlayheadX_ = 0;
+    // The device pixel ratio of that paint: a new one repaints the whole window anyway, and
+    // asking for it at every poll walks up to the screen.
+    double drawnRatio_ = 0;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
