@@ -56,51 +56,55 @@ std::vector<std::optional<quint32>> walk(const TextPlaces& places, const QString
 
 TEST(TextPlaces, AnswersAsAHashTableThroughAddsRemovalsAndReuse)
 {
-    // Few slots and many removals: long runs of neighbouring slots, closed up at each removal.
-    QStringList universe;
-    for (int i = 0; i < 60; ++i)
-        universe.append(QStringLiteral("/Lib/%1/%2.wav").arg(i % 7).arg(i));
-    universe.append(QString());
-    std::mt19937 random(39);
-    TextPlaces places;
-    QHash<QString, quint32> table;
-    QList<quint32> freed;
-    for (int step = 0; step < 3000; ++step) {
-        const QString& text = universe.at(qsizetype(random() % quint32(universe.size())));
-        if (random() % 3 != 0) {
-            const quint32 before = places.placeCount();
-            const auto [place, added] = places.insert(text);
-            EXPECT_EQ(added, !table.contains(text));
-            if (!added) {
-                EXPECT_EQ(place, table.value(text));
-            } else if (!freed.isEmpty()) {
-                // The place freed last is the next one handed out.
-                EXPECT_EQ(place, freed.takeLast());
+    // Few slots and many removals: runs of neighbouring slots, some wrapping past the table's
+    // end, closed up at each removal. Several sizes, so the table is near half full in each.
+    for (const int textCount : {6, 7, 14, 15, 30, 60}) {
+        SCOPED_TRACE(textCount);
+        QStringList universe;
+        for (int i = 0; i < textCount; ++i)
+            universe.append(QStringLiteral("/Lib/%1/%2.wav").arg(i % 7).arg(i));
+        universe.append(QString());
+        std::mt19937 random(39);
+        TextPlaces places;
+        QHash<QString, quint32> table;
+        QList<quint32> freed;
+        for (int step = 0; step < 3000; ++step) {
+            const QString& text = universe.at(qsizetype(random() % quint32(universe.size())));
+            if (random() % 3 != 0) {
+                const quint32 before = places.placeCount();
+                const auto [place, added] = places.insert(text);
+                EXPECT_EQ(added, !table.contains(text));
+                if (!added) {
+                    EXPECT_EQ(place, table.value(text));
+                } else if (!freed.isEmpty()) {
+                    // The place freed last is the next one handed out.
+                    EXPECT_EQ(place, freed.takeLast());
+                } else {
+                    EXPECT_EQ(place, before);
+                }
+                table.insert(text, place);
             } else {
-                EXPECT_EQ(place, before);
+                const std::optional<quint32> place = places.remove(text);
+                const auto expected = table.constFind(text);
+                EXPECT_EQ(place.has_value(), expected != table.cend());
+                if (place) {
+                    EXPECT_EQ(*place, expected.value());
+                    table.remove(text);
+                    freed.append(*place);
+                }
             }
-            table.insert(text, place);
-        } else {
-            const std::optional<quint32> place = places.remove(text);
-            const auto expected = table.constFind(text);
-            EXPECT_EQ(place.has_value(), expected != table.cend());
-            if (place) {
-                EXPECT_EQ(*place, expected.value());
-                table.remove(text);
-                freed.append(*place);
-            }
+            if (step % 50 == 0 || step > 2950)
+                expectSameAsTable(places, table, universe);
+            if (HasFailure())
+                return;
         }
-        if (step % 50 == 0 || step > 2950)
-            expectSameAsTable(places, table, universe);
-        if (HasFailure())
-            return;
+        // Sharing an equal text changes no answer.
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            places.shareText(it.value(), QString(it.key().constData(), it.key().size()));
+        expectSameAsTable(places, table, universe);
+        places.clear();
+        expectSameAsTable(places, {}, universe);
     }
-    // Sharing an equal text changes no answer.
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        places.shareText(it.value(), QString(it.key().constData(), it.key().size()));
-    expectSameAsTable(places, table, universe);
-    places.clear();
-    expectSameAsTable(places, {}, universe);
 }
 
 TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
