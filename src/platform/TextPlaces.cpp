@@ -4,7 +4,8 @@
 
 quint32 TextPlaces::hashOf(const QString& text)
 {
-    const size_t hash = qHash(QStringView(text), size_t(0));
+    // QHash's own seed: a seed of 0 takes a slower hash of long texts.
+    const size_t hash = qHash(QStringView(text), QHashSeed::globalSeed());
     return quint32(hash ^ (quint64(hash) >> 32));
 }
 
