@@ -39,12 +39,18 @@ std::optional<quint32> TextPlaces::find(const QString& text, quint32 likely) con
     return find(text);
 }
 
-std::pair<quint32, bool> TextPlaces::insert(const QString& text)
+void TextPlaces::prefetch(quint32 hash) const
 {
+    if (!slots_.isEmpty())
+        __builtin_prefetch(slots_.constData() + (qsizetype(hash) & (slots_.size() - 1)));
+}
+
+std::pair<quint32, bool> TextPlaces::insert(const QString& text, quint32 hash)
+{
+    Q_ASSERT(hash == hashOf(text));
     // At most half full: probes stay short without the keys' text.
     if ((count_ + 1) * 2 > slots_.size())
         rehash(std::max<qsizetype>(16, slots_.size() * 2));
-    const quint32 hash = hashOf(text);
     const qsizetype i = slotOf(text, hash);
     if (slots_.at(i).place != kNoPlace)
         return {slots_.at(i).place, false};

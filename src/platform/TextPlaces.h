@@ -31,8 +31,14 @@ public:
     // The same answer as find(); `likely` is looked at first.
     std::optional<quint32> find(const QString& text, quint32 likely) const;
     bool contains(const QString& text) const { return find(text).has_value(); }
+    // The hash the table files a text under, for callers that add many texts at once: they read
+    // ahead the table's memory for the text a few ahead of the one they add (prefetch), and
+    // pass each text's hash to insert.
+    static quint32 hashOf(const QString& text);
+    void prefetch(quint32 hash) const;
     // The text's place, and whether it was added (at a freed place, or the next new one).
-    std::pair<quint32, bool> insert(const QString& text);
+    std::pair<quint32, bool> insert(const QString& text) { return insert(text, hashOf(text)); }
+    std::pair<quint32, bool> insert(const QString& text, quint32 hash);
     // The place the text had; it is free after this.
     std::optional<quint32> remove(const QString& text);
     // Replaces the text at a used place by an equal one: to share the caller's copy.
@@ -48,7 +54,6 @@ private:
         quint32 place = kNoPlace;
     };
 
-    static quint32 hashOf(const QString& text);
     // The slot holding the text, or the empty slot where it would go.
     qsizetype slotOf(const QString& text, quint32 hash) const;
     void rehash(qsizetype slotCount);

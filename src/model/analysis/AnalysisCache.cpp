@@ -69,7 +69,7 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) c
     return entry(*place);
 }
 
-void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry)
+void AnalysisCache::Entries::put(const QString& key, quint32 hash, const CachedAnalysis& entry)
 {
     StoredAnalysis stored;
     stored.modificationDate = entry.modificationDate;
@@ -90,7 +90,7 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
         stored.hasPitchAnalysis = true;
     }
     // One lookup of the key, which a load does for every entry: a new key's place is made by it.
-    const quint32 place = places.insert(key).first;
+    const quint32 place = places.insert(key, hash).first;
     if (place == quint32(records.size()))
         records.append(stored);
     else
@@ -220,8 +220,18 @@ void AnalysisCache::loadIndex(quint64 generation)
     Entries loaded;
     loaded.places.reserve(qsizetype(decoded->size()));
     loaded.records.reserve(qsizetype(decoded->size()));
+    // The places' table is beyond a core's cache for a large index: each key's slot is read a
+    // few keys ahead of its insertion rather than waited for.
+    std::vector<quint32> hashes;
+    hashes.reserve(decoded->size());
     for (const auto& [key, entry] : std::as_const(*decoded))
-        loaded.put(key, entry);
+        hashes.push_back(TextPlaces::hashOf(key));
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < decoded->size(); ++i) {
+        if (i + kAhead < decoded->size())
+            loaded.places.prefetch(hashes[i + kAhead]);
+        loaded.put((*decoded)[i].first, hashes[i], (*decoded)[i].second);
+    }
     decoded.reset();
     std::lock_guard lock(mutex_);
     if (generation_ == generation) {

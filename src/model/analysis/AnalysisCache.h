@@ -102,7 +102,8 @@ private:
 
         CachedAnalysis entry(quint32 place) const;
         std::optional<CachedAnalysis> find(const QString& key) const;
-        void put(const QString& key, const CachedAnalysis& entry);
+        void put(const QString& key, const CachedAnalysis& entry) { put(key, TextPlaces::hashOf(key), entry); }
+        void put(const QString& key, quint32 hash, const CachedAnalysis& entry);
         std::optional<CachedAnalysis> take(const QString& key);
         // Whether no copy made for a save shares the data.
         bool isDetached() const;

@@ -99,9 +99,8 @@ std::optional<MetadataStore::PitchNotes> readPlainStringMap(QByteArrayView text)
     for (const char* comma = p; (comma = static_cast<const char*>(std::memchr(comma, ',', size_t(end - comma))));
          ++comma)
         ++commas;
-    MetadataStore::PitchNotes map;
-    map.paths.reserve(commas + 1);
-    map.notes.reserve(commas + 1);
+    std::vector<std::pair<QString, InternedText>> entries;
+    entries.reserve(size_t(commas + 1));
     // A dozen notes among thousands of files: each interned once, found again by its bytes.
     std::unordered_map<std::string, InternedText> notes;
     if (!consume('{'))
@@ -118,7 +117,7 @@ std::optional<MetadataStore::PitchNotes> readPlainStringMap(QByteArrayView text)
             if (known == notes.end())
                 known = notes.emplace(std::string(note->data(), size_t(note->size())),
                                       InternedText(QString::fromUtf8(*note))).first;
-            map.set(QString::fromUtf8(*path), known->second);
+            entries.emplace_back(QString::fromUtf8(*path), known->second);
             if (consume(','))
                 continue;
             if (consume('}'))
@@ -126,7 +125,24 @@ std::optional<MetadataStore::PitchNotes> readPlainStringMap(QByteArrayView text)
             return std::nullopt;
         }
     }
-    return p == end ? std::optional(std::move(map)) : std::nullopt;
+    if (p != end)
+        return std::nullopt;
+    // The places' table is beyond a core's cache for a large index: each path's slot is read a
+    // few paths ahead of its insertion rather than waited for.
+    MetadataStore::PitchNotes map;
+    map.paths.reserve(qsizetype(entries.size()));
+    map.notes.reserve(qsizetype(entries.size()));
+    std::vector<quint32> hashes;
+    hashes.reserve(entries.size());
+    for (const auto& [path, note] : entries)
+        hashes.push_back(TextPlaces::hashOf(path));
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size())
+            map.paths.prefetch(hashes[i + kAhead]);
+        map.set(entries[i].first, hashes[i], entries[i].second);
+    }
+    return map;
 }
 
 MetadataStore::PitchNotes loadPitchIndex()
@@ -173,9 +189,9 @@ const InternedText* MetadataStore::PitchNotes::note(const QString& path)
     return place ? &notes.at(*place) : nullptr;
 }
 
-void MetadataStore::PitchNotes::set(const QString& path, const InternedText& note)
+void MetadataStore::PitchNotes::set(const QString& path, quint32 hash, const InternedText& note)
 {
-    const quint32 place = paths.insert(path).first;
+    const quint32 place = paths.insert(path, hash).first;
     if (place == quint32(notes.size()))
         notes.append(note);
     else

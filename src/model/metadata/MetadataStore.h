@@ -86,7 +86,8 @@ public:
         qsizetype size() const { return paths.size(); }
         std::optional<quint32> find(const QString& path);
         const InternedText* note(const QString& path);
-        void set(const QString& path, const InternedText& note);
+        void set(const QString& path, const InternedText& note) { set(path, TextPlaces::hashOf(path), note); }
+        void set(const QString& path, quint32 hash, const InternedText& note);
         void remove(const QString& path);
         // Calls visit(path, note) for every entry.
         template <typename Visit>
