@@ -9,11 +9,11 @@
 
 // Distinct texts (file paths), each at a place, a number the caller keeps its own records under;
 // a removed text's place is handed out again. The texts are held by place, and found by an
-// open-addressed table of each text's 32-bit hash and place, 8 B a slot: a probe reads a text
-// only where the hashes agree, and the table of a hundred thousand paths stays within a
-// core's cache, where a hash table of the texts themselves does not. Callers that look texts up
-// in the order they were added (a library's paths, and the indexes saved in path order) pass
-// the place after the last one found, which is looked at before the table.
+// open-addressed table of each text's 32-bit hash and place, 8 B a slot, at most half full: a
+// probe reads a text only where the hashes agree, where a hash table of the texts reads a node
+// and its key at each step, out of cache for a hundred thousand paths. Callers that look texts
+// up in about the order they were added (a library's paths against the indexes saved in path
+// order) pass the place after the last one found, which is looked at before the table.
 // Not thread-safe; the const members only read, so readers may share one.
 class TextPlaces {
 public:
