@@ -33,8 +33,9 @@ std::optional<AnalysisEntries> decodeIndexFile(const QString& path)
 
 } // namespace
 
-CachedAnalysis AnalysisCache::Entries::entry(const QString& key, quint32 place) const
+CachedAnalysis AnalysisCache::Entries::entry(quint32 place) const
 {
+    const QString& key = places.textAt(place);
     const StoredAnalysis& stored = records.at(place);
     CachedAnalysis entry;
     const auto other = otherFilePaths.isEmpty() ? otherFilePaths.cend() : otherFilePaths.constFind(key);
@@ -62,13 +63,13 @@ CachedAnalysis AnalysisCache::Entries::entry(const QString& key, quint32 place) 
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) const
 {
-    const auto it = places.constFind(key);
-    if (it == places.cend())
+    const std::optional<quint32> place = places.find(key);
+    if (!place)
         return std::nullopt;
-    return entry(it.key(), it.value());
+    return entry(*place);
 }
 
-void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry)
+void AnalysisCache::Entries::put(const QString& key, quint32 hash, const CachedAnalysis& entry)
 {
     StoredAnalysis stored;
     stored.modificationDate = entry.modificationDate;
@@ -88,19 +89,12 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
         stored.peakLoudnessLinear = pitch.peakLoudnessLinear;
         stored.hasPitchAnalysis = true;
     }
-    // One lookup of the key, which a load does for every entry: a new key's slot is made by it.
-    const qsizetype known = places.size();
-    quint32& slot = places[key];
-    if (places.size() == known) {
-        records[slot] = stored;
-    } else if (!freePlaces.isEmpty()) {
-        slot = freePlaces.takeLast();
-        records[slot] = stored;
-    } else {
-        slot = quint32(records.size());
+    // One lookup of the key, which a load does for every entry: a new key's place is made by it.
+    const quint32 place = places.insert(key, hash).first;
+    if (place == quint32(records.size()))
         records.append(stored);
-    }
-    const quint32 place = slot;
+    else
+        records[place] = stored;
     if (!entry.cuePoints.isEmpty())
         cuePoints.insert(place, entry.cuePoints);
     else if (!cuePoints.isEmpty())
@@ -113,16 +107,15 @@ void AnalysisCache::Entries::put(const QString& key, const CachedAnalysis& entry
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
 {
-    const auto it = places.constFind(key);
-    if (it == places.cend())
+    const std::optional<quint32> found = places.find(key);
+    if (!found)
         return std::nullopt;
-    const quint32 place = it.value();
-    CachedAnalysis taken = entry(it.key(), place);
+    const quint32 place = *found;
+    CachedAnalysis taken = entry(place);
     places.remove(key);
     records[place] = StoredAnalysis{};
     if (!cuePoints.isEmpty())
         cuePoints.remove(place);
-    freePlaces.append(place);
     if (!otherFilePaths.isEmpty())
         otherFilePaths.remove(key);
     return taken;
@@ -227,8 +220,18 @@ void AnalysisCache::loadIndex(quint64 generation)
     Entries loaded;
     loaded.places.reserve(qsizetype(decoded->size()));
     loaded.records.reserve(qsizetype(decoded->size()));
+    // The places' table is beyond a core's cache for a large index: each key's slot is read a
+    // few keys ahead of its insertion rather than waited for.
+    std::vector<quint32> hashes;
+    hashes.reserve(decoded->size());
     for (const auto& [key, entry] : std::as_const(*decoded))
-        loaded.put(key, entry);
+        hashes.push_back(TextPlaces::hashOf(key));
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < decoded->size(); ++i) {
+        if (i + kAhead < decoded->size())
+            loaded.places.prefetch(hashes[i + kAhead]);
+        loaded.put((*decoded)[i].first, hashes[i], (*decoded)[i].second);
+    }
     decoded.reset();
     std::lock_guard lock(mutex_);
     if (generation_ == generation) {
@@ -294,26 +297,29 @@ void AnalysisCache::visitCachedAnalyses(
 {
     ensureLoaded();
     // Entries loaded from the index hold their own copy of each path; the caller's paths are
-    // the library's, which stay. An entry found takes the caller's text (equal, so its hash and
-    // place stay the same) to save that copy. Other lookups compare keys meanwhile, so the
-    // entries to change are only noted here and changed under the exclusive lock.
+    // the library's, which stay. An entry found takes the caller's text (equal) to save that
+    // copy. Other lookups compare keys meanwhile, so the entries to change are only noted here
+    // and changed under the exclusive lock.
     struct Unshared {
         qsizetype index;
-        QHash<QString, quint32>::const_iterator place;
+        quint32 place;
     };
     std::vector<Unshared> unshared;
     quint64 seen = 0;
     {
         std::shared_lock lock(mutex_);
         seen = changes_;
+        // The records are in the index's order, the paths' order, as a library's walk nearly is.
+        quint32 next = 0;
         for (qsizetype i = 0; i < paths.size(); ++i) {
             const QString& path = paths.at(i);
-            const auto it = memoryCache_.places.constFind(path);
-            if (it == memoryCache_.places.cend())
+            const std::optional<quint32> place = memoryCache_.places.find(path, next);
+            if (!place)
                 continue;
-            if (it.key().constData() != path.constData())
-                unshared.push_back({i, it});
-            visit(i, memoryCache_.entry(it.key(), it.value()));
+            next = *place + 1;
+            if (memoryCache_.places.textAt(*place).constData() != path.constData())
+                unshared.push_back({i, *place});
+            visit(i, memoryCache_.entry(*place));
         }
     }
     if (unshared.empty())
@@ -323,7 +329,7 @@ void AnalysisCache::visitCachedAnalyses(
     if (changes_ != seen || !memoryCache_.isDetached())
         return;
     for (const Unshared& found : unshared)
-        const_cast<QString&>(found.place.key()) = paths.at(found.index);
+        memoryCache_.places.shareText(found.place, paths.at(found.index));
 }
 
 void AnalysisCache::store(const CachedAnalysis& entry)
@@ -368,9 +374,9 @@ void AnalysisCache::moveEntries(const QString& oldFolder, const QString& newFold
     std::lock_guard lock(mutex_);
     ++changes_;
     QStringList inside;
-    for (auto it = memoryCache_.places.cbegin(); it != memoryCache_.places.cend(); ++it) {
-        if (it.key().startsWith(prefix))
-            inside.append(it.key());
+    for (quint32 place = 0; place < memoryCache_.places.placeCount(); ++place) {
+        if (memoryCache_.places.isUsed(place) && memoryCache_.places.textAt(place).startsWith(prefix))
+            inside.append(memoryCache_.places.textAt(place));
     }
     if (inside.isEmpty())
         return;
@@ -449,8 +455,10 @@ void AnalysisCache::saveIndex()
         snapshot = memoryCache_;
     }
     const QByteArray bytes = encodeAnalysisIndex([&](const AnalysisEntryVisitor& add) {
-        for (auto it = snapshot.places.cbegin(); it != snapshot.places.cend(); ++it)
-            add(it.key(), snapshot.entry(it.key(), it.value()));
+        for (quint32 place = 0; place < snapshot.places.placeCount(); ++place) {
+            if (snapshot.places.isUsed(place))
+                add(snapshot.places.textAt(place), snapshot.entry(place));
+        }
     });
     // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
     // is not recreated: after "Reset All Data" saves fail until the next start.

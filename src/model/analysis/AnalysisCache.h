@@ -3,6 +3,7 @@
 #include "model/analysis/CachedAnalysis.h"
 #include "model/analysis/DelayedTaskRunner.h"
 #include "platform/BackgroundPool.h"
+#include "platform/TextPlaces.h"
 
 #include <QFuture>
 #include <QStringList>
@@ -90,20 +91,19 @@ private:
         CompactOptional<int> cents;
         bool hasPitchAnalysis = false;
     };
-    // The entries in a list of records and a table from path to place. A table whose values are
-    // the records themselves keeps spare room for dozens of them in each of its blocks.
+    // The entries in a list of records by the place of their path. A table whose values are the
+    // records themselves keeps spare room for dozens of them in each of its blocks.
     struct Entries {
-        QHash<QString, quint32> places;
+        TextPlaces places;
         QList<StoredAnalysis> records;
         // By place, for the records that have cue points.
         QHash<quint32, QList<CachedAnalysis::CachedCuePoint>> cuePoints;
-        // Places of removed records, taken again by the next new ones.
-        QList<quint32> freePlaces;
         QHash<QString, QString> otherFilePaths;
 
-        CachedAnalysis entry(const QString& key, quint32 place) const;
+        CachedAnalysis entry(quint32 place) const;
         std::optional<CachedAnalysis> find(const QString& key) const;
-        void put(const QString& key, const CachedAnalysis& entry);
+        void put(const QString& key, const CachedAnalysis& entry) { put(key, TextPlaces::hashOf(key), entry); }
+        void put(const QString& key, quint32 hash, const CachedAnalysis& entry);
         std::optional<CachedAnalysis> take(const QString& key);
         // Whether no copy made for a save shares the data.
         bool isDetached() const;

@@ -32,17 +32,6 @@ QList<QString> keysUnder(const QMap<QString, Value>& map, const QString& folder)
     return keys;
 }
 
-template <typename Value>
-QList<QString> keysUnder(const QHash<QString, Value>& map, const QString& folder)
-{
-    const QString prefix = folderPrefix(folder);
-    QList<QString> keys;
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        if (it.key().startsWith(prefix))
-            keys.append(it.key());
-    std::sort(keys.begin(), keys.end());
-    return keys;
-}
 
 std::optional<nlohmann::json> parseStored(const QString& key)
 {
@@ -73,7 +62,7 @@ QMap<QString, SampleMetadata> loadMetadata()
 // The stored pitch index is one flat object of plain strings, as this program writes it: read
 // straight from the text when it has exactly that form (no escapes), which a restart with a
 // large library waits for, and through the general parser, which decides every other case.
-std::optional<QHash<QString, InternedText>> readPlainStringMap(QByteArrayView text)
+std::optional<MetadataStore::PitchNotes> readPlainStringMap(QByteArrayView text)
 {
     if (!text.isValidUtf8())
         return std::nullopt;
@@ -110,8 +99,8 @@ std::optional<QHash<QString, InternedText>> readPlainStringMap(QByteArrayView te
     for (const char* comma = p; (comma = static_cast<const char*>(std::memchr(comma, ',', size_t(end - comma))));
          ++comma)
         ++commas;
-    QHash<QString, InternedText> map;
-    map.reserve(commas + 1);
+    std::vector<std::pair<QString, InternedText>> entries;
+    entries.reserve(size_t(commas + 1));
     // A dozen notes among thousands of files: each interned once, found again by its bytes.
     std::unordered_map<std::string, InternedText> notes;
     if (!consume('{'))
@@ -128,7 +117,7 @@ std::optional<QHash<QString, InternedText>> readPlainStringMap(QByteArrayView te
             if (known == notes.end())
                 known = notes.emplace(std::string(note->data(), size_t(note->size())),
                                       InternedText(QString::fromUtf8(*note))).first;
-            map.insert(QString::fromUtf8(*path), known->second);
+            entries.emplace_back(QString::fromUtf8(*path), known->second);
             if (consume(','))
                 continue;
             if (consume('}'))
@@ -136,24 +125,41 @@ std::optional<QHash<QString, InternedText>> readPlainStringMap(QByteArrayView te
             return std::nullopt;
         }
     }
-    return p == end ? std::optional(std::move(map)) : std::nullopt;
+    if (p != end)
+        return std::nullopt;
+    // The places' table is beyond a core's cache for a large index: each path's slot is read a
+    // few paths ahead of its insertion rather than waited for.
+    MetadataStore::PitchNotes map;
+    map.paths.reserve(qsizetype(entries.size()));
+    map.notes.reserve(qsizetype(entries.size()));
+    std::vector<quint32> hashes;
+    hashes.reserve(entries.size());
+    for (const auto& [path, note] : entries)
+        hashes.push_back(TextPlaces::hashOf(path));
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size())
+            map.paths.prefetch(hashes[i + kAhead]);
+        map.set(entries[i].first, hashes[i], entries[i].second);
+    }
+    return map;
 }
 
-QHash<QString, InternedText> loadPitchIndex()
+MetadataStore::PitchNotes loadPitchIndex()
 {
     const std::optional<QByteArray> stored = UserDefaults::standard().data(Preferences::samplePitchIndex);
     if (!stored)
         return {};
     if (auto plain = readPlainStringMap(*stored))
         return std::move(*plain);
-    QHash<QString, InternedText> map;
+    MetadataStore::PitchNotes map;
     const auto json = parseStored(Preferences::samplePitchIndex);
     if (!json)
         return map;
     for (const auto& [path, note] : json->items()) {
         if (!note.is_string())
             return {};
-        map.insert(QString::fromStdString(path), QString::fromStdString(note.get<std::string>()));
+        map.set(QString::fromStdString(path), QString::fromStdString(note.get<std::string>()));
     }
     return map;
 }
@@ -168,6 +174,48 @@ std::optional<QByteArray> encoded(const nlohmann::ordered_json& json)
 }
 
 } // namespace
+
+std::optional<quint32> MetadataStore::PitchNotes::find(const QString& path)
+{
+    const std::optional<quint32> place = paths.find(path, next);
+    if (place)
+        next = *place + 1;
+    return place;
+}
+
+const InternedText* MetadataStore::PitchNotes::note(const QString& path)
+{
+    const std::optional<quint32> place = find(path);
+    return place ? &notes.at(*place) : nullptr;
+}
+
+void MetadataStore::PitchNotes::set(const QString& path, quint32 hash, const InternedText& note)
+{
+    const quint32 place = paths.insert(path, hash).first;
+    if (place == quint32(notes.size()))
+        notes.append(note);
+    else
+        notes[place] = note;
+    next = place + 1;
+}
+
+void MetadataStore::PitchNotes::remove(const QString& path)
+{
+    if (const std::optional<quint32> place = paths.remove(path))
+        notes[*place] = InternedText();
+}
+
+QList<QString> MetadataStore::PitchNotes::pathsUnder(const QString& folder) const
+{
+    const QString prefix = folderPrefix(folder);
+    QList<QString> under;
+    forEach([&](const QString& path, const InternedText&) {
+        if (path.startsWith(prefix))
+            under.append(path);
+    });
+    std::sort(under.begin(), under.end());
+    return under;
+}
 
 MetadataStore::MetadataStore()
     : cache_(loadMetadata())
@@ -200,7 +248,7 @@ void MetadataStore::clearAll()
 {
     std::lock_guard lock(mutex_);
     cache_.clear();
-    pitchIndex_.clear();
+    pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
     reversePitchIndexBuilt_ = false;
     cachedAllTags_.reset();
@@ -445,8 +493,9 @@ void MetadataStore::savePitchIndexLocked()
             {
                 std::lock_guard lock(mutex_);
                 entries.reserve(size_t(pitchIndex_.size()));
-                for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-                    entries.emplace_back(it.key(), it.value());
+                pitchIndex_.forEach([&](const QString& path, const InternedText& note) {
+                    entries.emplace_back(path, note);
+                });
             }
             // In path order, appended rather than looked up: the map's keys are unique.
             std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -471,15 +520,15 @@ void MetadataStore::buildReversePitchIndexLocked()
     if (reversePitchIndexBuilt_)
         return;
     reversePitchIndex_.clear();
-    for (auto it = pitchIndex_.cbegin(); it != pitchIndex_.cend(); ++it)
-        reversePitchIndex_[*it.value()].insert(it.key());
+    pitchIndex_.forEach(
+        [&](const QString& path, const InternedText& note) { reversePitchIndex_[*note].insert(path); });
     reversePitchIndexBuilt_ = true;
 }
 
 void MetadataStore::forgetNoteLocked(const QString& path)
 {
-    auto note = pitchIndex_.constFind(path);
-    if (note == pitchIndex_.cend())
+    const InternedText* note = pitchIndex_.note(path);
+    if (!note)
         return;
     auto set = reversePitchIndex_.find(**note);
     if (set != reversePitchIndex_.end()) {
@@ -487,7 +536,7 @@ void MetadataStore::forgetNoteLocked(const QString& path)
         if (set->isEmpty())
             reversePitchIndex_.erase(set);
     }
-    pitchIndex_.erase(note);
+    pitchIndex_.remove(path);
 }
 
 void MetadataStore::setPitchNote(const std::optional<QString>& note, const QString& path)
@@ -515,18 +564,17 @@ bool MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const
     // Every start sets each cached file's note again, nearly always to what it already is. The
     // entry then takes the caller's path text (the sample's own), so the loaded copy goes.
     if (note && !note->isEmpty()) {
-        const auto known = pitchIndex_.find(path);
-        if (known != pitchIndex_.end() && *known == *note) {
-            // Equal text: the hash, and so the entry's place, stays the same.
-            const_cast<QString&>(known.key()) = path;
+        const std::optional<quint32> known = pitchIndex_.find(path);
+        if (known && pitchIndex_.notes.at(*known) == *note) {
+            pitchIndex_.paths.shareText(*known, path);
             return false;
         }
     }
     buildReversePitchIndexLocked();
-    const bool had = pitchIndex_.contains(path);
+    const bool had = pitchIndex_.find(path).has_value();
     forgetNoteLocked(path);
     if (note && !note->isEmpty()) {
-        pitchIndex_.insert(path, *note);
+        pitchIndex_.set(path, *note);
         reversePitchIndex_[*note].insert(path);
         return true;
     }
@@ -538,8 +586,7 @@ QHash<QString, int> MetadataStore::pitchCounts()
     std::lock_guard lock(mutex_);
     if (!cachedPitchCounts_) {
         QHash<QString, int> counts;
-        for (const InternedText& note : std::as_const(pitchIndex_))
-            ++counts[*note];
+        pitchIndex_.forEach([&](const QString&, const InternedText& note) { ++counts[*note]; });
         cachedPitchCounts_ = std::move(counts);
     }
     return *cachedPitchCounts_;
@@ -556,13 +603,13 @@ void MetadataStore::movePitch(const QString& from, const QString& to)
 {
     std::lock_guard lock(mutex_);
     buildReversePitchIndexLocked();
-    const auto note = pitchIndex_.constFind(from);
-    if (note == pitchIndex_.cend())
+    const InternedText* note = pitchIndex_.note(from);
+    if (!note)
         return;
     const QString moved = **note;
     forgetNoteLocked(from);
     forgetNoteLocked(to);
-    pitchIndex_.insert(to, moved);
+    pitchIndex_.set(to, moved);
     reversePitchIndex_[moved].insert(to);
     savePitchIndexLocked();
 }
@@ -570,19 +617,19 @@ void MetadataStore::movePitch(const QString& from, const QString& to)
 void MetadataStore::movePitchesUnderFolder(const QString& fromFolder, const QString& toFolder)
 {
     std::lock_guard lock(mutex_);
-    const QList<QString> paths = keysUnder(pitchIndex_, fromFolder);
+    const QList<QString> paths = pitchIndex_.pathsUnder(fromFolder);
     if (paths.isEmpty())
         return;
     buildReversePitchIndexLocked();
     QList<std::pair<QString, QString>> moved;
     moved.reserve(paths.size());
     for (const QString& path : paths) {
-        moved.append({toFolder + path.mid(fromFolder.size()), *pitchIndex_.value(path)});
+        moved.append({toFolder + path.mid(fromFolder.size()), **pitchIndex_.note(path)});
         forgetNoteLocked(path);
     }
     for (const auto& [to, note] : moved) {
         forgetNoteLocked(to);
-        pitchIndex_.insert(to, note);
+        pitchIndex_.set(to, note);
         reversePitchIndex_[note].insert(to);
     }
     savePitchIndexLocked();
@@ -592,7 +639,7 @@ void MetadataStore::removePitchesUnderFolder(const QString& folder)
 {
     std::lock_guard lock(mutex_);
     buildReversePitchIndexLocked();
-    const QList<QString> paths = keysUnder(pitchIndex_, folder);
+    const QList<QString> paths = pitchIndex_.pathsUnder(folder);
     if (paths.isEmpty())
         return;
     for (const QString& path : paths)

@@ -3,6 +3,7 @@
 #include "model/library/SampleMetadata.h"
 
 #include "platform/InternedText.h"
+#include "platform/TextPlaces.h"
 
 #include <QHash>
 #include <QList>
@@ -74,6 +75,31 @@ public:
     void saveCache();
     void savePitchIndex();
 
+    // Each path's note, held by the path's place. A restart sets every cached note again in the
+    // library's order, nearly the path order the index was read in: the place after the last one
+    // found is looked at first.
+    struct PitchNotes {
+        TextPlaces paths;
+        QList<InternedText> notes;
+        quint32 next = 0;
+
+        qsizetype size() const { return paths.size(); }
+        std::optional<quint32> find(const QString& path);
+        const InternedText* note(const QString& path);
+        void set(const QString& path, const InternedText& note) { set(path, TextPlaces::hashOf(path), note); }
+        void set(const QString& path, quint32 hash, const InternedText& note);
+        void remove(const QString& path);
+        // Calls visit(path, note) for every entry.
+        template <typename Visit>
+        void forEach(Visit&& visit) const
+        {
+            for (quint32 place = 0; place < paths.placeCount(); ++place)
+                if (paths.isUsed(place))
+                    visit(paths.textAt(place), notes.at(place));
+        }
+        QList<QString> pathsUnder(const QString& folder) const;
+    };
+
 private:
     void buildReversePitchIndexLocked();
     void saveCacheLocked();
@@ -86,7 +112,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, SampleMetadata> cache_;
     // A note is one of a dozen names: each held once for the process rather than per file.
-    QHash<QString, InternedText> pitchIndex_;
+    PitchNotes pitchIndex_;
     QHash<QString, QSet<QString>> reversePitchIndex_;
     bool reversePitchIndexBuilt_ = false;
     std::optional<QList<QString>> cachedAllTags_;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <map>
+
 namespace {
 
 SampleMetadata tagged(QList<QString> tags, std::optional<qint64> rating = std::nullopt)
@@ -299,4 +301,92 @@ TEST_F(MetadataStoreTest, CachedNotesArrivingUnchangedRewriteNothing)
     EXPECT_EQ(stored(Preferences::samplePitchIndex), spaced);
     store.setPitchNotes({{"A", "/a.wav"}, {"D", "/b.wav"}});
     EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "D"}}));
+}
+
+TEST_F(MetadataStoreTest, ANoteIndexReadBackAndChangedInAnyOrderMatchesAPlainMap)
+{
+    // Notes are found by place, looked for first after the last one found: a restart's walk in
+    // order, out of order, past paths it never had, with places freed and taken again.
+    const QStringList notes{"A", "C#", "E", "G"};
+    std::map<QString, QString> expected;
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        paths.append(QStringLiteral("/Lib/%1/%2.wav").arg(i / 30).arg(i, 3, 10, QLatin1Char('0')));
+        expected[paths.last()] = notes.at(i % 4);
+    }
+    nlohmann::json index = nlohmann::json::object();
+    for (const auto& [path, note] : expected)
+        index[path.toStdString()] = note.toStdString();
+    UserDefaults::standard().setData(Preferences::samplePitchIndex, QByteArray::fromStdString(index.dump()));
+    MetadataStore store;
+
+    const auto expectSame = [&](const char* when) {
+        QHash<QString, int> counts;
+        for (const auto& [path, note] : expected)
+            ++counts[note];
+        EXPECT_EQ(store.pitchCounts(), counts) << when;
+        for (const QString& note : notes + QStringList{"B", "F"}) {
+            QList<QString> with;
+            for (const auto& [path, its] : expected)
+                if (its == note)
+                    with.append(path);
+            EXPECT_EQ(store.pathsWithPitch(note), with) << when << " " << note.toStdString();
+        }
+        nlohmann::json json = nlohmann::json::object();
+        for (const auto& [path, note] : expected)
+            json[path.toStdString()] = note.toStdString();
+        store.savePitchIndex();
+        EXPECT_EQ(storedJson(Preferences::samplePitchIndex), json) << when;
+    };
+
+    QList<std::pair<QString, QString>> walk;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        // Every fifth note changed, every seventh path looked for again out of order, and some
+        // paths the index never had.
+        const QString note = i % 5 == 0 ? notes.at((i + 1) % 4) : expected[paths.at(i)];
+        walk.append({note, paths.at(i)});
+        expected[paths.at(i)] = note;
+        if (i % 7 == 0)
+            walk.append({note, paths.at(paths.size() - 1 - i / 2)});
+        if (i % 11 == 0) {
+            walk.append({"B", paths.at(i) + QStringLiteral(".new")});
+            expected[paths.at(i) + QStringLiteral(".new")] = "B";
+        }
+        if (i % 7 == 0)
+            expected[paths.at(paths.size() - 1 - i / 2)] = note;
+    }
+    store.setPitchNotes(walk);
+    expectSame("after the walk");
+
+    // Removed, moved and set again: freed places taken by other paths.
+    for (qsizetype i = 0; i < paths.size(); i += 3) {
+        store.setPitchNote(std::nullopt, paths.at(i));
+        expected.erase(paths.at(i));
+    }
+    store.removePitchesUnderFolder(QStringLiteral("/Lib/2"));
+    store.movePitchesUnderFolder(QStringLiteral("/Lib/4"), QStringLiteral("/Lib/2"));
+    for (auto it = expected.begin(); it != expected.end();) {
+        if (it->first.startsWith(QStringLiteral("/Lib/2/")))
+            it = expected.erase(it);
+        else
+            ++it;
+    }
+    std::map<QString, QString> moved;
+    for (auto it = expected.begin(); it != expected.end();) {
+        if (it->first.startsWith(QStringLiteral("/Lib/4/"))) {
+            moved[QStringLiteral("/Lib/2/") + it->first.mid(7)] = it->second;
+            it = expected.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    expected.merge(moved);
+    store.movePitch(paths.at(1), QStringLiteral("/Elsewhere/1.wav"));
+    expected[QStringLiteral("/Elsewhere/1.wav")] = expected[paths.at(1)];
+    expected.erase(paths.at(1));
+    for (qsizetype i = paths.size() - 1; i >= 0; i -= 2) {
+        store.setPitchNote(QStringLiteral("F"), paths.at(i) + QStringLiteral(".again"));
+        expected[paths.at(i) + QStringLiteral(".again")] = "F";
+    }
+    expectSame("after removals and moves");
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Distinct texts (file paths), each at a place, a number the caller keeps its own records under;
+// a removed text's place is handed out again. The texts are held by place, and found by an
+// open-addressed table of each text's 32-bit hash and place, 8 B a slot, at most half full: a
+// probe reads a text only where the hashes agree, where a hash table of the texts reads a node
+// and its key at each step, out of cache for a hundred thousand paths. Callers that look texts
+// up in about the order they were added (a library's paths against the indexes saved in path
+// order) pass the place after the last one found, which is looked at before the table.
+// Not thread-safe; the const members only read, so readers may share one.
+class TextPlaces {
+public:
+    static constexpr quint32 kNoPlace = 0xffffffffu;
+
+    qsizetype size() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    // One past the highest place handed out; places below it are used or free.
+    quint32 placeCount() const { return quint32(texts_.size()); }
+    bool isUsed(quint32 place) const { return place < placeCount() && used_[place]; }
+    // The text at a used place.
+    const QString& textAt(quint32 place) const { return texts_.at(place); }
+
+    std::optional<quint32> find(const QString& text) const;
+    // The same answer as find(); `likely` is looked at first.
+    std::optional<quint32> find(const QString& text, quint32 likely) const;
+    bool contains(const QString& text) const { return find(text).has_value(); }
+    // The hash the table files a text under, for callers that add many texts at once: they read
+    // ahead the table's memory for the text a few ahead of the one they add (prefetch), and
+    // pass each text's hash to insert.
+    static quint32 hashOf(const QString& text);
+    void prefetch(quint32 hash) const;
+    // The text's place, and whether it was added (at a freed place, or the next new one).
+    std::pair<quint32, bool> insert(const QString& text) { return insert(text, hashOf(text)); }
+    std::pair<quint32, bool> insert(const QString& text, quint32 hash);
+    // The place the text had; it is free after this.
+    std::optional<quint32> remove(const QString& text);
+    // Replaces the text at a used place by an equal one: to share the caller's copy.
+    void shareText(quint32 place, const QString& equal);
+    void reserve(qsizetype count);
+    void clear();
+    // Whether no copy shares the data (a change then writes in place).
+    bool isDetached() const { return texts_.isDetached() && slots_.isDetached(); }
+
+private:
+    struct Slot {
+        quint32 hash = 0;
+        quint32 place = kNoPlace;
+    };
+
+    // The slot holding the text, or the empty slot where it would go.
+    qsizetype slotOf(const QString& text, quint32 hash) const;
+    void rehash(qsizetype slotCount);
+
+    QList<QString> texts_;
+    std::vector<bool> used_;
+    QList<Slot> slots_;
+    QList<quint32> freePlaces_;
+    qsizetype count_ = 0;
+};

@@ -1,0 +1,150 @@
+#include "platform/TextPlaces.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+namespace {
+
+// Every text of the universe answers as the reference table does, looked for alone and with
+// each kind of likely place: its own, the next one, a free one, one past the end.
+void expectSameAsTable(const TextPlaces& places, const QHash<QString, quint32>& table, const QStringList& universe)
+{
+    ASSERT_EQ(places.size(), table.size());
+    std::set<quint32> used;
+    for (const QString& text : universe) {
+        const auto expected = table.constFind(text);
+        const std::optional<quint32> want =
+            expected == table.cend() ? std::nullopt : std::optional<quint32>(expected.value());
+        EXPECT_EQ(places.find(text), want) << text.toStdString();
+        EXPECT_EQ(places.contains(text), want.has_value());
+        for (quint32 likely : {want.value_or(0), want.value_or(0) + 1, quint32(0), places.placeCount(),
+                               TextPlaces::kNoPlace})
+            EXPECT_EQ(places.find(text, likely), want) << text.toStdString() << " near " << likely;
+        if (want) {
+            EXPECT_TRUE(places.isUsed(*want));
+            EXPECT_EQ(places.textAt(*want), text);
+            used.insert(*want);
+        }
+    }
+    EXPECT_EQ(qsizetype(used.size()), table.size());
+    quint32 usedPlaces = 0;
+    for (quint32 place = 0; place < places.placeCount(); ++place)
+        usedPlaces += places.isUsed(place) ? 1 : 0;
+    EXPECT_EQ(usedPlaces, quint32(table.size()));
+}
+
+// As a restart looks a library's paths up: each with the place after the last one found.
+std::vector<std::optional<quint32>> walk(const TextPlaces& places, const QStringList& texts)
+{
+    std::vector<std::optional<quint32>> found;
+    quint32 next = 0;
+    for (const QString& text : texts) {
+        found.push_back(places.find(text, next));
+        if (found.back())
+            next = *found.back() + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+TEST(TextPlaces, AnswersAsAHashTableThroughAddsRemovalsAndReuse)
+{
+    // Few slots and many removals: runs of neighbouring slots, some wrapping past the table's
+    // end, closed up at each removal. Several sizes, so the table is near half full in each.
+    for (const int textCount : {6, 7, 14, 15, 30, 60}) {
+        SCOPED_TRACE(textCount);
+        QStringList universe;
+        for (int i = 0; i < textCount; ++i)
+            universe.append(QStringLiteral("/Lib/%1/%2.wav").arg(i % 7).arg(i));
+        universe.append(QString());
+        std::mt19937 random(39);
+        TextPlaces places;
+        QHash<QString, quint32> table;
+        QList<quint32> freed;
+        for (int step = 0; step < 3000; ++step) {
+            const QString& text = universe.at(qsizetype(random() % quint32(universe.size())));
+            if (random() % 3 != 0) {
+                const quint32 before = places.placeCount();
+                const auto [place, added] = places.insert(text);
+                EXPECT_EQ(added, !table.contains(text));
+                if (!added) {
+                    EXPECT_EQ(place, table.value(text));
+                } else if (!freed.isEmpty()) {
+                    // The place freed last is the next one handed out.
+                    EXPECT_EQ(place, freed.takeLast());
+                } else {
+                    EXPECT_EQ(place, before);
+                }
+                table.insert(text, place);
+            } else {
+                const std::optional<quint32> place = places.remove(text);
+                const auto expected = table.constFind(text);
+                EXPECT_EQ(place.has_value(), expected != table.cend());
+                if (place) {
+                    EXPECT_EQ(*place, expected.value());
+                    table.remove(text);
+                    freed.append(*place);
+                }
+            }
+            if (step % 50 == 0 || step > 2950)
+                expectSameAsTable(places, table, universe);
+            if (HasFailure())
+                return;
+        }
+        // Sharing an equal text changes no answer.
+        for (auto it = table.cbegin(); it != table.cend(); ++it)
+            places.shareText(it.value(), QString(it.key().constData(), it.key().size()));
+        expectSameAsTable(places, table, universe);
+        places.clear();
+        expectSameAsTable(places, {}, universe);
+    }
+}
+
+TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
+{
+    QStringList added;
+    for (int i = 0; i < 5000; ++i)
+        added.append(QStringLiteral("/Samples/Kit %1/hit %2.wav").arg(i / 50, 3, 10, QLatin1Char('0')).arg(i));
+    TextPlaces places;
+    places.reserve(added.size() / 2);
+    QHash<QString, quint32> table;
+    for (const QString& text : std::as_const(added))
+        table.insert(text, places.insert(text).first);
+    // Some removed and some added again at freed places, out of order.
+    for (int i = 100; i < 5000; i += 97) {
+        places.remove(added.at(i));
+        table.remove(added.at(i));
+    }
+    for (int i = 4900; i >= 0; i -= 194)
+        table.insert(added.at(i), places.insert(added.at(i)).first);
+
+    QStringList inOrder = added;
+    QStringList reversed(added.rbegin(), added.rend());
+    QStringList mixed = added;
+    std::shuffle(mixed.begin(), mixed.end(), std::mt19937(5));
+    // Paths with no place, and paths looked up twice in a row or again later.
+    QStringList gapsAndRepeats;
+    for (int i = 0; i < 5000; i += 3) {
+        gapsAndRepeats.append(added.at(i));
+        gapsAndRepeats.append(added.at(i) + QStringLiteral(".missing"));
+        if (i % 2 == 0)
+            gapsAndRepeats.append(added.at(i));
+        if (i % 7 == 0)
+            gapsAndRepeats.append(added.at(i / 2));
+    }
+    for (const QStringList* texts : {&inOrder, &reversed, &mixed, &gapsAndRepeats}) {
+        const std::vector<std::optional<quint32>> found = walk(places, *texts);
+        for (qsizetype i = 0; i < texts->size(); ++i) {
+            const auto expected = table.constFind(texts->at(i));
+            ASSERT_EQ(found[size_t(i)], expected == table.cend() ? std::nullopt : std::optional(expected.value()))
+                << texts->at(i).toStdString();
+        }
+    }
+}
