@@ -310,8 +310,12 @@ int run(int argc, char** argv)
     if (all.size() >= 2) {
         const Figures& small = all.first();
         const Figures& large = all.last();
-        std::printf("%d / %d files (%.0fx the files): cold %.1fx CPU, restart %.1fx CPU, %.1fx wall (medians)\n",
-                    large.count, small.count, double(large.count) / small.count, large.cold.cpu / small.cold.cpu,
+        std::printf("%d / %d files (%.0fx the files): ", large.count, small.count,
+                    double(large.count) / small.count);
+        // A scan prepared by an earlier run was not timed in this one.
+        if (large.cold.cpu > 0 && small.cold.cpu > 0)
+            std::printf("cold %.1fx CPU, ", large.cold.cpu / small.cold.cpu);
+        std::printf("restart %.1fx CPU, %.1fx wall (medians)\n",
                     bench::spreadOf(large.restartCpu).median / bench::spreadOf(small.restartCpu).median,
                     bench::spreadOf(large.restartWhole).median / bench::spreadOf(small.restartWhole).median);
     }
