@@ -411,19 +411,13 @@ void MetadataStore::saveCacheLocked()
     UserDefaults::standard().setDataDeferred(
         Preferences::sampleMetadataCache,
         [this] {
-            // The text is made from a snapshot (the map is shared, not copied, until the next
-            // change): the window's loads of a record would otherwise wait out the whole text.
-            QMap<QString, SampleMetadata> entries;
-            {
-                std::lock_guard lock(mutex_);
-                entries = cache_;
-            }
+            std::lock_guard lock(mutex_);
             // Appended rather than looked up: the ordered map's lookup is a linear scan, and
             // the map's keys are unique already.
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
             auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(size_t(entries.size()));
-            for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            members.reserve(size_t(cache_.size()));
+            for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
                 if (!it->isEmpty())
                     members.emplace_back(it.key().toStdString(), it->toJson());
             return encoded(json);

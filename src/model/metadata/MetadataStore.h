@@ -18,9 +18,8 @@
 // The user's metadata per sample file and the detected pitch note per file, both keyed by full
 // path and kept in the user defaults as JSON (serialised when the
 // defaults next need them, not at every change). Thread-safe: every operation holds the lock from
-// start to end, so no caller sees a change half done; the serialising holds it only while it
-// takes its snapshot. Folder operations take the paths that begin with the folder's path
-// followed by "/".
+// start to end, so no caller sees a change half done. Folder operations take the paths that
+// begin with the folder's path followed by "/".
 class MetadataStore {
 public:
     // Loads both maps from the user defaults; an unreadable value leaves its map empty.

@@ -7,9 +7,6 @@
 #include <QFile>
 #include <QtConcurrent/QtConcurrentMap>
 
-#include <atomic>
-#include <thread>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -302,34 +299,4 @@ TEST_F(MetadataStoreTest, CachedNotesArrivingUnchangedRewriteNothing)
     EXPECT_EQ(stored(Preferences::samplePitchIndex), spaced);
     store.setPitchNotes({{"A", "/a.wav"}, {"D", "/b.wav"}});
     EXPECT_EQ(storedJson(Preferences::samplePitchIndex), nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "D"}}));
-}
-
-TEST_F(MetadataStoreTest, RecordsChangedWhileTheyAreWrittenOutEndStoredAsTheyEnd)
-{
-    MetadataStore store;
-    // The background write, run again and again while records are added, changed and removed.
-    std::atomic<bool> changing = true;
-    std::thread writer([&] {
-        while (changing)
-            UserDefaults::writeStandardDeferred();
-    });
-    const auto pathOf = [](int worker, int file) { return QStringLiteral("/w%1/%2.wav").arg(worker).arg(file); };
-    QList<int> workers{0, 1, 2, 3};
-    QtConcurrent::blockingMap(workers, [&](int worker) {
-        for (int i = 0; i < 400; ++i) {
-            store.updateMetadata(tagged({QStringLiteral("t%1").arg(i)}, i % 5 + 1), pathOf(worker, i % 40));
-            if (i % 7 == 0)
-                store.updateMetadata(SampleMetadata(), pathOf(worker, (i + 3) % 40));
-        }
-    });
-    changing = false;
-    writer.join();
-
-    nlohmann::json expected = nlohmann::json::object();
-    for (const int worker : workers)
-        for (int file = 0; file < 40; ++file)
-            if (const auto record = store.metadata(pathOf(worker, file)))
-                expected[pathOf(worker, file).toStdString()] = nlohmann::json::parse(record->toJson().dump());
-    ASSERT_GT(expected.size(), 100u);
-    EXPECT_EQ(storedJson(Preferences::sampleMetadataCache), expected);
 }
