@@ -46,8 +46,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
