@@ -6,7 +6,8 @@
 // size) whose analysis and waveform are copied from it into the caches, and the library is then
 // scanned as at a restart: the same library in memory and in the caches, without hours of
 // analysing one file a hundred thousand times; the inspected sample moves
-// through 1,000 of them spread over the library. For each switch: the main thread's time until
+// through 1,000 of them spread over the library (then again with every sample tagged, while
+// edits of records are written in the background). For each switch: the main thread's time until
 // the new sample's inspector is settled and painted (header, player with its cached waveform,
 // details rows, metadata record loaded from the store), and the longest stretch the main thread
 // was held. Target: a switch under one frame (16 ms).
@@ -32,6 +33,7 @@
 #include "views/inspector/library/LibraryInspectorState.h"
 #include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
+#include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/main/ContentViewState.h"
@@ -45,6 +47,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -162,38 +165,65 @@ void switching(int count, int switchCount, const QString& work)
         return editor->sample() == sample && editor->isLoaded();
     };
 
-    QList<double> switches;
-    QList<double> cpu;
-    QList<double> stalls;
-    for (int round = 0; round < 2; ++round) { // the first round warms caches and fonts
-        for (const SamplePtr& sample : samples) {
-            bench::StallProbe probe;
-            QElapsedTimer clock;
-            clock.start();
-            const double cpuStart = bench::threadMilliseconds();
-            model.selection().setInspectedSample(sample);
-            while (!settled(sample))
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-            column.repaint(); // the frame itself
-            const double elapsed = bench::milliseconds(clock);
-            const double used = bench::threadMilliseconds() - cpuStart;
-            const double stall = probe.longest();
-            if (round == 1) {
-                switches.append(elapsed);
-                cpu.append(used);
-                stalls.append(stall);
+    // Each switch until settled and painted; the first round warms caches and fonts. `between`
+    // runs before a switch, untimed.
+    const auto measure = [&](const std::function<void(qsizetype)>& between) {
+        QList<double> switches;
+        QList<double> cpu;
+        QList<double> stalls;
+        for (int round = 0; round < 2; ++round) {
+            for (qsizetype i = 0; i < samples.size(); ++i) {
+                const SamplePtr& sample = samples[i];
+                if (between)
+                    between(i);
+                bench::StallProbe probe;
+                QElapsedTimer clock;
+                clock.start();
+                const double cpuStart = bench::threadMilliseconds();
+                model.selection().setInspectedSample(sample);
+                while (!settled(sample))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+                column.repaint(); // the frame itself
+                const double elapsed = bench::milliseconds(clock);
+                const double used = bench::threadMilliseconds() - cpuStart;
+                const double stall = probe.longest();
+                if (round == 1) {
+                    switches.append(elapsed);
+                    cpu.append(used);
+                    stalls.append(stall);
+                }
             }
         }
-    }
+        std::printf("  main-thread CPU until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                    percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(cpu, 1.0));
+        std::printf("  wall clock until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                    percentile(switches, 0.5), percentile(switches, 0.95), percentile(switches, 1.0));
+        std::printf("  main thread held at a stretch: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
+                    percentile(stalls, 0.5), percentile(stalls, 0.95), percentile(stalls, 1.0));
+        std::fflush(stdout);
+    };
     std::printf("switching the inspected sample through %d of %d analysed samples:\n", int(samples.size()),
                 int(library->samples().size()));
-    std::printf("  main-thread CPU until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
-                percentile(cpu, 0.5), percentile(cpu, 0.95), percentile(cpu, 1.0));
-    std::printf("  wall clock until settled and painted: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
-                percentile(switches, 0.5), percentile(switches, 0.95), percentile(switches, 1.0));
-    std::printf("  main thread held at a stretch: median %.3f ms, 95th %.3f ms, max %.3f ms\n",
-                percentile(stalls, 0.5), percentile(stalls, 0.95), percentile(stalls, 1.0));
-    std::fflush(stdout);
+    measure({});
+
+    // Every sample with a record, so the store's text is as long as the library, and a record
+    // edited every tenth switch: its background write lands during the switches that follow.
+    for (const SamplePtr& sample : library->samples()) {
+        SampleMetadata metadata;
+        metadata.tags = {QStringLiteral("kit")};
+        MetadataStore::shared().updateMetadata(metadata, sample->url());
+    }
+    std::printf("the same, with every sample tagged and a record edited every 10th switch:\n");
+    measure([&](qsizetype i) {
+        if (i % 10 != 0)
+            return;
+        SampleMetadata metadata;
+        metadata.tags = {QStringLiteral("kit"), QStringLiteral("edited")};
+        metadata.rating = i % 5 + 1;
+        const QString path = library->samples()[(i * 7) % library->samples().size()]->url();
+        // Saved as the editor saves, on the store's own thread.
+        onMetadataStore([metadata, path] { MetadataStore::shared().updateMetadata(metadata, path); });
+    });
     model.selection().setInspectedSample(nullptr);
 }
 

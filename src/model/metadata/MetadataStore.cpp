@@ -251,17 +251,59 @@ void MetadataStore::clearAll()
     pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
     reversePitchIndexBuilt_ = false;
+    tagEntryCounts_.reset();
     cachedAllTags_.reset();
     cachedPitchCounts_.reset();
+}
+
+void MetadataStore::putEntryLocked(const QString& path, SampleMetadata entry)
+{
+    const auto old = cache_.find(path);
+    if (old != cache_.end()) {
+        countTagsLocked(*old, -1);
+        *old = std::move(entry);
+        countTagsLocked(*old, 1);
+    } else {
+        countTagsLocked(*cache_.insert(path, std::move(entry)), 1);
+    }
+}
+
+SampleMetadata MetadataStore::takeEntryLocked(const QString& path)
+{
+    const auto it = cache_.find(path);
+    if (it == cache_.end())
+        return SampleMetadata();
+    countTagsLocked(*it, -1);
+    SampleMetadata entry = std::move(*it);
+    cache_.erase(it);
+    return entry;
+}
+
+void MetadataStore::countTagsLocked(const SampleMetadata& entry, int change)
+{
+    if (!tagEntryCounts_)
+        return;
+    // An entry whose list names a tag twice still counts once for it.
+    for (auto tag = entry.tags.begin(); tag != entry.tags.end(); ++tag) {
+        if (std::find(entry.tags.begin(), tag, *tag) != tag)
+            continue;
+        int& count = (*tagEntryCounts_)[*tag];
+        // Only a tag appearing or going changes the sorted list.
+        if (count == 0 || count + change == 0)
+            cachedAllTags_.reset();
+        count += change;
+        if (count == 0)
+            tagEntryCounts_->remove(*tag);
+    }
 }
 
 void MetadataStore::updateMetadata(const SampleMetadata& metadata, const QString& path)
 {
     std::lock_guard lock(mutex_);
     if (metadata.isEmpty())
-        cache_.remove(path);
+        takeEntryLocked(path);
     else
-        cache_.insert(path, metadata);
+        putEntryLocked(path, metadata);
     saveCacheLocked();
 }
 
@@ -272,9 +314,9 @@ SampleMetadata MetadataStore::modifyMetadata(const QString& path,
     SampleMetadata record = cache_.value(path, SampleMetadata());
     change(record);
     if (record.isEmpty())
-        cache_.remove(path);
+        takeEntryLocked(path);
     else
-        cache_.insert(path, record);
+        putEntryLocked(path, record);
     saveCacheLocked();
     return record;
 }
@@ -282,12 +324,9 @@ SampleMetadata MetadataStore::modifyMetadata(const QString& path,
 bool MetadataStore::moveMetadata(const QString& from, const QString& to)
 {
     std::lock_guard lock(mutex_);
-    auto it = cache_.find(from);
-    if (it == cache_.end())
+    if (!cache_.contains(from))
         return false;
-    SampleMetadata entry = std::move(*it);
-    cache_.erase(it);
-    cache_.insert(to, std::move(entry));
+    putEntryLocked(to, takeEntryLocked(from));
     rewriteReferencesLocked(from, to);
     saveCacheLocked();
     return true;
@@ -304,9 +343,9 @@ void MetadataStore::moveMetadataUnderFolder(const QString& fromFolder, const QSt
     QList<std::pair<QString, SampleMetadata>> moved;
     moved.reserve(paths.size());
     for (const QString& path : paths)
-        moved.append({toFolder + path.mid(fromFolder.size()), cache_.take(path)});
+        moved.append({toFolder + path.mid(fromFolder.size()), takeEntryLocked(path)});
     for (auto& [to, entry] : moved)
-        cache_.insert(to, std::move(entry));
+        putEntryLocked(to, std::move(entry));
     for (qsizetype i = 0; i < paths.size(); ++i)
         rewriteReferencesLocked(paths[i], moved[i].first);
     saveCacheLocked();
@@ -315,13 +354,13 @@ void MetadataStore::moveMetadataUnderFolder(const QString& fromFolder, const QSt
 QList<QString> MetadataStore::allTags()
 {
     std::lock_guard lock(mutex_);
-    if (!cachedAllTags_) {
-        QSet<QString> tags;
+    if (!tagEntryCounts_) {
+        tagEntryCounts_.emplace();
         for (const SampleMetadata& entry : std::as_const(cache_))
-            for (const QString& tag : entry.tags)
-                tags.insert(tag);
-        cachedAllTags_ = sortedText(tags.values());
+            countTagsLocked(entry, 1);
     }
+    if (!cachedAllTags_)
+        cachedAllTags_ = sortedText(tagEntryCounts_->keys());
     return *cachedAllTags_;
 }
 
@@ -397,11 +436,11 @@ void MetadataStore::recordDerivation(const QString& source, const QString& deriv
     if (!sourceEntry.derivedURLs.contains(derived)) {
         sourceEntry.derivedURLs.append(derived);
         sourceEntry.derivedURLs = sortedText(std::move(sourceEntry.derivedURLs));
-        cache_.insert(source, std::move(sourceEntry));
+        putEntryLocked(source, std::move(sourceEntry));
     }
     SampleMetadata derivedEntry = cache_.value(derived, SampleMetadata());
     derivedEntry.sourceURL = source;
-    cache_.insert(derived, std::move(derivedEntry));
+    putEntryLocked(derived, std::move(derivedEntry));
     saveCacheLocked();
 }
 
@@ -453,7 +492,6 @@ void MetadataStore::saveCache()
 
 void MetadataStore::saveCacheLocked()
 {
-    cachedAllTags_.reset();
     cachedPitchCounts_.reset();
     // Serialising the whole map at every change would make bulk edits quadratic.
     UserDefaults::standard().setDataDeferred(

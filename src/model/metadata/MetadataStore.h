@@ -106,6 +106,10 @@ private:
     void savePitchIndexLocked();
     void rewriteReferencesLocked(const QString& from, const QString& to);
     void forgetNoteLocked(const QString& path);
+    // Every change of a record goes through these two, which keep the tag counts in step.
+    void putEntryLocked(const QString& path, SampleMetadata entry);
+    SampleMetadata takeEntryLocked(const QString& path);
+    void countTagsLocked(const SampleMetadata& entry, int change);
     // Whether the index changed.
     bool setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
 
@@ -115,6 +119,9 @@ private:
     PitchNotes pitchIndex_;
     QHash<QString, QSet<QString>> reversePitchIndex_;
     bool reversePitchIndexBuilt_ = false;
+    // Entries holding each tag (exact text), made at the first tag query and then kept up to
+    // date: the editor asks for every tag after each edit, and a recount walks every record.
+    std::optional<QHash<QString, int>> tagEntryCounts_;
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
 };

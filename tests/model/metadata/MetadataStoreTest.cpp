@@ -5,6 +5,7 @@
 #include "support/TestSandbox.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,61 @@ TEST_F(MetadataStoreTest, TagAndRatingQueries)
     EXPECT_EQ(store.allTags(), (QList<QString>{"Kick", "hat", "kick", "snare"}));
     store.updateMetadata(tagged({"zap"}), "/d.wav");
     EXPECT_EQ(store.allTags(), (QList<QString>{"Kick", "kick", "snare", "zap"}));
+}
+
+TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
+{
+    MetadataStore store;
+    const QList<QString> tagTexts{"kick", "Kick", "snare", "hat", "pad"};
+    QList<QString> paths;
+    for (const char* folder : {"/L/a/", "/L/b/", "/L/a/deep/"})
+        for (int i = 0; i < 5; ++i)
+            paths.append(folder + QString::number(i) + ".wav");
+    // Every record walked anew, as against the counts the store keeps between changes.
+    const auto recounted = [&] {
+        QList<QString> present;
+        const QHash<QString, int> counts = store.entryCountsWithTags(tagTexts);
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (*it > 0)
+                present.append(it.key());
+        return sortedInCodePointOrder(present);
+    };
+    QRandomGenerator random(39);
+    const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
+    const auto someTags = [&] {
+        QList<QString> tags;
+        for (int n = random.bounded(4); n > 0; --n) // now and then none, or one named twice
+            tags.append(tagTexts[random.bounded(int(tagTexts.size()))]);
+        return tags;
+    };
+    store.allTags();
+    for (int step = 0; step < 400; ++step) {
+        const int kind = random.bounded(100);
+        if (kind < 40) {
+            store.updateMetadata(tagged(someTags(), random.bounded(2) ? std::optional<qint64>(3) : std::nullopt),
+                                 anyPath());
+        } else if (kind < 55) {
+            const QList<QString> tags = someTags();
+            store.modifyMetadata(anyPath(), [&](SampleMetadata& record) {
+                if (tags.isEmpty())
+                    record.tags.clear();
+                else
+                    record.tags.append(tags.first());
+            });
+        } else if (kind < 70) {
+            store.moveMetadata(anyPath(), anyPath()); // onto a record or a free path
+        } else if (kind < 80) {
+            const bool down = random.bounded(2);
+            store.moveMetadataUnderFolder(down ? "/L/a" : "/L/b", down ? "/L/b" : "/L/a");
+        } else if (kind < 92) {
+            store.recordDerivation(anyPath(), anyPath());
+        } else if (kind < 94) {
+            store.clearAll();
+        } else {
+            store.updateMetadata(SampleMetadata(), anyPath());
+        }
+        ASSERT_EQ(store.allTags(), recounted()) << "after step " << step << ", a change of kind " << kind;
+    }
 }
 
 TEST_F(MetadataStoreTest, DerivationsLinkBothEntries)
