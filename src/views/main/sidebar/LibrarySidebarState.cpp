@@ -211,17 +211,21 @@ void LibrarySidebarState::countAheadStep()
     while (countAheadLibrary_ < libraries.size()) {
         SampleLibrary& library = *libraries[countAheadLibrary_];
         const QList<FileSystemItemPtr>& items = library.rootItems();
-        if (isLibraryExpanded(library) || countAheadItem_ >= items.size()) {
-            ++countAheadLibrary_;
-            countAheadItem_ = 0;
+        if (countAheadItem_ < items.size() && !isLibraryExpanded(library)) {
+            const FileSystemItemPtr& item = items[countAheadItem_++];
+            if (item && !item->sample() && item->isFolder()) {
+                library.counts().ofFolder(*item);
+                countAheadTimer_.start(0);
+                return;
+            }
             continue;
         }
-        const FileSystemItemPtr& item = items[countAheadItem_++];
-        if (item && !item->sample() && item->isFolder()) {
-            library.counts().ofFolder(*item);
-            countAheadTimer_.start(0);
-            return;
-        }
+        // Then the library's path index, where a jump from the inspector looks its sample up.
+        library.pathIndex().prepare();
+        ++countAheadLibrary_;
+        countAheadItem_ = 0;
+        countAheadTimer_.start(0);
+        return;
     }
 }
 

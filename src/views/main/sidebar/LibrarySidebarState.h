@@ -147,7 +147,8 @@ private:
     // Sample states change one by one while analysis runs: their rebuilds are gathered.
     void scheduleRebuild();
     // Counts the folders of the libraries that are not expanded, a top folder per turn of an idle
-    // event loop, so that the first expansion (a related-sample jump's) finds them counted.
+    // event loop, and builds each library's path index, so that the first expansion (a
+    // related-sample jump's) finds them counted and the jump finds its sample at once.
     void startCountingAhead();
     void countAheadStep();
     void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
