@@ -165,6 +165,14 @@ inline double cpuSeconds(int who)
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// How often the calling thread has been taken off its core while it could have run.
+inline long involuntarySwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
 // CPU milliseconds of the calling thread: what the main thread itself spends, whatever else the
 // shared machine is running.
 inline double threadMilliseconds()

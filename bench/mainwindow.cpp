@@ -164,15 +164,32 @@ void measure(int sampleCount, bench::AppWindow& app)
     const bench::Spread recount = bench::spreadOf(recounts);
     const bench::Spread stall = bench::spreadOf(stalls);
 
+    // Each jump's wall time, the main thread's own CPU time within it, and how often the thread
+    // was taken off its core: on a shared machine a slow jump may be only a wait for a core.
     int missed = 0;
-    const bench::Spread jump = bench::reactions(
-        runs, window, [&] { manager.setSelectedLibrary(other.library); },
-        [&] {
+    std::vector<double> jumps, jumpCpus;
+    long worstTaken = 0;
+    double worstJump = 0, worstJumpCpu = 0;
+    for (int run = 0; run < runs; ++run) {
+        manager.setSelectedLibrary(other.library);
+        drainEvents();
+        const double cpuStart = bench::threadMilliseconds();
+        const long takenBefore = bench::involuntarySwitches();
+        jumps.push_back(bench::reactionMs(window, [&] {
             model.relatedSampleJump().navigateToSample(built.deepest->url());
             while (model.relatedSampleJump().isNavigatingProgrammatically())
                 QCoreApplication::processEvents();
             missed += model.selection().inspectedSample() == built.deepest && model.sidebarSelectedFolder() ? 0 : 1;
-        });
+        }));
+        jumpCpus.push_back(bench::threadMilliseconds() - cpuStart);
+        if (jumps.back() > worstJump) {
+            worstJump = jumps.back();
+            worstJumpCpu = jumpCpus.back();
+            worstTaken = bench::involuntarySwitches() - takenBefore;
+        }
+    }
+    const bench::Spread jump = bench::spreadOf(jumps);
+    const bench::Spread jumpCpu = bench::spreadOf(jumpCpus);
     if (unsettled || missed)
         std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled, missed);
 
@@ -183,7 +200,9 @@ void measure(int sampleCount, bench::AppWindow& app)
                 "%.3f ms %.3f ms at a stretch\n",
                 int(model.filterCounts().availableTags().size()), recount.median, recount.worst, stall.median,
                 stall.worst);
-    std::printf("  jump three folders deep, to its frame: %8.3f ms %8.3f ms\n", jump.median, jump.worst);
+    std::printf("  jump three folders deep, to its frame: %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms; "
+                "slowest: %.3f ms CPU, taken off its core %ld times\n",
+                jump.median, jump.worst, jumpCpu.median, jumpCpu.worst, worstJumpCpu, worstTaken);
     std::fflush(stdout);
     manager.setSelectedLibrary(nullptr);
     manager.setLibraries({});

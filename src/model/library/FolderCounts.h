@@ -29,6 +29,12 @@ public:
     bool countsListRows() const { return samples_.has_value(); }
     // The folder is one of the tree's: its node is only remembered while it stays in the tree.
     Folder ofFolder(const FileSystemItem& folder) { return entries_[size_t(countedAt(folder))].folder; }
+    // Whether the folder's counts are kept as they stand, so that reading them counts nothing.
+    bool isKept(const FileSystemItem& folder) const
+    {
+        const auto found = entryOf_.constFind(&folder);
+        return found != entryOf_.cend() && countedAsIs(entries_[size_t(*found)], folder);
+    }
     // The places of the folder's subfolders in its children list, in order: what the sidebar
     // walks instead of every child.
     template <typename Visit>

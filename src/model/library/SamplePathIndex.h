@@ -27,6 +27,8 @@ public:
     QList<SamplePtr> samplesWithPaths(const QSet<QString>& paths);
     // The sample at the path, the first should two share it; none if no sample is there.
     SamplePtr sampleAt(const QString& path);
+    // Builds the index now if it is out of date, so that a later lookup finds it ready.
+    void prepare() { current(); }
 
 private:
     const QList<SamplePtr>& current();

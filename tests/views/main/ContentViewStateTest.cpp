@@ -201,6 +201,31 @@ TEST_F(ContentViewStateTest, JumpingToASampleShowsItsLibraryFolderAndThenTheSamp
     EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{kick->id()});
 }
 
+// The library's previous folder, however large, is not inspected on the way to the jump's own;
+// within the selected library the folder follows the jump too.
+TEST_F(ContentViewStateTest, AJumpInspectsOnlyItsOwnFolderOnTheWay)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
+    const SamplePtr snare = sample(library, "Drums/snare.wav");
+    manager->setSelectedLibrary(library);
+    model->selectFolder(library, folder(library, "Drums"));
+    manager->setSelectedLibrary(cardLibrary());
+    QList<InspectorSelection> seen;
+    QObject::connect(model.get(), &ContentViewState::inspectorSelectionChanged, model.get(),
+            [&] { seen.append(model->inspectorSelection()); });
+
+    model->relatedSampleJump().navigateToSample(kick->url());
+    settle();
+    EXPECT_EQ(seen, (QList<InspectorSelection>{InspectorSelection::ofFolder(folder(library, "Drums/Kicks/Deep")),
+                                               InspectorSelection::ofSample(kick)}));
+
+    model->relatedSampleJump().navigateToSample(snare->url());
+    settle();
+    EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums"));
+    EXPECT_EQ(model->selection().inspectedSample(), snare);
+}
+
 TEST_F(ContentViewStateTest, JumpingToASampleAtALibraryRootSelectsNoFolder)
 {
     const SamplePtr top = sample(samplesLibrary(), "top.wav");

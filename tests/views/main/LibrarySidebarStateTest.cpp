@@ -145,6 +145,27 @@ TEST_F(LibrarySidebarStateTest, ExpandedLibrariesShowTheirVisibleFoldersWithCoun
     EXPECT_EQ(UserDefaults::standard().boolean("sidebarMasterSectionCollapsed"), true);
 }
 
+// A library's first expansion (a jump's) would count its whole tree at once: while the loop is
+// idle the libraries not expanded are counted ahead, and the rows then read those counts.
+TEST_F(LibrarySidebarStateTest, FoldersOfLibrariesNotExpandedAreCountedAheadWhileIdle)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    const SampleLibraryPtr kit = library("Kit");
+    samples->counts().forgetFolders();
+    kit->counts().forgetFolders();
+    expand(kit);
+    EXPECT_FALSE(samples->counts().isKept(*folder(samples, "Drums"))) << "not within the turn that rebuilt";
+    // A top folder per turn: the last one is counted last.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return samples->counts().isKept(*folder(samples, "Empty")); }, 5000));
+    EXPECT_TRUE(samples->counts().isKept(*folder(samples, "Drums")));
+    EXPECT_TRUE(samples->counts().isKept(*folder(samples, "Drums/Kicks/Deep")));
+
+    expand(samples, {"Drums"});
+    EXPECT_EQ(rowOf(List::samples, keyOf(samples, "Drums")).folder.stats, folderStats(folder(samples, "Drums")));
+    EXPECT_EQ(rowOf(List::samples, keyOf(samples, "Drums/Kicks")).folder.stats,
+              folderStats(folder(samples, "Drums/Kicks")));
+}
+
 // A rescan rebuilds the tree with nodes of the same ids, which no list hears of: the rows must
 // still end up on the library's current nodes.
 TEST_F(LibrarySidebarStateTest, RowsFollowARescanThatRebuiltTheSameTree)

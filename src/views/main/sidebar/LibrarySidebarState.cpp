@@ -16,6 +16,8 @@ namespace {
 
 // Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
 constexpr int sampleRebuildDelayMilliseconds = 100;
+// Counting ahead waits this long after the last rebuild, for a quiet moment.
+constexpr int countAheadDelayMilliseconds = 250;
 
 QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
 {
@@ -81,6 +83,8 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
     rebuildTimer_.setSingleShot(true);
     rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
     connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarState::rebuild);
+    countAheadTimer_.setSingleShot(true);
+    connect(&countAheadTimer_, &QTimer::timeout, this, &LibrarySidebarState::countAheadStep);
 
     LibraryManager* manager = arguments_.libraryManager;
     const auto strip = [this] { emit statusStripChanged(); };
@@ -189,6 +193,40 @@ void LibrarySidebarState::rebuild()
     emit rowsChanged();
     // Whether the area exists and whether an expanded sample library has folders may have changed.
     emit heightRulesChanged();
+    startCountingAhead();
+}
+
+void LibrarySidebarState::startCountingAhead()
+{
+    countAheadLibrary_ = 0;
+    countAheadItem_ = 0;
+    countAheadTimer_.start(countAheadDelayMilliseconds);
+}
+
+void LibrarySidebarState::countAheadStep()
+{
+    // A library's whole tree is counted when it is first listed expanded: at 100,000 samples that
+    // is more than half a frame, here spread over turns. A folder already counted costs a lookup.
+    const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
+    while (countAheadLibrary_ < libraries.size()) {
+        SampleLibrary& library = *libraries[countAheadLibrary_];
+        const QList<FileSystemItemPtr>& items = library.rootItems();
+        if (countAheadItem_ < items.size() && !isLibraryExpanded(library)) {
+            const FileSystemItemPtr& item = items[countAheadItem_++];
+            if (item && !item->sample() && item->isFolder()) {
+                library.counts().ofFolder(*item);
+                countAheadTimer_.start(0);
+                return;
+            }
+            continue;
+        }
+        // Then the library's path index, where a jump from the inspector looks its sample up.
+        library.pathIndex().prepare();
+        ++countAheadLibrary_;
+        countAheadItem_ = 0;
+        countAheadTimer_.start(0);
+        return;
+    }
 }
 
 void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const

@@ -146,6 +146,11 @@ private:
     void rebuildIfRequested();
     // Sample states change one by one while analysis runs: their rebuilds are gathered.
     void scheduleRebuild();
+    // Counts the folders of the libraries that are not expanded, a top folder per turn of an idle
+    // event loop, and builds each library's path index, so that the first expansion (a
+    // related-sample jump's) finds them counted and the jump finds its sample at once.
+    void startCountingAhead();
+    void countAheadStep();
     void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
     // Handing a library's row or folder choice to the sidebar's callback, as its section does.
     void selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
@@ -160,4 +165,9 @@ private:
     QList<LibraryWatch*> watches_;
     QTimer rebuildTimer_;
     bool rebuildRequested_ = false;
+    QTimer countAheadTimer_;
+    // Where counting ahead goes on: the library's place in the manager's list and the top item's
+    // in its tree, looked up again at each step since either may change between steps.
+    qsizetype countAheadLibrary_ = 0;
+    qsizetype countAheadItem_ = 0;
 };

@@ -19,18 +19,24 @@ void RelatedSampleJump::navigateToSample(const QString& path)
         return;
 
     isNavigatingProgrammatically_ = true;
+    const FolderPath found = findFolderPath(sample, library->rootItems());
+    // Named before the library is selected, which resolves it: the library's previous folder,
+    // perhaps a large one, is then never inspected only to be replaced in the same turn.
+    SidebarFolderSelection& folderSelection = window_.sidebarFolderSelection();
+    const bool folderChanged = folderSelection.remember(library, found.folder);
     libraryManager_.setSelectedLibrary(library);
     window_.browseOptions().setBrowseFilter(BrowseFilter::none());
     SidebarExpansion& expansion = window_.sidebarExpansion();
     QSet<QString> libraries = expansion.expandedLibraryPaths();
     libraries.insert(library->url());
     expansion.setExpandedLibraryPaths(libraries);
-    const FolderPath found = findFolderPath(sample, library->rootItems());
     QSet<QString> folders = expansion.expandedFolders();
     for (const QString& id : found.ids)
         folders.insert(id);
     expansion.setExpandedFolders(folders);
-    window_.sidebarFolderSelection().select(library, found.folder);
+    // Within the same library nothing has resolved it yet.
+    if (folderChanged)
+        folderSelection.resolve();
     window_.selection().setSelectedFolderItem(nullptr);
     if (found.folder)
         expansion.setScrollToFolderID(found.folder->id());

@@ -9,13 +9,19 @@ SidebarFolderSelection::SidebarFolderSelection(LibraryManager& libraryManager, Q
 
 void SidebarFolderSelection::select(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
 {
+    if (remember(library, folder))
+        resolve();
+}
+
+bool SidebarFolderSelection::remember(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)
+{
     std::optional<FolderReference> reference;
     if (library && folder)
         reference = FolderReference{library->id(), folder->id()};
     if (reference == reference_)
-        return;
+        return false;
     reference_ = reference;
-    resolve();
+    return true;
 }
 
 void SidebarFolderSelection::resolve()

@@ -33,6 +33,10 @@ public:
     const FileSystemItemPtr& folder() const { return folder_; }
     // No library or no folder: none.
     void select(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
+    // The same reference, found at the next resolve: a jump names the folder before it selects
+    // its library, so the library's previous folder is not shown (nor inspected) on the way.
+    // Returns whether the reference changed.
+    bool remember(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
     // Finds the node the reference stands for and listens to the lists it hangs from. The
     // window calls it when another library is selected.
     void resolve();
