@@ -28,6 +28,7 @@
 #include "library/services/WaveformPrecacher.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/BackgroundPool.h"
+#include "platform/UserDefaults.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/LibraryInspectorState.h"
@@ -225,6 +226,13 @@ void switching(int count, int switchCount, const QString& work)
         onMetadataStore([metadata, path] { MetadataStore::shared().updateMetadata(metadata, path); });
     });
     model.selection().setInspectedSample(nullptr);
+    // The store's background writes of those records would otherwise land in the next
+    // measurement, which counts the whole process's CPU time.
+    UserDefaults::standard().sync();
+    for (QThreadPool* pool : BackgroundPool::all())
+        pool->waitForDone();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }
 
 // A scan's analysis landing one sample per turn of the event loop; CPU seconds.
