@@ -26,14 +26,6 @@ QStringList foldersBelow(const QString& root)
     return folders;
 }
 
-SamplePtr firstAt(const SampleLibraryPtr& library, const QString& path)
-{
-    for (const SamplePtr& sample : library->samples())
-        if (sample->url() == path)
-            return sample;
-    return nullptr;
-}
-
 } // namespace
 
 // The library's index by path must answer as a walk of its samples does after every change the
@@ -65,7 +57,7 @@ TEST(PathIndex, AnswersAsAWalkOfTheSamplesAfterEachOfARunOfRandomFileOperations)
             }
         EXPECT_EQ(library->pathIndex().samplesWithPaths(asked), expected) << step;
         for (const QString& path : asked)
-            EXPECT_EQ(library->pathIndex().sampleAt(path), firstAt(library, path)) << step << " " << path.toStdString();
+            EXPECT_EQ(library->pathIndex().sampleAt(path), sampleAt(library, path)) << step << " " << path.toStdString();
     };
     check("the first listing");
 
