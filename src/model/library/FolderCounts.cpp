@@ -1,6 +1,24 @@
 #include "model/library/FolderCounts.h"
 
+#include <algorithm>
+
 namespace {
+
+// How many samples or nodes ahead of its count each is asked for.
+constexpr qsizetype fetchAhead = 8;
+
+void fetchNodeAhead(const FileSystemItemPtr& node)
+{
+    if (node)
+        __builtin_prefetch(&node->sample());
+}
+
+void fetchSampleAhead(const FileSystemItemPtr& node)
+{
+    if (node)
+        if (const SamplePtr& sample = node->sample())
+            sample->fetchStatusAhead();
+}
 
 StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
 {
@@ -16,6 +34,8 @@ const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
         StatusCounts counts;
         rowKinds_.resize(size_t(samples.size()));
         for (qsizetype row = 0; row < samples.size(); ++row) {
+            if (row + fetchAhead < samples.size())
+                samples[row + fetchAhead]->fetchStatusAhead();
             const Kind kind = StatusCounts::kindOf(*samples[row]);
             counts.add(kind, 1);
             rowKinds_[size_t(row)] = kind;
@@ -80,7 +100,18 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
     // this one: no list of its own for each folder.
     const size_t start = pending_.size();
     if (const std::optional<QList<FileSystemItemPtr>>& children = folder.children()) {
-        for (qsizetype i = 0; i < children->size(); ++i) {
+        const qsizetype count = children->size();
+        // Nodes and samples lie scattered over the heap: each child's node, then its sample, is
+        // asked for some turns ahead, so that their reads wait on memory together.
+        for (qsizetype i = 0; i < std::min(count, 2 * fetchAhead); ++i)
+            fetchNodeAhead((*children)[i]);
+        for (qsizetype i = 0; i < std::min(count, fetchAhead); ++i)
+            fetchSampleAhead((*children)[i]);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i + 2 * fetchAhead < count)
+                fetchNodeAhead((*children)[i + 2 * fetchAhead]);
+            if (i + fetchAhead < count)
+                fetchSampleAhead((*children)[i + fetchAhead]);
             const FileSystemItemPtr& child = (*children)[i];
             if (!child)
                 continue;
