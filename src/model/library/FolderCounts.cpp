@@ -4,8 +4,11 @@
 
 namespace {
 
-// How many samples or nodes ahead of its count each is asked for.
+// How many children ahead of its count each child's node, then its sample or a folder's list
+// holder, then a folder's list is asked for; and samples ahead in a library's list, which walks
+// faster.
 constexpr qsizetype fetchAhead = 8;
+constexpr qsizetype listAhead = 24;
 
 void fetchNodeAhead(const FileSystemItemPtr& node)
 {
@@ -13,11 +16,21 @@ void fetchNodeAhead(const FileSystemItemPtr& node)
         __builtin_prefetch(&node->sample());
 }
 
-void fetchSampleAhead(const FileSystemItemPtr& node)
+void fetchContentAhead(const FileSystemItemPtr& node)
 {
-    if (node)
-        if (const SamplePtr& sample = node->sample())
-            sample->fetchStatusAhead();
+    if (!node)
+        return;
+    if (const SamplePtr& sample = node->sample())
+        sample->fetchStatusAhead();
+    else if (node->isFolder())
+        __builtin_prefetch(&node->children());
+}
+
+void fetchListAhead(const FileSystemItemPtr& node)
+{
+    if (node && !node->sample() && node->isFolder())
+        if (const std::optional<QList<FileSystemItemPtr>>& children = node->children())
+            __builtin_prefetch(children->constData());
 }
 
 StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
@@ -34,8 +47,8 @@ const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
         StatusCounts counts;
         rowKinds_.resize(size_t(samples.size()));
         for (qsizetype row = 0; row < samples.size(); ++row) {
-            if (row + fetchAhead < samples.size())
-                samples[row + fetchAhead]->fetchStatusAhead();
+            if (row + listAhead < samples.size())
+                samples[row + listAhead]->fetchStatusAhead();
             const Kind kind = StatusCounts::kindOf(*samples[row]);
             counts.add(kind, 1);
             rowKinds_[size_t(row)] = kind;
@@ -54,6 +67,8 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
         // nothing kept can be trusted, nor any node remembered still exist.
         forgetFolders();
     }
+    if (records_.empty())
+        records_.reserve(size_t(expectedSamples_));
     qint32 at = newEntry(folder, -1);
     if (restart_) {
         // Met below: the count starts again with nothing kept, so meets it no more.
@@ -106,12 +121,16 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
         for (qsizetype i = 0; i < std::min(count, 2 * fetchAhead); ++i)
             fetchNodeAhead((*children)[i]);
         for (qsizetype i = 0; i < std::min(count, fetchAhead); ++i)
-            fetchSampleAhead((*children)[i]);
+            fetchContentAhead((*children)[i]);
+        for (qsizetype i = 0; i < std::min(count, fetchAhead / 2); ++i)
+            fetchListAhead((*children)[i]);
         for (qsizetype i = 0; i < count; ++i) {
             if (i + 2 * fetchAhead < count)
                 fetchNodeAhead((*children)[i + 2 * fetchAhead]);
             if (i + fetchAhead < count)
-                fetchSampleAhead((*children)[i + fetchAhead]);
+                fetchContentAhead((*children)[i + fetchAhead]);
+            if (i + fetchAhead / 2 < count)
+                fetchListAhead((*children)[i + fetchAhead / 2]);
             const FileSystemItemPtr& child = (*children)[i];
             if (!child)
                 continue;
