@@ -5,8 +5,8 @@
 namespace {
 
 // How many children ahead of its count each child's node, then its sample or a folder's list
-// holder, then a folder's list is asked for; and samples ahead in a library's list, which walks
-// faster.
+// holder, then a folder's list is asked for (and, one ahead, a folder's first nodes); and
+// samples ahead in a library's list, which walks faster.
 constexpr qsizetype fetchAhead = 8;
 constexpr qsizetype listAhead = 24;
 
@@ -31,6 +31,16 @@ void fetchListAhead(const FileSystemItemPtr& node)
     if (node && !node->sample() && node->isFolder())
         if (const std::optional<QList<FileSystemItemPtr>>& children = node->children())
             __builtin_prefetch(children->constData());
+}
+
+// Just before a subfolder is counted: the nodes it starts with, which its own count would
+// otherwise wait on before it can ask ahead.
+void fetchFirstNodesAhead(const FileSystemItemPtr& node)
+{
+    if (node && !node->sample() && node->isFolder())
+        if (const std::optional<QList<FileSystemItemPtr>>& children = node->children())
+            for (qsizetype k = 0; k < std::min(children->size(), fetchAhead); ++k)
+                fetchNodeAhead((*children)[k]);
 }
 
 StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
@@ -131,6 +141,8 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
                 fetchContentAhead((*children)[i + fetchAhead]);
             if (i + fetchAhead / 2 < count)
                 fetchListAhead((*children)[i + fetchAhead / 2]);
+            if (i + 1 < count)
+                fetchFirstNodesAhead((*children)[i + 1]);
             const FileSystemItemPtr& child = (*children)[i];
             if (!child)
                 continue;
