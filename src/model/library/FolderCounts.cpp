@@ -1,6 +1,47 @@
 #include "model/library/FolderCounts.h"
 
+#include <algorithm>
+
 namespace {
+
+// How many children ahead of its count each child's node, then its sample or a folder's list
+// holder, then a folder's list is asked for (and, one ahead, a folder's first nodes); and
+// samples ahead in a library's list, which walks faster.
+constexpr qsizetype fetchAhead = 8;
+constexpr qsizetype listAhead = 24;
+
+void fetchNodeAhead(const FileSystemItemPtr& node)
+{
+    if (node)
+        __builtin_prefetch(&node->sample());
+}
+
+void fetchContentAhead(const FileSystemItemPtr& node)
+{
+    if (!node)
+        return;
+    if (const SamplePtr& sample = node->sample())
+        sample->fetchStatusAhead();
+    else if (node->isFolder())
+        __builtin_prefetch(&node->children());
+}
+
+void fetchListAhead(const FileSystemItemPtr& node)
+{
+    if (node && !node->sample() && node->isFolder())
+        if (const std::optional<QList<FileSystemItemPtr>>& children = node->children())
+            __builtin_prefetch(children->constData());
+}
+
+// Just before a subfolder is counted: the nodes it starts with, which its own count would
+// otherwise wait on before it can ask ahead.
+void fetchFirstNodesAhead(const FileSystemItemPtr& node)
+{
+    if (node && !node->sample() && node->isFolder())
+        if (const std::optional<QList<FileSystemItemPtr>>& children = node->children())
+            for (qsizetype k = 0; k < std::min(children->size(), fetchAhead); ++k)
+                fetchNodeAhead((*children)[k]);
+}
 
 StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
 {
@@ -16,6 +57,8 @@ const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
         StatusCounts counts;
         rowKinds_.resize(size_t(samples.size()));
         for (qsizetype row = 0; row < samples.size(); ++row) {
+            if (row + listAhead < samples.size())
+                samples[row + listAhead]->fetchStatusAhead();
             const Kind kind = StatusCounts::kindOf(*samples[row]);
             counts.add(kind, 1);
             rowKinds_[size_t(row)] = kind;
@@ -34,6 +77,8 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
         // nothing kept can be trusted, nor any node remembered still exist.
         forgetFolders();
     }
+    if (records_.empty())
+        records_.reserve(size_t(expectedSamples_));
     qint32 at = newEntry(folder, -1);
     if (restart_) {
         // Met below: the count starts again with nothing kept, so meets it no more.
@@ -80,7 +125,24 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
     // this one: no list of its own for each folder.
     const size_t start = pending_.size();
     if (const std::optional<QList<FileSystemItemPtr>>& children = folder.children()) {
-        for (qsizetype i = 0; i < children->size(); ++i) {
+        const qsizetype count = children->size();
+        // Nodes and samples lie scattered over the heap: each child's node, then its sample, is
+        // asked for some turns ahead, so that their reads wait on memory together.
+        for (qsizetype i = 0; i < std::min(count, 2 * fetchAhead); ++i)
+            fetchNodeAhead((*children)[i]);
+        for (qsizetype i = 0; i < std::min(count, fetchAhead); ++i)
+            fetchContentAhead((*children)[i]);
+        for (qsizetype i = 0; i < std::min(count, fetchAhead / 2); ++i)
+            fetchListAhead((*children)[i]);
+        for (qsizetype i = 0; i < count; ++i) {
+            if (i + 2 * fetchAhead < count)
+                fetchNodeAhead((*children)[i + 2 * fetchAhead]);
+            if (i + fetchAhead < count)
+                fetchContentAhead((*children)[i + fetchAhead]);
+            if (i + fetchAhead / 2 < count)
+                fetchListAhead((*children)[i + fetchAhead / 2]);
+            if (i + 1 < count)
+                fetchFirstNodesAhead((*children)[i + 1]);
             const FileSystemItemPtr& child = (*children)[i];
             if (!child)
                 continue;

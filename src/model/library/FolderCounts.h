@@ -67,6 +67,10 @@ public:
     // A folder of the tree was given children, new or the same again.
     void childrenChanged(const FileSystemItem& folder);
 
+    // About how many samples its tree holds: a first count makes room for their records at once
+    // instead of growing into it.
+    void expectSamples(qsizetype count) { expectedSamples_ = count; }
+
     void forgetSamples();
     void forgetFolders();
     void forget()
@@ -135,6 +139,7 @@ private:
     // a count: most counts are read, never changed.
     QHash<const Sample*, qint32> lastRecord_;
     bool recordsLinked_ = false;
+    qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;
     quint32 lastStamp_ = 0;
     qsizetype garbage_ = 0; // records, places and entries no longer counted

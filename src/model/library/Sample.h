@@ -94,6 +94,12 @@ public:
 
     // Kept with the validation: filters read it for every sample of a library.
     SampleStatus status() const { return status_; }
+    // Asks memory for what a status count reads (ignored, analysed, status), ahead of reading it.
+    void fetchStatusAhead() const
+    {
+        __builtin_prefetch(&isAnalyzed_);
+        __builtin_prefetch(&status_);
+    }
     // Name of the symbol image that shows status().
     QString statusIcon() const;
     // "5.25", "1:15.50"; "--:--" before the duration is known.

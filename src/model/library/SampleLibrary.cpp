@@ -96,6 +96,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     if (sameSamples(samples_, samples))
         return;
     samples_ = samples;
+    counts_.expectSamples(samples_.size());
     ++samplesRevision_;
     rowOfSample_.clear();
     rowsIndexed_ = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include <functional>
 
 namespace {
@@ -139,5 +141,79 @@ TEST(SidebarFoldersTest, AFolderChangedUnheardMidWalkIsCountedAfreshAndTheWalkGo
             EXPECT_EQ(result[i].stats, folderStats(result[i].folder)) << ids[i].toStdString();
             EXPECT_EQ(result[i].hasSubfolders, i <= 1) << ids[i].toStdString();
         }
+    }
+}
+
+// The counts ask for children, samples and subfolders' lists some children ahead of counting
+// them: folders narrower and wider than that, with gaps, folders without children and empty
+// ones at every place, and a list longer than its look-ahead, are counted as a walk counts them.
+TEST(SidebarFoldersTest, WideAndOddFoldersAndALongListAreCountedAsAWalkCountsThem)
+{
+    QRandomGenerator random(51);
+    const std::vector<std::function<void(Sample&)>> states{
+        {}, analysed({}), analysed({ValidationIssue::wrongChannelCount(2, 1)}),
+        analysed({ValidationIssue::unreadable("bad")}), [](Sample& s) { s.setIsIgnored(true); }};
+    QList<SamplePtr> samples;
+    int made = 0;
+    std::function<FileSystemItemPtr(const QString&, int)> make = [&](const QString& path, int depth) {
+        QList<FileSystemItemPtr> children;
+        for (const int width : {0, 1, 7, 8, 9, 17, 40}) {
+            if (depth > 0 && random.bounded(3) != 0)
+                continue;
+            const QString group = path + QStringLiteral("/w%1").arg(width);
+            QList<FileSystemItemPtr> items;
+            for (int i = 0; i < width; ++i) {
+                const QString itemPath = group + QStringLiteral("/%1").arg(i);
+                switch (random.bounded(8)) {
+                case 0:
+                    items.append(nullptr);
+                    break;
+                case 1:
+                    items.append(FileSystemItem::create(itemPath, true)); // children unknown
+                    break;
+                case 2:
+                    items.append(depth < 2 ? make(itemPath, depth + 1) : folder(itemPath));
+                    break;
+                default: {
+                    FileSystemItemPtr item = file(itemPath + ".wav", states[random.bounded(quint32(states.size()))]);
+                    samples.append(item->sample());
+                    items.append(item);
+                }
+                }
+            }
+            children.append(folder(group, items));
+        }
+        ++made;
+        return folder(path, children);
+    };
+    const QList<FileSystemItemPtr> root{make("/R", 0), folder("/E"), make("/S", 1)};
+    ASSERT_GT(samples.size(), 40);
+    ASSERT_GT(made, 5);
+
+    const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
+    library->setSamples(samples);
+    library->setRootItems(root);
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(samples));
+    QSet<QString> everything;
+    std::function<void(const FileSystemItemPtr&)> open = [&](const FileSystemItemPtr& item) {
+        if (!item || !item->isFolder())
+            return;
+        everything.insert(item->id());
+        if (item->children())
+            for (const FileSystemItemPtr& child : *item->children())
+                open(child);
+    };
+    for (const FileSystemItemPtr& item : root)
+        open(item);
+    QList<FlattenedFolder> result;
+    flattenFolders(root, 0, everything, library->counts(), result);
+    ASSERT_EQ(result.size(), everything.size());
+    for (const FlattenedFolder& entry : result) {
+        EXPECT_EQ(entry.stats, folderStats(entry.folder)) << entry.folder->id().toStdString();
+        bool hasSubfolders = false;
+        if (entry.folder->children())
+            for (const FileSystemItemPtr& child : *entry.folder->children())
+                hasSubfolders = hasSubfolders || (child && child->isFolder());
+        EXPECT_EQ(entry.hasSubfolders, hasSubfolders) << entry.folder->id().toStdString();
     }
 }
