@@ -305,10 +305,6 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(const QList<SampleInfo>&
 AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleInfo> infos,
                                                         const CollectionSpec& spec, int firstIndex)
 {
-    QStringList paths;
-    paths.reserve(qsizetype(infos.size()));
-    for (const SampleInfo& info : infos)
-        paths.append(info.path);
     // Files the caller had no date for are looked at here, before the cache is held.
     std::vector<std::optional<FileState>> looked;
     for (size_t i = 0; i < infos.size(); ++i) {
@@ -323,7 +319,10 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
     batch.updates.reserve(qsizetype(infos.size()));
     batch.pitchNotes.reserve(qsizetype(infos.size()));
     // Built from each entry in place: an entry is read once, never copied whole.
-    cache_->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
+    // The paths are read where they are: copying a large library's paths into a list touches
+    // every one of them once more, and by then they are far out of the core's cache.
+    const auto pathAt = [&infos](qsizetype i) -> const QString& { return infos[size_t(i)].path; };
+    cache_->visitCachedAnalyses(qsizetype(infos.size()), pathAt, [&](qsizetype i, const CachedAnalysis& entry) {
         const SampleInfo& info = infos[size_t(i)];
         const std::optional<FileState>& file = info.file ? info.file : looked[size_t(i)];
         // A file changed since its measurement is measured again, pitch included.
@@ -383,13 +382,13 @@ void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
     sample.setIsAnalyzed(true);
 }
 
-void AudioAnalyzer::publish(Sample& sample, const CachedUpdate& update)
+void AudioAnalyzer::publish(Sample& sample, CachedUpdate&& update)
 {
     sample.setSampleRate(update.sampleRate);
     sample.setChannelCount(update.channelCount);
     sample.setDuration(update.duration);
     sample.setBitDepth(update.bitDepth);
-    sample.setValidation(SampleValidation(update.issues));
+    sample.setValidation(SampleValidation(std::move(update.issues)));
     sample.setCuePoints(update.cuePoints);
     sample.setStartAmplitude(update.startAmplitude);
     sample.setEndAmplitude(update.endAmplitude);
@@ -496,8 +495,9 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     }
     QList<std::pair<QString, QString>> pitchNotes;
     pitchNotes.reserve(noteCount);
-    for (const CachedBatch& part : std::as_const(parts))
-        pitchNotes.append(part.pitchNotes);
+    // Moved, not copied: a copy would touch both texts of every note once more.
+    for (CachedBatch& part : parts)
+        pitchNotes.append(std::move(part.pitchNotes));
 
     // The pitch index takes its notes on another thread while the samples are published.
     QFuture<void> indexing;
@@ -516,9 +516,10 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     {
         // One announcement for the library's results, not one for each field of each sample.
         const SampleChanges::Batch batch;
-        for (const CachedBatch& part : std::as_const(parts))
-            for (const CachedUpdate& update : part.updates)
-                publish(*samples.at(update.sampleIndex), update);
+        // Moved into the samples: letting go of the lists afterwards would touch each once more.
+        for (CachedBatch& part : parts)
+            for (CachedUpdate& update : part.updates)
+                publish(*samples.at(update.sampleIndex), std::move(update));
     }
     co_await indexing;
 }

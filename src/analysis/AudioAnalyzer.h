@@ -112,7 +112,9 @@ public:
 
     // Main thread only.
     static void publish(Sample& sample, const Outcome& outcome);
-    static void publish(Sample& sample, const CachedUpdate& update);
+    static void publish(Sample& sample, const CachedUpdate& update) { publish(sample, CachedUpdate(update)); }
+    // Takes the update's lists rather than sharing them.
+    static void publish(Sample& sample, CachedUpdate&& update);
 
     // Main thread: returns after the Sample has been updated.
     QCoro::Task<> analyze(SamplePtr sample, CollectionType collectionType);

@@ -45,7 +45,7 @@ void TextPlaces::prefetch(quint32 hash) const
         __builtin_prefetch(slots_.constData() + (qsizetype(hash) & (slots_.size() - 1)));
 }
 
-std::pair<quint32, bool> TextPlaces::insert(const QString& text, quint32 hash)
+std::pair<quint32, bool> TextPlaces::insert(QString&& text, quint32 hash)
 {
     Q_ASSERT(hash == hashOf(text));
     // At most half full: probes stay short without the keys' text.
@@ -57,11 +57,11 @@ std::pair<quint32, bool> TextPlaces::insert(const QString& text, quint32 hash)
     quint32 place = 0;
     if (!freePlaces_.isEmpty()) {
         place = freePlaces_.takeLast();
-        texts_[place] = text;
+        texts_[place] = std::move(text);
         used_[place] = true;
     } else {
         place = quint32(texts_.size());
-        texts_.append(text);
+        texts_.append(std::move(text));
         used_.push_back(true);
     }
     slots_[i] = Slot{hash, place};

@@ -38,7 +38,9 @@ public:
     void prefetch(quint32 hash) const;
     // The text's place, and whether it was added (at a freed place, or the next new one).
     std::pair<quint32, bool> insert(const QString& text) { return insert(text, hashOf(text)); }
-    std::pair<quint32, bool> insert(const QString& text, quint32 hash);
+    std::pair<quint32, bool> insert(const QString& text, quint32 hash) { return insert(QString(text), hash); }
+    // Takes the text only when it is added.
+    std::pair<quint32, bool> insert(QString&& text, quint32 hash);
     // The place the text had; it is free after this.
     std::optional<quint32> remove(const QString& text);
     // Replaces the text at a used place by an equal one: to share the caller's copy.

@@ -39,12 +39,15 @@ struct DirectoryEntry {
     QString path;
     // Samples only, from the listing's own stat call; absent when unknown.
     std::optional<FileState> state;
+    // Samples only: the known extension the name ends in (as Sample::fileExtensionOf gives it),
+    // taken while the name is at hand rather than read again from the path later.
+    QString extension;
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
 // The known extensions are lower-case ASCII: compared in place, since lower-casing a copy of
-// every file's extension cost more than the test.
-bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
+// every file's extension cost more than the test. The known extension matched, or null.
+const QString* audioExtensionOf(QStringView extension, const QStringList& audioExtensions)
 {
     for (const QString& known : audioExtensions) {
         if (known.size() != extension.size())
@@ -58,9 +61,9 @@ bool isAudioExtension(QStringView extension, const QStringList& audioExtensions)
                 break;
         }
         if (i == known.size())
-            return true;
+            return &known;
     }
-    return false;
+    return nullptr;
 }
 
 // The path is kept by its sample as long as the library is open: prefix + name would append
@@ -99,9 +102,10 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
             item.entry.kind = DirectoryEntry::Kind::folder;
         } else if (isBankFolder && item.name.compare(QLatin1String("info.txt"), Qt::CaseInsensitive) == 0) {
             item.entry.kind = DirectoryEntry::Kind::bankInfo;
-        } else if (isAudioExtension(PathNames::extension(item.name), audioExtensions)) {
+        } else if (const QString* known = audioExtensionOf(PathNames::extension(item.name), audioExtensions)) {
             item.entry.kind = DirectoryEntry::Kind::sample;
             item.entry.state = entry.fileState();
+            item.entry.extension = *known;
         } else {
             return true;
         }
@@ -165,7 +169,7 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
         if (entry.kind == DirectoryEntry::Kind::folder)
             appendSampleInfos(listings, entry.path, libraryURL, infos);
         else if (entry.kind == DirectoryEntry::Kind::sample)
-            infos.append({entry.path, Sample::fileExtensionOf(entry.path), libraryURL, entry.state});
+            infos.append({entry.path, entry.extension, libraryURL, entry.state});
     }
 }
 

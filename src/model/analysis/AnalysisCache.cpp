@@ -16,7 +16,7 @@ namespace {
 // Decoded from a mapping of the file rather than a copy: on a large library the copy cost more
 // than the decoding (tens of megabytes, each page of fresh memory faulted in). The file is
 // replaced whole when saved, never rewritten in place, so the mapped text stays as it was.
-std::optional<AnalysisEntries> decodeIndexFile(const QString& path)
+std::optional<AnalysisEntryParts> decodeIndexFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -24,9 +24,9 @@ std::optional<AnalysisEntries> decodeIndexFile(const QString& path)
     const qint64 size = file.size();
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     if (!mapped)
-        return decodeAnalysisIndexInOrder(file.readAll());
-    std::optional<AnalysisEntries> decoded =
-        decodeAnalysisIndexInOrder(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        return decodeAnalysisIndexInParts(file.readAll());
+    std::optional<AnalysisEntryParts> decoded =
+        decodeAnalysisIndexInParts(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
     file.unmap(mapped);
     return decoded;
 }
@@ -69,7 +69,7 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) c
     return entry(*place);
 }
 
-void AnalysisCache::Entries::put(const QString& key, quint32 hash, const CachedAnalysis& entry)
+void AnalysisCache::Entries::put(QString&& key, quint32 hash, CachedAnalysis&& entry)
 {
     StoredAnalysis stored;
     stored.modificationDate = entry.modificationDate;
@@ -90,19 +90,20 @@ void AnalysisCache::Entries::put(const QString& key, quint32 hash, const CachedA
         stored.hasPitchAnalysis = true;
     }
     // One lookup of the key, which a load does for every entry: a new key's place is made by it.
-    const quint32 place = places.insert(key, hash).first;
+    const quint32 place = places.insert(std::move(key), hash).first;
+    const QString& placed = places.textAt(place);
     if (place == quint32(records.size()))
         records.append(stored);
     else
         records[place] = stored;
     if (!entry.cuePoints.isEmpty())
-        cuePoints.insert(place, entry.cuePoints);
+        cuePoints.insert(place, std::move(entry.cuePoints));
     else if (!cuePoints.isEmpty())
         cuePoints.remove(place);
-    if (entry.filePath != key)
-        otherFilePaths.insert(key, entry.filePath);
+    if (entry.filePath != placed)
+        otherFilePaths.insert(placed, std::move(entry.filePath));
     else if (!otherFilePaths.isEmpty())
-        otherFilePaths.remove(key);
+        otherFilePaths.remove(placed);
 }
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
@@ -207,30 +208,38 @@ void AnalysisCache::loadIndex(quint64 generation)
 {
     // The file first: it does not wait for the settings, which may still be loading at a start.
     // Entries still in the settings are taken, and then replaced by the file's, as always.
-    std::optional<AnalysisEntries> decoded;
+    std::optional<AnalysisEntryParts> decoded;
     if (!readIndex_)
         decoded = decodeIndexFile(indexFile_);
     else if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
-        decoded = decodeAnalysisIndexInOrder(*bytes);
+        decoded = decodeAnalysisIndexInParts(*bytes);
     migrateFromUserDefaults(generation);
     if (!decoded)
         return;
     // In the index's order (the paths' order): a library's lookups then read the records
     // nearly one after another.
+    qsizetype total = 0;
+    for (const AnalysisEntries& part : *decoded)
+        total += qsizetype(part.size());
     Entries loaded;
-    loaded.places.reserve(qsizetype(decoded->size()));
-    loaded.records.reserve(qsizetype(decoded->size()));
+    loaded.places.reserve(total);
+    loaded.records.reserve(total);
     // The places' table is beyond a core's cache for a large index: each key's slot is read a
-    // few keys ahead of its insertion rather than waited for.
+    // few keys ahead of its insertion rather than waited for. Each part is let go of once
+    // added, while its memory is still at hand.
     std::vector<quint32> hashes;
-    hashes.reserve(decoded->size());
-    for (const auto& [key, entry] : std::as_const(*decoded))
-        hashes.push_back(TextPlaces::hashOf(key));
     constexpr size_t kAhead = 16;
-    for (size_t i = 0; i < decoded->size(); ++i) {
-        if (i + kAhead < decoded->size())
-            loaded.places.prefetch(hashes[i + kAhead]);
-        loaded.put((*decoded)[i].first, hashes[i], (*decoded)[i].second);
+    for (AnalysisEntries& part : *decoded) {
+        hashes.clear();
+        hashes.reserve(part.size());
+        for (const auto& [key, entry] : std::as_const(part))
+            hashes.push_back(TextPlaces::hashOf(key));
+        for (size_t i = 0; i < part.size(); ++i) {
+            if (i + kAhead < part.size())
+                loaded.places.prefetch(hashes[i + kAhead]);
+            loaded.put(std::move(part[i].first), hashes[i], std::move(part[i].second));
+        }
+        part = {};
     }
     decoded.reset();
     std::lock_guard lock(mutex_);
@@ -295,6 +304,12 @@ AnalysisMap AnalysisCache::cachedAnalyses(const QStringList& paths)
 void AnalysisCache::visitCachedAnalyses(
     const QStringList& paths, const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit)
 {
+    visitCachedAnalyses(paths.size(), [&paths](qsizetype i) -> const QString& { return paths.at(i); }, visit);
+}
+
+void AnalysisCache::visitCachedAnalyses(qsizetype count, const std::function<const QString&(qsizetype index)>& pathAt,
+                                        const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit)
+{
     ensureLoaded();
     // Entries loaded from the index hold their own copy of each path; the caller's paths are
     // the library's, which stay. An entry found takes the caller's text (equal) to save that
@@ -311,8 +326,8 @@ void AnalysisCache::visitCachedAnalyses(
         seen = changes_;
         // The records are in the index's order, the paths' order, as a library's walk nearly is.
         quint32 next = 0;
-        for (qsizetype i = 0; i < paths.size(); ++i) {
-            const QString& path = paths.at(i);
+        for (qsizetype i = 0; i < count; ++i) {
+            const QString& path = pathAt(i);
             const std::optional<quint32> place = memoryCache_.places.find(path, next);
             if (!place)
                 continue;
@@ -329,7 +344,7 @@ void AnalysisCache::visitCachedAnalyses(
     if (changes_ != seen || !memoryCache_.isDetached())
         return;
     for (const Unshared& found : unshared)
-        memoryCache_.places.shareText(found.place, paths.at(found.index));
+        memoryCache_.places.shareText(found.place, pathAt(found.index));
 }
 
 void AnalysisCache::store(const CachedAnalysis& entry)

@@ -56,6 +56,10 @@ public:
     // side; visit must not call back into the cache, and the entry lives only during the call.
     void visitCachedAnalyses(const QStringList& paths,
                              const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit);
+    // The same for count paths given by pathAt(index), which must stay valid during the call: a
+    // caller that holds its paths in records of its own need not copy them into a list first.
+    void visitCachedAnalyses(qsizetype count, const std::function<const QString&(qsizetype index)>& pathAt,
+                             const std::function<void(qsizetype index, const CachedAnalysis& entry)>& visit);
     void store(const CachedAnalysis& entry);
     // Forgets the entry of a file that was rewritten; false when there was none.
     bool remove(const QString& path);
@@ -103,7 +107,13 @@ private:
         CachedAnalysis entry(quint32 place) const;
         std::optional<CachedAnalysis> find(const QString& key) const;
         void put(const QString& key, const CachedAnalysis& entry) { put(key, TextPlaces::hashOf(key), entry); }
-        void put(const QString& key, quint32 hash, const CachedAnalysis& entry);
+        void put(const QString& key, quint32 hash, const CachedAnalysis& entry)
+        {
+            put(QString(key), hash, CachedAnalysis(entry));
+        }
+        // Takes the key's and the entry's texts and lists rather than sharing them: a load
+        // would touch every one of them again to let its own copy go.
+        void put(QString&& key, quint32 hash, CachedAnalysis&& entry);
         std::optional<CachedAnalysis> take(const QString& key);
         // Whether no copy made for a save shares the data.
         bool isDetached() const;

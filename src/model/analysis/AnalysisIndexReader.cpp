@@ -706,8 +706,10 @@ bool AnalysisIndexReader::everyFailureReplaced() const
     if (failed_.empty())
         return true;
     QHash<QString, std::size_t> lastRead;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        lastRead.insert(entries_[i].first, i);
+    std::size_t i = 0;
+    for (const AnalysisEntries& part : parts_)
+        for (const auto& [key, entry] : part)
+            lastRead.insert(key, i++);
     return std::all_of(failed_.begin(), failed_.end(), [&](const std::pair<QString, std::size_t>& failed) {
         const auto last = lastRead.constFind(failed.first);
         return last != lastRead.cend() && *last >= failed.second;
@@ -815,17 +817,13 @@ bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
     partsRead_ = int(count);
 
     // In the order of the text, so that a later entry of a key replaces an earlier one as in a
-    // single pass.
-    entries_ = std::move(readers[0].entries_);
-    failed_ = std::move(readers[0].failed_);
-    std::size_t total = 0;
-    for (const AnalysisIndexReader& reader : readers)
-        total += reader.entries_.size();
-    entries_.reserve(total);
-    for (std::size_t i = 1; i < count; ++i) {
-        for (auto& [key, before] : readers[i].failed_)
-            failed_.emplace_back(std::move(key), before + entries_.size());
-        std::move(readers[i].entries_.begin(), readers[i].entries_.end(), std::back_inserter(entries_));
+    // single pass. The parts stay as they were read: joined, every entry would be moved again.
+    std::size_t before = 0;
+    for (AnalysisIndexReader& reader : readers) {
+        for (auto& [key, readBefore] : reader.failed_)
+            failed_.emplace_back(std::move(key), readBefore + before);
+        before += reader.entries_.size();
+        parts_.push_back(std::move(reader.entries_));
     }
     return true;
 }
@@ -835,6 +833,7 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
     p_ = bytes.constData();
     end_ = p_ + bytes.size();
     entries_.clear();
+    parts_.clear();
     failed_.clear();
     partsRead_ = 1;
     skipWhitespace();
@@ -855,6 +854,7 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
         // A guess fell inside an entry, or the text is not what the program writes: one pass
         // decides.
         entries_.clear();
+        parts_.clear();
         failed_.clear();
         p_ = first;
     }
@@ -863,6 +863,8 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
     if (readMembers(end_) != Members::Closed)
         return false;
     skipWhitespace();
+    parts_.push_back(std::move(entries_));
+    entries_ = {};
     return p_ == end_;
 }
 
@@ -870,18 +872,39 @@ std::optional<AnalysisMap> AnalysisIndexReader::result()
 {
     if (!everyFailureReplaced())
         return std::nullopt;
+    std::size_t total = 0;
+    for (const AnalysisEntries& part : parts_)
+        total += part.size();
     AnalysisMap map;
-    map.reserve(qsizetype(entries_.size()));
+    map.reserve(qsizetype(total));
     // QHash::insert copies its value; an entry is moved in place, and a later one replaces it.
-    for (auto& [key, entry] : entries_)
-        map.emplace(key, std::move(entry));
-    entries_.clear();
+    for (AnalysisEntries& part : parts_)
+        for (auto& [key, entry] : part)
+            map.emplace(key, std::move(entry));
+    parts_.clear();
     return map;
 }
 
 std::optional<AnalysisEntries> AnalysisIndexReader::entriesInOrder()
 {
+    std::optional<AnalysisEntryParts> parts = entriesInParts();
+    if (!parts)
+        return std::nullopt;
+    if (parts->empty())
+        return AnalysisEntries();
+    AnalysisEntries entries = std::move(parts->front());
+    std::size_t total = 0;
+    for (const AnalysisEntries& part : *parts)
+        total += part.size();
+    entries.reserve(total);
+    for (std::size_t i = 1; i < parts->size(); ++i)
+        std::move((*parts)[i].begin(), (*parts)[i].end(), std::back_inserter(entries));
+    return entries;
+}
+
+std::optional<AnalysisEntryParts> AnalysisIndexReader::entriesInParts()
+{
     if (!everyFailureReplaced())
         return std::nullopt;
-    return std::move(entries_);
+    return std::move(parts_);
 }

@@ -27,6 +27,8 @@ public:
     // The same entries in the order of the text, duplicate keys included (each replacing the
     // one before it); absent as result() is.
     std::optional<AnalysisEntries> entriesInOrder();
+    // The same, as the parts were read, in order: joining them would move every entry once more.
+    std::optional<AnalysisEntryParts> entriesInParts();
     // How many parts the last read took: 1 when it read the text in one pass.
     int partsRead() const { return partsRead_; }
 
@@ -88,7 +90,10 @@ private:
     int partsRead_ = 1;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
+    // The entries of the part being read.
     AnalysisEntries entries_;
+    // After a successful read: all entries read, part by part in the order of the text.
+    AnalysisEntryParts parts_;
     // Keys whose entry could not be read, each with the number of entries read before it.
     std::vector<std::pair<QString, std::size_t>> failed_;
     // By their bytes as written, with no escapes.

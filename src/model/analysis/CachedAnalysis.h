@@ -71,3 +71,6 @@ std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
 // files are looked up.
 using AnalysisEntries = std::vector<std::pair<QString, CachedAnalysis>>;
 std::optional<AnalysisEntries> decodeAnalysisIndexInOrder(const QByteArray& bytes);
+// The same entries in consecutive lists, as a large index was read in parts.
+using AnalysisEntryParts = std::vector<AnalysisEntries>;
+std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes);

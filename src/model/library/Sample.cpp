@@ -173,9 +173,9 @@ void Sample::setFileSize(std::optional<qint64> fileSize)
         SampleChanges::shared().notify(this);
 }
 
-void Sample::setValidation(const std::optional<SampleValidation>& validation)
+void Sample::setValidation(std::optional<SampleValidation>&& validation)
 {
-    validation_ = validation;
+    validation_ = std::move(validation);
     status_ = sampleStatus(validation_);
     if (notifier_)
         emit notifier_->validationChanged();

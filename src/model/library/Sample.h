@@ -74,7 +74,11 @@ public:
     std::optional<qint64> fileSize() const { return fileSize_; }
     void setFileSize(std::optional<qint64> fileSize);
     const std::optional<SampleValidation>& validation() const { return validation_; }
-    void setValidation(const std::optional<SampleValidation>& validation);
+    void setValidation(const std::optional<SampleValidation>& validation)
+    {
+        setValidation(std::optional<SampleValidation>(validation));
+    }
+    void setValidation(std::optional<SampleValidation>&& validation);
     bool isAnalyzed() const { return isAnalyzed_; }
     void setIsAnalyzed(bool isAnalyzed);
     bool isIgnored() const { return isIgnored_; }

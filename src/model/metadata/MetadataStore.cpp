@@ -140,7 +140,8 @@ std::optional<MetadataStore::PitchNotes> readPlainStringMap(QByteArrayView text)
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i + kAhead < entries.size())
             map.paths.prefetch(hashes[i + kAhead]);
-        map.set(entries[i].first, hashes[i], entries[i].second);
+        // Moved: letting go of a copy would touch every path once more, out of cache by then.
+        map.set(std::move(entries[i].first), hashes[i], entries[i].second);
     }
     return map;
 }
@@ -189,9 +190,9 @@ const InternedText* MetadataStore::PitchNotes::note(const QString& path)
     return place ? &notes.at(*place) : nullptr;
 }
 
-void MetadataStore::PitchNotes::set(const QString& path, quint32 hash, const InternedText& note)
+void MetadataStore::PitchNotes::set(QString&& path, quint32 hash, const InternedText& note)
 {
-    const quint32 place = paths.insert(path, hash).first;
+    const quint32 place = paths.insert(std::move(path), hash).first;
     if (place == quint32(notes.size()))
         notes.append(note);
     else

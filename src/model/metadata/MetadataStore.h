@@ -87,7 +87,9 @@ public:
         std::optional<quint32> find(const QString& path);
         const InternedText* note(const QString& path);
         void set(const QString& path, const InternedText& note) { set(path, TextPlaces::hashOf(path), note); }
-        void set(const QString& path, quint32 hash, const InternedText& note);
+        void set(const QString& path, quint32 hash, const InternedText& note) { set(QString(path), hash, note); }
+        // Takes the path's text when it is added, rather than sharing it.
+        void set(QString&& path, quint32 hash, const InternedText& note);
         void remove(const QString& path);
         // Calls visit(path, note) for every entry.
         template <typename Visit>

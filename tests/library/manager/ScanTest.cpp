@@ -163,6 +163,54 @@ TEST(LibraryScan, SampleLibraryTakesCachedResultsAndLeavesTheRestToTheBackground
     EXPECT_EQ(sampleAt("e.wav")->sampleRate(), 8000.0);
 }
 
+// The cached results are judged by the extension the folder walk took from each name: the same
+// lower-case known extension the sample has, whatever the name's case.
+TEST(LibraryScan, CachedResultsJudgeEachFileByItsExtensionInAnyCase)
+{
+    TestSandbox sandbox;
+    const QString root = sandbox.path("Samples");
+    const QStringList names{"a.WAV", "b.Aif", "Deep/c.FLAC", "Deep/d.wav", "e.aiff"};
+    for (const QString& name : names)
+        writeAudio(root + "/" + name);
+    TestManager manager;
+    auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::blackbox);
+    library->setIsMasterLibrary(true);
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
+    QMap<QString, SampleValidation> measured;
+    for (const SamplePtr& sample : library->samples()) {
+        ASSERT_TRUE(sample->isAnalyzed() && sample->validation()) << sample->url().toStdString();
+        measured.insert(sample->url(), *sample->validation());
+    }
+    ASSERT_EQ(measured.size(), names.size());
+    const auto formatsOf = [](const SampleValidation& validation) {
+        QStringList formats;
+        for (const ValidationIssue& issue : validation.issues())
+            if (const auto* wrong = std::get_if<ValidationIssue::WrongFormat>(&issue.value()))
+                formats << *wrong->format;
+        return formats;
+    };
+    EXPECT_EQ(formatsOf(measured.value(root + "/b.Aif")), QStringList{"aif"});
+    EXPECT_EQ(formatsOf(measured.value(root + "/Deep/c.FLAC")), QStringList{"flac"});
+    EXPECT_EQ(formatsOf(measured.value(root + "/a.WAV")), QStringList{});
+
+    // Served from the cache: every sample judged as its measurement was.
+    QStringList analysedAtTheEnd;
+    QObject::connect(library.get(), &SampleLibrary::isScanningChanged, [&] {
+        if (!library->isScanning())
+            for (const SamplePtr& sample : library->samples())
+                if (sample->isAnalyzed())
+                    analysedAtTheEnd << sample->url();
+    });
+    QCoro::waitFor(manager.scanLibrary(library, false));
+    EXPECT_EQ(analysedAtTheEnd.size(), names.size());
+    for (const SamplePtr& sample : library->samples()) {
+        SCOPED_TRACE(sample->url().toStdString());
+        ASSERT_TRUE(sample->validation());
+        EXPECT_EQ(sample->validation()->issues(), measured.value(sample->url()).issues());
+    }
+}
+
 TEST(LibraryScan, FolderRescanReplacesOnlyThatFoldersSamples)
 {
     TestSandbox sandbox;

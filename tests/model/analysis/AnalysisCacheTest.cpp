@@ -1,4 +1,5 @@
 #include "model/analysis/AnalysisCache.h"
+#include "model/analysis/AnalysisIndexReader.h"
 
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -461,6 +463,51 @@ TEST_F(CacheFixture, LookupsSideBySideWithStoresFindEveryEntryAndTakeTheCallersP
         shared += entry.filePath.constData() == paths.at(i).constData() ? 1 : 0;
     });
     EXPECT_EQ(shared, count);
+}
+
+// An index large enough to be read in parts side by side is taken part after part, in the text's
+// order: every entry is served, and a key written again further on keeps its later entry.
+TEST_F(CacheFixture, AnIndexReadInPartsServesEveryEntryAndARepeatedKeyItsLaterEntry)
+{
+    if (QThread::idealThreadCount() < 2)
+        GTEST_SKIP() << "one core: the index is read in one pass";
+    const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    const QDateTime later = earlier.addSecs(3600);
+    AnalysisMap first;
+    for (int i = 0; i < 8000; ++i) {
+        const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i / 50).arg(i);
+        first.insert(path, entryFor(path, earlier));
+    }
+    AnalysisMap again;
+    for (int i : {0, 1, 3999, 7999}) {
+        const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i / 50).arg(i);
+        again.insert(path, entryFor(path, later));
+    }
+    // One object whose later members repeat some keys of its first ones.
+    const QByteArray head = encodeAnalysisIndex(first).trimmed();
+    const QByteArray tail = encodeAnalysisIndex(again).trimmed();
+    ASSERT_TRUE(head.endsWith('}') && tail.startsWith('{'));
+    const QByteArray index = head.chopped(1) + ',' + tail.mid(1);
+    AnalysisIndexReader reader;
+    ASSERT_TRUE(reader.read(index));
+    ASSERT_GT(reader.partsRead(), 1);
+
+    AnalysisMap expected = first;
+    for (auto it = again.cbegin(); it != again.cend(); ++it)
+        expected.insert(it.key(), it.value());
+    AnalysisCache::Options options;
+    options.readIndex = [&](const QString&) -> std::optional<QByteArray> { return index; };
+    auto cache = makeCache(options);
+    const QStringList paths = expected.keys();
+    qsizetype found = 0;
+    cache->visitCachedAnalyses(paths, [&](qsizetype i, const CachedAnalysis& entry) {
+        ++found;
+        expectSameEntry(entry, expected.value(paths.at(i)));
+    });
+    EXPECT_EQ(found, expected.size());
+    EXPECT_EQ(cache->cachedAnalyses({QStringLiteral("/Lib/79/3999.wav")}).value(QStringLiteral("/Lib/79/3999.wav"))
+                  .modificationDate,
+              later);
 }
 
 TEST_F(CacheFixture, ASaveAfterLookupsRemovalsAndMovesWritesTheIndexItRead)

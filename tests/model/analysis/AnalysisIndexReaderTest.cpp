@@ -124,6 +124,16 @@ void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
         const std::optional<AnalysisEntries> inOnePass = singleInOrder.entriesInOrder();
         EXPECT_EQ(inParts.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
         EXPECT_EQ(keysOf(inParts), keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
+        // Left in the parts as read, joined they are the same.
+        AnalysisIndexReader splitParts;
+        ASSERT_TRUE(splitParts.read(bytes, parts));
+        const std::optional<AnalysisEntryParts> asRead = splitParts.entriesInParts();
+        EXPECT_EQ(asRead.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
+        QStringList joined;
+        if (asRead)
+            for (const AnalysisEntries& part : *asRead)
+                joined += keysOf(part);
+        EXPECT_EQ(joined, keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
     }
 }
 
