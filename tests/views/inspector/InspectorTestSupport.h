@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
 
 using managertest::waitUntil;
@@ -56,6 +57,15 @@ protected:
         UserDefaults::writeStandardDeferred();
         UserDefaults::standard().sync();
         return std::make_unique<MetadataStore>();
+    }
+
+    // Holds the store's thread busy until the promise is kept, so that what a view asked of the
+    // store is still on its way.
+    static std::shared_ptr<std::promise<void>> holdStore()
+    {
+        auto release = std::make_shared<std::promise<void>>();
+        onMetadataStore([held = release->get_future().share()] { held.wait(); });
+        return release;
     }
 
     template <typename Model>

@@ -298,11 +298,6 @@ TEST_F(MetadataEditorTest, ATagCommittedBeforeTheRecordLoadsIsAddedOnceItHas)
 {
     store->updateMetadata(record({"old"}, 3), kick->url());
     // The store's thread is held busy, so that the record is still on its way.
-    auto holdStore = [] {
-        auto release = std::make_shared<std::promise<void>>();
-        onMetadataStore([held = release->get_future().share()] { held.wait(); });
-        return release;
-    };
     auto held = holdStore();
     MetadataEditorView view(kick, store.get());
     view.show();

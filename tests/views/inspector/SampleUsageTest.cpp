@@ -98,8 +98,11 @@ TEST_F(SampleUsageTest, SourceAndDerivedFilesAreListedWithTheirLibrariesAndExist
     SampleUsageTabView original(Sample::create(snarePath, drums->url()), &manager,
                                 [&](const QString& path) { jumps << path; }, store.get());
     original.resize(250, 260);
+    // Held, so that the read cannot end before the loading row is looked at.
+    auto held = holdStore();
     original.show();
     EXPECT_TRUE(original.loadingRow()->isVisibleTo(&original));
+    held->set_value();
     ASSERT_TRUE(waitUntil([&] { return !original.model()->isLoading(); }));
     EXPECT_FALSE(original.loadingRow()->isVisibleTo(&original));
     EXPECT_FALSE(original.sourceSection()->isVisibleTo(&original));
