@@ -47,24 +47,31 @@ private:
 inline double reactionMs(QWidget* window, const std::function<void()>& action)
 {
     FrameCounter frames(window);
+    const double start = monotonicSeconds();
     QElapsedTimer clock;
     clock.start();
     action();
     for (int turn = 0; turn < 20 && frames.count() == 0; ++turn)
         QCoreApplication::processEvents();
-    return milliseconds(clock);
+    const double ms = milliseconds(clock);
+    traceSince("reaction", start);
+    return ms;
 }
 
-// Median and worst of `passes` reactions; `prepare` runs untimed before each.
+// Median and worst of `passes` reactions; `prepare` runs untimed before each. `cpus`, when given,
+// gets the main thread's CPU time of each.
 inline Spread reactions(int passes, QWidget* window, const std::function<void()>& prepare,
-                        const std::function<void()>& action)
+                        const std::function<void()>& action, std::vector<double>* cpus = nullptr)
 {
     std::vector<double> ms;
     for (int i = 0; i < passes; ++i) {
         prepare();
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
+        const double cpuStart = threadMilliseconds();
         ms.push_back(reactionMs(window, action));
+        if (cpus)
+            cpus->push_back(threadMilliseconds() - cpuStart);
     }
     return spreadOf(ms);
 }

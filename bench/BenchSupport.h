@@ -182,6 +182,27 @@ inline double threadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// Seconds on CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps samples with.
+inline double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// With CW_BENCH_TRACE set to a number of milliseconds, every timed pass at least that long is
+// printed with its bounds on the monotonic clock, so that a profile can be cut to the slow ones.
+inline void traceSince(const char* what, double start)
+{
+    static const double threshold =
+        qEnvironmentVariableIsSet("CW_BENCH_TRACE") ? qEnvironmentVariable("CW_BENCH_TRACE").toDouble() : -1;
+    if (threshold < 0)
+        return;
+    const double end = monotonicSeconds();
+    if ((end - start) * 1e3 >= threshold)
+        std::fprintf(stderr, "trace %s: %.6f,%.6f %.3f ms\n", what, start, end, (end - start) * 1e3);
+}
+
 inline double seconds(const std::function<void()>& work)
 {
     const double start = cpuSeconds(RUSAGE_SELF);

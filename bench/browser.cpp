@@ -5,8 +5,8 @@
 //   - one search keystroke (filter, list model update, one repaint);
 //   - a status filter change and back;
 //   - switching the tree to the flat list and back (folders hidden while searching);
-//   - a tag filter: the main thread's part (start, then publishing the answer), and the time
-//     until the answer is shown, with the store queried off the main thread meanwhile;
+//   - a tag filter: the main thread's part (start, then publishing the answer, with its CPU time),
+//     and the time until the answer is shown, with the store queried off the main thread meanwhile;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
 //     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
 //     one frame took, which a loaded machine's waits for a core leave out, and how often the
@@ -239,7 +239,7 @@ void measure(int sampleCount)
 
     // A tag chosen in the filter bar: the main thread starts the load, the store answers on a
     // worker, the main thread publishes it.
-    std::vector<double> startParts, publishParts, untilShowns;
+    std::vector<double> startParts, publishParts, publishCpus, untilShowns;
     int tagIndex = 0;
     for (int run = 0; run < runs; ++run) {
         window.sampleFilters.binding().set(SampleFilters{});
@@ -250,10 +250,15 @@ void measure(int sampleCount)
         double publishing = 0;
         bool shown = false;
         QElapsedTimer publishClock;
+        double publishStart = 0;
+        double publishCpuStart = 0;
+        double publishCpu = 0;
         QMetaObject::Connection done = QObject::connect(&model.filterLoads(), &FilterLoads::loadingChanged, &model, [&] {
             if (model.filterLoads().isLoadingMultiSelectFilter())
                 return;
             publishing = milliseconds(publishClock);
+            publishCpu = bench::threadMilliseconds() - publishCpuStart;
+            bench::traceSince("tag filter publish", publishStart);
             shown = true;
         });
         QElapsedTimer clock;
@@ -262,6 +267,8 @@ void measure(int sampleCount)
         const double started = milliseconds(clock);
         while (!shown) {
             BackgroundPools::storeQueries().waitForDone(); // the store's answer is in
+            publishStart = bench::monotonicSeconds();
+            publishCpuStart = bench::threadMilliseconds();
             publishClock.start();
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
@@ -270,6 +277,7 @@ void measure(int sampleCount)
         QObject::disconnect(done);
         startParts.push_back(started);
         publishParts.push_back(publishing);
+        publishCpus.push_back(publishCpu);
         untilShowns.push_back(total);
     }
     window.sampleFilters.binding().set(SampleFilters{});
@@ -306,10 +314,12 @@ void measure(int sampleCount)
             QElapsedTimer clock;
             const double cpuStart = bench::threadMilliseconds();
             const std::pair<long, long> switchesBefore = switches();
+            const double frameStart = bench::monotonicSeconds();
             clock.start();
             bar->setValue(value);
             repaint();
             const double frame = milliseconds(clock);
+            bench::traceSince("scroll frame", frameStart);
             const std::pair<long, long> switchesAfter = switches();
             allWaits += switchesAfter.first - switchesBefore.first;
             if (frame > longestOfAll) {
@@ -342,6 +352,7 @@ void measure(int sampleCount)
     std::printf("  flat list to tree:                                  %s\n", qPrintable(both(toTree)));
     std::printf("  tag filter, main thread to start:                   %s\n", qPrintable(both(startPart)));
     std::printf("  tag filter, main thread to publish:                 %s\n", qPrintable(both(publishPart)));
+    std::printf("  tag filter, main thread's CPU to publish:           %s\n", qPrintable(both(bench::spreadOf(publishCpus))));
     std::printf("  tag filter, shown after:                            %s\n", qPrintable(both(untilShown)));
     std::printf("  the first of them (path lookups made for the tree): %8.3f ms publish, %.3f ms shown after\n",
                 publishParts.front(), untilShowns.front());

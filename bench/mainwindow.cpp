@@ -121,6 +121,7 @@ void measure(int sampleCount, bench::AppWindow& app)
 
     // Selecting the library, with a selection and a sidebar folder to clear or resolve.
     int unsettled = 0;
+    std::vector<double> selectCpus;
     const bench::Spread select = bench::reactions(
         runs, window,
         [&] {
@@ -135,7 +136,9 @@ void measure(int sampleCount, bench::AppWindow& app)
             const bool settled = model.selection().selectedSampleIDs().isEmpty() && model.sidebarSelectedFolder() == firstFolder
                                  && model.inspectorSelection().kind == InspectorSelection::Kind::folder;
             unsettled += settled ? 0 : 1;
-        });
+        },
+        &selectCpus);
+    const bench::Spread selectCpu = bench::spreadOf(selectCpus);
 
     // A recount, timed until every value is published, and the longest stretch the main thread
     // was held meanwhile.
@@ -195,7 +198,8 @@ void measure(int sampleCount, bench::AppWindow& app)
 
     std::printf("%d samples in %d folders (median, worst of %d):\n", sampleCount,
                 int(library->samples().size()) / samplesPerFolder, runs);
-    std::printf("  select library, to its frame:          %8.3f ms %8.3f ms\n", select.median, select.worst);
+    std::printf("  select library, to its frame:          %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
+                select.median, select.worst, selectCpu.median, selectCpu.worst);
     std::printf("  recount of %d tags, 5 ratings, pitch:   %8.3f ms %8.3f ms until published; main thread held "
                 "%.3f ms %.3f ms at a stretch\n",
                 int(model.filterCounts().availableTags().size()), recount.median, recount.worst, stall.median,

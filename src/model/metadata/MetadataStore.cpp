@@ -401,9 +401,15 @@ QList<qint64> MetadataStore::allRatings() const
 QHash<QString, int> MetadataStore::entryCountsWithTags(const QList<QString>& tags) const
 {
     QHash<QString, int> counts;
+    std::lock_guard lock(mutex_);
+    // The kept counts, once a tag query has made them, answer without a walk of every record.
+    if (tagEntryCounts_) {
+        for (const QString& tag : tags)
+            counts.insert(tag, tagEntryCounts_->value(tag, 0));
+        return counts;
+    }
     for (const QString& tag : tags)
         counts.insert(tag, 0);
-    std::lock_guard lock(mutex_);
     for (const SampleMetadata& entry : cache_) {
         // An entry whose list names a tag twice still counts once for it.
         for (auto tag = entry.tags.begin(); tag != entry.tags.end(); ++tag) {

@@ -7,6 +7,7 @@
 #include "platform/Observable.h"
 #include "views/main/actions/ManagerLibraryActions.h"
 
+#include <QScopedValueRollback>
 #include <QTimer>
 
 namespace {
@@ -93,12 +94,17 @@ void ContentViewState::followRelocation(const SampleLibraryPtr& library, const Q
 void ContentViewState::selectedLibraryDidChange()
 {
     watchSelectedLibrary();
-    if (!relatedSampleJump_->isNavigatingProgrammatically()) {
-        selection_->setSelectedSampleIDs({});
-        selection_->setSelectedFolderItem(nullptr);
-        selection_->setInspectedSample(nullptr);
+    {
+        // The inspector follows once the library's folder is known: built for the bare library
+        // on the way, it would count every sample only to be replaced by the folder's.
+        const QScopedValueRollback holding(holdingDerived_, true);
+        if (!relatedSampleJump_->isNavigatingProgrammatically()) {
+            selection_->setSelectedSampleIDs({});
+            selection_->setSelectedFolderItem(nullptr);
+            selection_->setInspectedSample(nullptr);
+        }
+        sidebarFolderSelection_->resolve();
     }
-    sidebarFolderSelection_->resolve();
     refreshDerived();
 }
 
@@ -170,6 +176,8 @@ ContentViewState::ToolbarState ContentViewState::computeToolbar() const
 
 void ContentViewState::refreshDerived()
 {
+    if (holdingDerived_)
+        return;
     if (InspectorSelection selection = computeInspectorSelection(); !(selection == inspectorSelection_)) {
         inspectorSelection_ = std::move(selection);
         emit inspectorSelectionChanged();

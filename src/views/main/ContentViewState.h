@@ -146,6 +146,8 @@ private:
 
     InspectorSelection inspectorSelection_;
     ToolbarState toolbar_;
+    // While set, refreshDerived waits for the change under way to finish.
+    bool holdingDerived_ = false;
 
     QList<QMetaObject::Connection> selectedLibraryConnections_;
 };

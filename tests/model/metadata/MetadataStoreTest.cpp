@@ -104,14 +104,27 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
     for (const char* folder : {"/L/a/", "/L/b/", "/L/a/deep/"})
         for (int i = 0; i < 5; ++i)
             paths.append(folder + QString::number(i) + ".wav");
-    // Every record walked anew, as against the counts the store keeps between changes.
+    // Every path a record can reach: the folder moves swap /L/a and /L/b.
+    QList<QString> reachable = paths;
+    for (int i = 0; i < 5; ++i)
+        reachable.append("/L/b/deep/" + QString::number(i) + ".wav");
+    // Every record read anew, as against the counts the store keeps between changes.
     const auto recounted = [&] {
-        QList<QString> present;
-        const QHash<QString, int> counts = store.entryCountsWithTags(tagTexts);
+        QHash<QString, int> counts;
+        for (const QString& tag : tagTexts)
+            counts.insert(tag, 0);
+        for (const QString& path : reachable)
+            if (const std::optional<SampleMetadata> record = store.metadata(path))
+                for (const QString& tag : QSet<QString>(record->tags.cbegin(), record->tags.cend()))
+                    ++counts[tag];
+        return counts;
+    };
+    const auto present = [](const QHash<QString, int>& counts) {
+        QList<QString> tags;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             if (*it > 0)
-                present.append(it.key());
-        return sortedInCodePointOrder(present);
+                tags.append(it.key());
+        return sortedInCodePointOrder(tags);
     };
     QRandomGenerator random(39);
     const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
@@ -147,7 +160,10 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
         } else {
             store.updateMetadata(SampleMetadata(), anyPath());
         }
-        ASSERT_EQ(store.allTags(), recounted()) << "after step " << step << ", a change of kind " << kind;
+        // After a clear the counts are first answered by a walk, and kept again from the tag list on.
+        const QHash<QString, int> counts = recounted();
+        ASSERT_EQ(store.entryCountsWithTags(tagTexts), counts) << "after step " << step << ", a change of kind " << kind;
+        ASSERT_EQ(store.allTags(), present(counts)) << "after step " << step << ", a change of kind " << kind;
     }
 }
 

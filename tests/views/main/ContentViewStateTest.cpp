@@ -89,6 +89,35 @@ TEST_F(ContentViewStateTest, ChoosingAnotherLibraryClearsTheSelectionOnly)
     EXPECT_EQ(model->sidebarSelectedFolder(), folder(library, "Drums"));
 }
 
+// Choosing a library inspects its remembered folder straight away, not the bare library first;
+// without a remembered folder it is the library.
+TEST_F(ContentViewStateTest, ChoosingALibraryInspectsOnlyWhatItEndsOn)
+{
+    const SampleLibraryPtr library = samplesLibrary();
+    const SamplePtr kick = sample(library, "Drums/Kicks/Deep/kick.wav");
+    model->selectFolder(library, folder(library, "Drums"));
+    manager->setSelectedLibrary(cardLibrary());
+    const SamplePtr a = sample(cardLibrary(), "a.wav");
+    model->selection().setSelectedSampleIDs({a->id()});
+    model->selection().setInspectedSample(a);
+    QList<InspectorSelection> seen;
+    int toolbarChanges = 0;
+    QObject::connect(model.get(), &ContentViewState::inspectorSelectionChanged, model.get(),
+                     [&] { seen.append(model->inspectorSelection()); });
+    QObject::connect(model.get(), &ContentViewState::toolbarChanged, model.get(), [&] { ++toolbarChanges; });
+
+    manager->setSelectedLibrary(library);
+    EXPECT_EQ(seen, QList<InspectorSelection>{InspectorSelection::ofFolder(folder(library, "Drums"))});
+    EXPECT_EQ(toolbarChanges, 1);
+    EXPECT_FALSE(model->toolbar().selectionText);
+
+    seen.clear();
+    model->selection().setInspectedSample(kick);
+    manager->setSelectedLibrary(cardLibrary());
+    EXPECT_EQ(seen, (QList<InspectorSelection>{InspectorSelection::ofSample(kick),
+                                               InspectorSelection::ofLibrary(cardLibrary())}));
+}
+
 // A folder chosen in the sidebar never leads the browser (or an import) into another library's
 // folder or a folder no longer in the tree.
 TEST_F(ContentViewStateTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)

@@ -55,11 +55,32 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
         }
     }
     const size_t mask = pathSlots_.size() - 1;
-    for (const QString& path : paths) {
-        const quint32 hash = Sample::urlHashOf(path);
+    // A path's slot, its entry, its sample and the sample's path lie scattered over the heap, each
+    // found through the one before: every path is a chain of waits on memory. The hashes are
+    // taken first, then each path's chain is asked for a step at a time ahead of its turn, so
+    // that the waits of neighbouring paths overlap.
+    std::vector<std::pair<quint32, const QString*>> wanted;
+    wanted.reserve(size_t(paths.size()));
+    for (const QString& path : paths)
+        wanted.push_back({Sample::urlHashOf(path), &path});
+    const auto homeOf = [&](size_t i) -> const PathSlot& { return pathSlots_[wanted[i].first & mask]; };
+    constexpr size_t slotAhead = 12, keyAhead = 8, sampleAhead = 4, textAhead = 2;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (i + slotAhead < wanted.size())
+            __builtin_prefetch(&homeOf(i + slotAhead));
+        if (i + keyAhead < wanted.size())
+            if (const PathSlot& home = homeOf(i + keyAhead); home.entry >= 0)
+                __builtin_prefetch(&keys_[size_t(home.entry)]);
+        if (i + sampleAhead < wanted.size())
+            if (const PathSlot& home = homeOf(i + sampleAhead); home.entry >= 0)
+                __builtin_prefetch(&keys_[size_t(home.entry)].sample->url());
+        if (i + textAhead < wanted.size())
+            if (const PathSlot& home = homeOf(i + textAhead); home.entry >= 0)
+                __builtin_prefetch(keys_[size_t(home.entry)].sample->url().constData());
+        const auto [hash, path] = wanted[i];
         for (size_t slot = hash & mask; pathSlots_[slot].entry >= 0; slot = (slot + 1) & mask) {
             const PathSlot& each = pathSlots_[slot];
-            if (each.hash == hash && keys_[size_t(each.entry)].sample->url() == path)
+            if (each.hash == hash && keys_[size_t(each.entry)].sample->url() == *path)
                 marks[size_t(each.entry)] |= bit;
         }
     }
