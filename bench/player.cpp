@@ -30,6 +30,7 @@
 #include "views/player/SamplePlayerView.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEventLoop>
 #include <QMouseEvent>
 #include <QPainter>
@@ -221,10 +222,11 @@ private:
 
 // Qt's own floor for what the playing editor shows at every frame, with no code of the app's:
 // a see-through panel drawing a cached body, and a child the size of the time readout that
-// draws eight glyphs laid out once, repainted from a timer at the display's frame.
+// draws eight glyphs laid out once, repainted from a timer at the display's frame. An opaque
+// child paints its own copy of the body beneath it, so Qt repaints nothing under it.
 class FloorPanel final : public QWidget {
 public:
-    FloorPanel()
+    explicit FloorPanel(bool opaqueReadout)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         setWindowFlag(Qt::FramelessWindowHint);
@@ -234,8 +236,17 @@ public:
         body_.fill(QColor(236, 236, 236, 200));
         readout_.setParent(this);
         readout_.setGeometry(40, 300, 64, 16);
+        if (opaqueReadout) {
+            readout_.setAttribute(Qt::WA_OpaquePaintEvent);
+            readout_.backdrop = body_.copy(QRect(readout_.geometry().topLeft() * devicePixelRatioF(),
+                                                 readout_.size() * devicePixelRatioF()));
+            readout_.backdrop.setDevicePixelRatio(devicePixelRatioF());
+        }
     }
     QWidget* readout() { return &readout_; }
+    // The readout's next frame painted straight into the window's backing store and flushed,
+    // with no repaint pass of Qt's: the least an opaque readout could cost.
+    void paintReadoutDirectly() { readout_.paintDirectly(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -246,10 +257,38 @@ protected:
 
 private:
     class Readout final : public QWidget {
+    public:
+        QPixmap backdrop;
+
+        void paintDirectly()
+        {
+            QBackingStore* store = window()->backingStore();
+            const QRect area(mapTo(window(), QPoint()), size());
+            store->beginPaint(area);
+            {
+                QPainter painter(store->paintDevice());
+                painter.translate(area.topLeft());
+                paint(painter);
+            }
+            store->endPaint();
+            store->flush(area, window()->windowHandle());
+        }
+
     protected:
         void paintEvent(QPaintEvent*) override
         {
             QPainter painter(this);
+            paint(painter);
+        }
+
+    private:
+        void paint(QPainter& painter)
+        {
+            if (!backdrop.isNull()) {
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawPixmap(0, 0, backdrop);
+                painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            }
             painter.drawStaticText(0, 0, text_);
         }
 
@@ -259,6 +298,15 @@ private:
 
     QPixmap body_;
     Readout readout_;
+};
+
+// A timer at the display's frame doing nothing, driven some other way than PollingTask's.
+class BareTimer final : public QObject {
+public:
+    BareTimer(int ms, Qt::TimerType type) { startTimer(ms, type); }
+
+protected:
+    void timerEvent(QTimerEvent*) override {}
 };
 
 double medianMs(std::vector<double> ms)
@@ -299,9 +347,10 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // What the player costs a core while it plays and while it stands, with the compact player and
 // the floating panel on screen (collapsed, then expanded with the editor): polling, the redraws
 // it causes, and (last) the decoding. Beside them, the same process idle and bare timers at the
-// display's frame and at 20 ms doing nothing: what the wake-ups alone cost on this machine now;
-// and the frame timer repainting Qt's least see-through readout, what a time changing at every
-// frame cannot cost less than.
+// display's frame (driven as PollingTask drives it, and as plain Qt timers of each kind) and at
+// 20 ms doing nothing: what the wake-ups alone cost on this machine now; and the frame timer
+// repainting Qt's least readout, see-through and opaque: what a time changing at every frame
+// cannot cost less than.
 // Last, the expanded panel as the app shows it: floating over the browser's list of a large
 // library, every folder open, so that each of its repaints also repaints the list beneath.
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
@@ -357,17 +406,36 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
         PollingTask bare(frameMs, [] { return true; });
         frameTimer = cpuShare(5);
     }
-    Share floor;
-    {
-        FloorPanel panel;
+    auto timerShare = [&](Qt::TimerType type, bool signal) {
+        if (!signal) {
+            BareTimer bare(frameMs, type);
+            return cpuShare(5);
+        }
+        QTimer bare;
+        bare.setTimerType(type);
+        QObject::connect(&bare, &QTimer::timeout, [] {});
+        bare.start(frameMs);
+        return cpuShare(5);
+    };
+    const Share preciseQTimer = timerShare(Qt::PreciseTimer, true);
+    const Share coarseQTimer = timerShare(Qt::CoarseTimer, true);
+    const Share preciseObjectTimer = timerShare(Qt::PreciseTimer, false);
+    auto floorShare = [&](bool opaque, bool direct) {
+        FloorPanel panel(opaque);
         panel.show();
         QCoreApplication::processEvents();
-        PollingTask repaint(frameMs, [&panel] {
-            panel.readout()->update();
+        PollingTask repaint(frameMs, [&panel, direct] {
+            if (direct)
+                panel.paintReadoutDirectly();
+            else
+                panel.readout()->update();
             return true;
         });
-        floor = cpuShare(5);
-    }
+        return cpuShare(5);
+    };
+    const Share floor = floorShare(false, false);
+    const Share opaqueFloor = floorShare(true, false);
+    const Share directFloor = floorShare(true, true);
     Share oldTimer;
     {
         PollingTask bare(20, [] { return true; });
@@ -434,7 +502,12 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     };
     row("idle, no view shown, no timer", idle);
     row("a bare timer at the display's frame, nothing else", frameTimer);
+    row("  the same, a plain precise QTimer and a signal", preciseQTimer);
+    row("  the same, a plain coarse QTimer and a signal", coarseQTimer);
+    row("  the same, a precise QObject::startTimer, no signal", preciseObjectTimer);
     row("the same, repainting a small see-through child (Qt's floor)", floor);
+    row("the same, repainting a small opaque child (opaque floor)", opaqueFloor);
+    row("the same, painting it straight into the backing store", directFloor);
     row("a bare 20 ms timer, nothing else", oldTimer);
     row("stopped, both views shown", stopped);
     row("playing, views hidden (no decoding)", hidden);

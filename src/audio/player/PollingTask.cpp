@@ -59,8 +59,9 @@ int PollingTask::displayFrameMs()
 {
     constexpr double fallbackHz = 60;
     double hz = fallbackHz;
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->refreshRate() >= 1)
-            hz = screen->refreshRate();
+    // Asked at every poll. The screen list is empty without a GUI application, so no cast of
+    // the application is needed to know there is a screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->refreshRate() >= 1)
+        hz = screen->refreshRate();
     return std::clamp(int(std::lround(1000.0 / hz)), 1, 100);
 }

@@ -46,8 +46,9 @@ TEST(TimeReadout, DrawsAndMeasuresTimesExactlyAsALabel)
     EXPECT_EQ(readout.text(), "0:48.086");
 }
 
-// Its colour is read once, so a new palette or a disabled readout must still draw as the label
-// does; and a text it draws the ordinary way still gets the widget's font and colour.
+// Its colour and font metrics are read once, so a new palette, a disabled readout or a new font
+// must still draw as the label does; and a text it draws the ordinary way still gets the
+// widget's font and colour.
 TEST(TimeReadout, FollowsPaletteAndEnabledChangesAndDrawsLongTextsAsALabel)
 {
     QFont font = QApplication::font();
@@ -64,11 +65,14 @@ TEST(TimeReadout, FollowsPaletteAndEnabledChangesAndDrawsLongTextsAsALabel)
     QPalette red = QApplication::palette();
     red.setColor(QPalette::WindowText, QColor(200, 30, 30));
     red.setColor(QPalette::Disabled, QPalette::WindowText, QColor(30, 30, 200));
+    QFont larger = font;
+    larger.setPointSizeF(font.pointSizeF() * 2);
     const std::vector<Step> steps{
         {"first palette", [&](QWidget& w) { w.setPalette(grey); }},
         {"new palette", [&](QWidget& w) { w.setPalette(red); }},
         {"disabled", [&](QWidget& w) { w.setEnabled(false); }},
         {"enabled again", [&](QWidget& w) { w.setEnabled(true); }},
+        {"larger font", [&](QWidget& w) { w.setFont(larger); }},
     };
     for (QWidget* widget : {static_cast<QWidget*>(&label), static_cast<QWidget*>(&readout)})
         widget->setFont(font);

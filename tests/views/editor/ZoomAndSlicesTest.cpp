@@ -79,11 +79,17 @@ TEST_F(ZoomAndSlicesTest, SlicesFollowTheCuePoints)
 
 TEST_F(ZoomAndSlicesTest, ZoomStepsAndTheSliderScale)
 {
+    // Whoever hears of a new slider position reads the zoom it stands for.
+    std::vector<double> heard;
+    QObject::connect(&editor->viewport(), &WaveformViewport::zoomSliderValueChanged, editor.get(),
+                     [&] { heard.push_back(editor->viewport().zoomLevel()); });
     const double expected[] = {1.5, 2.25, 3.375, 5.0625, 7.59375};
     for (double zoom : expected) {
         editor->viewport().zoomIn();
         EXPECT_NEAR(editor->viewport().zoomLevel(), zoom, 1e-9);
         EXPECT_DOUBLE_EQ(editor->viewport().lastAppliedZoom(), zoom);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_NEAR(heard.back(), zoom, 1e-9);
     }
     editor->viewport().setZoomLevel(400);
     editor->viewport().zoomIn();

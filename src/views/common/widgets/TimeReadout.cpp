@@ -29,8 +29,11 @@ void TimeReadout::placeGlyphs()
     advance_ = 0;
     if (text_.isEmpty() || text_.size() > glyphCapacity)
         return;
-    if (!font_.isValid())
+    if (!font_.isValid()) {
         font_ = QRawFont::fromFont(font());
+        ascent_ = font_.ascent();
+        lineHeight_ = font_.ascent() + font_.descent();
+    }
     if (tableState_ == Table::unknown)
         buildTable();
     if (tableState_ == Table::usable && placeFromTable())
@@ -143,8 +146,7 @@ void TimeReadout::paintEvent(QPaintEvent*)
     QGlyphRun run;
     run.setRawFont(font_);
     run.setRawData(glyphs_.data(), positions_.data(), glyphCount_);
-    const double lineHeight = font_.ascent() + font_.descent();
-    painter.drawGlyphRun(QPointF(0, (height() - lineHeight) / 2 + font_.ascent()), run);
+    painter.drawGlyphRun(QPointF(0, (height() - lineHeight_) / 2 + ascent_), run);
 }
 
 void TimeReadout::changeEvent(QEvent* event)

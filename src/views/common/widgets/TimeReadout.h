@@ -36,6 +36,9 @@ private:
 
     QString text_;
     QRawFont font_;
+    // The font's, kept with it: asking the font engine at every frame's paint costs more.
+    double ascent_ = 0;
+    double lineHeight_ = 0;
     std::array<quint32, glyphCapacity> glyphs_{};
     std::array<QPointF, glyphCapacity> positions_{};
     int glyphCount_ = -1;

@@ -5,11 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-double WaveformViewport::zoomLevel() const
-{
-    return WaveformZoom::zoomLevel(zoomSliderValue_);
-}
-
 void WaveformViewport::setZoomLevel(double zoom)
 {
     storeZoomSlider(WaveformZoom::sliderValue(zoom));
@@ -17,6 +12,8 @@ void WaveformViewport::setZoomLevel(double zoom)
 
 void WaveformViewport::storeZoomSlider(double value)
 {
+    // Set before the change is told, so that whoever hears of it reads the new zoom.
+    zoomLevel_ = WaveformZoom::zoomLevel(value);
     if (setObservable(this, zoomSliderValue_, value, &WaveformViewport::zoomSliderValueChanged))
         emit changed();
 }

@@ -34,7 +34,7 @@ public:
     // The slider's own changes: the view is re-anchored on its centre (applyZoomSlider).
     void setZoomSliderValue(double value);
     double lastAppliedZoom() const { return lastAppliedZoom_; }
-    double zoomLevel() const;
+    double zoomLevel() const { return zoomLevel_; }
     // Stores a zoom factor as the slider's position, nothing else.
     void setZoomLevel(double zoom);
     double scrollOffset() const { return scrollOffset_; }
@@ -82,6 +82,8 @@ private:
 
     ScrollAnimator scrollAnimator_;
     double zoomSliderValue_ = 0;
+    // The zoom of that position, kept: the playhead reads it at every frame while playing.
+    double zoomLevel_ = WaveformZoom::zoomLevel(0);
     double lastAppliedZoom_ = 1.0;
     double scrollOffset_ = 0;
     double viewportWidth_ = 0;
