@@ -185,6 +185,10 @@ void switching(int count, int switchCount, const QString& work)
                 while (!settled(sample))
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
                 column.repaint(); // the frame itself
+                // The application's event loop deletes what the switch let go (the last tag
+                // chips) as it returns; processEvents outside any loop never does, and the
+                // window would gather a hidden widget per tag shown.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
                 const double elapsed = bench::milliseconds(clock);
                 const double used = bench::threadMilliseconds() - cpuStart;
                 const double stall = probe.longest();

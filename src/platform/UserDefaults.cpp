@@ -173,10 +173,14 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
     }
     if (taken.empty())
         return;
-    std::vector<std::optional<QByteArray>> produced;
+    // Compressed before the lock is taken: readers of every other key (the window's settings
+    // among them) would wait for it.
+    std::vector<std::optional<QVariant>> produced;
     produced.reserve(taken.size());
-    for (const auto& [name, deferred] : taken)
-        produced.push_back(deferred.produce());
+    for (const auto& [name, deferred] : taken) {
+        const std::optional<QByteArray> value = deferred.produce();
+        produced.push_back(value ? std::optional<QVariant>(storedForm(*value)) : std::nullopt);
+    }
 
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < taken.size(); ++i) {
@@ -403,20 +407,24 @@ std::optional<QByteArray> UserDefaults::data(const QString& key) const
 
 void UserDefaults::setData(const QString& key, const QByteArray& value)
 {
+    const QVariant stored = storedForm(value);
     std::lock_guard lock(mutex_);
     deferred_.erase(key);
-    storeData(key, value);
+    storeData(key, stored);
     changed();
 }
 
-void UserDefaults::storeData(const QString& key, const QByteArray& value) const
+QVariant UserDefaults::storedForm(const QByteArray& value)
+{
+    return value.size() < kCompressFrom ? tagged(kData, value)
+                                        : tagged(kCompressedData, qCompress(value, 1).toBase64());
+}
+
+void UserDefaults::storeData(const QString& key, const QVariant& stored) const
 {
     // Removing the key also drops a copy of the older form.
     settings_->remove(key);
-    settings_->setValue(dataSectionKey(key),
-                        value.size() < kCompressFrom
-                            ? tagged(kData, value)
-                            : tagged(kCompressedData, qCompress(value, 1).toBase64()));
+    settings_->setValue(dataSectionKey(key), stored);
 }
 
 void UserDefaults::sync()

@@ -84,8 +84,10 @@ public:
 private:
     QVariant raw(const QString& key) const;
     void write(const QString& key, const QVariant& value);
+    // The tagged (and, when large, compressed) form an opaque value is kept in.
+    static QVariant storedForm(const QByteArray& value);
     // mutex_ held.
-    void storeData(const QString& key, const QByteArray& value) const;
+    void storeData(const QString& key, const QVariant& stored) const;
     void changed();
     void flushLoop();
     // Runs the pending producers (of `key` only, or of `owner` only, when given) and stores

@@ -504,18 +504,37 @@ void MetadataStore::saveCacheLocked()
     UserDefaults::standard().setDataDeferred(
         Preferences::sampleMetadataCache,
         [this] {
-            std::lock_guard lock(mutex_);
+            // Only the copy holds the store (a few shared references per record): the editor's
+            // next read would otherwise wait out the text of every record. A change made while
+            // the copy is written out saves again, and the settings keep only the later value.
+            std::vector<std::pair<QString, SampleMetadata>> entries;
+            std::function<void()> copied;
+            {
+                std::lock_guard lock(mutex_);
+                entries.reserve(size_t(cache_.size()));
+                for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
+                    if (!it->isEmpty())
+                        entries.emplace_back(it.key(), *it);
+                copied = recordsCopiedForWriting_;
+            }
+            if (copied)
+                copied();
             // Appended rather than looked up: the ordered map's lookup is a linear scan, and
             // the map's keys are unique already.
             nlohmann::ordered_json json = nlohmann::ordered_json::object();
             auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(size_t(cache_.size()));
-            for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
-                if (!it->isEmpty())
-                    members.emplace_back(it.key().toStdString(), it->toJson());
+            members.reserve(entries.size());
+            for (const auto& [path, entry] : entries)
+                members.emplace_back(path.toStdString(), entry.toJson());
             return encoded(json);
         },
         this);
+}
+
+void MetadataStore::setRecordsCopiedForWriting(std::function<void()> copied)
+{
+    std::lock_guard lock(mutex_);
+    recordsCopiedForWriting_ = std::move(copied);
 }
 
 void MetadataStore::savePitchIndex()

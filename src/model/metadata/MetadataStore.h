@@ -74,6 +74,9 @@ public:
     void buildReversePitchIndex();
     void saveCache();
     void savePitchIndex();
+    // Called by the records' write-out once it has copied them and released the store, before
+    // it turns them into text (tests hold the write-out there).
+    void setRecordsCopiedForWriting(std::function<void()> copied);
 
     // Each path's note, held by the path's place. A restart sets every cached note again in the
     // library's order, nearly the path order the index was read in: the place after the last one
@@ -126,4 +129,5 @@ private:
     std::optional<QHash<QString, int>> tagEntryCounts_;
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
+    std::function<void()> recordsCopiedForWriting_;
 };

@@ -11,7 +11,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -165,6 +169,109 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
         ASSERT_EQ(store.entryCountsWithTags(tagTexts), counts) << "after step " << step << ", a change of kind " << kind;
         ASSERT_EQ(store.allTags(), present(counts)) << "after step " << step << ", a change of kind " << kind;
     }
+}
+
+TEST_F(MetadataStoreTest, RecordsAreReadAndChangedWhileTheirWriteOutIsTurnedIntoText)
+{
+    using namespace std::chrono_literals;
+    MetadataStore store;
+    for (int i = 0; i < 3000; ++i)
+        store.updateMetadata(tagged({"kit"}, i % 5 + 1), QStringLiteral("/Lib/%1.wav").arg(i));
+    std::promise<void> copied;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> held = false;
+    store.setRecordsCopiedForWriting([&] {
+        if (!held.exchange(true)) // the flush thread may write them out again meanwhile
+            copied.set_value();
+        released.wait();
+    });
+    // The write-out runs on a thread of its own and is held once it has its copy.
+    std::future<void> writing = std::async(std::launch::async, [] { stored(Preferences::sampleMetadataCache); });
+    ASSERT_EQ(copied.get_future().wait_for(20s), std::future_status::ready);
+    std::future<std::optional<SampleMetadata>> meanwhile = std::async(std::launch::async, [&] {
+        store.updateMetadata(tagged({"late"}), "/Lib/7.wav");
+        return store.metadata("/Lib/8.wav");
+    });
+    const bool answered = meanwhile.wait_for(20s) == std::future_status::ready;
+    release.set_value();
+    writing.get();
+    store.setRecordsCopiedForWriting({});
+    ASSERT_TRUE(answered) << "the store waited for its records' write-out";
+    EXPECT_EQ(meanwhile.get()->rating, 4);
+
+    // The change made meanwhile is not lost to the older copy's text.
+    const nlohmann::json json = storedJson(Preferences::sampleMetadataCache);
+    EXPECT_EQ(json.size(), 3000u);
+    EXPECT_EQ(json["/Lib/7.wav"]["tags"], nlohmann::json({"late"}));
+}
+
+TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsInPathOrder)
+{
+    MetadataStore store;
+    QList<QString> paths;
+    for (const char* folder : {"/L/a/", "/L/b/", "/L/a/deep/", "/L/\u00e9t\u00e9/"})
+        for (int i = 0; i < 8; ++i)
+            paths.append(QString::fromUtf8(folder) + QString::number(i) + ".wav");
+    QRandomGenerator random(51);
+    const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
+    // A record with every kind of field, texts that need escaping among them.
+    const auto someRecord = [&] {
+        const QList<QString> tags{"kick", QStringLiteral("k\u00f6lsch \"2\"")};
+        SampleMetadata record = tagged(tags.mid(random.bounded(3)));
+        if (random.bounded(2))
+            record.rating = random.bounded(6);
+        if (random.bounded(2))
+            record.notes = QStringLiteral("line\nbreak\t\\ %1").arg(random.bounded(100));
+        if (random.bounded(3) == 0)
+            record.source = QStringLiteral("field recording");
+        if (random.bounded(3) == 0)
+            record.bpm = 60 + random.bounded(1200) / 7.0;
+        if (random.bounded(3) == 0)
+            record.musicalKey = QStringLiteral("F#m");
+        record.modifiedDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + random.bounded(1000000000), Qt::UTC);
+        return record;
+    };
+    // The records' text written out over and over while they change.
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        while (!done)
+            UserDefaults::writeStandardDeferred();
+    });
+    for (int step = 0; step < 300; ++step) {
+        const int kind = random.bounded(100);
+        if (kind < 50)
+            store.updateMetadata(someRecord(), anyPath());
+        else if (kind < 60)
+            store.updateMetadata(SampleMetadata(), anyPath());
+        else if (kind < 70)
+            store.modifyMetadata(anyPath(), [](SampleMetadata& record) { record.tags.append("edited"); });
+        else if (kind < 80)
+            store.moveMetadata(anyPath(), anyPath());
+        else if (kind < 88)
+            store.moveMetadataUnderFolder(random.bounded(2) ? "/L/a" : "/L/b", "/L/c");
+        else
+            store.recordDerivation(anyPath(), anyPath());
+    }
+    done = true;
+    writer.join();
+    UserDefaults::standard().sync();
+
+    // The text as written before the write-out let go of the store: every record in path order.
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    std::map<QString, SampleMetadata> records;
+    for (const char* folder : {"/L/a/", "/L/b/", "/L/a/deep/", "/L/\u00e9t\u00e9/", "/L/c/", "/L/c/deep/"})
+        for (int i = 0; i < 8; ++i) {
+            const QString path = QString::fromUtf8(folder) + QString::number(i) + ".wav";
+            if (const std::optional<SampleMetadata> record = store.metadata(path))
+                records.emplace(path, *record);
+        }
+    ASSERT_GT(records.size(), 10u);
+    for (const auto& [path, record] : records)
+        expected[path.toStdString()] = record.toJson();
+    // Read back from the file, as the next start reads it.
+    UserDefaults file(UserDefaults::standard().filePath());
+    EXPECT_EQ(file.data(Preferences::sampleMetadataCache), QByteArray::fromStdString(expected.dump()));
 }
 
 TEST_F(MetadataStoreTest, DerivationsLinkBothEntries)
