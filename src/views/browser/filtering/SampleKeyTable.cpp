@@ -183,8 +183,7 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
                 kept->folders.pop_back();
             continue;
         }
-        FileSystemItemPtr copy = FileSystemItem::create((*nodes_)[size_t(entry)]->url(), true);
-        copy->setChildren(std::move(children));
+        FileSystemItemPtr copy = FileSystemItem::narrowedCopy(*(*nodes_)[size_t(entry)], std::move(children));
         if (kept) {
             kept->entries[size_t(entry)] = true;
             kept->folders[place] = {copy, int(kept->folders.size())};
