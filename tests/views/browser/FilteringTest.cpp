@@ -99,6 +99,8 @@ TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibrar
     const FileSystemItemPtr shownDrums = model->filter().filteredRootItems().first();
     EXPECT_EQ(shownDrums->id(), lib.item("Drums")->id());
     EXPECT_NE(shownDrums, lib.item("Drums"));
+    EXPECT_EQ(shownDrums->name(), "Drums");
+    EXPECT_TRUE(shownDrums->isFolder());
     EXPECT_EQ(lib.item("Drums")->children()->size(), 3);
 
     window.searchText.set("");

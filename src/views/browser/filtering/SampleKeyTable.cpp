@@ -1,6 +1,7 @@
 #include "views/browser/filtering/SampleKeyTable.h"
 
 #include "model/library/SampleChanges.h"
+#include "views/browser/filtering/HashedPaths.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
 #include <bit>
@@ -38,7 +39,7 @@ void SampleKeyTable::add(const QList<FileSystemItemPtr>& items)
     }
 }
 
-void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const
+void SampleKeyTable::markPaths(const HashedPaths& paths, std::vector<quint8>& marks, quint8 bit) const
 {
     if (!pathsIndexed_) {
         pathsIndexed_ = true;
@@ -56,18 +57,17 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
     }
     const size_t mask = pathSlots_.size() - 1;
     // A path's slot, its entry, its sample and the sample's path lie scattered over the heap, each
-    // found through the one before: every path is a chain of waits on memory. The hashes are
-    // taken first, then each path's chain is asked for a step at a time ahead of its turn, so
+    // found through the one before: every path is a chain of waits on memory. The hashes come
+    // with the paths; each path's chain is asked for a step at a time ahead of its turn, so
     // that the waits of neighbouring paths overlap.
-    std::vector<std::pair<quint32, const QString*>> wanted;
-    wanted.reserve(size_t(paths.size()));
-    for (const QString& path : paths)
-        wanted.push_back({Sample::urlHashOf(path), &path});
-    const auto homeOf = [&](size_t i) -> const PathSlot& { return pathSlots_[wanted[i].first & mask]; };
+    const std::vector<HashedPaths::Hashed>& wanted = paths.hashed();
+    const auto homeOf = [&](size_t i) -> const PathSlot& { return pathSlots_[wanted[i].hash & mask]; };
     constexpr size_t slotAhead = 12, keyAhead = 8, sampleAhead = 4, textAhead = 2;
     for (size_t i = 0; i < wanted.size(); ++i) {
-        if (i + slotAhead < wanted.size())
+        if (i + slotAhead < wanted.size()) {
             __builtin_prefetch(&homeOf(i + slotAhead));
+            __builtin_prefetch(wanted[i + slotAhead].path);
+        }
         if (i + keyAhead < wanted.size())
             if (const PathSlot& home = homeOf(i + keyAhead); home.entry >= 0)
                 __builtin_prefetch(&keys_[size_t(home.entry)]);
@@ -77,6 +77,8 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
         if (i + textAhead < wanted.size())
             if (const PathSlot& home = homeOf(i + textAhead); home.entry >= 0)
                 __builtin_prefetch(keys_[size_t(home.entry)].sample->url().constData());
+        if (i + textAhead < wanted.size())
+            __builtin_prefetch(wanted[i + textAhead].path->constData());
         const auto [hash, path] = wanted[i];
         for (size_t slot = hash & mask; pathSlots_[slot].entry >= 0; slot = (slot + 1) & mask) {
             const PathSlot& each = pathSlots_[slot];

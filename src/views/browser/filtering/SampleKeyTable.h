@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class HashedPaths;
 struct SampleMatcher;
 
 // A tree's nodes laid out once, in order, with what the filters read of each kept side by side:
@@ -71,7 +72,7 @@ private:
     bool collectInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths,
                         QSet<QString>& ids) const;
     void add(const QList<FileSystemItemPtr>& items);
-    void markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const;
+    void markPaths(const HashedPaths& paths, std::vector<quint8>& marks, quint8 bit) const;
     // Brings statuses_ up to date with the samples when the matcher asks for a status.
     void readStatuses(const SampleMatcher& matcher) const;
 
