@@ -13,6 +13,12 @@ quint8 statusBit(FilterStatus status)
     return quint8(1u << unsigned(status));
 }
 
+// Where a string keeps its count (none for an empty one); the getter is only offered non-const.
+const void* countOf(const QString& text)
+{
+    return const_cast<QString::DataPointer&>(text.data_ptr()).d_ptr();
+}
+
 } // namespace
 
 SampleKeyTable::SampleKeyTable(const QList<FileSystemItemPtr>& items)
@@ -33,6 +39,7 @@ void SampleKeyTable::add(const QList<FileSystemItemPtr>& items)
             names_ += sample->name();
         nodes_->push_back(item);
         if (keys_[entry].hasChildren) {
+            folderReads_.push_back({item.get(), countOf(item->url()), countOf(item->name())});
             add(*item->children());
             keys_[entry].end = int(keys_.size());
         }
@@ -154,11 +161,13 @@ QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher, Ke
         kept->folders.clear();
         kept->nodes = nodes_;
     }
-    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept);
+    size_t folder = 0;
+    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept, folder);
 }
 
 QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const SampleMatcher& matcher,
-                                                     const std::vector<bool>& byPaths, Kept* kept) const
+                                                     const std::vector<bool>& byPaths, Kept* kept,
+                                                     size_t& folder) const
 {
     QList<FileSystemItemPtr> stay;
     for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
@@ -174,12 +183,21 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
             }
             continue;
         }
+        // Every folder with children is passed here in the table's order: a copy's reads of a
+        // folder some way ahead, scattered over the heap, are waited for together meanwhile.
+        constexpr size_t foldersAhead = 4;
+        if (const size_t later = folder + foldersAhead; later < folderReads_.size()) {
+            __builtin_prefetch(folderReads_[later].node);
+            __builtin_prefetch(folderReads_[later].url, 1);
+            __builtin_prefetch(folderReads_[later].name, 1);
+        }
+        ++folder;
         // Its place comes before those of the folders kept below it; nothing below was kept when
         // it goes.
         const size_t place = kept ? kept->folders.size() : 0;
         if (kept)
             kept->folders.push_back({});
-        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept);
+        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept, folder);
         if (children.isEmpty()) {
             if (kept)
                 kept->folders.pop_back();

@@ -67,7 +67,7 @@ private:
     std::vector<bool> admittedByPaths(const SampleMatcher& matcher) const;
     bool matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     QList<FileSystemItemPtr> filterRange(int begin, int end, const SampleMatcher& matcher,
-                                         const std::vector<bool>& byPaths, Kept* kept) const;
+                                         const std::vector<bool>& byPaths, Kept* kept, size_t& folder) const;
     bool anyInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     bool collectInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths,
                         QSet<QString>& ids) const;
@@ -77,6 +77,14 @@ private:
     void readStatuses(const SampleMatcher& matcher) const;
 
     std::vector<Key> keys_;
+    // What copying each folder with children reads, in the table's order: the node, and the
+    // blocks of its path and name, whose counts a copy raises. Asked for ahead of their turn.
+    struct FolderReads {
+        const void* node;
+        const void* url;
+        const void* name;
+    };
+    std::vector<FolderReads> folderReads_;
     QString names_; // every sample's name, end to end
     std::shared_ptr<std::vector<FileSystemItemPtr>> nodes_ = std::make_shared<std::vector<FileSystemItemPtr>>();
     // Entries of samples by path, made when a path set is first asked about: most tables serve
