@@ -25,6 +25,11 @@ FileSystemItemPtr FileSystemItem::create(const SamplePtr& sample)
     return std::make_shared<FileSystemItem>(sample);
 }
 
+FileSystemItemPtr FileSystemItem::narrowedCopy(const FileSystemItem& folder, QList<FileSystemItemPtr> children)
+{
+    return std::make_shared<FileSystemItem>(CopyKey{}, folder, std::move(children));
+}
+
 FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
     : url_(url), name_(PathNames::fileName(url).toString()), isFolder_(isFolder)
 {
@@ -34,6 +39,12 @@ FileSystemItem::FileSystemItem(const QString& url, bool isFolder)
 
 FileSystemItem::FileSystemItem(const SamplePtr& sample)
     : url_(sample->url()), name_(sample->name()), sample_(sample), isFolder_(false)
+{
+}
+
+FileSystemItem::FileSystemItem(CopyKey, const FileSystemItem& folder, QList<FileSystemItemPtr>&& children)
+    : url_(folder.url_), name_(folder.name_),
+      children_(std::make_unique<std::optional<QList<FileSystemItemPtr>>>(std::move(children))), isFolder_(true)
 {
 }
 

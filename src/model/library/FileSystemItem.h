@@ -25,9 +25,16 @@ public:
     // The ways to make one: shared.
     static FileSystemItemPtr create(const QString& url, bool isFolder);
     static FileSystemItemPtr create(const SamplePtr& sample);
+    // A copy of a folder that holds only `children`, in no tree: a narrowed view of the tree.
+    // Shares the folder's path and name rather than working the name out again.
+    static FileSystemItemPtr narrowedCopy(const FileSystemItem& folder, QList<FileSystemItemPtr> children);
 
     FileSystemItem(const QString& url, bool isFolder);
     explicit FileSystemItem(const SamplePtr& sample);
+private:
+    struct CopyKey {};
+public:
+    FileSystemItem(CopyKey, const FileSystemItem& folder, QList<FileSystemItemPtr>&& children);
     FileSystemItem(const FileSystemItem&) = delete;
     FileSystemItem& operator=(const FileSystemItem&) = delete;
 

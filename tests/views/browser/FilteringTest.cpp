@@ -1,5 +1,6 @@
 #include "BrowserTestSupport.h"
 
+#include "views/browser/filtering/HashedPaths.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
 #include <QSignalSpy>
@@ -56,6 +57,23 @@ protected:
     }
 };
 
+// The hashes point into the paths: a copy, as a store's answer is copied on its way to the
+// main thread, must find them after the answer it came from is gone.
+TEST(HashedPathsTest, ACopyKeepsPathsAndTheirSampleHashesAfterTheOriginalGoes)
+{
+    auto original = std::make_unique<HashedPaths>(QSet<QString>{"/lib/a.wav", "/lib/Keys/café.wav"});
+    const HashedPaths copy = *original;
+    original.reset();
+    QStringList seen;
+    for (const HashedPaths::Hashed& each : copy.hashed()) {
+        EXPECT_EQ(each.hash, Sample::urlHashOf(*each.path));
+        seen << *each.path;
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{"/lib/Keys/café.wav", "/lib/a.wav"}));
+    EXPECT_TRUE(copy.contains("/lib/a.wav"));
+}
+
 TEST_F(FilteringTest, SearchAndStatusAdmitWhatTheRulesSay)
 {
     struct Case {
@@ -99,6 +117,8 @@ TEST_F(FilteringTest, AFilteredTreeKeepsOnlyFoldersWithMatchesAndLeavesTheLibrar
     const FileSystemItemPtr shownDrums = model->filter().filteredRootItems().first();
     EXPECT_EQ(shownDrums->id(), lib.item("Drums")->id());
     EXPECT_NE(shownDrums, lib.item("Drums"));
+    EXPECT_EQ(shownDrums->name(), "Drums");
+    EXPECT_TRUE(shownDrums->isFolder());
     EXPECT_EQ(lib.item("Drums")->children()->size(), 3);
 
     window.searchText.set("");

@@ -49,11 +49,11 @@ QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
         setLoadingBrowseFilter(true);
     }
     QPointer<FilterLoads> self(this);
-    QFuture<QSet<QString>> query =
+    QFuture<HashedPaths> query =
         QtConcurrent::run(&BackgroundPools::storeQueries(), [filter] {
-            return FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter);
+            return HashedPaths(FilterPathQueries::browseFilterPaths(MetadataStore::shared(), filter));
         });
-    QSet<QString> paths = co_await query;
+    HashedPaths paths = co_await query;
     // Gone, or overtaken by a newer filter value or another library.
     if (!self || generation != browseGeneration_)
         co_return;
@@ -75,17 +75,17 @@ QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
         setLoadingMultiSelectFilter(true);
     }
     QPointer<FilterLoads> self(this);
-    QFuture<QSet<QString>> query = QtConcurrent::run(
-        &BackgroundPools::storeQueries(),
-        [filters] { return FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters); });
-    QSet<QString> paths = co_await query;
+    QFuture<HashedPaths> query = QtConcurrent::run(&BackgroundPools::storeQueries(), [filters] {
+        return HashedPaths(FilterPathQueries::multiSelectFilterPaths(MetadataStore::shared(), filters));
+    });
+    HashedPaths paths = co_await query;
     if (!self || generation != multiSelectGeneration_)
         co_return;
     setMultiSelectCaches(std::move(paths));
     setLoadingMultiSelectFilter(false);
 }
 
-void FilterLoads::setBrowseCaches(QSet<QString> paths)
+void FilterLoads::setBrowseCaches(HashedPaths paths)
 {
     if (paths.isEmpty() && browseFilterPaths_.isEmpty())
         return;
@@ -94,7 +94,7 @@ void FilterLoads::setBrowseCaches(QSet<QString> paths)
     emit cachesChanged();
 }
 
-void FilterLoads::setMultiSelectCaches(QSet<QString> paths)
+void FilterLoads::setMultiSelectCaches(HashedPaths paths)
 {
     if (paths.isEmpty() && multiSelectFilterPaths_.isEmpty())
         return;
@@ -113,11 +113,11 @@ const QList<SamplePtr>& FilterLoads::cachedMultiSelectSamples() const
     return samplesAt(multiSelectFilterPaths_, cachedMultiSelectSamples_);
 }
 
-const QList<SamplePtr>& FilterLoads::samplesAt(const QSet<QString>& paths,
+const QList<SamplePtr>& FilterLoads::samplesAt(const HashedPaths& paths,
                                                std::optional<QList<SamplePtr>>& samples) const
 {
     if (!samples)
-        samples = library_ && !paths.isEmpty() ? library_->pathIndex().samplesWithPaths(paths) : QList<SamplePtr>();
+        samples = library_ && !paths.isEmpty() ? library_->pathIndex().samplesWithPaths(paths.paths()) : QList<SamplePtr>();
     return *samples;
 }
 

@@ -3,6 +3,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/browser/BrowserArguments.h"
+#include "views/browser/filtering/HashedPaths.h"
 
 #include <QList>
 #include <QObject>
@@ -14,7 +15,7 @@
 #include <optional>
 
 // The loads behind the browse filter and the filter bar's selections: the paths the store
-// answers, off the main thread, and the library's samples at them. A load overtaken by a newer
+// answers, hashed off the main thread, and the library's samples at them. A load overtaken by a newer
 // one (another filter value or another library) publishes nothing. Main thread only.
 //
 // The samples are looked up when first asked for: only the flat list reads them, and looking
@@ -28,10 +29,10 @@ public:
     // A tag, rating or pitch is chosen in the filter bar.
     bool isMultiSelectActive() const;
 
-    const QSet<QString>& browseFilterPaths() const { return browseFilterPaths_; }
+    const HashedPaths& browseFilterPaths() const { return browseFilterPaths_; }
     bool isLoadingBrowseFilter() const { return isLoadingBrowseFilter_; }
     const QList<SamplePtr>& cachedBrowseFilterSamples() const;
-    const QSet<QString>& multiSelectFilterPaths() const { return multiSelectFilterPaths_; }
+    const HashedPaths& multiSelectFilterPaths() const { return multiSelectFilterPaths_; }
     bool isLoadingMultiSelectFilter() const { return isLoadingMultiSelectFilter_; }
     const QList<SamplePtr>& cachedMultiSelectSamples() const;
 
@@ -51,19 +52,19 @@ signals:
     void loadingChanged();
 
 private:
-    void setBrowseCaches(QSet<QString> paths);
-    void setMultiSelectCaches(QSet<QString> paths);
-    const QList<SamplePtr>& samplesAt(const QSet<QString>& paths, std::optional<QList<SamplePtr>>& samples) const;
+    void setBrowseCaches(HashedPaths paths);
+    void setMultiSelectCaches(HashedPaths paths);
+    const QList<SamplePtr>& samplesAt(const HashedPaths& paths, std::optional<QList<SamplePtr>>& samples) const;
     void setLoadingBrowseFilter(bool value);
     void setLoadingMultiSelectFilter(bool value);
 
     const BrowserArguments& arguments_;
     const SampleLibraryPtr& library_;
-    QSet<QString> browseFilterPaths_;
+    HashedPaths browseFilterPaths_;
     bool isLoadingBrowseFilter_ = false;
     mutable std::optional<QList<SamplePtr>> cachedBrowseFilterSamples_; // none until asked for
     quint64 browseGeneration_ = 0;
-    QSet<QString> multiSelectFilterPaths_;
+    HashedPaths multiSelectFilterPaths_;
     bool isLoadingMultiSelectFilter_ = false;
     mutable std::optional<QList<SamplePtr>> cachedMultiSelectSamples_;
     quint64 multiSelectGeneration_ = 0;

@@ -1,6 +1,7 @@
 #include "views/browser/filtering/SampleKeyTable.h"
 
 #include "model/library/SampleChanges.h"
+#include "views/browser/filtering/HashedPaths.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
 #include <bit>
@@ -10,6 +11,12 @@ namespace {
 quint8 statusBit(FilterStatus status)
 {
     return quint8(1u << unsigned(status));
+}
+
+// Where a string keeps its count (none for an empty one); the getter is only offered non-const.
+const void* countOf(const QString& text)
+{
+    return const_cast<QString::DataPointer&>(text.data_ptr()).d_ptr();
 }
 
 } // namespace
@@ -32,13 +39,14 @@ void SampleKeyTable::add(const QList<FileSystemItemPtr>& items)
             names_ += sample->name();
         nodes_->push_back(item);
         if (keys_[entry].hasChildren) {
+            folderReads_.push_back({item.get(), countOf(item->url()), countOf(item->name())});
             add(*item->children());
             keys_[entry].end = int(keys_.size());
         }
     }
 }
 
-void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const
+void SampleKeyTable::markPaths(const HashedPaths& paths, std::vector<quint8>& marks, quint8 bit) const
 {
     if (!pathsIndexed_) {
         pathsIndexed_ = true;
@@ -56,18 +64,17 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
     }
     const size_t mask = pathSlots_.size() - 1;
     // A path's slot, its entry, its sample and the sample's path lie scattered over the heap, each
-    // found through the one before: every path is a chain of waits on memory. The hashes are
-    // taken first, then each path's chain is asked for a step at a time ahead of its turn, so
+    // found through the one before: every path is a chain of waits on memory. The hashes come
+    // with the paths; each path's chain is asked for a step at a time ahead of its turn, so
     // that the waits of neighbouring paths overlap.
-    std::vector<std::pair<quint32, const QString*>> wanted;
-    wanted.reserve(size_t(paths.size()));
-    for (const QString& path : paths)
-        wanted.push_back({Sample::urlHashOf(path), &path});
-    const auto homeOf = [&](size_t i) -> const PathSlot& { return pathSlots_[wanted[i].first & mask]; };
+    const std::vector<HashedPaths::Hashed>& wanted = paths.hashed();
+    const auto homeOf = [&](size_t i) -> const PathSlot& { return pathSlots_[wanted[i].hash & mask]; };
     constexpr size_t slotAhead = 12, keyAhead = 8, sampleAhead = 4, textAhead = 2;
     for (size_t i = 0; i < wanted.size(); ++i) {
-        if (i + slotAhead < wanted.size())
+        if (i + slotAhead < wanted.size()) {
             __builtin_prefetch(&homeOf(i + slotAhead));
+            __builtin_prefetch(wanted[i + slotAhead].path);
+        }
         if (i + keyAhead < wanted.size())
             if (const PathSlot& home = homeOf(i + keyAhead); home.entry >= 0)
                 __builtin_prefetch(&keys_[size_t(home.entry)]);
@@ -77,6 +84,8 @@ void SampleKeyTable::markPaths(const QSet<QString>& paths, std::vector<quint8>& 
         if (i + textAhead < wanted.size())
             if (const PathSlot& home = homeOf(i + textAhead); home.entry >= 0)
                 __builtin_prefetch(keys_[size_t(home.entry)].sample->url().constData());
+        if (i + textAhead < wanted.size())
+            __builtin_prefetch(wanted[i + textAhead].path->constData());
         const auto [hash, path] = wanted[i];
         for (size_t slot = hash & mask; pathSlots_[slot].entry >= 0; slot = (slot + 1) & mask) {
             const PathSlot& each = pathSlots_[slot];
@@ -152,11 +161,13 @@ QList<FileSystemItemPtr> SampleKeyTable::filter(const SampleMatcher& matcher, Ke
         kept->folders.clear();
         kept->nodes = nodes_;
     }
-    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept);
+    size_t folder = 0;
+    return filterRange(0, int(keys_.size()), matcher, admittedByPaths(matcher), kept, folder);
 }
 
 QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const SampleMatcher& matcher,
-                                                     const std::vector<bool>& byPaths, Kept* kept) const
+                                                     const std::vector<bool>& byPaths, Kept* kept,
+                                                     size_t& folder) const
 {
     QList<FileSystemItemPtr> stay;
     for (int entry = begin; entry < end; entry = keys_[size_t(entry)].end) {
@@ -172,19 +183,27 @@ QList<FileSystemItemPtr> SampleKeyTable::filterRange(int begin, int end, const S
             }
             continue;
         }
+        // Every folder with children is passed here in the table's order: a copy's reads of a
+        // folder some way ahead, scattered over the heap, are waited for together meanwhile.
+        constexpr size_t foldersAhead = 4;
+        if (const size_t later = folder + foldersAhead; later < folderReads_.size()) {
+            __builtin_prefetch(folderReads_[later].node);
+            __builtin_prefetch(folderReads_[later].url, 1);
+            __builtin_prefetch(folderReads_[later].name, 1);
+        }
+        ++folder;
         // Its place comes before those of the folders kept below it; nothing below was kept when
         // it goes.
         const size_t place = kept ? kept->folders.size() : 0;
         if (kept)
             kept->folders.push_back({});
-        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept);
+        QList<FileSystemItemPtr> children = filterRange(entry + 1, key.end, matcher, byPaths, kept, folder);
         if (children.isEmpty()) {
             if (kept)
                 kept->folders.pop_back();
             continue;
         }
-        FileSystemItemPtr copy = FileSystemItem::create((*nodes_)[size_t(entry)]->url(), true);
-        copy->setChildren(std::move(children));
+        FileSystemItemPtr copy = FileSystemItem::narrowedCopy(*(*nodes_)[size_t(entry)], std::move(children));
         if (kept) {
             kept->entries[size_t(entry)] = true;
             kept->folders[place] = {copy, int(kept->folders.size())};

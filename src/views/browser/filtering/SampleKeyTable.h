@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class HashedPaths;
 struct SampleMatcher;
 
 // A tree's nodes laid out once, in order, with what the filters read of each kept side by side:
@@ -66,16 +67,24 @@ private:
     std::vector<bool> admittedByPaths(const SampleMatcher& matcher) const;
     bool matches(int entry, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     QList<FileSystemItemPtr> filterRange(int begin, int end, const SampleMatcher& matcher,
-                                         const std::vector<bool>& byPaths, Kept* kept) const;
+                                         const std::vector<bool>& byPaths, Kept* kept, size_t& folder) const;
     bool anyInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths) const;
     bool collectInRange(int begin, int end, const SampleMatcher& matcher, const std::vector<bool>& byPaths,
                         QSet<QString>& ids) const;
     void add(const QList<FileSystemItemPtr>& items);
-    void markPaths(const QSet<QString>& paths, std::vector<quint8>& marks, quint8 bit) const;
+    void markPaths(const HashedPaths& paths, std::vector<quint8>& marks, quint8 bit) const;
     // Brings statuses_ up to date with the samples when the matcher asks for a status.
     void readStatuses(const SampleMatcher& matcher) const;
 
     std::vector<Key> keys_;
+    // What copying each folder with children reads, in the table's order: the node, and the
+    // blocks of its path and name, whose counts a copy raises. Asked for ahead of their turn.
+    struct FolderReads {
+        const void* node;
+        const void* url;
+        const void* name;
+    };
+    std::vector<FolderReads> folderReads_;
     QString names_; // every sample's name, end to end
     std::shared_ptr<std::vector<FileSystemItemPtr>> nodes_ = std::make_shared<std::vector<FileSystemItemPtr>>();
     // Entries of samples by path, made when a path set is first asked about: most tables serve

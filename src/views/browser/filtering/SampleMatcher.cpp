@@ -1,6 +1,6 @@
 #include "views/browser/filtering/SampleMatcher.h"
 
-SampleMatcher::SampleMatcher(const QSet<QString>* multiSelect, const QSet<QString>* browse, const QString& search,
+SampleMatcher::SampleMatcher(const HashedPaths* multiSelect, const HashedPaths* browse, const QString& search,
                              FilterStatus statusFilter)
     : multiSelectPaths(multiSelect), browseFilterPaths(browse), searchText(search), status(statusFilter),
       searchMatcher_(search, Qt::CaseInsensitive)

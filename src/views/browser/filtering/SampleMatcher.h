@@ -2,6 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "views/browser/filtering/FilterStatus.h"
+#include "views/browser/filtering/HashedPaths.h"
 
 #include <QList>
 #include <QSet>
@@ -12,15 +13,15 @@
 // the state it was made from.
 struct SampleMatcher {
     // Set when a tag, rating or pitch is chosen in the filter bar / the sidebar filters.
-    const QSet<QString>* multiSelectPaths = nullptr;
-    const QSet<QString>* browseFilterPaths = nullptr;
+    const HashedPaths* multiSelectPaths = nullptr;
+    const HashedPaths* browseFilterPaths = nullptr;
     // Held by the name without its extension, ignoring case but not accents. Used as typed:
     // not trimmed, so a single space is a search.
     QString searchText;
     FilterStatus status = FilterStatus::all;
 
     SampleMatcher() = default;
-    SampleMatcher(const QSet<QString>* multiSelect, const QSet<QString>* browse, const QString& search,
+    SampleMatcher(const HashedPaths* multiSelect, const HashedPaths* browse, const QString& search,
                   FilterStatus statusFilter);
 
     // Multi-select paths, browse paths, search, status: the first test that fails rejects.
