@@ -16,6 +16,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -204,6 +205,39 @@ TEST_F(MetadataStoreTest, RecordsAreReadAndChangedWhileTheirWriteOutIsTurnedInto
     const nlohmann::json json = storedJson(Preferences::sampleMetadataCache);
     EXPECT_EQ(json.size(), 3000u);
     EXPECT_EQ(json["/Lib/7.wav"]["tags"], nlohmann::json({"late"}));
+}
+
+// The write-out lets the store go between slices of its copy: the text still holds every
+// record once, and a clear between slices (which saves nothing itself) is not half taken.
+TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOverAfterAClear)
+{
+    MetadataStore store;
+    std::map<QString, SampleMetadata> records;
+    for (int i = 0; i < 5000; ++i) {
+        SampleMetadata record = tagged({"kit"}, i % 5 + 1);
+        if (i % 7 == 0)
+            record.notes = QStringLiteral("take %1").arg(i);
+        const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i % 13).arg(i);
+        store.updateMetadata(record, path);
+        records.emplace(path, record);
+    }
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    for (const auto& [path, record] : records)
+        expected[path.toStdString()] = record.toJson();
+    int slices = 0;
+    store.setRecordsCopiedForWriting([&] { ++slices; });
+    EXPECT_EQ(stored(Preferences::sampleMetadataCache), QByteArray::fromStdString(expected.dump()));
+    EXPECT_GT(slices, 2);
+
+    store.updateMetadata(tagged({"late"}), "/Lib/late.wav");
+    bool cleared = false;
+    store.setRecordsCopiedForWriting([&] {
+        if (!std::exchange(cleared, true))
+            store.clearAll();
+    });
+    EXPECT_EQ(storedJson(Preferences::sampleMetadataCache), nlohmann::json::object());
+    store.setRecordsCopiedForWriting({});
+    EXPECT_TRUE(cleared);
 }
 
 TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsInPathOrder)
