@@ -226,7 +226,9 @@ TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOv
         expected[path.toStdString()] = record.toJson();
     int slices = 0;
     store.setRecordsCopiedForWriting([&] { ++slices; });
-    EXPECT_EQ(stored(Preferences::sampleMetadataCache), QByteArray::fromStdString(expected.dump()));
+    const std::optional<QByteArray> text = stored(Preferences::sampleMetadataCache);
+    EXPECT_TRUE(text == QByteArray::fromStdString(expected.dump()))
+        << nlohmann::json::parse(text.value_or("{}").toStdString()).size() << " records written";
     EXPECT_GT(slices, 2);
 
     store.updateMetadata(tagged({"late"}), "/Lib/late.wav");
@@ -235,8 +237,9 @@ TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOv
         if (!std::exchange(cleared, true))
             store.clearAll();
     });
-    EXPECT_EQ(storedJson(Preferences::sampleMetadataCache), nlohmann::json::object());
+    const nlohmann::json afterClear = storedJson(Preferences::sampleMetadataCache);
     store.setRecordsCopiedForWriting({});
+    EXPECT_TRUE(afterClear.is_object() && afterClear.empty()) << afterClear.size() << " records written after the clear";
     EXPECT_TRUE(cleared);
 }
 
