@@ -16,7 +16,6 @@
 #include <future>
 #include <map>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -212,6 +211,9 @@ TEST_F(MetadataStoreTest, RecordsAreReadAndChangedWhileTheirWriteOutIsTurnedInto
 TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOverAfterAClear)
 {
     MetadataStore store;
+    // The flush thread may write the records out too: the hooks count and act on any thread.
+    std::atomic<int> slices = 0;
+    store.setRecordsCopiedForWriting([&] { ++slices; });
     std::map<QString, SampleMetadata> records;
     for (int i = 0; i < 5000; ++i) {
         SampleMetadata record = tagged({"kit"}, i % 5 + 1);
@@ -224,23 +226,21 @@ TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOv
     nlohmann::ordered_json expected = nlohmann::ordered_json::object();
     for (const auto& [path, record] : records)
         expected[path.toStdString()] = record.toJson();
-    int slices = 0;
-    store.setRecordsCopiedForWriting([&] { ++slices; });
     const std::optional<QByteArray> text = stored(Preferences::sampleMetadataCache);
     EXPECT_TRUE(text == QByteArray::fromStdString(expected.dump()))
         << nlohmann::json::parse(text.value_or("{}").toStdString()).size() << " records written";
     EXPECT_GT(slices, 2);
 
-    store.updateMetadata(tagged({"late"}), "/Lib/late.wav");
-    bool cleared = false;
+    std::atomic<bool> cleared = false;
     store.setRecordsCopiedForWriting([&] {
-        if (!std::exchange(cleared, true))
+        if (!cleared.exchange(true))
             store.clearAll();
     });
+    store.updateMetadata(tagged({"late"}), "/Lib/late.wav");
     const nlohmann::json afterClear = storedJson(Preferences::sampleMetadataCache);
     store.setRecordsCopiedForWriting({});
-    EXPECT_TRUE(afterClear.is_object() && afterClear.empty()) << afterClear.size() << " records written after the clear";
     EXPECT_TRUE(cleared);
+    EXPECT_TRUE(afterClear.is_object() && afterClear.empty()) << afterClear.size() << " records written after the clear";
 }
 
 TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsInPathOrder)
