@@ -249,6 +249,7 @@ void MetadataStore::clearAll()
 {
     std::lock_guard lock(mutex_);
     cache_.clear();
+    ++recordChanges_;
     pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
     reversePitchIndexBuilt_ = false;
@@ -500,25 +501,48 @@ void MetadataStore::saveCache()
 void MetadataStore::saveCacheLocked()
 {
     cachedPitchCounts_.reset();
+    // Every change of a record is followed by a save under the same lock.
+    ++recordChanges_;
+    const quint64 save = ++cacheSaves_;
     // Serialising the whole map at every change would make bulk edits quadratic.
     UserDefaults::standard().setDataDeferred(
         Preferences::sampleMetadataCache,
-        [this] {
-            // Only the copy holds the store (a few shared references per record): the editor's
-            // next read would otherwise wait out the text of every record. A change made while
-            // the copy is written out saves again, and the settings keep only the later value.
+        [this, save] {
+            // Only the copy holds the store (a few shared references per record), and only a
+            // slice of it at a time: the editor's next read would otherwise wait out the walk
+            // over every record. A change made while the copy is written out saves again, and
+            // the settings keep only the later value.
             std::vector<std::pair<QString, SampleMetadata>> entries;
-            std::function<void()> copied;
-            {
-                std::lock_guard lock(mutex_);
-                entries.reserve(size_t(cache_.size()));
-                for (auto it = cache_.cbegin(); it != cache_.cend(); ++it)
-                    if (!it->isEmpty())
-                        entries.emplace_back(it.key(), *it);
-                copied = recordsCopiedForWriting_;
+            std::optional<QString> last; // the last key copied; none before the first slice
+            quint64 changes = 0;
+            for (bool done = false; !done;) {
+                std::function<void()> copied;
+                {
+                    std::lock_guard lock(mutex_);
+                    // A later save's write-out is registered already and replaces this one's text.
+                    if (cacheSaves_ != save)
+                        return std::optional<QByteArray>();
+                    auto it = cache_.cbegin();
+                    if (!last || recordChanges_ != changes) {
+                        // Changed without a save (all cleared): the copy starts over.
+                        entries.clear();
+                        entries.reserve(size_t(cache_.size()));
+                        changes = recordChanges_;
+                    } else {
+                        it = cache_.upperBound(*last);
+                    }
+                    constexpr int kSlice = 2048;
+                    for (int n = 0; n < kSlice && it != cache_.cend(); ++n, ++it) {
+                        if (!it->isEmpty())
+                            entries.emplace_back(it.key(), *it);
+                        last = it.key();
+                    }
+                    done = it == cache_.cend();
+                    copied = recordsCopiedForWriting_;
+                }
+                if (copied)
+                    copied();
             }
-            if (copied)
-                copied();
             // Appended rather than looked up: the ordered map's lookup is a linear scan, and
             // the map's keys are unique already.
             nlohmann::ordered_json json = nlohmann::ordered_json::object();

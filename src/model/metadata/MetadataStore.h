@@ -74,8 +74,8 @@ public:
     void buildReversePitchIndex();
     void saveCache();
     void savePitchIndex();
-    // Called by the records' write-out once it has copied them and released the store, before
-    // it turns them into text (tests hold the write-out there).
+    // Called by the records' write-out after each slice of them it has copied, with the store
+    // released, and so once more before it turns them into text (tests hold the write-out there).
     void setRecordsCopiedForWriting(std::function<void()> copied);
 
     // Each path's note, held by the path's place. A restart sets every cached note again in the
@@ -130,4 +130,8 @@ private:
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
     std::function<void()> recordsCopiedForWriting_;
+    // Counted under the lock: saves (each registers a newer write-out), and changes of the
+    // records, whether saved or not. The write-out copies in slices and checks them between.
+    quint64 cacheSaves_ = 0;
+    quint64 recordChanges_ = 0;
 };

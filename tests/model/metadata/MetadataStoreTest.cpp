@@ -206,6 +206,43 @@ TEST_F(MetadataStoreTest, RecordsAreReadAndChangedWhileTheirWriteOutIsTurnedInto
     EXPECT_EQ(json["/Lib/7.wav"]["tags"], nlohmann::json({"late"}));
 }
 
+// The write-out lets the store go between slices of its copy: the text still holds every
+// record once, and a clear between slices (which saves nothing itself) is not half taken.
+TEST_F(MetadataStoreTest, AWriteOutCopiedInSlicesHoldsEveryRecordOnceAndStartsOverAfterAClear)
+{
+    MetadataStore store;
+    // The flush thread may write the records out too: the hooks count and act on any thread.
+    std::atomic<int> slices = 0;
+    store.setRecordsCopiedForWriting([&] { ++slices; });
+    std::map<QString, SampleMetadata> records;
+    for (int i = 0; i < 5000; ++i) {
+        SampleMetadata record = tagged({"kit"}, i % 5 + 1);
+        if (i % 7 == 0)
+            record.notes = QStringLiteral("take %1").arg(i);
+        const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i % 13).arg(i);
+        store.updateMetadata(record, path);
+        records.emplace(path, record);
+    }
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    for (const auto& [path, record] : records)
+        expected[path.toStdString()] = record.toJson();
+    const std::optional<QByteArray> text = stored(Preferences::sampleMetadataCache);
+    EXPECT_TRUE(text == QByteArray::fromStdString(expected.dump()))
+        << nlohmann::json::parse(text.value_or("{}").toStdString()).size() << " records written";
+    EXPECT_GT(slices, 2);
+
+    std::atomic<bool> cleared = false;
+    store.setRecordsCopiedForWriting([&] {
+        if (!cleared.exchange(true))
+            store.clearAll();
+    });
+    store.updateMetadata(tagged({"late"}), "/Lib/late.wav");
+    const nlohmann::json afterClear = storedJson(Preferences::sampleMetadataCache);
+    store.setRecordsCopiedForWriting({});
+    EXPECT_TRUE(cleared);
+    EXPECT_TRUE(afterClear.is_object() && afterClear.empty()) << afterClear.size() << " records written after the clear";
+}
+
 TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsInPathOrder)
 {
     MetadataStore store;
