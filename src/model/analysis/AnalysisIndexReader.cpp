@@ -885,23 +885,6 @@ std::optional<AnalysisMap> AnalysisIndexReader::result()
     return map;
 }
 
-std::optional<AnalysisEntries> AnalysisIndexReader::entriesInOrder()
-{
-    std::optional<AnalysisEntryParts> parts = entriesInParts();
-    if (!parts)
-        return std::nullopt;
-    if (parts->empty())
-        return AnalysisEntries();
-    AnalysisEntries entries = std::move(parts->front());
-    std::size_t total = 0;
-    for (const AnalysisEntries& part : *parts)
-        total += part.size();
-    entries.reserve(total);
-    for (std::size_t i = 1; i < parts->size(); ++i)
-        std::move((*parts)[i].begin(), (*parts)[i].end(), std::back_inserter(entries));
-    return entries;
-}
-
 std::optional<AnalysisEntryParts> AnalysisIndexReader::entriesInParts()
 {
     if (!everyFailureReplaced())

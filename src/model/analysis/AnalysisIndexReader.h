@@ -25,9 +25,8 @@ public:
     // same key replaced it.
     std::optional<AnalysisMap> result();
     // The same entries in the order of the text, duplicate keys included (each replacing the
-    // one before it); absent as result() is.
-    std::optional<AnalysisEntries> entriesInOrder();
-    // The same, as the parts were read, in order: joining them would move every entry once more.
+    // one before it), left in the parts they were read in (joining them would move every entry
+    // once more); absent as result() is.
     std::optional<AnalysisEntryParts> entriesInParts();
     // How many parts the last read took: 1 when it read the text in one pass.
     int partsRead() const { return partsRead_; }

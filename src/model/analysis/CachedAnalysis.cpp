@@ -418,11 +418,12 @@ std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
     return reader.result();
 }
 
-namespace {
-
-// The general parser's entries, for a text the direct reader does not take.
-std::optional<AnalysisEntries> generallyParsedEntries(const QByteArray& bytes)
+std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes)
 {
+    AnalysisIndexReader direct;
+    if (direct.read(bytes))
+        return direct.entriesInParts();
+    // A text the direct reader does not take: the general parser's entries, as one part.
     IndexReader reader;
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
         return std::nullopt;
@@ -433,28 +434,7 @@ std::optional<AnalysisEntries> generallyParsedEntries(const QByteArray& bytes)
     entries.reserve(size_t(map->size()));
     for (auto it = map->begin(); it != map->end(); ++it)
         entries.emplace_back(it.key(), std::move(it.value()));
-    return entries;
-}
-
-} // namespace
-
-std::optional<AnalysisEntries> decodeAnalysisIndexInOrder(const QByteArray& bytes)
-{
-    AnalysisIndexReader direct;
-    if (direct.read(bytes))
-        return direct.entriesInOrder();
-    return generallyParsedEntries(bytes);
-}
-
-std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes)
-{
-    AnalysisIndexReader direct;
-    if (direct.read(bytes))
-        return direct.entriesInParts();
-    std::optional<AnalysisEntries> entries = generallyParsedEntries(bytes);
-    if (!entries)
-        return std::nullopt;
     AnalysisEntryParts parts;
-    parts.push_back(std::move(*entries));
+    parts.push_back(std::move(entries));
     return parts;
 }

@@ -65,12 +65,10 @@ using AnalysisEntryVisitor = std::function<void(const QString& key, const Cached
 QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
-// The entries as the index lists them, a later entry of a key meant to replace an earlier one
-// (stored in this order, they give decodeAnalysisIndex's map). A large index becomes a list, not
-// a table to be dropped after one pass, and its entries keep the order in which a library's
-// files are looked up.
+// The entries as the index lists them, in consecutive lists as a large index was read in parts;
+// a later entry of a key is meant to replace an earlier one (stored in this order, they give
+// decodeAnalysisIndex's map). A large index becomes lists, not a table to be dropped after one
+// pass, and its entries keep the order in which a library's files are looked up.
 using AnalysisEntries = std::vector<std::pair<QString, CachedAnalysis>>;
-std::optional<AnalysisEntries> decodeAnalysisIndexInOrder(const QByteArray& bytes);
-// The same entries in consecutive lists, as a large index was read in parts.
 using AnalysisEntryParts = std::vector<AnalysisEntries>;
 std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes);

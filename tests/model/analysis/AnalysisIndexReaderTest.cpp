@@ -36,13 +36,14 @@ QByteArray canonical(const std::optional<AnalysisMap>& map)
 }
 
 // The entries as the cache stores them: in the given order, each replacing any earlier one of its key.
-std::optional<AnalysisMap> storedInOrder(const std::optional<AnalysisEntries>& entries)
+std::optional<AnalysisMap> storedInOrder(const std::optional<AnalysisEntryParts>& parts)
 {
-    if (!entries)
+    if (!parts)
         return std::nullopt;
     AnalysisMap map;
-    for (const auto& [key, entry] : *entries)
-        map.insert(key, entry);
+    for (const AnalysisEntries& part : *parts)
+        for (const auto& [key, entry] : part)
+            map.insert(key, entry);
     return map;
 }
 
@@ -50,15 +51,17 @@ void expectSameAsReference(const QByteArray& bytes)
 {
     const QByteArray reference = canonical(referenceDecode(bytes));
     EXPECT_EQ(canonical(decodeAnalysisIndex(bytes)), reference) << bytes.toStdString();
-    EXPECT_EQ(canonical(storedInOrder(decodeAnalysisIndexInOrder(bytes))), reference) << bytes.toStdString();
+    EXPECT_EQ(canonical(storedInOrder(decodeAnalysisIndexInParts(bytes))), reference) << bytes.toStdString();
 }
 
-QStringList keysOf(const std::optional<AnalysisEntries>& entries)
+// Every part's keys, one part after another.
+QStringList keysOf(const std::optional<AnalysisEntryParts>& parts)
 {
     QStringList keys;
-    if (entries)
-        for (const auto& [key, entry] : *entries)
-            keys.append(key);
+    if (parts)
+        for (const AnalysisEntries& part : *parts)
+            for (const auto& [key, entry] : part)
+                keys.append(key);
     return keys;
 }
 
@@ -120,20 +123,10 @@ void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
         AnalysisIndexReader singleInOrder;
         ASSERT_TRUE(splitInOrder.read(bytes, parts));
         ASSERT_TRUE(singleInOrder.read(bytes, 1));
-        const std::optional<AnalysisEntries> inParts = splitInOrder.entriesInOrder();
-        const std::optional<AnalysisEntries> inOnePass = singleInOrder.entriesInOrder();
+        const std::optional<AnalysisEntryParts> inParts = splitInOrder.entriesInParts();
+        const std::optional<AnalysisEntryParts> inOnePass = singleInOrder.entriesInParts();
         EXPECT_EQ(inParts.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
         EXPECT_EQ(keysOf(inParts), keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
-        // Left in the parts as read, joined they are the same.
-        AnalysisIndexReader splitParts;
-        ASSERT_TRUE(splitParts.read(bytes, parts));
-        const std::optional<AnalysisEntryParts> asRead = splitParts.entriesInParts();
-        EXPECT_EQ(asRead.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
-        QStringList joined;
-        if (asRead)
-            for (const AnalysisEntries& part : *asRead)
-                joined += keysOf(part);
-        EXPECT_EQ(joined, keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
     }
 }
 
