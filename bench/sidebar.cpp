@@ -1,7 +1,7 @@
 // The library sidebar of the application's main window on large collections, offscreen: the
-// time from a library's arrival (a restore, an add, a scan's end; counted, as the scan hands it
-// over) to the frame that shows it
-// listed in the sidebar with every folder's counts: with the counts the library keeps, with one
+// time from a library's arrival (a restore, an add, a scan's end; counted, as a scan hands it
+// over) to the frame that shows it listed in the sidebar with every folder's counts: with the
+// counts the library keeps, with one
 // sample changed meanwhile, and with all of them to take afresh (other top nodes); from an
 // expansion that changes no visible row (every row is rebuilt) to its frame; and a repaint of
 // the sidebar. Each
