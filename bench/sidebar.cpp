@@ -1,6 +1,7 @@
 // The library sidebar of the application's main window on large collections, offscreen: the
-// time from a library's arrival (a restore, an add, a scan's end) to the frame that shows it
-// listed in the sidebar with every folder's counts: with the counts the library keeps, with one
+// time from a library's arrival (a restore, an add, a scan's end; counted, as a scan hands it
+// over) to the frame that shows it listed in the sidebar with every folder's counts: with the
+// counts the library keeps, with one
 // sample changed meanwhile, and with all of them to take afresh (other top nodes); from an
 // expansion that changes no visible row (every row is rebuilt) to its frame; and a repaint of
 // the sidebar. Each
@@ -17,6 +18,8 @@
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListView.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdio>
 
@@ -85,8 +88,9 @@ Built buildCollection(const QString& root, int folderCount)
         group->setChildren(children);
         top.append(group);
     }
-    built.library->setRootItems(top);
-    built.library->setSamples(samples);
+    // Handed over as a scan hands a library over: counted on the worker that made its items.
+    QFuture<FolderCounts> counting = QtConcurrent::run([&] { return FolderCounts::countedAhead(top, samples); });
+    built.library->setCountedTree(top, samples, counting.result());
     return built;
 }
 

@@ -306,7 +306,11 @@ QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, Q
 {
     QFuture<LibraryScanner::ScannedFolder> building =
         QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings)]() mutable {
-            return buildTree(root, libraryURL, std::move(listings));
+            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, std::move(listings));
+            // Counted here while nothing else reaches the items: at 100,000 files that is most of
+            // a frame the main thread's first listing of them would otherwise spend.
+            scanned.counts = FolderCounts::countedAhead(scanned.items, scanned.samples);
+            return scanned;
         });
     co_return co_await building;
 }
@@ -417,8 +421,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         lookup.reset();
     const QList<SamplePtr>& samples = scanned.samples;
     const QList<FileSystemItemPtr>& rootItems = scanned.items;
-    library->setSamples(samples);
-    library->setRootItems(rootItems);
+    library->setCountedTree(rootItems, samples, std::move(scanned.counts));
     store_.applyIgnoredFlags(samples);
 
     if (detectType) {

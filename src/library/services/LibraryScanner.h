@@ -38,6 +38,8 @@ public:
     struct ScannedFolder {
         QList<FileSystemItemPtr> items;
         QList<SamplePtr> samples;
+        // A whole library's scan only: its counts, taken where the items were made.
+        FolderCounts counts;
     };
     static QCoro::Task<ScannedFolder> scanDirectoryInBackground(QString directoryURL, QString libraryURL);
     // Files and folders just placed in a library, made into items off the main thread: one item

@@ -68,6 +68,17 @@ const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
     return *samples_;
 }
 
+FolderCounts FolderCounts::countedAhead(const QList<FileSystemItemPtr>& items, const QList<SamplePtr>& samples)
+{
+    FolderCounts counts;
+    counts.expectSamples(samples.size());
+    counts.ofSamples(samples);
+    for (const FileSystemItemPtr& item : items)
+        if (item && !item->sample() && item->isFolder())
+            counts.countedAt(*item);
+    return counts;
+}
+
 qint32 FolderCounts::countedAt(const FileSystemItem& folder)
 {
     if (const auto found = entryOf_.constFind(&folder); found != entryOf_.cend()) {

@@ -16,7 +16,7 @@
 // the folders above them, not a recount of the whole library. Only where that cannot be exact
 // (the tree or the list replaced, a folder counted in two places) is everything counted again at
 // the next read; a folder met with another children list than the one counted has everything
-// counted afresh. Main thread.
+// counted afresh. Main thread, but for a count made ahead (countedAhead).
 class FolderCounts {
 public:
     struct Folder {
@@ -66,6 +66,11 @@ public:
     }
     // A folder of the tree was given children, new or the same again.
     void childrenChanged(const FileSystemItem& folder);
+
+    // Counts a tree and its list that no other thread reaches yet, on the thread that made them
+    // (a scan's worker): handed over with them, the first listing reads the counts instead of
+    // taking them on the main thread.
+    static FolderCounts countedAhead(const QList<FileSystemItemPtr>& items, const QList<SamplePtr>& samples);
 
     // About how many samples its tree holds: a first count makes room for their records at once
     // instead of growing into it.

@@ -163,6 +163,18 @@ void SampleLibrary::flushSampleChanges()
     emit samplesUpdated(rows);
 }
 
+void SampleLibrary::setCountedTree(const QList<FileSystemItemPtr>& rootItems, const QList<SamplePtr>& samples,
+                                   FolderCounts counts)
+{
+    // The same nodes again keep what was counted of them here, and a list equal to the one held
+    // is not taken: then the counts made ahead describe other storage and are let go.
+    const bool newNodes = !sameNodes(rootItems_, rootItems);
+    setSamples(samples);
+    setRootItems(rootItems);
+    if (newNodes && samples_.constData() == samples.constData())
+        counts_ = std::move(counts);
+}
+
 void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
 {
     // Nodes compare by id, so a rescan that rebuilt the same top level notifies nobody; the new

@@ -49,6 +49,11 @@ public:
     quint64 samplesRevision() const { return samplesRevision_; }
     const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
     void setRootItems(const QList<FileSystemItemPtr>& rootItems);
+    // Both lists at once, as setSamples then setRootItems, with the counts made ahead over them
+    // (FolderCounts::countedAhead): kept when the library now holds exactly those lists, so
+    // that their first listing counts nothing.
+    void setCountedTree(const QList<FileSystemItemPtr>& rootItems, const QList<SamplePtr>& samples,
+                        FolderCounts counts);
     // Counts every assignment of the sample list or the tree, changed or not: work that lists
     // the disk in the background compares it to learn whether the tree moved on meanwhile.
     quint64 treeRevision() const { return treeRevision_; }

@@ -128,6 +128,35 @@ TEST_F(LibraryScannerTest, OnlyASampleLibraryIsHandedOverAndBeforeItsScanEnds)
     EXPECT_FALSE(library->samples().first()->isAnalyzed()) << "the scanner itself analyses no sample-library file";
 }
 
+// A scanned library arrives with its counts taken where its items were made: nothing is left to
+// count on the main thread when it is first listed, and what is kept is what a walk finds after
+// the scan's own verdicts changed every sample.
+TEST_F(LibraryScannerTest, AScannedLibraryArrivesWithEveryFolderAndItsListCounted)
+{
+    const QString root = sandbox.path("Kit");
+    for (const char* file : {"A/a1.wav", "A/a2.wav", "A/B/b1.wav", "A/B/C/c1.wav", "D/d1.wav", "top.wav"})
+        writeAudio(root + "/" + file, QByteArray(file).contains('2') ? 22050 : 44100);
+    auto library = collection(root);
+    QCoro::waitFor(scanner.scanLibrary(library, false));
+    ASSERT_EQ(library->samples().size(), 6);
+
+    FolderCounts& counts = library->counts();
+    EXPECT_TRUE(counts.countsListRows());
+    std::function<void(const QList<FileSystemItemPtr>&)> expectKept = [&](const QList<FileSystemItemPtr>& items) {
+        for (const FileSystemItemPtr& item : items) {
+            if (item->sample())
+                continue;
+            EXPECT_TRUE(counts.isKept(*item)) << item->url().toStdString();
+            EXPECT_EQ(counts.ofFolder(*item).counts, statusCounts(item->children().value_or(QList<FileSystemItemPtr>{})))
+                << item->url().toStdString();
+            expectKept(item->children().value_or(QList<FileSystemItemPtr>{}));
+        }
+    };
+    expectKept(library->rootItems());
+    EXPECT_EQ(counts.ofSamples(library->samples()), statusCounts(library->samples()));
+    EXPECT_GT(counts.ofSamples(library->samples()).valid, 0) << "the scan's verdicts reached the kept counts";
+}
+
 // Our own operations edit the tree while a rescan lists the disk in the background (a delete
 // awaits the rescan of its folder; the next New Folder may come first): a listing older than
 // those edits must not undo them when it lands.

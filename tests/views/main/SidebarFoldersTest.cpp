@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -144,17 +145,23 @@ TEST(SidebarFoldersTest, AFolderChangedUnheardMidWalkIsCountedAfreshAndTheWalkGo
     }
 }
 
-// The counts ask for children, samples and subfolders' lists some children ahead of counting
-// them: folders narrower and wider than that, with gaps, folders without children and empty
-// ones at every place, and a list longer than its look-ahead, are counted as a walk counts them.
-TEST(SidebarFoldersTest, WideAndOddFoldersAndALongListAreCountedAsAWalkCountsThem)
+namespace {
+
+// A seeded tree of folders narrower and wider than the counts' look-ahead, with gaps, folders
+// without children and empty ones at every place, and samples in every state.
+struct OddTree {
+    QList<FileSystemItemPtr> root;
+    QList<SamplePtr> samples;
+    int folders = 0;
+};
+
+OddTree oddTree(quint32 seed)
 {
-    QRandomGenerator random(51);
+    QRandomGenerator random(seed);
     const std::vector<std::function<void(Sample&)>> states{
         {}, analysed({}), analysed({ValidationIssue::wrongChannelCount(2, 1)}),
         analysed({ValidationIssue::unreadable("bad")}), [](Sample& s) { s.setIsIgnored(true); }};
-    QList<SamplePtr> samples;
-    int made = 0;
+    OddTree tree;
     std::function<FileSystemItemPtr(const QString&, int)> make = [&](const QString& path, int depth) {
         QList<FileSystemItemPtr> children;
         for (const int width : {0, 1, 7, 8, 9, 17, 40}) {
@@ -176,44 +183,112 @@ TEST(SidebarFoldersTest, WideAndOddFoldersAndALongListAreCountedAsAWalkCountsThe
                     break;
                 default: {
                     FileSystemItemPtr item = file(itemPath + ".wav", states[random.bounded(quint32(states.size()))]);
-                    samples.append(item->sample());
+                    tree.samples.append(item->sample());
                     items.append(item);
                 }
                 }
             }
             children.append(folder(group, items));
         }
-        ++made;
+        ++tree.folders;
         return folder(path, children);
     };
-    const QList<FileSystemItemPtr> root{make("/R", 0), folder("/E"), make("/S", 1)};
-    ASSERT_GT(samples.size(), 40);
-    ASSERT_GT(made, 5);
+    tree.root = {make("/R", 0), folder("/E"), make("/S", 1)};
+    return tree;
+}
 
-    const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
-    library->setSamples(samples);
-    library->setRootItems(root);
-    EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(samples));
-    QSet<QString> everything;
+QSet<QString> everyFolder(const QList<FileSystemItemPtr>& items)
+{
+    QSet<QString> ids;
     std::function<void(const FileSystemItemPtr&)> open = [&](const FileSystemItemPtr& item) {
         if (!item || !item->isFolder())
             return;
-        everything.insert(item->id());
+        ids.insert(item->id());
         if (item->children())
             for (const FileSystemItemPtr& child : *item->children())
                 open(child);
     };
-    for (const FileSystemItemPtr& item : root)
+    for (const FileSystemItemPtr& item : items)
         open(item);
+    return ids;
+}
+
+// Every folder listed, each row's counts and chevron as a walk of its children finds them, and
+// the library's row as a walk of its list.
+void expectListedAsAWalk(SampleLibrary& library, const std::string& when)
+{
+    const QSet<QString> everything = everyFolder(library.rootItems());
     QList<FlattenedFolder> result;
-    flattenFolders(root, 0, everything, library->counts(), result);
-    ASSERT_EQ(result.size(), everything.size());
+    flattenFolders(library.rootItems(), 0, everything, library.counts(), result);
+    ASSERT_EQ(result.size(), everything.size()) << when;
     for (const FlattenedFolder& entry : result) {
-        EXPECT_EQ(entry.stats, folderStats(entry.folder)) << entry.folder->id().toStdString();
+        EXPECT_EQ(entry.stats, folderStats(entry.folder)) << when << ": " << entry.folder->id().toStdString();
         bool hasSubfolders = false;
         if (entry.folder->children())
             for (const FileSystemItemPtr& child : *entry.folder->children())
                 hasSubfolders = hasSubfolders || (child && child->isFolder());
-        EXPECT_EQ(entry.hasSubfolders, hasSubfolders) << entry.folder->id().toStdString();
+        EXPECT_EQ(entry.hasSubfolders, hasSubfolders) << when << ": " << entry.folder->id().toStdString();
     }
+    EXPECT_EQ(library.counts().ofSamples(library.samples()), statusCounts(library.samples())) << when;
+}
+
+} // namespace
+
+// The counts ask for children, samples and subfolders' lists some children ahead of counting
+// them: folders narrower and wider than that, with gaps, folders without children and empty
+// ones at every place, and a list longer than its look-ahead, are counted as a walk counts them.
+TEST(SidebarFoldersTest, WideAndOddFoldersAndALongListAreCountedAsAWalkCountsThem)
+{
+    const OddTree tree = oddTree(51);
+    ASSERT_GT(tree.samples.size(), 40);
+    ASSERT_GT(tree.folders, 5);
+
+    const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
+    library->setSamples(tree.samples);
+    library->setRootItems(tree.root);
+    expectListedAsAWalk(*library, "counted at the listing");
+}
+
+// A tree and its list counted on the thread that made them, as a scan's worker does, come with
+// their counts: the listing counts nothing, its rows are a walk's, and the counts follow later
+// changes of the samples. Counts made over other storage are let go: the same nodes handed again,
+// or a list equal to the one held (which the library does not take).
+TEST(SidebarFoldersTest, CountsMadeAheadOnAnotherThreadAreKeptOnlyForTheListsTheyCounted)
+{
+    const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
+    const auto countedAhead = [](const QList<FileSystemItemPtr>& items, const QList<SamplePtr>& samples) {
+        FolderCounts counts;
+        std::thread([&] { counts = FolderCounts::countedAhead(items, samples); }).join();
+        return counts;
+    };
+    for (const quint32 seed : {52u, 53u}) {
+        const OddTree tree = oddTree(seed);
+        library->setCountedTree(tree.root, tree.samples, countedAhead(tree.root, tree.samples));
+        EXPECT_TRUE(library->counts().countsListRows());
+        for (const FileSystemItemPtr& item : tree.root)
+            EXPECT_TRUE(library->counts().isKept(*item)) << seed << ": " << item->id().toStdString();
+        expectListedAsAWalk(*library, "handed over");
+
+        for (int i = 0; i < 12; ++i) {
+            Sample& sample = *tree.samples[(i * 7) % tree.samples.size()];
+            if (i % 3 == 0)
+                sample.setIsIgnored(!sample.isIgnored());
+            else
+                sample.setValidation(SampleValidation(
+                    i % 2 ? QList<ValidationIssue>{} : QList<ValidationIssue>{ValidationIssue::unreadable("bad")}));
+            sample.setIsAnalyzed(true);
+        }
+        expectListedAsAWalk(*library, "samples changed after the hand-over");
+    }
+
+    // Counts of nothing, handed with lists whose counts the library already keeps.
+    const OddTree tree = oddTree(54);
+    library->setCountedTree(tree.root, tree.samples, countedAhead(tree.root, tree.samples));
+    library->setCountedTree(tree.root, tree.samples, countedAhead({}, {}));
+    expectListedAsAWalk(*library, "the same nodes again");
+    const OddTree other = oddTree(55);
+    const QList<SamplePtr> equalList(tree.samples.cbegin(), tree.samples.cend());
+    library->setCountedTree(other.root, equalList, countedAhead(other.root, {}));
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(library->samples()))
+        << "an equal list kept in other storage";
 }
