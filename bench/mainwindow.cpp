@@ -1,6 +1,7 @@
 // The application's main window on a large library, offscreen, as the user meets it: the time
 // from selecting a library to the frame that shows it (selection cleared, sidebar folder
-// resolved, browser, inspector and toolbar following), a recount of the tag, rating and pitch
+// resolved, browser, inspector and toolbar following), the same with no folder chosen (the
+// library's own inspector, counting its samples), a recount of the tag, rating and pitch
 // counts (done off the main thread: the figure is the time until published and the longest
 // stall of the main thread meanwhile), and a jump to a sample three folders deep, until both its
 // later turns have run and the frame shows it. The libraries are built in memory as a scan would
@@ -140,6 +141,24 @@ void measure(int sampleCount, bench::AppWindow& app)
         &selectCpus);
     const bench::Spread selectCpu = bench::spreadOf(selectCpus);
 
+    // Selecting it again with no folder chosen: the library's own inspector and its counts.
+    int unsettledBare = 0;
+    std::vector<double> bareCpus;
+    const bench::Spread bare = bench::reactions(
+        runs, window,
+        [&] {
+            manager.setSelectedLibrary(other.library);
+            model.selectFolder(other.library, nullptr);
+        },
+        [&] {
+            manager.setSelectedLibrary(library);
+            const bool settled = !model.sidebarSelectedFolder()
+                                 && model.inspectorSelection().kind == InspectorSelection::Kind::library;
+            unsettledBare += settled ? 0 : 1;
+        },
+        &bareCpus);
+    const bench::Spread bareCpu = bench::spreadOf(bareCpus);
+
     // A recount, timed until every value is published, and the longest stretch the main thread
     // was held meanwhile.
     std::vector<double> recounts, stalls;
@@ -193,13 +212,16 @@ void measure(int sampleCount, bench::AppWindow& app)
     }
     const bench::Spread jump = bench::spreadOf(jumps);
     const bench::Spread jumpCpu = bench::spreadOf(jumpCpus);
-    if (unsettled || missed)
-        std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled, missed);
+    if (unsettled || unsettledBare || missed)
+        std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled + unsettledBare,
+                     missed);
 
     std::printf("%d samples in %d folders (median, worst of %d):\n", sampleCount,
                 int(library->samples().size()) / samplesPerFolder, runs);
     std::printf("  select library, to its frame:          %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
                 select.median, select.worst, selectCpu.median, selectCpu.worst);
+    std::printf("  select it with no folder, to its frame: %7.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
+                bare.median, bare.worst, bareCpu.median, bareCpu.worst);
     std::printf("  recount of %d tags, 5 ratings, pitch:   %8.3f ms %8.3f ms until published; main thread held "
                 "%.3f ms %.3f ms at a stretch\n",
                 int(model.filterCounts().availableTags().size()), recount.median, recount.worst, stall.median,

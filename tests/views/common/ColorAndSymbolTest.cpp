@@ -60,3 +60,37 @@ TEST(SymbolIconsTest, MakerTilesAreOurOwnDrawingsInTheGivenColour)
         EXPECT_EQ(qRed(centreLeft), 0);
     }
 }
+
+TEST(SymbolIconsTest, ADrawingAskedAgainIsTheSameAndEachColourSizeAndRatioGetsItsOwn)
+{
+    struct Ask {
+        QString name;
+        QSize size;
+        QColor color;
+        qreal ratio;
+    };
+    const QList<Ask> asks{{"gear", {24, 24}, Qt::red, 1},  {"gear", {24, 24}, Qt::blue, 1},
+                          {"gear", {32, 32}, Qt::red, 1},  {"gear", {24, 24}, Qt::red, 2},
+                          {"plus", {24, 24}, Qt::red, 1},  {"mfg-elektron", {24, 24}, Qt::red, 1}};
+    QList<QImage> first;
+    for (const Ask& ask : asks) {
+        QPixmap drawn = SymbolIcons::pixmap(ask.name, ask.size, ask.color, ask.ratio);
+        const QImage image = drawn.toImage();
+        first.append(image);
+        EXPECT_EQ(image.size(), ask.size * ask.ratio) << ask.name.toStdString();
+        EXPECT_EQ(drawn.devicePixelRatio(), ask.ratio);
+        int inColour = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    inColour += QColor(image.pixel(x, y)) == ask.color ? 1 : -1000;
+        EXPECT_GT(inColour, 0) << ask.name.toStdString() << " in " << ask.color.name().toStdString();
+        // What a caller paints on its copy stays its own.
+        drawn.fill(Qt::green);
+    }
+    for (qsizetype i = asks.size() - 1; i >= 0; --i) {
+        const Ask& ask = asks[i];
+        EXPECT_EQ(SymbolIcons::pixmap(ask.name, ask.size, ask.color, ask.ratio).toImage(), first[i])
+            << ask.name.toStdString() << " asked again";
+    }
+}

@@ -1,5 +1,6 @@
 #include "InspectorTestSupport.h"
 
+#include "model/library/SampleChanges.h"
 #include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/PoolGate.h"
@@ -91,6 +92,58 @@ TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
     cached->setCachedNeedsConversionCount(4);
     FolderInspector cachedInspector(cached, library);
     EXPECT_EQ(values(cachedInspector.contents()), QStringList({"Samples=12", "Valid=5", "Needs Conversion=4"}));
+}
+
+TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneOrInABatch)
+{
+    // Kit holds a, Sub/b and a sample never analysed, so its counts stay unsettled and every
+    // refresh counts afresh; c lies outside it.
+    auto library = collection(sandbox.path("Lib"));
+    auto sampleIn = [&](const QString& folder, const QString& name) {
+        return Sample::create(sandbox.path("Lib/" + folder + "/" + name), library->url());
+    };
+    const SamplePtr a = sampleIn("Kit", "a.wav"), b = sampleIn("Kit/Sub", "b.wav"), never = sampleIn("Kit", "n.wav");
+    const SamplePtr c = sampleIn("Other", "c.wav"), added = sampleIn("Kit", "added.wav");
+    auto kit = FileSystemItem::create(sandbox.path("Lib/Kit"), true);
+    auto sub = FileSystemItem::create(sandbox.path("Lib/Kit/Sub"), true);
+    sub->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(b)});
+    kit->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(a), sub, FileSystemItem::create(never)});
+
+    FolderInspector inspector(kit, library);
+    EXPECT_EQ(values(inspector.contents()), QStringList({"Samples=3", "Valid=0", "Needs Conversion=0"}));
+
+    const SampleValidation valid;
+    const SampleValidation needsConversion({ValidationIssue::wrongBitDepth(24, 16)});
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList shown;
+    } steps[] = {
+        {"a verdict deep down", [&] { b->setValidation(valid); }, {"Samples=3", "Valid=1", "Needs Conversion=0"}},
+        {"a verdict in a batch",
+         [&] {
+             const SampleChanges::Batch batch;
+             c->setValidation(valid);
+             a->setValidation(needsConversion);
+         },
+         {"Samples=3", "Valid=1", "Needs Conversion=1"}},
+        {"a sample added to the folder",
+         [&] {
+             QList<FileSystemItemPtr> children = *kit->children();
+             children.append(FileSystemItem::create(added));
+             kit->setChildren(children);
+             kit->setCachedSampleCount(std::nullopt);
+         },
+         {"Samples=4", "Valid=1", "Needs Conversion=1"}},
+        {"a verdict for the added sample", [&] { added->setValidation(valid); }, {"Samples=4", "Valid=2", "Needs Conversion=1"}},
+    };
+    for (const auto& step : steps) {
+        // A recount stores what it counted, which asks for one more refresh: let that pass, so
+        // that only the change can bring the next counts.
+        QTest::qWait(250);
+        step.change();
+        EXPECT_TRUE(waitUntil([&] { return values(inspector.contents()) == step.shown; }, 2000)) << step.what;
+    }
 }
 
 TEST_F(FolderInspectorTest, BankNameIsCutToEightCharactersAndWrittenAsThemExactly)

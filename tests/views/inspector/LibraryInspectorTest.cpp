@@ -186,6 +186,55 @@ TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBur
     EXPECT_EQ(redraws.size(), 1);
 }
 
+// Each inspector starts from the last walk of its library while nothing changed since: after
+// any change made while no inspector was open it must count as a fresh walk would.
+TEST_F(LibraryInspectorTest, AnInspectorMadeAfterAnyChangeCountsAsAFreshWalkWould)
+{
+    auto makeLibrary = [&](int count) {
+        auto library = collection(sandbox.path("Lib"));
+        QList<SamplePtr> samples;
+        for (int i = 0; i < count; ++i)
+            samples.append(Sample::create(sandbox.path(QStringLiteral("Lib/%1.wav").arg(i)), library->url()));
+        library->setSamples(samples);
+        return library;
+    };
+    SampleLibraryPtr library = makeLibrary(40);
+    const QList<std::optional<SampleValidation>> verdicts{
+        std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),
+        SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}),
+        SampleValidation({ValidationIssue::tooLong(20, 11, true)})};
+    QRandomGenerator random(11);
+    for (int step = 0; step < 300; ++step) {
+        const QList<SamplePtr> samples = library->samples();
+        const SamplePtr& sample = samples[random.bounded(int(samples.size()))];
+        switch (random.bounded(7)) {
+        case 0:
+            sample->setValidation(verdicts[random.bounded(int(verdicts.size()))]);
+            break;
+        case 1:
+            sample->setIsAnalyzed(!sample->isAnalyzed());
+            break;
+        case 2:
+            sample->setIsIgnored(!sample->isIgnored());
+            break;
+        case 3: // a rescan's list: fewer samples, or others in the same number
+            library->setSamples(random.bounded(2) ? samples.mid(1) : makeLibrary(int(samples.size()))->samples());
+            break;
+        case 4: // the library goes and another, perhaps at the same address, takes its place
+            library.reset();
+            library = makeLibrary(int(samples.size()));
+            break;
+        default: // nothing changed: the kept walk is used
+            break;
+        }
+        const LibraryInspectorState model(library);
+        ASSERT_EQ(model.totalSamples(), library->samples().size()) << step;
+        ASSERT_EQ(model.validCount(), library->validCount()) << step;
+        ASSERT_EQ(model.needsConversionCount(), library->needsConversionCount()) << step;
+        ASSERT_EQ(model.invalidCount(), library->invalidCount()) << step;
+    }
+}
+
 TEST_F(LibraryInspectorTest, LongTitlesStopAtTwoLines)
 {
     auto library = SampleLibrary::create(sandbox.path("Lib"), QStringLiteral("An extraordinarily long library name "

@@ -1,5 +1,6 @@
 #include "views/common/icons/SymbolIcons.h"
 
+#include <QCache>
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
@@ -166,6 +167,13 @@ bool isKnown(const QString& name)
 
 QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qreal devicePixelRatio)
 {
+    // Drawing a theme icon and tinting it costs tens of microseconds, and inspectors ask for the
+    // same few at every build and rows at every paint. Main thread only, as pixmaps are.
+    static QCache<QString, QPixmap> drawn(4096); // in KB
+    const QString key = name + u'|' + QString::number(size.width()) + u'x' + QString::number(size.height()) + u'|'
+                        + QString::number(quint64(color.rgba64()), 16) + u'|' + QString::number(devicePixelRatio);
+    if (const QPixmap* found = drawn.object(key))
+        return *found;
     const QSize device = (QSizeF(size) * devicePixelRatio).toSize();
     QPixmap out(device.isEmpty() ? QSize(1, 1) : device);
     out.fill(Qt::transparent);
@@ -188,6 +196,7 @@ QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qrea
     painter.fillRect(out.rect(), color);
     painter.end();
     out.setDevicePixelRatio(devicePixelRatio);
+    drawn.insert(key, new QPixmap(out), qMax<qsizetype>(1, qsizetype(device.width()) * device.height() * 4 / 1024));
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "views/inspector/library/FolderInspector.h"
 
+#include "model/library/SampleChanges.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
@@ -10,6 +11,8 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,17 +77,31 @@ FolderInspector::FolderInspector(FileSystemItemPtr folder, SampleLibraryPtr libr
         watchSamples();
         refresh_->request();
     });
+    // One listener for every sample's changes rather than a connection to each sample under the
+    // folder, which cost a large folder's selection milliseconds.
+    SampleChanges* changes = &SampleChanges::shared();
+    connect(changes, &SampleChanges::sampleChanged, this, [this](Sample* sample) {
+        if (watches(sample))
+            refresh_->request();
+    });
+    connect(changes, &SampleChanges::samplesChanged, this, [this](const QList<Sample*>& samples) {
+        if (std::any_of(samples.begin(), samples.end(), [this](Sample* sample) { return watches(sample); }))
+            refresh_->request();
+    });
     watchSamples();
     refresh();
 }
 
 void FolderInspector::watchSamples()
 {
-    delete sampleWatch_;
-    sampleWatch_ = new QObject(this);
-    forEachSample(*folder_, [this](Sample* sample) {
-        connect(sample->notifier(), &SampleNotifier::validationChanged, sampleWatch_, [this] { refresh_->request(); });
-    });
+    watched_.clear();
+    forEachSample(*folder_, [this](Sample* sample) { watched_.push_back(sample); });
+    std::sort(watched_.begin(), watched_.end());
+}
+
+bool FolderInspector::watches(const Sample* sample) const
+{
+    return std::binary_search(watched_.begin(), watched_.end(), sample);
 }
 
 void FolderInspector::refresh()

@@ -3,8 +3,9 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/SampleLibrary.h"
 
-#include <QPointer>
 #include <QWidget>
+
+#include <vector>
 
 class CoalescedRefresh;
 class InspectorHeader;
@@ -32,6 +33,7 @@ public:
 
 private:
     void watchSamples();
+    bool watches(const Sample* sample) const;
     void refresh();
 
     FileSystemItemPtr folder_;
@@ -42,6 +44,6 @@ private:
     StatRow* valid_;
     StatRow* needsConversion_;
     QLabel* location_;
-    QPointer<QObject> sampleWatch_;
+    std::vector<const Sample*> watched_; // the samples under the folder, sorted
     CoalescedRefresh* refresh_;
 };

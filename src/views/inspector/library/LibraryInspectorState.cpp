@@ -1,5 +1,6 @@
 #include "views/inspector/library/LibraryInspectorState.h"
 
+#include "model/library/SampleChanges.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
 
 LibraryInspectorState::LibraryInspectorState(SampleLibraryPtr library, QObject* parent)
@@ -40,8 +41,27 @@ int LibraryInspectorState::count(Bucket bucket) const
     return counts_[bucket];
 }
 
+QHash<const SampleLibrary*, LibraryInspectorState::Walk>& LibraryInspectorState::lastWalks()
+{
+    static QHash<const SampleLibrary*, Walk> walks;
+    return walks;
+}
+
 void LibraryInspectorState::countAll()
 {
+    // Selecting a library again would walk all its samples again (milliseconds at 100,000): the
+    // last walk still holds while no list was replaced and no sample changed on the main thread,
+    // where every change to what the buckets read is made.
+    QHash<const SampleLibrary*, Walk>& walks = lastWalks();
+    const quint64 changes = SampleChanges::shared().revision();
+    const auto kept = walks.constFind(library_.get());
+    if (kept != walks.cend() && kept->library.lock() == library_ && kept->samplesRevision == library_->samplesRevision()
+        && kept->changesRevision == changes) {
+        buckets_ = kept->buckets;
+        counts_ = kept->counts;
+        return;
+    }
+
     const QList<SamplePtr>& samples = library_->samples();
     buckets_.resize(std::size_t(samples.size()));
     counts_ = {};
@@ -50,6 +70,8 @@ void LibraryInspectorState::countAll()
         buckets_[std::size_t(row)] = bucket;
         ++counts_[bucket];
     }
+    walks.removeIf([](const auto& entry) { return entry.value().library.expired(); });
+    walks.insert(library_.get(), Walk{library_, library_->samplesRevision(), changes, buckets_, counts_});
 }
 
 void LibraryInspectorState::recount(const QList<int>& rows)

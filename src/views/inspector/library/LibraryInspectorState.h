@@ -2,10 +2,12 @@
 
 #include "model/library/SampleLibrary.h"
 
+#include <QHash>
 #include <QObject>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CoalescedRefresh;
@@ -45,6 +47,17 @@ private:
     int count(Bucket bucket) const;
     void countAll();
     void recount(const QList<int>& rows);
+
+    // A walk of a library's samples, kept for the next inspector of that library: it holds while
+    // neither the list nor any sample has changed since.
+    struct Walk {
+        std::weak_ptr<SampleLibrary> library;
+        quint64 samplesRevision = 0;
+        quint64 changesRevision = 0;
+        std::vector<Bucket> buckets;
+        std::array<int, bucketCount> counts{};
+    };
+    static QHash<const SampleLibrary*, Walk>& lastWalks();
 
     SampleLibraryPtr library_;
     // By row of the library's samples.
