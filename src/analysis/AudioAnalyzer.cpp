@@ -442,41 +442,53 @@ QCoro::Task<> AudioAnalyzer::analyzeBatch(QList<SamplePtr> samples, CollectionTy
 QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
                                                  CollectionType collectionType)
 {
-    QList<SampleInfo> infos;
-    infos.reserve(samples.size());
+    LookupInfos infos = lookUpInfos(samples.size());
     for (const SamplePtr& sample : samples)
         infos.append({sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt});
-    QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(infos, collectionType));
+    QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(std::move(infos), collectionType));
     co_await applying;
 }
 
-AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>& infos,
-                                                        CollectionType collectionType)
+AudioAnalyzer::LookupInfos::LookupInfos(qsizetype count, int slices)
 {
-    // A large library is looked up and validated in a few slices side by side; the results are
-    // published, and the pitch notes joined, in the library's order. The slices read their parts
-    // of one shared list, which the last of them lets go before reporting: the pool frees a
-    // finished task only some time after its result is out, and the list must not outlive the
-    // lookup meanwhile.
-    struct Source {
-        QList<SampleInfo> infos;
-        std::atomic<int> reading;
-    };
-    const qsizetype total = infos.size();
-    const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
-    auto source = std::make_shared<Source>(infos, slices);
-    CachedLookup lookup;
+    slices = std::max(slices, 1);
+    slices_.resize(size_t(slices));
+    sizes_.reserve(size_t(slices));
     for (int k = 0; k < slices; ++k) {
-        const qsizetype from = total * k / slices;
-        const qsizetype count = total * (k + 1) / slices - from;
-        lookup.parts.append(QtConcurrent::run(&pool(), [this, source, collectionType, from, count] {
-            CachedBatch batch = cachedUpdates(
-                std::span<const SampleInfo>(source->infos.constData() + from, size_t(count)),
-                collectionType.spec(), int(from));
-            if (--source->reading == 0)
-                source->infos = {};
+        sizes_.push_back(count * (k + 1) / slices - count * k / slices);
+        slices_[size_t(k)].reserve(sizes_.back());
+    }
+}
+
+void AudioAnalyzer::LookupInfos::append(SampleInfo&& info)
+{
+    // More infos than announced go to the last slice.
+    while (filling_ + 1 < slices_.size() && slices_[filling_].size() >= sizes_[filling_])
+        ++filling_;
+    slices_[filling_].append(std::move(info));
+}
+
+AudioAnalyzer::LookupInfos AudioAnalyzer::lookUpInfos(qsizetype count)
+{
+    // A large library is looked up and validated in a few slices side by side.
+    return LookupInfos(count, count < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4));
+}
+
+AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(LookupInfos infos, CollectionType collectionType)
+{
+    // The results are published, and the pitch notes joined, in the library's order.
+    CachedLookup lookup;
+    qsizetype from = 0;
+    for (QList<SampleInfo>& slice : infos.slices_) {
+        const qsizetype count = slice.size();
+        lookup.parts.append(QtConcurrent::run(&pool(), [this, collectionType, from, slice = std::move(slice)]() mutable {
+            CachedBatch batch = cachedUpdates(slice, collectionType.spec(), int(from));
+            // Let go of here, not with the task: the pool frees a finished task only some time
+            // after its result is out, by when this part has left the core's cache.
+            slice = {};
             return batch;
         }));
+        from += count;
     }
     return lookup;
 }

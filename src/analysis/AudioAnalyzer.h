@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class CollectionSpec;
 
@@ -129,7 +130,23 @@ public:
     struct CachedLookup {
         QList<QFuture<CachedBatch>> parts;
     };
-    CachedLookup lookUpCached(const QList<SampleInfo>& infos, CollectionType collectionType);
+    // A lookup's infos, appended in the samples' order, gathered straight into the slices the
+    // lookup runs in side by side: each slice owns its part and lets go of it on its own thread
+    // while that part is still in the core's cache.
+    class LookupInfos {
+    public:
+        LookupInfos(qsizetype count, int slices);
+        void append(SampleInfo&& info);
+
+    private:
+        friend class AudioAnalyzer;
+        std::vector<QList<SampleInfo>> slices_;
+        std::vector<qsizetype> sizes_;
+        size_t filling_ = 0;
+    };
+    // Room for count samples' infos, split as their lookup will run.
+    LookupInfos lookUpInfos(qsizetype count);
+    CachedLookup lookUpCached(LookupInfos infos, CollectionType collectionType);
     QCoro::Task<> applyCachedLookup(QList<SamplePtr> samples, CachedLookup lookup);
 
     // "C#4" gives "C#": the note up to its first digit.

@@ -160,7 +160,7 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
 
 // What the cached lookup needs of the samples a walk of directory will make, in their order.
 void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory, const QString& libraryURL,
-                       QList<AudioAnalyzer::SampleInfo>& infos)
+                       AudioAnalyzer::LookupInfos& infos)
 {
     const auto listing = listings.constFind(directory);
     if (listing == listings.cend() || !*listing)
@@ -199,10 +199,9 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
         ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
         if (lookupType)
             listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
-                QList<AudioAnalyzer::SampleInfo> infos;
-                infos.reserve(sampleCount(listings));
+                AudioAnalyzer::LookupInfos infos = analyzer->lookUpInfos(sampleCount(listings));
                 appendSampleInfos(listings, root, libraryURL, infos);
-                return analyzer->lookUpCached(infos, *lookupType);
+                return analyzer->lookUpCached(std::move(infos), *lookupType);
             });
         return listed;
     });
