@@ -444,7 +444,7 @@ QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
 {
     LookupInfos infos = lookUpInfos(samples.size());
     for (const SamplePtr& sample : samples)
-        infos.append({sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt});
+        infos.append(sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt);
     QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(std::move(infos), collectionType));
     co_await applying;
 }
@@ -453,19 +453,36 @@ AudioAnalyzer::LookupInfos::LookupInfos(qsizetype count, int slices)
 {
     slices = std::max(slices, 1);
     slices_.resize(size_t(slices));
-    sizes_.reserve(size_t(slices));
     for (int k = 0; k < slices; ++k) {
-        sizes_.push_back(count * (k + 1) / slices - count * k / slices);
-        slices_[size_t(k)].reserve(sizes_.back());
+        Slice& slice = slices_[size_t(k)];
+        slice.size = count * (k + 1) / slices - count * k / slices;
+        slice.infos.reserve(slice.size);
     }
 }
 
-void AudioAnalyzer::LookupInfos::append(SampleInfo&& info)
+const QString& AudioAnalyzer::LookupInfos::ownText(Slice& slice, const QString& text)
+{
+    constexpr size_t mostOwnTexts = 8;
+    if (text.isEmpty())
+        return text;
+    for (const auto& [from, own] : slice.ownTexts)
+        if (from == text.constData() && own == text)
+            return own;
+    if (slice.ownTexts.size() >= mostOwnTexts)
+        return text;
+    return slice.ownTexts.emplace_back(text.constData(), QString(text.constData(), text.size())).second;
+}
+
+void AudioAnalyzer::LookupInfos::append(const QString& path, const QString& fileExtension,
+                                        const std::optional<QString>& libraryPath,
+                                        const std::optional<FileState>& file)
 {
     // More infos than announced go to the last slice.
-    while (filling_ + 1 < slices_.size() && slices_[filling_].size() >= sizes_[filling_])
+    while (filling_ + 1 < slices_.size() && slices_[filling_].infos.size() >= slices_[filling_].size)
         ++filling_;
-    slices_[filling_].append(std::move(info));
+    Slice& slice = slices_[filling_];
+    slice.infos.append({path, ownText(slice, fileExtension),
+                        libraryPath ? std::optional(ownText(slice, *libraryPath)) : std::nullopt, file});
 }
 
 AudioAnalyzer::LookupInfos AudioAnalyzer::lookUpInfos(qsizetype count)
@@ -479,10 +496,10 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(LookupInfos infos, Colle
     // The results are published, and the pitch notes joined, in the library's order.
     CachedLookup lookup;
     qsizetype from = 0;
-    for (QList<SampleInfo>& slice : infos.slices_) {
-        const qsizetype count = slice.size();
+    for (LookupInfos::Slice& slice : infos.slices_) {
+        const qsizetype count = slice.infos.size();
         lookup.parts.append(QtConcurrent::run(&pool(), [this, collectionType, from, slice = std::move(slice)]() mutable {
-            CachedBatch batch = cachedUpdates(slice, collectionType.spec(), int(from));
+            CachedBatch batch = cachedUpdates(slice.infos, collectionType.spec(), int(from));
             // Let go of here, not with the task: the pool frees a finished task only some time
             // after its result is out, by when this part has left the core's cache.
             slice = {};

@@ -136,12 +136,22 @@ public:
     class LookupInfos {
     public:
         LookupInfos(qsizetype count, int slices);
-        void append(SampleInfo&& info);
+        void append(const QString& path, const QString& fileExtension, const std::optional<QString>& libraryPath,
+                    const std::optional<FileState>& file);
 
     private:
         friend class AudioAnalyzer;
-        std::vector<QList<SampleInfo>> slices_;
-        std::vector<qsizetype> sizes_;
+        struct Slice {
+            QList<SampleInfo> infos;
+            qsizetype size = 0;
+            // Texts that most infos hold alike (extensions, the library's path), copied once for
+            // the slice, by the text they were copied from: a hundred thousand references to
+            // one text, taken and dropped from several threads, made those threads wait on each
+            // other for its count.
+            std::vector<std::pair<const QChar*, QString>> ownTexts;
+        };
+        static const QString& ownText(Slice& slice, const QString& text);
+        std::vector<Slice> slices_;
         size_t filling_ = 0;
     };
     // Room for count samples' infos, split as their lookup will run.

@@ -159,8 +159,8 @@ QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& exten
 }
 
 // What the cached lookup needs of the samples a walk of directory will make, in their order.
-void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory, const QString& libraryURL,
-                       AudioAnalyzer::LookupInfos& infos)
+void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory,
+                       const std::optional<QString>& libraryURL, AudioAnalyzer::LookupInfos& infos)
 {
     const auto listing = listings.constFind(directory);
     if (listing == listings.cend() || !*listing)
@@ -169,7 +169,7 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
         if (entry.kind == DirectoryEntry::Kind::folder)
             appendSampleInfos(listings, entry.path, libraryURL, infos);
         else if (entry.kind == DirectoryEntry::Kind::sample)
-            infos.append({entry.path, entry.extension, libraryURL, entry.state});
+            infos.append(entry.path, entry.extension, libraryURL, entry.state);
     }
 }
 
@@ -200,7 +200,7 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
         if (lookupType)
             listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
                 AudioAnalyzer::LookupInfos infos = analyzer->lookUpInfos(sampleCount(listings));
-                appendSampleInfos(listings, root, libraryURL, infos);
+                appendSampleInfos(listings, root, std::optional(libraryURL), infos);
                 return analyzer->lookUpCached(std::move(infos), *lookupType);
             });
         return listed;
