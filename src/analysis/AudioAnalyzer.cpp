@@ -463,7 +463,8 @@ AudioAnalyzer::LookupInfos::LookupInfos(qsizetype count, int slices)
 const QString& AudioAnalyzer::LookupInfos::ownText(Slice& slice, const QString& text)
 {
     constexpr size_t mostOwnTexts = 8;
-    if (text.isEmpty())
+    // Literals (the known extensions) are shared without a count.
+    if (text.isEmpty() || !text.data_ptr().isMutable())
         return text;
     for (const auto& [from, own] : slice.ownTexts)
         if (from == text.constData() && own == text)

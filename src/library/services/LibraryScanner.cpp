@@ -212,7 +212,9 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
 }
 
 struct Walk {
-    const QString& libraryURL;
+    // Made once for the walk: every sample is given it, and an optional made from the text for
+    // each one took and dropped a reference to the one text, on several threads at once.
+    const std::optional<QString>& libraryURL;
     const QHash<QString, Listing>& listings;
     QList<SamplePtr>& samples;
 
@@ -263,6 +265,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
     if (top == listings.cend() || !*top)
         return scanned;
     const QList<DirectoryEntry>& entries = **top;
+    const std::optional<QString> library(libraryURL);
     struct Part {
         FileSystemItemPtr node;
         QList<SamplePtr> samples;
@@ -273,7 +276,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         if (entries[i].kind == DirectoryEntry::Kind::folder)
             folders.push_back(i);
     const auto makePart = [&](int i) {
-        Walk walk{libraryURL, listings, parts[size_t(i)].samples};
+        Walk walk{library, listings, parts[size_t(i)].samples};
         parts[size_t(i)].node = walk.item(entries[i]);
     };
     if (folders.size() > 1)
@@ -286,7 +289,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         total += part.samples.size();
     scanned.samples.reserve(total);
     scanned.items.reserve(entries.size());
-    Walk walk{libraryURL, listings, scanned.samples};
+    Walk walk{library, listings, scanned.samples};
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].kind != DirectoryEntry::Kind::folder) {
             scanned.items.append(walk.item(entries[i]));
@@ -324,7 +327,8 @@ QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryU
 {
     const QString root = QDir::cleanPath(directoryURL);
     const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
-    Walk walk{libraryURL, listings, samples};
+    const std::optional<QString> library(libraryURL);
+    Walk walk{library, listings, samples};
     return walk.folder(root);
 }
 
@@ -342,13 +346,14 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackgroun
                                                                                  QString libraryURL)
 {
     QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [urls, libraryURL] {
+        const std::optional<QString> library(libraryURL);
         ScannedFolder placed;
         placed.items.reserve(urls.size());
         for (const QString& url : urls) {
             if (QFileInfo(url).isDir()) {
                 const QString root = QDir::cleanPath(url);
                 const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
-                Walk walk{libraryURL, listings, placed.samples};
+                Walk walk{library, listings, placed.samples};
                 FileSystemItemPtr node = FileSystemItem::create(url, true);
                 node->setChildren(walk.folder(root));
                 placed.items.append(std::move(node));
