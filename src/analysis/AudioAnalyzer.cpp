@@ -545,7 +545,10 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     }
     {
         // One announcement for the library's results, not one for each field of each sample.
-        const SampleChanges::Batch batch;
+        qsizetype updates = 0;
+        for (const CachedBatch& part : parts)
+            updates += part.updates.size();
+        const SampleChanges::Batch batch(updates);
         // Moved into the samples: letting go of the lists afterwards would touch each once more.
         for (CachedBatch& part : parts)
             for (CachedUpdate& update : part.updates)
