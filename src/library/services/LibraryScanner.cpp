@@ -45,6 +45,13 @@ struct DirectoryEntry {
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
+// A folder's listing with the paths of its subfolders, noted while the entries are at hand: the
+// walk of the next level would otherwise read every entry again, by then out of the cache.
+struct ListedFolder {
+    Listing listing;
+    QStringList subfolders;
+};
+
 // The known extensions are lower-case ASCII: compared in place, since lower-casing a copy of
 // every file's extension cost more than the test. The known extension matched, or null.
 const QString* audioExtensionOf(QStringView extension, const QStringList& audioExtensions)
@@ -80,7 +87,7 @@ QString exactConcatenation(const QString& prefix, const QString& name)
 // are left out; among them, temporary files that an interrupted write of ours left behind are
 // removed once a day old. The entries come in file-browser order; bank "info.txt" items only
 // in bank folders.
-Listing listFolder(const QString& directory, const QStringList& audioExtensions)
+ListedFolder listFolder(const QString& directory, const QStringList& audioExtensions)
 {
     const bool isBankFolder = SquidSalmpleSpec::bankNumber(PathNames::fileName(directory).toString()).has_value();
     struct Named {
@@ -113,12 +120,13 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         return true;
     });
     if (failed && found.empty())
-        return std::nullopt;
+        return {};
 
     const std::vector<size_t> order =
         finderOrder(found.size(), [&found](size_t i) -> const QString& { return found[i].name; });
     const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
-    QList<DirectoryEntry> entries;
+    ListedFolder listed;
+    QList<DirectoryEntry>& entries = listed.listing.emplace();
     entries.reserve(qsizetype(found.size()));
     for (const size_t index : order) {
         DirectoryEntry& entry = found[index].entry;
@@ -126,9 +134,11 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         // it would be spelt with may be another file's.
         entry.path = found[index].spellable ? exactConcatenation(prefix, found[index].name)
                                             : PathNames::unreachablePath(prefix.chopped(1), found[index].name);
+        if (entry.kind == DirectoryEntry::Kind::folder)
+            listed.subfolders.append(entry.path);
         entries.append(std::move(entry));
     }
-    return entries;
+    return listed;
 }
 
 // Every folder at and below root, listed a level at a time with the folders of a level side by
@@ -136,25 +146,28 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
 QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& extensions)
 {
     const QStringList audioExtensions(extensions.begin(), extensions.end());
-    QHash<QString, Listing> listings;
+    // Gathered first and put in a table of the right size at the end: grown as the levels came
+    // in, the table was built again at every doubling.
+    std::vector<std::pair<QString, Listing>> listed;
     QStringList level{root};
     while (!level.isEmpty()) {
         const auto list = [&audioExtensions](const QString& directory) { return listFolder(directory, audioExtensions); };
-        QList<Listing> listed;
+        QList<ListedFolder> levelListed;
         if (level.size() == 1)
-            listed.append(list(level.first()));
+            levelListed.append(list(level.first()));
         else
-            listed = QtConcurrent::blockingMapped<QList<Listing>>(&BackgroundPools::folderListings(), level, list);
+            levelListed = QtConcurrent::blockingMapped<QList<ListedFolder>>(&BackgroundPools::folderListings(), level, list);
         QStringList next;
         for (qsizetype i = 0; i < level.size(); ++i) {
-            if (listed.at(i))
-                for (const DirectoryEntry& entry : *listed.at(i))
-                    if (entry.kind == DirectoryEntry::Kind::folder)
-                        next.append(entry.path);
-            listings.insert(level.at(i), std::move(listed[i]));
+            next.append(levelListed.at(i).subfolders);
+            listed.emplace_back(level.at(i), std::move(levelListed[i].listing));
         }
         level = std::move(next);
     }
+    QHash<QString, Listing> listings;
+    listings.reserve(qsizetype(listed.size()));
+    for (auto& [directory, listing] : listed)
+        listings.insert(directory, std::move(listing));
     return listings;
 }
 
