@@ -442,41 +442,71 @@ QCoro::Task<> AudioAnalyzer::analyzeBatch(QList<SamplePtr> samples, CollectionTy
 QCoro::Task<> AudioAnalyzer::applyCachedAnalyses(QList<SamplePtr> samples,
                                                  CollectionType collectionType)
 {
-    QList<SampleInfo> infos;
-    infos.reserve(samples.size());
+    LookupInfos infos = lookUpInfos(samples.size());
     for (const SamplePtr& sample : samples)
-        infos.append({sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt});
-    QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(infos, collectionType));
+        infos.append(sample->url(), sample->fileExtension(), sample->libraryURL(), std::nullopt);
+    QCoro::Task<> applying = applyCachedLookup(std::move(samples), lookUpCached(std::move(infos), collectionType));
     co_await applying;
 }
 
-AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(const QList<SampleInfo>& infos,
-                                                        CollectionType collectionType)
+AudioAnalyzer::LookupInfos::LookupInfos(qsizetype count, int slices)
 {
-    // A large library is looked up and validated in a few slices side by side; the results are
-    // published, and the pitch notes joined, in the library's order. The slices read their parts
-    // of one shared list, which the last of them lets go before reporting: the pool frees a
-    // finished task only some time after its result is out, and the list must not outlive the
-    // lookup meanwhile.
-    struct Source {
-        QList<SampleInfo> infos;
-        std::atomic<int> reading;
-    };
-    const qsizetype total = infos.size();
-    const int slices = total < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4);
-    auto source = std::make_shared<Source>(infos, slices);
-    CachedLookup lookup;
+    slices = std::max(slices, 1);
+    slices_.resize(size_t(slices));
     for (int k = 0; k < slices; ++k) {
-        const qsizetype from = total * k / slices;
-        const qsizetype count = total * (k + 1) / slices - from;
-        lookup.parts.append(QtConcurrent::run(&pool(), [this, source, collectionType, from, count] {
-            CachedBatch batch = cachedUpdates(
-                std::span<const SampleInfo>(source->infos.constData() + from, size_t(count)),
-                collectionType.spec(), int(from));
-            if (--source->reading == 0)
-                source->infos = {};
+        Slice& slice = slices_[size_t(k)];
+        slice.size = count * (k + 1) / slices - count * k / slices;
+        slice.infos.reserve(slice.size);
+    }
+}
+
+const QString& AudioAnalyzer::LookupInfos::ownText(Slice& slice, const QString& text)
+{
+    constexpr size_t mostOwnTexts = 8;
+    // Literals (the known extensions) are shared without a count.
+    if (text.isEmpty() || !text.data_ptr().isMutable())
+        return text;
+    for (const auto& [from, own] : slice.ownTexts)
+        if (from == text.constData() && own == text)
+            return own;
+    if (slice.ownTexts.size() >= mostOwnTexts)
+        return text;
+    return slice.ownTexts.emplace_back(text.constData(), QString(text.constData(), text.size())).second;
+}
+
+void AudioAnalyzer::LookupInfos::append(const QString& path, const QString& fileExtension,
+                                        const std::optional<QString>& libraryPath,
+                                        const std::optional<FileState>& file)
+{
+    // More infos than announced go to the last slice.
+    while (filling_ + 1 < slices_.size() && slices_[filling_].infos.size() >= slices_[filling_].size)
+        ++filling_;
+    Slice& slice = slices_[filling_];
+    slice.infos.append({path, ownText(slice, fileExtension),
+                        libraryPath ? std::optional(ownText(slice, *libraryPath)) : std::nullopt, file});
+}
+
+AudioAnalyzer::LookupInfos AudioAnalyzer::lookUpInfos(qsizetype count)
+{
+    // A large library is looked up and validated in a few slices side by side.
+    return LookupInfos(count, count < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4));
+}
+
+AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(LookupInfos infos, CollectionType collectionType)
+{
+    // The results are published, and the pitch notes joined, in the library's order.
+    CachedLookup lookup;
+    qsizetype from = 0;
+    for (LookupInfos::Slice& slice : infos.slices_) {
+        const qsizetype count = slice.infos.size();
+        lookup.parts.append(QtConcurrent::run(&pool(), [this, collectionType, from, slice = std::move(slice)]() mutable {
+            CachedBatch batch = cachedUpdates(slice.infos, collectionType.spec(), int(from));
+            // Let go of here, not with the task: the pool frees a finished task only some time
+            // after its result is out, by when this part has left the core's cache.
+            slice = {};
             return batch;
         }));
+        from += count;
     }
     return lookup;
 }
@@ -515,7 +545,10 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
     }
     {
         // One announcement for the library's results, not one for each field of each sample.
-        const SampleChanges::Batch batch;
+        qsizetype updates = 0;
+        for (const CachedBatch& part : parts)
+            updates += part.updates.size();
+        const SampleChanges::Batch batch(updates);
         // Moved into the samples: letting go of the lists afterwards would touch each once more.
         for (CachedBatch& part : parts)
             for (CachedUpdate& update : part.updates)

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 class CollectionSpec;
 
@@ -129,7 +130,33 @@ public:
     struct CachedLookup {
         QList<QFuture<CachedBatch>> parts;
     };
-    CachedLookup lookUpCached(const QList<SampleInfo>& infos, CollectionType collectionType);
+    // A lookup's infos, appended in the samples' order, gathered straight into the slices the
+    // lookup runs in side by side: each slice owns its part and lets go of it on its own thread
+    // while that part is still in the core's cache.
+    class LookupInfos {
+    public:
+        LookupInfos(qsizetype count, int slices);
+        void append(const QString& path, const QString& fileExtension, const std::optional<QString>& libraryPath,
+                    const std::optional<FileState>& file);
+
+    private:
+        friend class AudioAnalyzer;
+        struct Slice {
+            QList<SampleInfo> infos;
+            qsizetype size = 0;
+            // Texts that most infos hold alike (extensions, the library's path), copied once for
+            // the slice, by the text they were copied from: a hundred thousand references to
+            // one text, taken and dropped from several threads, made those threads wait on each
+            // other for its count.
+            std::vector<std::pair<const QChar*, QString>> ownTexts;
+        };
+        static const QString& ownText(Slice& slice, const QString& text);
+        std::vector<Slice> slices_;
+        size_t filling_ = 0;
+    };
+    // Room for count samples' infos, split as their lookup will run.
+    LookupInfos lookUpInfos(qsizetype count);
+    CachedLookup lookUpCached(LookupInfos infos, CollectionType collectionType);
     QCoro::Task<> applyCachedLookup(QList<SamplePtr> samples, CachedLookup lookup);
 
     // "C#4" gives "C#": the note up to its first digit.

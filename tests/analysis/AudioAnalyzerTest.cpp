@@ -597,3 +597,76 @@ TEST_F(AnalyzerFixture, AfterARestartTheIndexServesIdenticalResults)
     }
     EXPECT_EQ(second[0]->cuePoints().size(), 1);
 }
+
+// A restart's lookup runs in slices side by side, its infos gathered straight into them, each
+// slice keeping its own copy of the texts its infos share. Every sample must get its own
+// entry's values and be judged below its own library, however many infos were announced.
+TEST_F(AnalyzerFixture, ALookupInSlicesPublishesEachSampleItsOwnResultBelowItsOwnLibrary)
+{
+    // Reel names at a library's root are right; below it they are not: a sample judged
+    // against another library's folder gets the other verdict.
+    const CollectionType type = CollectionType::builtIn(BuiltInModule::morphagene);
+    const QString root = QStringLiteral("/lib/A");
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
+    constexpr int folders = 200;
+    constexpr int perFolder = 30;
+    constexpr int total = folders * perFolder;
+    QStringList paths;
+    QList<std::optional<QString>> libraries;
+    for (int f = 0; f < folders; ++f) {
+        // Odd folders are libraries of their own (more distinct texts than a slice copies);
+        // the rest lie in the outer library, and every tenth sample has none.
+        const QString folder = root + QStringLiteral("/f%1").arg(f);
+        for (int i = 0; i < perFolder; ++i) {
+            paths.append(folder + QStringLiteral("/mg%1.wav").arg(QChar(i < 9 ? u'1' + i : u'a' + (i - 9))));
+            if (paths.size() % 10 == 0)
+                libraries.append(std::nullopt);
+            else
+                libraries.append(f % 2 ? folder : root);
+        }
+    }
+    for (int k = 0; k < total; ++k) {
+        CachedAnalysis entry;
+        entry.filePath = paths[k];
+        entry.modificationDate = date;
+        entry.fileSize = 1000;
+        entry.sampleRate = 48000;
+        entry.bitDepth = 16;
+        entry.channelCount = 2;
+        entry.duration = 1.0 + k / 1000.0;
+        entry.startAmplitude = 0.0f;
+        entry.endAmplitude = 0.0f;
+        entry.pitchAnalysis = PitchAnalysis{};
+        analyzer->cache().store(entry);
+    }
+
+    for (const qsizetype announced : {qsizetype(total), qsizetype(total - 1500), qsizetype(total + 2500)}) {
+        SCOPED_TRACE(announced);
+        AudioAnalyzer::LookupInfos infos = analyzer->lookUpInfos(announced);
+        QList<SamplePtr> samples;
+        // One text rewritten in place for each sample: the same characters' address holds one
+        // library's path, then another's.
+        QString text;
+        text.reserve(64);
+        for (int k = 0; k < total; ++k) {
+            samples.append(Sample::create(paths[k], libraries[k], 1000));
+            std::optional<QString> library;
+            if (libraries[k]) {
+                text.resize(0);
+                text.append(*libraries[k]);
+                library = text;
+            }
+            infos.append(paths[k], QStringLiteral("wav"), library, FileState{1000, date.toMSecsSinceEpoch()});
+        }
+        QCoro::waitFor(analyzer->applyCachedLookup(samples, analyzer->lookUpCached(std::move(infos), type)));
+        int nested = 0;
+        for (int k = 0; k < total; ++k) {
+            ASSERT_TRUE(samples[k]->isAnalyzed()) << k;
+            ASSERT_EQ(samples[k]->duration(), 1.0 + k / 1000.0) << k;
+            const bool wrongPlace = hasIssue(*samples[k]->validation(), ValidationIssue::Kind::invalidFilename);
+            ASSERT_EQ(wrongPlace, libraries[k] == root) << paths[k].toStdString();
+            nested += wrongPlace ? 1 : 0;
+        }
+        EXPECT_GT(nested, total / 3);
+    }
+}

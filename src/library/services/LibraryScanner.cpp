@@ -45,6 +45,13 @@ struct DirectoryEntry {
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
 
+// A folder's listing with the paths of its subfolders, noted while the entries are at hand: the
+// walk of the next level would otherwise read every entry again, by then out of the cache.
+struct ListedFolder {
+    Listing listing;
+    QStringList subfolders;
+};
+
 // The known extensions are lower-case ASCII: compared in place, since lower-casing a copy of
 // every file's extension cost more than the test. The known extension matched, or null.
 const QString* audioExtensionOf(QStringView extension, const QStringList& audioExtensions)
@@ -80,7 +87,7 @@ QString exactConcatenation(const QString& prefix, const QString& name)
 // are left out; among them, temporary files that an interrupted write of ours left behind are
 // removed once a day old. The entries come in file-browser order; bank "info.txt" items only
 // in bank folders.
-Listing listFolder(const QString& directory, const QStringList& audioExtensions)
+ListedFolder listFolder(const QString& directory, const QStringList& audioExtensions)
 {
     const bool isBankFolder = SquidSalmpleSpec::bankNumber(PathNames::fileName(directory).toString()).has_value();
     struct Named {
@@ -113,12 +120,13 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         return true;
     });
     if (failed && found.empty())
-        return std::nullopt;
+        return {};
 
     const std::vector<size_t> order =
         finderOrder(found.size(), [&found](size_t i) -> const QString& { return found[i].name; });
     const QString prefix = directory.endsWith(u'/') ? directory : directory + u'/';
-    QList<DirectoryEntry> entries;
+    ListedFolder listed;
+    QList<DirectoryEntry>& entries = listed.listing.emplace();
     entries.reserve(qsizetype(found.size()));
     for (const size_t index : order) {
         DirectoryEntry& entry = found[index].entry;
@@ -126,9 +134,11 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
         // it would be spelt with may be another file's.
         entry.path = found[index].spellable ? exactConcatenation(prefix, found[index].name)
                                             : PathNames::unreachablePath(prefix.chopped(1), found[index].name);
+        if (entry.kind == DirectoryEntry::Kind::folder)
+            listed.subfolders.append(entry.path);
         entries.append(std::move(entry));
     }
-    return entries;
+    return listed;
 }
 
 // Every folder at and below root, listed a level at a time with the folders of a level side by
@@ -136,31 +146,34 @@ Listing listFolder(const QString& directory, const QStringList& audioExtensions)
 QHash<QString, Listing> listTree(const QString& root, const QSet<QString>& extensions)
 {
     const QStringList audioExtensions(extensions.begin(), extensions.end());
-    QHash<QString, Listing> listings;
+    // Gathered first and put in a table of the right size at the end: grown as the levels came
+    // in, the table was built again at every doubling.
+    std::vector<std::pair<QString, Listing>> listed;
     QStringList level{root};
     while (!level.isEmpty()) {
         const auto list = [&audioExtensions](const QString& directory) { return listFolder(directory, audioExtensions); };
-        QList<Listing> listed;
+        QList<ListedFolder> levelListed;
         if (level.size() == 1)
-            listed.append(list(level.first()));
+            levelListed.append(list(level.first()));
         else
-            listed = QtConcurrent::blockingMapped<QList<Listing>>(&BackgroundPools::folderListings(), level, list);
+            levelListed = QtConcurrent::blockingMapped<QList<ListedFolder>>(&BackgroundPools::folderListings(), level, list);
         QStringList next;
         for (qsizetype i = 0; i < level.size(); ++i) {
-            if (listed.at(i))
-                for (const DirectoryEntry& entry : *listed.at(i))
-                    if (entry.kind == DirectoryEntry::Kind::folder)
-                        next.append(entry.path);
-            listings.insert(level.at(i), std::move(listed[i]));
+            next.append(levelListed.at(i).subfolders);
+            listed.emplace_back(level.at(i), std::move(levelListed[i].listing));
         }
         level = std::move(next);
     }
+    QHash<QString, Listing> listings;
+    listings.reserve(qsizetype(listed.size()));
+    for (auto& [directory, listing] : listed)
+        listings.insert(directory, std::move(listing));
     return listings;
 }
 
 // What the cached lookup needs of the samples a walk of directory will make, in their order.
-void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory, const QString& libraryURL,
-                       QList<AudioAnalyzer::SampleInfo>& infos)
+void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& directory,
+                       const std::optional<QString>& libraryURL, AudioAnalyzer::LookupInfos& infos)
 {
     const auto listing = listings.constFind(directory);
     if (listing == listings.cend() || !*listing)
@@ -169,7 +182,7 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
         if (entry.kind == DirectoryEntry::Kind::folder)
             appendSampleInfos(listings, entry.path, libraryURL, infos);
         else if (entry.kind == DirectoryEntry::Kind::sample)
-            infos.append({entry.path, entry.extension, libraryURL, entry.state});
+            infos.append(entry.path, entry.extension, libraryURL, entry.state);
     }
 }
 
@@ -199,10 +212,9 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
         ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
         if (lookupType)
             listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
-                QList<AudioAnalyzer::SampleInfo> infos;
-                infos.reserve(sampleCount(listings));
-                appendSampleInfos(listings, root, libraryURL, infos);
-                return analyzer->lookUpCached(infos, *lookupType);
+                AudioAnalyzer::LookupInfos infos = analyzer->lookUpInfos(sampleCount(listings));
+                appendSampleInfos(listings, root, std::optional(libraryURL), infos);
+                return analyzer->lookUpCached(std::move(infos), *lookupType);
             });
         return listed;
     });
@@ -213,7 +225,9 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
 }
 
 struct Walk {
-    const QString& libraryURL;
+    // Made once for the walk: every sample is given it, and an optional made from the text for
+    // each one took and dropped a reference to the one text, on several threads at once.
+    const std::optional<QString>& libraryURL;
     const QHash<QString, Listing>& listings;
     QList<SamplePtr>& samples;
 
@@ -264,6 +278,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
     if (top == listings.cend() || !*top)
         return scanned;
     const QList<DirectoryEntry>& entries = **top;
+    const std::optional<QString> library(libraryURL);
     struct Part {
         FileSystemItemPtr node;
         QList<SamplePtr> samples;
@@ -274,7 +289,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         if (entries[i].kind == DirectoryEntry::Kind::folder)
             folders.push_back(i);
     const auto makePart = [&](int i) {
-        Walk walk{libraryURL, listings, parts[size_t(i)].samples};
+        Walk walk{library, listings, parts[size_t(i)].samples};
         parts[size_t(i)].node = walk.item(entries[i]);
     };
     if (folders.size() > 1)
@@ -287,7 +302,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         total += part.samples.size();
     scanned.samples.reserve(total);
     scanned.items.reserve(entries.size());
-    Walk walk{libraryURL, listings, scanned.samples};
+    Walk walk{library, listings, scanned.samples};
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].kind != DirectoryEntry::Kind::folder) {
             scanned.items.append(walk.item(entries[i]));
@@ -329,7 +344,8 @@ QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryU
 {
     const QString root = QDir::cleanPath(directoryURL);
     const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
-    Walk walk{libraryURL, listings, samples};
+    const std::optional<QString> library(libraryURL);
+    Walk walk{library, listings, samples};
     return walk.folder(root);
 }
 
@@ -347,13 +363,14 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackgroun
                                                                                  QString libraryURL)
 {
     QFuture<ScannedFolder> scanning = QtConcurrent::run(&BackgroundPools::fileWork(), [urls, libraryURL] {
+        const std::optional<QString> library(libraryURL);
         ScannedFolder placed;
         placed.items.reserve(urls.size());
         for (const QString& url : urls) {
             if (QFileInfo(url).isDir()) {
                 const QString root = QDir::cleanPath(url);
                 const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
-                Walk walk{libraryURL, listings, placed.samples};
+                Walk walk{library, listings, placed.samples};
                 FileSystemItemPtr node = FileSystemItem::create(url, true);
                 node->setChildren(walk.folder(root));
                 placed.items.append(std::move(node));

@@ -202,8 +202,13 @@ void FolderCounts::link(qint32 record)
 
 void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
 {
+    const bool rowCounted = samples_ && row >= 0 && size_t(row) < rowKinds_.size();
+    // Nothing counted yet (a library's first results): the sample is not read at all, since a
+    // large library's samples are out of the core's cache by the time their changes are told.
+    if (!rowCounted && records_.empty())
+        return;
     const Kind now = StatusCounts::kindOf(sample);
-    if (samples_ && row >= 0 && size_t(row) < rowKinds_.size() && rowKinds_[size_t(row)] != now) {
+    if (rowCounted && rowKinds_[size_t(row)] != now) {
         samples_->add(rowKinds_[size_t(row)], -1);
         samples_->add(now, 1);
         rowKinds_[size_t(row)] = now;

@@ -54,11 +54,20 @@ const QUuid& idBase()
 
 quint64 Sample::nextIdBits()
 {
+    // Each thread takes the counter's values a block at a time: folder walks make samples on
+    // several threads at once, which otherwise waited on each other for the counter's line.
+    constexpr quint64 block = 256;
     static std::atomic<quint64> counter{0};
+    thread_local quint64 next = 0;
+    thread_local quint64 end = 0;
+    if (next == end) {
+        next = counter.fetch_add(block, std::memory_order_relaxed);
+        end = next + block;
+    }
     quint64 tail = 0;
     for (const uchar byte : idBase().data4)
         tail = (tail << 8) | byte;
-    return tail ^ (counter.fetch_add(1, std::memory_order_relaxed) & 0x3fffffffffffffffULL);
+    return tail ^ (next++ & 0x3fffffffffffffffULL);
 }
 
 QUuid Sample::id() const

@@ -42,11 +42,14 @@ void SampleChanges::notify(Sample* sample)
     emit sampleChanged(sample);
 }
 
-SampleChanges::Batch::Batch()
+SampleChanges::Batch::Batch(qsizetype expected)
     : counted_(onMainThread())
 {
-    if (counted_)
-        ++shared().openBatches_;
+    if (!counted_)
+        return;
+    SampleChanges& changes = shared();
+    ++changes.openBatches_;
+    changes.batched_.reserve(changes.batched_.size() + expected);
 }
 
 SampleChanges::Batch::~Batch()

@@ -17,7 +17,8 @@ public:
     // outermost closes (results for a whole library are published at once).
     class Batch {
     public:
-        Batch();
+        // expected: about how many samples it will change, to gather them without growing into it.
+        explicit Batch(qsizetype expected = 0);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;

@@ -135,8 +135,10 @@ int SampleLibrary::rowOf(const Sample* sample)
     // it left unchanged.
     constexpr int lookAhead = 16;
     const int last = int(std::min<qsizetype>(samples_.size(), qsizetype(nextRow_) + lookAhead));
+    // Read through at(): the non-const [] would copy a list still shared with the scan that
+    // made it, every sample's count touched once more.
     for (int row = nextRow_; row < last; ++row)
-        if (samples_[row].get() == sample)
+        if (samples_.at(row).get() == sample)
             return row;
     return indexRows().value(sample, -1);
 }
@@ -146,7 +148,7 @@ const QHash<const Sample*, int>& SampleLibrary::indexRows()
     if (!rowsIndexed_) {
         rowOfSample_.reserve(samples_.size());
         for (int row = 0; row < samples_.size(); ++row)
-            rowOfSample_.insert(samples_[row].get(), row);
+            rowOfSample_.insert(samples_.at(row).get(), row);
         rowsIndexed_ = true;
     }
     return rowOfSample_;
@@ -158,7 +160,9 @@ void SampleLibrary::flushSampleChanges()
     if (pendingRows_.isEmpty())
         return;
     QList<int> rows = std::exchange(pendingRows_, {});
-    std::sort(rows.begin(), rows.end());
+    // A library's batch of results comes in row order: no sort to pay for.
+    if (!std::is_sorted(rows.begin(), rows.end()))
+        std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     emit samplesUpdated(rows);
 }

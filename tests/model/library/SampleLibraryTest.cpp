@@ -135,6 +135,7 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     for (const char* name : {"a", "b", "c", "d"})
         samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(name), "/lib"));
     library->setSamples(samples);
+    const QList<SamplePtr> given = library->samples();
     const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
     other->setSamples({stranger});
     QSignalSpy batches(library.get(), &SampleLibrary::samplesUpdated);
@@ -148,6 +149,8 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     EXPECT_EQ(batches.count(), 0);
     ASSERT_TRUE(batches.wait(5000));
     EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1, 3}));
+    // Rows are found without copying the list, still shared with the one it was given.
+    EXPECT_TRUE(library->samples().isSharedWith(given));
 
     // A reader that must be up to date takes the rows at once.
     samples[2]->setIsIgnored(true);

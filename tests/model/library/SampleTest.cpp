@@ -3,12 +3,15 @@
 #include "support/TestSandbox.h"
 
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -243,3 +246,30 @@ TEST(Sample, NotifierOfASampleLetGoElsewhereEndsOnTheMainThread)
 }
 
 } // namespace
+
+// Folder walks make samples on several threads at once, each thread taking ids in blocks.
+TEST(Sample, SamplesMadeOnSeveralThreadsAtOnceAllHaveDistinctIds)
+{
+    constexpr int threads = 4;
+    constexpr int perThread = 3000;
+    std::vector<std::vector<QUuid>> ids(threads);
+    {
+        std::vector<std::thread> makers;
+        for (int t = 0; t < threads; ++t)
+            makers.emplace_back([&ids, t] {
+                for (int i = 0; i < perThread; ++i)
+                    ids[size_t(t)].push_back(Sample::create(QStringLiteral("/x/a.wav"), std::nullopt, 1)->id());
+            });
+        for (std::thread& maker : makers)
+            maker.join();
+    }
+    ids.push_back({Sample::create(QStringLiteral("/x/a.wav"), std::nullopt, 1)->id()});
+    QSet<QUuid> distinct;
+    for (const std::vector<QUuid>& made : ids)
+        for (const QUuid& id : made) {
+            distinct.insert(id);
+            ASSERT_EQ(id.variant(), QUuid::DCE);
+            ASSERT_EQ(id.version(), QUuid::Random);
+        }
+    EXPECT_EQ(distinct.size(), threads * perThread + 1);
+}
