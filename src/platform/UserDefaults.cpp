@@ -121,17 +121,24 @@ void UserDefaults::closeStandard()
 
 void UserDefaults::flushLoop()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
+    // When the write began during which a producer was registered: that change has waited
+    // since then at most, and its own write is due kLongestDelay after it.
+    std::optional<Clock::time_point> dueSince;
     while (!stopping_) {
         wake_.wait(lock, [this] { return dirty_ || stopping_; });
         // Let a burst of changes settle into one write, but never hold changes back for long.
-        const auto latest = std::chrono::steady_clock::now() + kLongestDelay;
+        // While changes stream, each write comes kLongestDelay after the last one began: a
+        // write at once after the last would make the text of every record again and again.
+        const auto latest = dueSince.value_or(Clock::now()) + kLongestDelay;
+        dueSince.reset();
         while (dirty_ && !stopping_) {
             dirty_ = false;
-            const auto until = std::min(std::chrono::steady_clock::now() + kFlushDelay, latest);
-            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; })
-                && std::chrono::steady_clock::now() < latest)
+            const auto until = std::min(Clock::now() + kFlushDelay, latest);
+            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; }) && Clock::now() < latest)
                 continue;
+            const auto began = Clock::now();
             lock.unlock();
             materialize(nullptr);
             lock.lock();
@@ -139,6 +146,9 @@ void UserDefaults::flushLoop()
             // registered meanwhile has not run yet and keeps the file due.
             dirty_ = !deferred_.empty();
             settings_->sync();
+            if (dirty_)
+                dueSince = began;
+            break;
         }
     }
 }

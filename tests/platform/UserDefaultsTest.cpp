@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
 {
@@ -238,6 +240,34 @@ TEST(UserDefaults, AProducerOnTheFlushThreadHoldsUpItsOwnerGoingAwayButNotReader
     EXPECT_EQ(reading.get(), QString("here"));
     EXPECT_EQ(d.data("index"), QByteArray("produced"));
     EXPECT_EQ(runs, 1);
+}
+
+// While changes stream, a value is made again once per longest delay, not as soon as its last
+// write is done: each making of a large value is the text of all of it. None is lost.
+TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndTheLastOneStays)
+{
+    using namespace std::chrono_literals;
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    std::atomic<int> runs = 0;
+    std::atomic<int> current = 0;
+    const auto producer = [&] {
+        ++runs;
+        std::this_thread::sleep_for(20ms); // a large value takes a while to make
+        return std::optional<QByteArray>(QByteArray::number(current.load()));
+    };
+    // Changes every 20 ms for 3.5 s: written once about 2 s after the first, next due at ~4 s.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 3500ms) {
+        ++current;
+        d.setDataDeferred("index", producer);
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_GE(runs, 1) << "changes held back beyond the longest delay";
+    EXPECT_LE(runs, 2);
+    d.close();
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.data("index"), QByteArray::number(current));
 }
 
 TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)

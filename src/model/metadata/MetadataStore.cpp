@@ -249,6 +249,7 @@ void MetadataStore::clearAll()
 {
     std::lock_guard lock(mutex_);
     cache_.clear();
+    encodedRecords_.clear();
     ++recordChanges_;
     pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
@@ -260,6 +261,7 @@ void MetadataStore::clearAll()
 
 void MetadataStore::putEntryLocked(const QString& path, SampleMetadata entry)
 {
+    encodedRecords_.remove(path);
     const auto old = cache_.find(path);
     if (old != cache_.end()) {
         countTagsLocked(*old, -1);
@@ -275,6 +277,7 @@ SampleMetadata MetadataStore::takeEntryLocked(const QString& path)
     const auto it = cache_.find(path);
     if (it == cache_.end())
         return SampleMetadata();
+    encodedRecords_.remove(path);
     countTagsLocked(*it, -1);
     SampleMetadata entry = std::move(*it);
     cache_.erase(it);
@@ -479,16 +482,19 @@ void MetadataStore::updateReferences(const QString& from, const QString& to)
 
 void MetadataStore::rewriteReferencesLocked(const QString& from, const QString& to)
 {
-    for (SampleMetadata& entry : cache_) {
-        if (entry.sourceURL == from)
-            entry.sourceURL = to;
+    for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
+        if (entry->sourceURL == from) {
+            entry->sourceURL = to;
+            encodedRecords_.remove(entry.key());
+        }
     }
-    for (SampleMetadata& entry : cache_) {
-        const qsizetype at = entry.derivedURLs.indexOf(from);
+    for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
+        const qsizetype at = entry->derivedURLs.indexOf(from);
         if (at < 0)
             continue;
-        entry.derivedURLs[at] = to;
-        entry.derivedURLs = sortedText(std::move(entry.derivedURLs));
+        entry->derivedURLs[at] = to;
+        entry->derivedURLs = sortedText(std::move(entry->derivedURLs));
+        encodedRecords_.remove(entry.key());
     }
 }
 
@@ -512,7 +518,16 @@ void MetadataStore::saveCacheLocked()
             // slice of it at a time: the editor's next read would otherwise wait out the walk
             // over every record. A change made while the copy is written out saves again, and
             // the settings keep only the later value.
-            std::vector<std::pair<QString, SampleMetadata>> entries;
+            // Each non-empty record's text in path order; those not kept yet are made outside
+            // the lock from a copy, and kept for the next write-out if the record is unchanged.
+            struct ToEncode {
+                size_t at;
+                QString path;
+                SampleMetadata record;
+                quint64 stamp;
+            };
+            std::vector<QByteArray> texts;
+            std::vector<ToEncode> toEncode;
             std::optional<QString> last; // the last key copied; none before the first slice
             quint64 changes = 0;
             for (bool done = false; !done;) {
@@ -525,17 +540,24 @@ void MetadataStore::saveCacheLocked()
                     auto it = cache_.cbegin();
                     if (!last || recordChanges_ != changes) {
                         // Changed without a save (all cleared): the copy starts over.
-                        entries.clear();
-                        entries.reserve(size_t(cache_.size()));
+                        texts.clear();
+                        toEncode.clear();
+                        texts.reserve(size_t(cache_.size()));
                         changes = recordChanges_;
                     } else {
                         it = cache_.upperBound(*last);
                     }
                     constexpr int kSlice = 2048;
                     for (int n = 0; n < kSlice && it != cache_.cend(); ++n, ++it) {
-                        if (!it->isEmpty())
-                            entries.emplace_back(it.key(), *it);
                         last = it.key();
+                        if (it->isEmpty())
+                            continue;
+                        auto kept = encodedRecords_.find(it.key());
+                        if (kept == encodedRecords_.end())
+                            kept = encodedRecords_.insert(it.key(), EncodedRecord{++encodedStamps_, {}});
+                        if (kept->text.isNull())
+                            toEncode.push_back({texts.size(), it.key(), *it, kept->stamp});
+                        texts.push_back(kept->text);
                     }
                     done = it == cache_.cend();
                     copied = recordsCopiedForWriting_;
@@ -543,14 +565,39 @@ void MetadataStore::saveCacheLocked()
                 if (copied)
                     copied();
             }
-            // Appended rather than looked up: the ordered map's lookup is a linear scan, and
-            // the map's keys are unique already.
-            nlohmann::ordered_json json = nlohmann::ordered_json::object();
-            auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(entries.size());
-            for (const auto& [path, entry] : entries)
-                members.emplace_back(path.toStdString(), entry.toJson());
-            return encoded(json);
+            for (ToEncode& record : toEncode) {
+                try {
+                    // As the whole object's dump writes its member: the key's escaping is a
+                    // string value's.
+                    std::string text = nlohmann::ordered_json(record.path.toStdString()).dump();
+                    text += ':';
+                    text += record.record.toJson().dump();
+                    texts[record.at] = QByteArray::fromStdString(text);
+                } catch (const nlohmann::json::exception&) {
+                    return std::optional<QByteArray>(); // leaves the stored value as it was
+                }
+            }
+            for (size_t from = 0; from < toEncode.size(); from += 2048) {
+                std::lock_guard lock(mutex_);
+                for (size_t i = from; i < std::min(toEncode.size(), from + 2048); ++i) {
+                    const auto kept = encodedRecords_.find(toEncode[i].path);
+                    if (kept != encodedRecords_.end() && kept->stamp == toEncode[i].stamp)
+                        kept->text = texts[toEncode[i].at];
+                }
+            }
+            qsizetype size = 2 + qsizetype(texts.size());
+            for (const QByteArray& text : texts)
+                size += text.size();
+            QByteArray json;
+            json.reserve(size);
+            json += '{';
+            for (size_t i = 0; i < texts.size(); ++i) {
+                if (i > 0)
+                    json += ',';
+                json += texts[i];
+            }
+            json += '}';
+            return std::optional<QByteArray>(std::move(json));
         },
         this);
 }

@@ -130,6 +130,16 @@ private:
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
     std::function<void()> recordsCopiedForWriting_;
+    // Each record's member of the stored text ("path":{...}), kept between write-outs so that
+    // one after an edit encodes the records changed since, not all of them. A change of the
+    // record drops its entry; the stamp tells a text made from a copy taken before a change
+    // (to be thrown away) from one made from the record as it still is.
+    struct EncodedRecord {
+        quint64 stamp = 0;
+        QByteArray text; // null until a write-out has made it
+    };
+    QHash<QString, EncodedRecord> encodedRecords_;
+    quint64 encodedStamps_ = 0;
     // Counted under the lock: saves (each registers a newer write-out), and changes of the
     // records, whether saved or not. The write-out copies in slices and checks them between.
     quint64 cacheSaves_ = 0;
