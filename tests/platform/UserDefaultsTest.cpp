@@ -243,8 +243,9 @@ TEST(UserDefaults, AProducerOnTheFlushThreadHoldsUpItsOwnerGoingAwayButNotReader
 }
 
 // While changes stream, a value is made again once per longest delay, not as soon as its last
-// write is done: each making of a large value is the text of all of it. None is lost.
-TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndTheLastOneStays)
+// write is done (each making of a large value is the text of all of it), and what a producer
+// made reaches the file though a newer change came in while it ran.
+TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndNoneWaitsLonger)
 {
     using namespace std::chrono_literals;
     TestSandbox sandbox;
@@ -253,21 +254,26 @@ TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndTheLastOneSta
     std::atomic<int> current = 0;
     const auto producer = [&] {
         ++runs;
-        std::this_thread::sleep_for(20ms); // a large value takes a while to make
-        return std::optional<QByteArray>(QByteArray::number(current.load()));
+        const QByteArray value = QByteArray::number(current.load());
+        std::this_thread::sleep_for(30ms); // a large value takes a while to make
+        return std::optional<QByteArray>(value);
     };
-    // Changes every 20 ms for 3.5 s: written once about 2 s after the first, next due at ~4 s.
+    // A change every 10 ms for 3.5 s: written about 2 s after the first, next due at ~4 s.
+    int madeByOneSecond = 0;
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < 3500ms) {
         ++current;
         d.setDataDeferred("index", producer);
-        std::this_thread::sleep_for(20ms);
+        if (std::chrono::steady_clock::now() - start < 1s)
+            madeByOneSecond = current;
+        std::this_thread::sleep_for(10ms);
     }
-    EXPECT_GE(runs, 1) << "changes held back beyond the longest delay";
     EXPECT_LE(runs, 2);
+    const std::optional<QByteArray> written = UserDefaults(sandbox.settingsFile()).data("index");
+    ASSERT_TRUE(written) << "changes held back beyond the longest delay";
+    EXPECT_GT(written->toInt(), madeByOneSecond);
     d.close();
-    UserDefaults reader(sandbox.settingsFile());
-    EXPECT_EQ(reader.data("index"), QByteArray::number(current));
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray::number(current));
 }
 
 TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)

@@ -249,7 +249,10 @@ void MetadataStore::clearAll()
 {
     std::lock_guard lock(mutex_);
     cache_.clear();
-    encodedRecords_.clear();
+    keptTexts_.reset();
+    keptTextsOwner_ = 0;
+    changedSinceKept_.clear();
+    ++clears_;
     ++recordChanges_;
     pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
@@ -261,7 +264,7 @@ void MetadataStore::clearAll()
 
 void MetadataStore::putEntryLocked(const QString& path, SampleMetadata entry)
 {
-    encodedRecords_.remove(path);
+    keptTextChangedLocked(path);
     const auto old = cache_.find(path);
     if (old != cache_.end()) {
         countTagsLocked(*old, -1);
@@ -277,11 +280,26 @@ SampleMetadata MetadataStore::takeEntryLocked(const QString& path)
     const auto it = cache_.find(path);
     if (it == cache_.end())
         return SampleMetadata();
-    encodedRecords_.remove(path);
+    keptTextChangedLocked(path);
     countTagsLocked(*it, -1);
     SampleMetadata entry = std::move(*it);
     cache_.erase(it);
     return entry;
+}
+
+void MetadataStore::keptTextChangedLocked(const QString& path)
+{
+    if (keptTextsOwner_ == 0)
+        return;
+    // Past a share of the records (a folder moved, every record tagged) a walk of them all
+    // costs less than keeping track.
+    if (changedSinceKept_.size() > 4096 + cache_.size() / 8) {
+        keptTexts_.reset();
+        keptTextsOwner_ = 0;
+        changedSinceKept_.clear();
+        return;
+    }
+    changedSinceKept_.insert(path);
 }
 
 void MetadataStore::countTagsLocked(const SampleMetadata& entry, int change)
@@ -485,7 +503,7 @@ void MetadataStore::rewriteReferencesLocked(const QString& from, const QString& 
     for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
         if (entry->sourceURL == from) {
             entry->sourceURL = to;
-            encodedRecords_.remove(entry.key());
+            keptTextChangedLocked(entry.key());
         }
     }
     for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
@@ -494,7 +512,7 @@ void MetadataStore::rewriteReferencesLocked(const QString& from, const QString& 
             continue;
         entry->derivedURLs[at] = to;
         entry->derivedURLs = sortedText(std::move(entry->derivedURLs));
-        encodedRecords_.remove(entry.key());
+        keptTextChangedLocked(entry.key());
     }
 }
 
@@ -513,93 +531,156 @@ void MetadataStore::saveCacheLocked()
     // Serialising the whole map at every change would make bulk edits quadratic.
     UserDefaults::standard().setDataDeferred(
         Preferences::sampleMetadataCache,
-        [this, save] {
-            // Only the copy holds the store (a few shared references per record), and only a
-            // slice of it at a time: the editor's next read would otherwise wait out the walk
-            // over every record. A change made while the copy is written out saves again, and
-            // the settings keep only the later value.
-            // Each non-empty record's text in path order; those not kept yet are made outside
-            // the lock from a copy, and kept for the next write-out if the record is unchanged.
-            struct ToEncode {
-                size_t at;
-                QString path;
-                SampleMetadata record;
-                quint64 stamp;
+        [this, save] { return writeOutRecords(save); },
+        this);
+}
+
+std::optional<QByteArray> MetadataStore::writeOutRecords(quint64 save)
+{
+    // As the whole object's dump writes a member: the key is escaped as a string value is.
+    const auto memberText = [](const QString& path, const SampleMetadata& record) {
+        std::string text = nlohmann::ordered_json(path.toStdString()).dump();
+        text += ':';
+        text += record.toJson().dump();
+        return QByteArray::fromStdString(text);
+    };
+    for (;;) {
+        quint64 owner = 0;
+        quint64 clears = 0;
+        KeptTexts texts;
+        std::optional<KeptTexts> base;
+        std::vector<std::pair<QString, std::optional<SampleMetadata>>> changed;
+        std::function<void()> copied;
+        {
+            std::lock_guard lock(mutex_);
+            // A later save's write-out is registered already and replaces this one's text.
+            if (cacheSaves_ != save)
+                return std::nullopt;
+            if (keptTexts_) {
+                // Only the records changed since the kept texts: a few lookups under the lock.
+                base = std::move(keptTexts_);
+                keptTexts_.reset();
+                owner = keptTextsOwner_ = ++keptTextsWriteOuts_;
+                clears = clears_;
+                changed.reserve(size_t(changedSinceKept_.size()));
+                for (const QString& path : std::as_const(changedSinceKept_)) {
+                    const auto it = cache_.constFind(path);
+                    changed.emplace_back(path, it == cache_.cend() || it->isEmpty()
+                                                   ? std::nullopt
+                                                   : std::optional<SampleMetadata>(*it));
+                }
+                changedSinceKept_.clear();
+                copied = recordsCopiedForWriting_;
+            }
+        }
+        if (base) {
+            if (copied)
+                copied();
+            std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            texts.paths.reserve(base->paths.size() + changed.size());
+            texts.texts.reserve(base->paths.size() + changed.size());
+            size_t kept = 0;
+            const auto keepUntil = [&](size_t end) {
+                for (; kept < end; ++kept) {
+                    texts.paths.push_back(std::move(base->paths[kept]));
+                    texts.texts.push_back(std::move(base->texts[kept]));
+                }
             };
-            std::vector<QByteArray> texts;
-            std::vector<ToEncode> toEncode;
+            try {
+                for (const auto& [path, record] : changed) {
+                    const auto at = std::lower_bound(base->paths.begin() + qsizetype(kept), base->paths.end(), path);
+                    keepUntil(size_t(at - base->paths.begin()));
+                    if (kept < base->paths.size() && base->paths[kept] == path)
+                        ++kept; // replaced or gone
+                    if (record) {
+                        texts.paths.push_back(path);
+                        texts.texts.push_back(memberText(path, *record));
+                    }
+                }
+            } catch (const nlohmann::json::exception&) {
+                std::lock_guard lock(mutex_);
+                if (keptTextsOwner_ == owner)
+                    keptTextsOwner_ = 0;
+                return std::nullopt; // leaves the stored value as it was
+            }
+            keepUntil(base->paths.size());
+        } else {
+            // Every record, copied in slices: only the copy holds the store (a few shared
+            // references per record), and only a slice of it at a time, or the editor's next
+            // read would wait out the walk over every record. A change made while the copy is
+            // written out saves again, and the settings keep only the later value.
+            std::vector<std::pair<QString, SampleMetadata>> entries;
             std::optional<QString> last; // the last key copied; none before the first slice
             quint64 changes = 0;
             for (bool done = false; !done;) {
-                std::function<void()> copied;
                 {
                     std::lock_guard lock(mutex_);
-                    // A later save's write-out is registered already and replaces this one's text.
                     if (cacheSaves_ != save)
-                        return std::optional<QByteArray>();
+                        return std::nullopt;
                     auto it = cache_.cbegin();
                     if (!last || recordChanges_ != changes) {
                         // Changed without a save (all cleared): the copy starts over.
-                        texts.clear();
-                        toEncode.clear();
-                        texts.reserve(size_t(cache_.size()));
+                        entries.clear();
+                        entries.reserve(size_t(cache_.size()));
                         changes = recordChanges_;
                     } else {
                         it = cache_.upperBound(*last);
                     }
                     constexpr int kSlice = 2048;
                     for (int n = 0; n < kSlice && it != cache_.cend(); ++n, ++it) {
+                        if (!it->isEmpty())
+                            entries.emplace_back(it.key(), *it);
                         last = it.key();
-                        if (it->isEmpty())
-                            continue;
-                        auto kept = encodedRecords_.find(it.key());
-                        if (kept == encodedRecords_.end())
-                            kept = encodedRecords_.insert(it.key(), EncodedRecord{++encodedStamps_, {}});
-                        if (kept->text.isNull())
-                            toEncode.push_back({texts.size(), it.key(), *it, kept->stamp});
-                        texts.push_back(kept->text);
                     }
                     done = it == cache_.cend();
+                    if (done) {
+                        // Changes from here on are tracked for the texts this write-out keeps.
+                        owner = keptTextsOwner_ = ++keptTextsWriteOuts_;
+                        clears = clears_;
+                        keptTexts_.reset();
+                        changedSinceKept_.clear();
+                    }
                     copied = recordsCopiedForWriting_;
                 }
                 if (copied)
                     copied();
             }
-            for (ToEncode& record : toEncode) {
-                try {
-                    // As the whole object's dump writes its member: the key's escaping is a
-                    // string value's.
-                    std::string text = nlohmann::ordered_json(record.path.toStdString()).dump();
-                    text += ':';
-                    text += record.record.toJson().dump();
-                    texts[record.at] = QByteArray::fromStdString(text);
-                } catch (const nlohmann::json::exception&) {
-                    return std::optional<QByteArray>(); // leaves the stored value as it was
+            texts.paths.reserve(entries.size());
+            texts.texts.reserve(entries.size());
+            try {
+                for (const auto& [path, entry] : entries) {
+                    texts.paths.push_back(path);
+                    texts.texts.push_back(memberText(path, entry));
                 }
-            }
-            for (size_t from = 0; from < toEncode.size(); from += 2048) {
+            } catch (const nlohmann::json::exception&) {
                 std::lock_guard lock(mutex_);
-                for (size_t i = from; i < std::min(toEncode.size(), from + 2048); ++i) {
-                    const auto kept = encodedRecords_.find(toEncode[i].path);
-                    if (kept != encodedRecords_.end() && kept->stamp == toEncode[i].stamp)
-                        kept->text = texts[toEncode[i].at];
-                }
+                if (keptTextsOwner_ == owner)
+                    keptTextsOwner_ = 0;
+                return std::nullopt; // leaves the stored value as it was
             }
-            qsizetype size = 2 + qsizetype(texts.size());
-            for (const QByteArray& text : texts)
-                size += text.size();
-            QByteArray json;
-            json.reserve(size);
-            json += '{';
-            for (size_t i = 0; i < texts.size(); ++i) {
-                if (i > 0)
-                    json += ',';
-                json += texts[i];
-            }
-            json += '}';
-            return std::optional<QByteArray>(std::move(json));
-        },
-        this);
+        }
+
+        qsizetype size = 2 + qsizetype(texts.texts.size());
+        for (const QByteArray& text : texts.texts)
+            size += text.size();
+        QByteArray json;
+        json.reserve(size);
+        json += '{';
+        for (size_t i = 0; i < texts.texts.size(); ++i) {
+            if (i > 0)
+                json += ',';
+            json += texts.texts[i];
+        }
+        json += '}';
+
+        std::lock_guard lock(mutex_);
+        // Cleared since the copy (which saves nothing): the text would bring the records back.
+        if (clears_ != clears)
+            continue;
+        if (keptTextsOwner_ == owner)
+            keptTexts_ = std::move(texts);
+        return json;
+    }
 }
 
 void MetadataStore::setRecordsCopiedForWriting(std::function<void()> copied)
