@@ -10,7 +10,8 @@
 // edits of records are written in the background). For each switch: the main thread's time until
 // the new sample's inspector is settled and painted (header, player with its cached waveform,
 // details rows, metadata record loaded from the store), and the longest stretch the main thread
-// was held. Target: a switch under one frame (16 ms).
+// was held. Target: a switch under one frame (16 ms). Then the CPU time of one background
+// write-out of every record after an edit, which competes with the switches for the cores.
 //
 // Scanning: a library of N samples shown in the library inspector while its analysis lands one
 // sample per turn of the event loop, as a scan's results arrive. The figure is the inspector's
@@ -233,6 +234,29 @@ void switching(int count, int switchCount, const QString& work)
     // The store's background writes of those records would otherwise land in the next
     // measurement, which counts the whole process's CPU time.
     UserDefaults::standard().sync();
+
+    // One write-out after a record's edit, as the settings' flush thread runs it (here on this
+    // thread, so that its CPU time is its own): every record's text, compressed, into the file.
+    QList<double> writeCpu;
+    QList<double> writeWall;
+    for (int i = 0; i < 20; ++i) {
+        SampleMetadata metadata;
+        metadata.tags = {QStringLiteral("kit"), QStringLiteral("written")};
+        metadata.rating = i % 5 + 1;
+        MetadataStore::shared().updateMetadata(metadata,
+                                               library->samples()[(i * 13) % library->samples().size()]->url());
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = bench::threadMilliseconds();
+        UserDefaults::standard().sync();
+        writeCpu.append(bench::threadMilliseconds() - cpuStart);
+        writeWall.append(bench::milliseconds(clock));
+    }
+    std::printf("the records' write-out after one edit (%d records), 20 times:\n", int(library->samples().size()));
+    std::printf("  CPU: median %.3f ms, max %.3f ms; wall clock: median %.3f ms, max %.3f ms\n",
+                percentile(writeCpu, 0.5), percentile(writeCpu, 1.0), percentile(writeWall, 0.5),
+                percentile(writeWall, 1.0));
+    std::fflush(stdout);
     for (QThreadPool* pool : BackgroundPool::all())
         pool->waitForDone();
     QThreadPool::globalInstance()->waitForDone();

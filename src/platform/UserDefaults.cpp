@@ -121,16 +121,22 @@ void UserDefaults::closeStandard()
 
 void UserDefaults::flushLoop()
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(mutex_);
+    // The oldest change a write left pending (a producer registered while it ran), if any.
+    constexpr auto kNone = Clock::time_point::max();
+    auto dueSince = kNone;
     while (!stopping_) {
         wake_.wait(lock, [this] { return dirty_ || stopping_; });
         // Let a burst of changes settle into one write, but never hold changes back for long.
-        const auto latest = std::chrono::steady_clock::now() + kLongestDelay;
+        // While changes stream, a write comes kLongestDelay after the oldest change it takes,
+        // not at once after the last write: each would make a large value again.
+        const auto latest = (dueSince == kNone ? Clock::now() : dueSince) + kLongestDelay;
+        dueSince = kNone;
         while (dirty_ && !stopping_) {
             dirty_ = false;
-            const auto until = std::min(std::chrono::steady_clock::now() + kFlushDelay, latest);
-            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; })
-                && std::chrono::steady_clock::now() < latest)
+            const auto until = std::min(Clock::now() + kFlushDelay, latest);
+            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; }) && Clock::now() < latest)
                 continue;
             lock.unlock();
             materialize(nullptr);
@@ -139,6 +145,9 @@ void UserDefaults::flushLoop()
             // registered meanwhile has not run yet and keeps the file due.
             dirty_ = !deferred_.empty();
             settings_->sync();
+            for (const auto& [key, deferred] : deferred_)
+                dueSince = std::min(dueSince, deferred.pendingSince);
+            break;
         }
     }
 }
@@ -173,6 +182,7 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
     }
     if (taken.empty())
         return;
+    const auto takenAt = std::chrono::steady_clock::now();
     // Compressed before the lock is taken: readers of every other key (the window's settings
     // among them) would wait for it.
     std::vector<std::optional<QVariant>> produced;
@@ -185,10 +195,16 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
     std::lock_guard lock(mutex_);
     for (size_t i = 0; i < taken.size(); ++i) {
         const auto it = deferred_.find(taken[i].first);
-        // A newer producer or a direct write came in while this one ran: that one stands.
-        if (it == deferred_.end() || it->second.generation != taken[i].second.generation)
+        // A direct write came in while this one ran: that one stands.
+        if (it == deferred_.end())
             continue;
-        deferred_.erase(it);
+        if (it->second.generation == taken[i].second.generation) {
+            deferred_.erase(it);
+        } else if (produced[i]) {
+            // A newer producer came in: what this one made is newer than what is stored, and
+            // the newer one runs after it. What it still owes was changed after this one began.
+            it->second.pendingSince = std::max(it->second.pendingSince, takenAt);
+        }
         if (produced[i])
             storeData(taken[i].first, *produced[i]);
     }
@@ -197,7 +213,9 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
 void UserDefaults::setDataDeferred(const QString& key, Producer produce, const void* owner)
 {
     std::lock_guard lock(mutex_);
-    deferred_[key] = Deferred{std::move(produce), owner, ++deferredGeneration_};
+    const auto pending = deferred_.find(key);
+    const auto since = pending != deferred_.end() ? pending->second.pendingSince : std::chrono::steady_clock::now();
+    deferred_[key] = Deferred{std::move(produce), owner, ++deferredGeneration_, since};
     changed();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -60,7 +61,8 @@ public:
     // For a value that changes often and costs a full serialisation each time: `produce` runs
     // once when the value is next needed (the key read, the file written, close()), not at
     // every change. It runs without this object's lock held and must not call back into it;
-    // nullopt leaves the stored value as it was. A later write or removal of the key drops it.
+    // nullopt leaves the stored value as it was. A later write or removal of the key drops it;
+    // a later producer does not drop what this one made meanwhile, but runs after it.
     // `owner` names the object whose state the producer reads (see withdrawDeferred).
     using Producer = std::function<std::optional<QByteArray>()>;
     void setDataDeferred(const QString& key, Producer produce, const void* owner = nullptr);
@@ -99,6 +101,8 @@ private:
         Producer produce;
         const void* owner = nullptr;
         quint64 generation = 0;
+        // When the oldest change not yet stored was made: the file is due kLongestDelay after.
+        std::chrono::steady_clock::time_point pendingSince;
     };
 
     // Held while producers run: an owner withdrawing its producers waits for one in progress.

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
 {
@@ -238,6 +240,40 @@ TEST(UserDefaults, AProducerOnTheFlushThreadHoldsUpItsOwnerGoingAwayButNotReader
     EXPECT_EQ(reading.get(), QString("here"));
     EXPECT_EQ(d.data("index"), QByteArray("produced"));
     EXPECT_EQ(runs, 1);
+}
+
+// While changes stream, a value is made again once per longest delay, not as soon as its last
+// write is done (each making of a large value is the text of all of it), and what a producer
+// made reaches the file though a newer change came in while it ran.
+TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndNoneWaitsLonger)
+{
+    using namespace std::chrono_literals;
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    std::atomic<int> runs = 0;
+    std::atomic<int> current = 0;
+    const auto producer = [&] {
+        ++runs;
+        const QByteArray value = QByteArray::number(current.load());
+        std::this_thread::sleep_for(30ms); // a large value takes a while to make
+        return std::optional<QByteArray>(value);
+    };
+    // A change every 10 ms for 3.5 s: written about 2 s after the first, next due at ~4 s.
+    int madeByOneSecond = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < 3500ms) {
+        ++current;
+        d.setDataDeferred("index", producer);
+        if (std::chrono::steady_clock::now() - start < 1s)
+            madeByOneSecond = current;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LE(runs, 2);
+    const std::optional<QByteArray> written = UserDefaults(sandbox.settingsFile()).data("index");
+    ASSERT_TRUE(written) << "changes held back beyond the longest delay";
+    EXPECT_GT(written->toInt(), madeByOneSecond);
+    d.close();
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray::number(current));
 }
 
 TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)

@@ -249,6 +249,10 @@ void MetadataStore::clearAll()
 {
     std::lock_guard lock(mutex_);
     cache_.clear();
+    keptTexts_.reset();
+    keptTextsOwner_ = 0;
+    changedSinceKept_.clear();
+    ++clears_;
     ++recordChanges_;
     pitchIndex_ = PitchNotes{};
     reversePitchIndex_.clear();
@@ -260,6 +264,7 @@ void MetadataStore::clearAll()
 
 void MetadataStore::putEntryLocked(const QString& path, SampleMetadata entry)
 {
+    keptTextChangedLocked(path);
     const auto old = cache_.find(path);
     if (old != cache_.end()) {
         countTagsLocked(*old, -1);
@@ -275,10 +280,26 @@ SampleMetadata MetadataStore::takeEntryLocked(const QString& path)
     const auto it = cache_.find(path);
     if (it == cache_.end())
         return SampleMetadata();
+    keptTextChangedLocked(path);
     countTagsLocked(*it, -1);
     SampleMetadata entry = std::move(*it);
     cache_.erase(it);
     return entry;
+}
+
+void MetadataStore::keptTextChangedLocked(const QString& path)
+{
+    if (keptTextsOwner_ == 0)
+        return;
+    // Past a share of the records (a folder moved, every record tagged) a walk of them all
+    // costs less than keeping track.
+    if (changedSinceKept_.size() > 4096 + cache_.size() / 8) {
+        keptTexts_.reset();
+        keptTextsOwner_ = 0;
+        changedSinceKept_.clear();
+        return;
+    }
+    changedSinceKept_.insert(path);
 }
 
 void MetadataStore::countTagsLocked(const SampleMetadata& entry, int change)
@@ -479,16 +500,19 @@ void MetadataStore::updateReferences(const QString& from, const QString& to)
 
 void MetadataStore::rewriteReferencesLocked(const QString& from, const QString& to)
 {
-    for (SampleMetadata& entry : cache_) {
-        if (entry.sourceURL == from)
-            entry.sourceURL = to;
+    for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
+        if (entry->sourceURL == from) {
+            entry->sourceURL = to;
+            keptTextChangedLocked(entry.key());
+        }
     }
-    for (SampleMetadata& entry : cache_) {
-        const qsizetype at = entry.derivedURLs.indexOf(from);
+    for (auto entry = cache_.begin(); entry != cache_.end(); ++entry) {
+        const qsizetype at = entry->derivedURLs.indexOf(from);
         if (at < 0)
             continue;
-        entry.derivedURLs[at] = to;
-        entry.derivedURLs = sortedText(std::move(entry.derivedURLs));
+        entry->derivedURLs[at] = to;
+        entry->derivedURLs = sortedText(std::move(entry->derivedURLs));
+        keptTextChangedLocked(entry.key());
     }
 }
 
@@ -507,21 +531,92 @@ void MetadataStore::saveCacheLocked()
     // Serialising the whole map at every change would make bulk edits quadratic.
     UserDefaults::standard().setDataDeferred(
         Preferences::sampleMetadataCache,
-        [this, save] {
-            // Only the copy holds the store (a few shared references per record), and only a
-            // slice of it at a time: the editor's next read would otherwise wait out the walk
-            // over every record. A change made while the copy is written out saves again, and
-            // the settings keep only the later value.
+        [this, save] { return writeOutRecords(save); },
+        this);
+}
+
+std::optional<QByteArray> MetadataStore::writeOutRecords(quint64 save)
+{
+    // As the whole object's dump writes a member: the key is escaped as a string value is.
+    const auto memberText = [](const QString& path, const SampleMetadata& record) {
+        std::string text = nlohmann::ordered_json(path.toStdString()).dump();
+        text += ':';
+        text += record.toJson().dump();
+        return QByteArray::fromStdString(text);
+    };
+    for (;;) {
+        quint64 owner = 0;
+        quint64 clears = 0;
+        KeptTexts texts;
+        std::optional<KeptTexts> base;
+        std::vector<std::pair<QString, std::optional<SampleMetadata>>> changed;
+        std::function<void()> copied;
+        {
+            std::lock_guard lock(mutex_);
+            // A later save's write-out is registered already and replaces this one's text.
+            if (cacheSaves_ != save)
+                return std::nullopt;
+            if (keptTexts_) {
+                // Only the records changed since the kept texts: a few lookups under the lock.
+                base = std::move(keptTexts_);
+                keptTexts_.reset();
+                owner = keptTextsOwner_ = ++keptTextsWriteOuts_;
+                clears = clears_;
+                changed.reserve(size_t(changedSinceKept_.size()));
+                for (const QString& path : std::as_const(changedSinceKept_)) {
+                    const auto it = cache_.constFind(path);
+                    changed.emplace_back(path, it == cache_.cend() || it->isEmpty()
+                                                   ? std::nullopt
+                                                   : std::optional<SampleMetadata>(*it));
+                }
+                changedSinceKept_.clear();
+                copied = recordsCopiedForWriting_;
+            }
+        }
+        if (base) {
+            if (copied)
+                copied();
+            std::sort(changed.begin(), changed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            texts.paths.reserve(base->paths.size() + changed.size());
+            texts.texts.reserve(base->paths.size() + changed.size());
+            size_t kept = 0;
+            const auto keepUntil = [&](size_t end) {
+                for (; kept < end; ++kept) {
+                    texts.paths.push_back(std::move(base->paths[kept]));
+                    texts.texts.push_back(std::move(base->texts[kept]));
+                }
+            };
+            try {
+                for (const auto& [path, record] : changed) {
+                    const auto at = std::lower_bound(base->paths.begin() + qsizetype(kept), base->paths.end(), path);
+                    keepUntil(size_t(at - base->paths.begin()));
+                    if (kept < base->paths.size() && base->paths[kept] == path)
+                        ++kept; // replaced or gone
+                    if (record) {
+                        texts.paths.push_back(path);
+                        texts.texts.push_back(memberText(path, *record));
+                    }
+                }
+            } catch (const nlohmann::json::exception&) {
+                std::lock_guard lock(mutex_);
+                if (keptTextsOwner_ == owner)
+                    keptTextsOwner_ = 0;
+                return std::nullopt; // leaves the stored value as it was
+            }
+            keepUntil(base->paths.size());
+        } else {
+            // Every record, copied in slices: only the copy holds the store (a few shared
+            // references per record), and only a slice of it at a time, or the editor's next
+            // read would wait out the walk over every record. A change made while the copy is
+            // written out saves again, and the settings keep only the later value.
             std::vector<std::pair<QString, SampleMetadata>> entries;
             std::optional<QString> last; // the last key copied; none before the first slice
             quint64 changes = 0;
             for (bool done = false; !done;) {
-                std::function<void()> copied;
                 {
                     std::lock_guard lock(mutex_);
-                    // A later save's write-out is registered already and replaces this one's text.
                     if (cacheSaves_ != save)
-                        return std::optional<QByteArray>();
+                        return std::nullopt;
                     auto it = cache_.cbegin();
                     if (!last || recordChanges_ != changes) {
                         // Changed without a save (all cleared): the copy starts over.
@@ -538,21 +633,54 @@ void MetadataStore::saveCacheLocked()
                         last = it.key();
                     }
                     done = it == cache_.cend();
+                    if (done) {
+                        // Changes from here on are tracked for the texts this write-out keeps.
+                        owner = keptTextsOwner_ = ++keptTextsWriteOuts_;
+                        clears = clears_;
+                        keptTexts_.reset();
+                        changedSinceKept_.clear();
+                    }
                     copied = recordsCopiedForWriting_;
                 }
                 if (copied)
                     copied();
             }
-            // Appended rather than looked up: the ordered map's lookup is a linear scan, and
-            // the map's keys are unique already.
-            nlohmann::ordered_json json = nlohmann::ordered_json::object();
-            auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(entries.size());
-            for (const auto& [path, entry] : entries)
-                members.emplace_back(path.toStdString(), entry.toJson());
-            return encoded(json);
-        },
-        this);
+            texts.paths.reserve(entries.size());
+            texts.texts.reserve(entries.size());
+            try {
+                for (const auto& [path, entry] : entries) {
+                    texts.paths.push_back(path);
+                    texts.texts.push_back(memberText(path, entry));
+                }
+            } catch (const nlohmann::json::exception&) {
+                std::lock_guard lock(mutex_);
+                if (keptTextsOwner_ == owner)
+                    keptTextsOwner_ = 0;
+                return std::nullopt; // leaves the stored value as it was
+            }
+        }
+
+        qsizetype size = 2 + qsizetype(texts.texts.size());
+        for (const QByteArray& text : texts.texts)
+            size += text.size();
+        QByteArray json;
+        json.reserve(size);
+        json += '{';
+        for (size_t i = 0; i < texts.texts.size(); ++i) {
+            if (i > 0)
+                json += ',';
+            json += texts.texts[i];
+        }
+        json += '}';
+
+        std::lock_guard lock(mutex_);
+        // Cleared since the copy (which saves nothing): the text would bring the records back.
+        if (clears_ != clears)
+            continue;
+        if (keptTextsOwner_ == owner)
+            keptTexts_ = std::move(texts);
+        return json;
+    }
 }
 
 void MetadataStore::setRecordsCopiedForWriting(std::function<void()> copied)

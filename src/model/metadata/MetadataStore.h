@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The user's metadata per sample file and the detected pitch note per file, both keyed by full
 // path and kept in the user defaults as JSON (serialised when the
@@ -74,8 +75,9 @@ public:
     void buildReversePitchIndex();
     void saveCache();
     void savePitchIndex();
-    // Called by the records' write-out after each slice of them it has copied, with the store
-    // released, and so once more before it turns them into text (tests hold the write-out there).
+    // Called by the records' write-out after each slice of them it has copied (or once, after
+    // copying those changed since the texts it keeps), with the store released, and so once
+    // more before it turns them into text (tests hold the write-out there).
     void setRecordsCopiedForWriting(std::function<void()> copied);
 
     // Each path's note, held by the path's place. A restart sets every cached note again in the
@@ -108,6 +110,9 @@ public:
 private:
     void buildReversePitchIndexLocked();
     void saveCacheLocked();
+    // The stored text of every record as of one moment; none when `save` is no longer the
+    // latest or a record cannot be encoded.
+    std::optional<QByteArray> writeOutRecords(quint64 save);
     void savePitchIndexLocked();
     void rewriteReferencesLocked(const QString& from, const QString& to);
     void forgetNoteLocked(const QString& path);
@@ -130,6 +135,23 @@ private:
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
     std::function<void()> recordsCopiedForWriting_;
+    // Each non-empty record's member of the stored text ("path":{...}) in path order, as the
+    // last write-out made it, so that the next one encodes only the records changed since
+    // rather than walking and encoding every record again. A write-out takes the texts out of
+    // the store and puts its own back; only the latest to start (keptTextsOwner_) may.
+    struct KeptTexts {
+        std::vector<QString> paths;
+        std::vector<QByteArray> texts;
+    };
+    void keptTextChangedLocked(const QString& path);
+    std::optional<KeptTexts> keptTexts_;
+    // The write-out whose texts are, or are about to be, kept; 0 when none is (nothing then
+    // tracked: the next write-out walks every record).
+    quint64 keptTextsOwner_ = 0;
+    quint64 keptTextsWriteOuts_ = 0;
+    // Records changed since the owner's copy.
+    QSet<QString> changedSinceKept_;
+    quint64 clears_ = 0;
     // Counted under the lock: saves (each registers a newer write-out), and changes of the
     // records, whether saved or not. The write-out copies in slices and checks them between.
     quint64 cacheSaves_ = 0;

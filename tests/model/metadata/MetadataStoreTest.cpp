@@ -311,6 +311,108 @@ TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsIn
     EXPECT_EQ(file.data(Preferences::sampleMetadataCache), QByteArray::fromStdString(expected.dump()));
 }
 
+// Each record's text is kept from one write-out to the next: after every kind of change, the
+// stored value is still, byte for byte, the text of every record in path order made afresh.
+TEST_F(MetadataStoreTest, KeptRecordTextsFollowEveryKindOfChange)
+{
+    MetadataStore store;
+    QList<QString> folders{"/K/a/", "/K/b/", "/K/c/", QString::fromUtf8("/K/\u00e9t\u00e9/")};
+    for (const char* deep : {"/K/a/deep/", "/K/b/deep/", "/K/c/deep/"})
+        folders.append(deep);
+    QList<QString> paths;
+    for (const QString& folder : folders)
+        for (int i = 0; i < 6; ++i)
+            paths.append(folder + QString::number(i) + ".wav");
+    QRandomGenerator random(52);
+    const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
+    const auto anyFolder = [&] { return QStringLiteral("/K/%1").arg(QChar(u'a' + random.bounded(3))); };
+    const auto someRecord = [&] {
+        const QList<QString> tags{"kick", QStringLiteral("k\u00f6lsch \"2\"")};
+        SampleMetadata record = tagged(tags.mid(random.bounded(3)));
+        if (random.bounded(2))
+            record.rating = random.bounded(6);
+        if (random.bounded(2))
+            record.notes = QStringLiteral("line\nbreak\t\\ %1").arg(random.bounded(100));
+        if (random.bounded(3) == 0)
+            record.bpm = 60 + random.bounded(1200) / 7.0;
+        if (random.bounded(3) == 0)
+            record.musicalKey = QStringLiteral("F#m");
+        record.modifiedDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + random.bounded(1000000000), Qt::UTC);
+        return record;
+    };
+    const auto afresh = [&] {
+        std::map<QString, SampleMetadata> records;
+        for (const QString& path : paths)
+            if (const std::optional<SampleMetadata> record = store.metadata(path))
+                records.emplace(path, *record);
+        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+        for (const auto& [path, record] : records)
+            json[path.toStdString()] = record.toJson();
+        return QByteArray::fromStdString(json.dump());
+    };
+    const char* const kinds[] = {"update", "removal", "modify", "move", "folder move",
+                                 "derivation", "references", "clear"};
+    for (int step = 0; step < 400; ++step) {
+        const int kind = random.bounded(100);
+        int named = 0;
+        if (kind < 35)
+            store.updateMetadata(someRecord(), anyPath());
+        else if (kind < 43)
+            named = 1, store.updateMetadata(SampleMetadata(), anyPath());
+        else if (kind < 53)
+            named = 2, store.modifyMetadata(anyPath(), [](SampleMetadata& record) { record.tags.append("edited"); });
+        else if (kind < 63)
+            named = 3, store.moveMetadata(anyPath(), anyPath());
+        else if (kind < 71)
+            named = 4, store.moveMetadataUnderFolder(anyFolder(), anyFolder());
+        else if (kind < 87)
+            named = 5, store.recordDerivation(anyPath(), anyPath());
+        else if (kind < 98)
+            named = 6, store.updateReferences(anyPath(), anyPath());
+        else
+            named = 7, store.clearAll();
+        // Written out after every step, so the next one starts from the texts kept by this one.
+        store.saveCache();
+        ASSERT_EQ(stored(Preferences::sampleMetadataCache), afresh()) << "step " << step << ", " << kinds[named];
+    }
+}
+
+// Two write-outs of the records overlap when the settings move to another file: the old
+// file's last one runs while the new file's first does. A record's text made from a copy
+// taken before the record changed must not be kept for the write-outs after.
+TEST_F(MetadataStoreTest, ARecordsTextMadeBeforeItChangedIsNotKept)
+{
+    using namespace std::chrono_literals;
+    MetadataStore store;
+    std::promise<void> copied;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holdNext = true;
+    store.setRecordsCopiedForWriting([&] {
+        if (holdNext.exchange(false)) {
+            copied.set_value();
+            released.wait();
+        }
+    });
+    store.updateMetadata(tagged({"before"}), "/Lib/a.wav");
+    store.updateMetadata(tagged({"other"}), "/Lib/b.wav");
+    // The old file's last write-out (on its flush thread or at its close) is held after its copy.
+    std::future<void> moving =
+        std::async(std::launch::async, [&] { UserDefaults::setStoragePath(sandbox.path("moved.ini")); });
+    ASSERT_EQ(copied.get_future().wait_for(20s), std::future_status::ready);
+    store.updateMetadata(tagged({"after"}), "/Lib/a.wav");
+    const nlohmann::json first = storedJson(Preferences::sampleMetadataCache);
+    release.set_value();
+    moving.get();
+    store.setRecordsCopiedForWriting({});
+    EXPECT_EQ(first["/Lib/a.wav"]["tags"], nlohmann::json({"after"}));
+
+    store.updateMetadata(tagged({"third"}), "/Lib/c.wav");
+    const nlohmann::json next = storedJson(Preferences::sampleMetadataCache);
+    EXPECT_EQ(next.size(), 3u);
+    EXPECT_EQ(next["/Lib/a.wav"]["tags"], nlohmann::json({"after"}));
+}
+
 TEST_F(MetadataStoreTest, DerivationsLinkBothEntries)
 {
     MetadataStore store;
