@@ -239,6 +239,24 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
     }
 }
 
+void FolderCounts::manyChanges(qsizetype count)
+{
+    if (count <= 1000)
+        return;
+    // The storage is let go as well: the next count makes its own, and until then (a library
+    // restored but not listed yet) nothing would use it.
+    if (4 * count > qsizetype(rowKinds_.size())) {
+        forgetSamples();
+        rowKinds_ = decltype(rowKinds_)();
+    }
+    if (4 * count > qsizetype(records_.size())) {
+        forgetFolders();
+        entries_ = decltype(entries_)();
+        places_ = decltype(places_)();
+        records_ = decltype(records_)();
+    }
+}
+
 void FolderCounts::childrenChanged(const FileSystemItem& folder)
 {
     const auto found = entryOf_.constFind(&folder);

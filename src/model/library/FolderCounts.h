@@ -58,12 +58,8 @@ public:
     // A sample's counted state may have changed; row is its place in the counted list, or -1.
     void sampleChanged(const Sample& sample, qsizetype row);
     // So many samples to be told of at once (a library's verdicts restored) that counting the
-    // tree again at the next read is cheaper than updating it for each.
-    void manyChanges(qsizetype count)
-    {
-        if (count > 1000 && 4 * count > qsizetype(records_.size()))
-            forgetFolders();
-    }
+    // list and the tree again at the next read is cheaper than updating them for each.
+    void manyChanges(qsizetype count);
     // A folder of the tree was given children, new or the same again.
     void childrenChanged(const FileSystemItem& folder);
 

@@ -1,5 +1,6 @@
 #include "views/main/sidebar/FlattenedFolder.h"
 
+#include "model/library/SampleChanges.h"
 #include "model/library/SampleLibrary.h"
 #include "model/validation/SampleValidation.h"
 
@@ -291,4 +292,36 @@ TEST(SidebarFoldersTest, CountsMadeAheadOnAnotherThreadAreKeptOnlyForTheListsThe
     library->setCountedTree(other.root, equalList, countedAhead(other.root, {}));
     EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(library->samples()))
         << "an equal list kept in other storage";
+}
+
+// A library restored from its cache: counted ahead and handed over, then every verdict arrives
+// in one batch, too many to follow one by one. The next listing still shows a walk's counts, for
+// the list as for the tree, and keeps following single changes after that.
+TEST(SidebarFoldersTest, AFullBatchOfVerdictsAfterTheHandOverIsCountedAsAWalkCountsIt)
+{
+    QList<FileSystemItemPtr> root;
+    QList<SamplePtr> samples;
+    for (int f = 0; f < 3; ++f) {
+        QList<FileSystemItemPtr> files;
+        for (int i = 0; i < 700; ++i) {
+            files.append(file(QStringLiteral("/L/f%1/%2.wav").arg(f).arg(i)));
+            samples.append(files.last()->sample());
+        }
+        root.append(folder(QStringLiteral("/L/f%1").arg(f), files));
+    }
+    const SampleLibraryPtr library = SampleLibrary::create("/L", std::nullopt, BuiltInModule::generic);
+    FolderCounts counts;
+    std::thread([&] { counts = FolderCounts::countedAhead(root, samples); }).join();
+    library->setCountedTree(root, samples, std::move(counts));
+    expectListedAsAWalk(*library, "handed over");
+
+    {
+        const SampleChanges::Batch batch(samples.size());
+        for (qsizetype i = 0; i < samples.size(); ++i)
+            (i % 3 ? analysed({}) : analysed({ValidationIssue::unreadable("bad")}))(*samples[i]);
+    }
+    expectListedAsAWalk(*library, "after the batch");
+    samples[5]->setIsIgnored(true);
+    samples[1500]->setValidation(SampleValidation({ValidationIssue::wrongChannelCount(2, 1)}));
+    expectListedAsAWalk(*library, "a change after the batch");
 }
