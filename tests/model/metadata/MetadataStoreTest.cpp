@@ -40,6 +40,25 @@ protected:
     TestSandbox sandbox;
 };
 
+// A record with every kind of field set at random, texts that need escaping among them.
+SampleMetadata randomRecord(QRandomGenerator& random, bool withSource = true)
+{
+    const QList<QString> tags{"kick", QStringLiteral("k\u00f6lsch \"2\"")};
+    SampleMetadata record = tagged(tags.mid(random.bounded(3)));
+    if (random.bounded(2))
+        record.rating = random.bounded(6);
+    if (random.bounded(2))
+        record.notes = QStringLiteral("line\nbreak\t\\ %1").arg(random.bounded(100));
+    if (withSource && random.bounded(3) == 0)
+        record.source = QStringLiteral("field recording");
+    if (random.bounded(3) == 0)
+        record.bpm = 60 + random.bounded(1200) / 7.0;
+    if (random.bounded(3) == 0)
+        record.musicalKey = QStringLiteral("F#m");
+    record.modifiedDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + random.bounded(1000000000), Qt::UTC);
+    return record;
+}
+
 } // namespace
 
 TEST_F(MetadataStoreTest, PersistsAcrossInstancesAndDropsEmptyEntries)
@@ -252,23 +271,7 @@ TEST_F(MetadataStoreTest, TheStoredTextAfterARunOfChangesIsTheTextOfTheRecordsIn
             paths.append(QString::fromUtf8(folder) + QString::number(i) + ".wav");
     QRandomGenerator random(51);
     const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
-    // A record with every kind of field, texts that need escaping among them.
-    const auto someRecord = [&] {
-        const QList<QString> tags{"kick", QStringLiteral("k\u00f6lsch \"2\"")};
-        SampleMetadata record = tagged(tags.mid(random.bounded(3)));
-        if (random.bounded(2))
-            record.rating = random.bounded(6);
-        if (random.bounded(2))
-            record.notes = QStringLiteral("line\nbreak\t\\ %1").arg(random.bounded(100));
-        if (random.bounded(3) == 0)
-            record.source = QStringLiteral("field recording");
-        if (random.bounded(3) == 0)
-            record.bpm = 60 + random.bounded(1200) / 7.0;
-        if (random.bounded(3) == 0)
-            record.musicalKey = QStringLiteral("F#m");
-        record.modifiedDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + random.bounded(1000000000), Qt::UTC);
-        return record;
-    };
+    const auto someRecord = [&] { return randomRecord(random); };
     // The records' text written out over and over while they change.
     std::atomic<bool> done = false;
     std::thread writer([&] {
@@ -326,20 +329,7 @@ TEST_F(MetadataStoreTest, KeptRecordTextsFollowEveryKindOfChange)
     QRandomGenerator random(52);
     const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
     const auto anyFolder = [&] { return QStringLiteral("/K/%1").arg(QChar(u'a' + random.bounded(3))); };
-    const auto someRecord = [&] {
-        const QList<QString> tags{"kick", QStringLiteral("k\u00f6lsch \"2\"")};
-        SampleMetadata record = tagged(tags.mid(random.bounded(3)));
-        if (random.bounded(2))
-            record.rating = random.bounded(6);
-        if (random.bounded(2))
-            record.notes = QStringLiteral("line\nbreak\t\\ %1").arg(random.bounded(100));
-        if (random.bounded(3) == 0)
-            record.bpm = 60 + random.bounded(1200) / 7.0;
-        if (random.bounded(3) == 0)
-            record.musicalKey = QStringLiteral("F#m");
-        record.modifiedDate = QDateTime::fromMSecsSinceEpoch(1700000000000 + random.bounded(1000000000), Qt::UTC);
-        return record;
-    };
+    const auto someRecord = [&] { return randomRecord(random, false); };
     const auto afresh = [&] {
         std::map<QString, SampleMetadata> records;
         for (const QString& path : paths)

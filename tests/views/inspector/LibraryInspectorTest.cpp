@@ -46,6 +46,22 @@ protected:
     TestSandbox sandbox;
 };
 
+// One change of what a sample is counted as: 0 a verdict (or none), 1 analysed or not, 2
+// ignored or not.
+void changeCountedState(Sample& sample, int kind, QRandomGenerator& random)
+{
+    static const QList<std::optional<SampleValidation>> verdicts{
+        std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),
+        SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}),
+        SampleValidation({ValidationIssue::tooLong(20, 11, true)})};
+    if (kind == 0)
+        sample.setValidation(verdicts[random.bounded(int(verdicts.size()))]);
+    else if (kind == 1)
+        sample.setIsAnalyzed(!sample.isAnalyzed());
+    else
+        sample.setIsIgnored(!sample.isIgnored());
+}
+
 } // namespace
 
 TEST_F(LibraryInspectorTest, ShowsTheCountsVerdictAndPlaceOfAScannedCollection)
@@ -156,24 +172,10 @@ TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBur
     LibraryInspectorState model(library);
     QSignalSpy redraws(&model, &LibraryInspectorState::changed);
 
-    const QList<std::optional<SampleValidation>> verdicts{
-        std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),
-        SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}),
-        SampleValidation({ValidationIssue::tooLong(20, 11, true)})};
     QRandomGenerator random(7);
     for (int step = 0; step < 600; ++step) {
         const SamplePtr& sample = samples[random.bounded(int(samples.size()))];
-        switch (random.bounded(3)) {
-        case 0:
-            sample->setValidation(verdicts[random.bounded(int(verdicts.size()))]);
-            break;
-        case 1:
-            sample->setIsAnalyzed(!sample->isAnalyzed());
-            break;
-        default:
-            sample->setIsIgnored(!sample->isIgnored());
-            break;
-        }
+        changeCountedState(*sample, random.bounded(3), random);
         if (step == 300) // a rescan replaces the list
             library->setSamples(samples.mid(5));
         ASSERT_EQ(model.validCount(), library->validCount()) << step;
@@ -199,23 +201,15 @@ TEST_F(LibraryInspectorTest, AnInspectorMadeAfterAnyChangeCountsAsAFreshWalkWoul
         return library;
     };
     SampleLibraryPtr library = makeLibrary(40);
-    const QList<std::optional<SampleValidation>> verdicts{
-        std::nullopt, SampleValidation(), SampleValidation({ValidationIssue::nonZeroStart(0.3f)}),
-        SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}),
-        SampleValidation({ValidationIssue::tooLong(20, 11, true)})};
     QRandomGenerator random(11);
     for (int step = 0; step < 300; ++step) {
         const QList<SamplePtr> samples = library->samples();
         const SamplePtr& sample = samples[random.bounded(int(samples.size()))];
-        switch (random.bounded(7)) {
+        switch (const int kind = random.bounded(7)) {
         case 0:
-            sample->setValidation(verdicts[random.bounded(int(verdicts.size()))]);
-            break;
         case 1:
-            sample->setIsAnalyzed(!sample->isAnalyzed());
-            break;
         case 2:
-            sample->setIsIgnored(!sample->isIgnored());
+            changeCountedState(*sample, kind, random);
             break;
         case 3: // a rescan's list: fewer samples, or others in the same number
             library->setSamples(random.bounded(2) ? samples.mid(1) : makeLibrary(int(samples.size()))->samples());
