@@ -1,12 +1,11 @@
 // The library sidebar of the application's main window on large collections, offscreen: the
 // time from a library's arrival (a restore, an add, a scan's end; counted, as a scan hands it
 // over) to the frame that shows it listed in the sidebar with every folder's counts: with the
-// counts the library keeps, with one
-// sample changed meanwhile, and with all of them to take afresh (other top nodes); from an
-// expansion that changes no visible row (every row is rebuilt) to its frame; and a repaint of
-// the sidebar. Each
-// collection has ten samples a folder, in groups of ten folders (one with nine inside it),
-// samples in every state, every folder open. Median and worst of 15 passes, main-thread wall time until the frame.
+// counts the library keeps, with one sample changed meanwhile, and with all of them to take
+// afresh (other top nodes); from an expansion that changes no visible row (every row is
+// rebuilt) to its frame; and a repaint of the sidebar. Each collection has ten samples a
+// folder, in groups of ten folders (one with nine inside it), samples in every state, every
+// folder open. Median and worst of 15 passes, main-thread wall time until the frame.
 // Target: each under 16 ms at 100,000 samples, cost growing linearly with the samples.
 //
 //   bench_sidebar [sample count ...]   (default: 20000 100000)
