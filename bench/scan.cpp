@@ -6,9 +6,11 @@
 // `find DIR -type f -printf '%T@ %s %p\n'` lists the same tree with every file's date and size.
 // The restart is what a user waits for at every start; it is held against find, both as whole
 // processes (from exec until the scan ended; find until it exited) and from the library
-// manager's making. Heap held per sample: the whole heap (small and mapped blocks) of the fresh
-// process after the restart, above the same process before it had a library, the analysis
-// cache, pitch index and settings included.
+// manager's making. The growth from the smallest size to the largest is given for find too (its
+// own CPU, as a waited-for child): the standard tool's growth on the same tree, for scale. Heap
+// held per sample: the whole heap (small and mapped blocks) of the fresh process after the
+// restart, above the same process before it had a library, the analysis cache, pitch index and
+// settings included.
 //
 //   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
 //   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
@@ -140,21 +142,24 @@ int restartChild(const QString& settings, const QString& support)
 struct Figures {
     int count = 0;
     Timing cold;
-    std::vector<double> restartWhole, restartInside, restartCpu, find, started;
+    std::vector<double> restartWhole, restartInside, restartCpu, find, findCpu, started;
     bool restartFromCache = true;
     double restartBytesPerSample = 0;
 };
 
-// find over the tree as a whole process, its listing thrown away; wall seconds.
-double runFind(const QString& root)
+// find over the tree as a whole process, its listing thrown away: wall seconds, and its own CPU
+// seconds (every earlier child has been waited for, so the children's total grows by find's alone).
+Timing runFind(const QString& root)
 {
     QProcess find;
     find.setStandardOutputFile(QProcess::nullDevice());
+    const double childrenCpu = bench::cpuSeconds(RUSAGE_CHILDREN);
     const auto start = std::chrono::steady_clock::now();
     find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-printf"),
                                         QStringLiteral("%T@ %s %p\n")});
     find.waitForFinished(-1);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            bench::cpuSeconds(RUSAGE_CHILDREN) - childrenCpu};
 }
 
 // The child process that prepares one size: the tree, its first scan as a collection (cold
@@ -224,7 +229,9 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
         f.restartWhole.push_back(out[5].toDouble() - started);
         f.restartFromCache = f.restartFromCache && out[3].toInt() == count;
         f.restartBytesPerSample = std::max(f.restartBytesPerSample, out[4].toDouble());
-        f.find.push_back(runFind(root));
+        const Timing find = runFind(root);
+        f.find.push_back(find.wall);
+        f.findCpu.push_back(find.cpu);
         QProcess bare;
         const double launched = monotonicSeconds();
         bare.start(self, {QStringLiteral("--started")});
@@ -284,6 +291,7 @@ int run(int argc, char** argv)
         const bench::Spread inside = bench::spreadOf(f.restartInside);
         const bench::Spread cpu = bench::spreadOf(f.restartCpu);
         const bench::Spread find = bench::spreadOf(f.find);
+        const bench::Spread findCpu = bench::spreadOf(f.findCpu);
         std::printf("%d files in %d folders, %d restarts (median, worst):\n", count, (count + 49) / 50,
                     int(f.find.size()));
         if (f.cold.wall > 0)
@@ -297,8 +305,8 @@ int run(int argc, char** argv)
                     started.median, started.worst);
         std::printf("  restart, from the manager's making:    %7.3f s, %7.3f s wall; %7.3f s, %7.3f s CPU\n",
                     inside.median, inside.worst, cpu.median, cpu.worst);
-        std::printf("  find DIR -type f -printf '%%T@ %%s %%p\\n':   %7.3f s, %7.3f s wall\n", find.median,
-                    find.worst);
+        std::printf("  find DIR -type f -printf '%%T@ %%s %%p\\n':   %7.3f s, %7.3f s wall; %7.3f s, %7.3f s CPU\n",
+                    find.median, find.worst, findCpu.median, findCpu.worst);
         std::printf("  restart / find: %.1fx whole process, %.1fx from the manager (medians; target 5x)\n",
                     whole.median / find.median, inside.median / find.median);
         std::printf("  heap held per sample after a restart: %.0f bytes (whole heap above the process without a "
@@ -315,9 +323,11 @@ int run(int argc, char** argv)
         // A scan prepared by an earlier run was not timed in this one.
         if (large.cold.cpu > 0 && small.cold.cpu > 0)
             std::printf("cold %.1fx CPU, ", large.cold.cpu / small.cold.cpu);
-        std::printf("restart %.1fx CPU, %.1fx wall (medians)\n",
+        std::printf("restart %.1fx CPU, %.1fx wall; find %.1fx CPU, %.1fx wall (medians)\n",
                     bench::spreadOf(large.restartCpu).median / bench::spreadOf(small.restartCpu).median,
-                    bench::spreadOf(large.restartWhole).median / bench::spreadOf(small.restartWhole).median);
+                    bench::spreadOf(large.restartWhole).median / bench::spreadOf(small.restartWhole).median,
+                    bench::spreadOf(large.findCpu).median / bench::spreadOf(small.findCpu).median,
+                    bench::spreadOf(large.find).median / bench::spreadOf(small.find).median);
     }
     bench::printMachine("at the end");
     return 0;
