@@ -230,6 +230,10 @@ struct Walk {
     const std::optional<QString>& libraryURL;
     const QHash<QString, Listing>& listings;
     QList<SamplePtr>& samples;
+    // The library's tree number when the tree is made for its whole tree (0: none). Each node
+    // joins as it is made, while at hand: the library's join would walk them all again, out of
+    // the cache for a large library.
+    quint32 treeNumber = 0;
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
@@ -245,6 +249,14 @@ struct Walk {
 
     FileSystemItemPtr item(const DirectoryEntry& entry)
     {
+        FileSystemItemPtr node = unjoinedItem(entry);
+        // After its children are given: a node in a tree tells its library of the change.
+        node->joinTree(treeNumber);
+        return node;
+    }
+
+    FileSystemItemPtr unjoinedItem(const DirectoryEntry& entry)
+    {
         switch (entry.kind) {
         case DirectoryEntry::Kind::folder: {
             FileSystemItemPtr node = FileSystemItem::create(entry.path, true);
@@ -259,7 +271,7 @@ struct Walk {
         case DirectoryEntry::Kind::sample:
             break;
         }
-        SamplePtr sample = entry.state ? Sample::create(entry.path, libraryURL, entry.state->size)
+        SamplePtr sample = entry.state ? Sample::create(entry.path, libraryURL, entry.state->size, entry.extension)
                                        : Sample::create(entry.path, libraryURL);
         samples.append(sample);
         return FileSystemItem::create(sample);
@@ -269,9 +281,9 @@ struct Walk {
 // Makes the items and samples of a listed tree: on a worker, so that the main thread only
 // installs them. The root's folders are made side by side (a hundred thousand records took a
 // third of a second on one thread, and a start waits for them), each with its samples in a list
-// of its own, joined in the tree's order.
+// of its own, joined in the tree's order. A library's whole tree joins its tree number here.
 LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
-                                        const QHash<QString, Listing>& listings)
+                                        const QHash<QString, Listing>& listings, quint32 treeNumber = 0)
 {
     LibraryScanner::ScannedFolder scanned;
     const auto top = listings.constFind(root);
@@ -289,7 +301,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         if (entries[i].kind == DirectoryEntry::Kind::folder)
             folders.push_back(i);
     const auto makePart = [&](int i) {
-        Walk walk{library, listings, parts[size_t(i)].samples};
+        Walk walk{library, listings, parts[size_t(i)].samples, treeNumber};
         parts[size_t(i)].node = walk.item(entries[i]);
     };
     if (folders.size() > 1)
@@ -302,7 +314,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         total += part.samples.size();
     scanned.samples.reserve(total);
     scanned.items.reserve(entries.size());
-    Walk walk{library, listings, scanned.samples};
+    Walk walk{library, listings, scanned.samples, treeNumber};
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].kind != DirectoryEntry::Kind::folder) {
             scanned.items.append(walk.item(entries[i]));
@@ -317,11 +329,11 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
 // Making the items of a listed tree is long work too (a second for a hundred thousand files): it
 // runs off the main thread.
 QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, QString libraryURL,
-                                                               QHash<QString, Listing> listings)
+                                                               QHash<QString, Listing> listings, quint32 treeNumber)
 {
-    QFuture<LibraryScanner::ScannedFolder> building =
-        QtConcurrent::run(&BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings)]() mutable {
-            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, std::move(listings));
+    QFuture<LibraryScanner::ScannedFolder> building = QtConcurrent::run(
+        &BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings), treeNumber]() mutable {
+            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, std::move(listings), treeNumber);
             // Counted here while nothing else reaches the items: at 100,000 files that is most of
             // a frame the main thread's first listing of them would otherwise spend.
             scanned.counts = FolderCounts::countedAhead(scanned.items, scanned.samples);
@@ -425,7 +437,8 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
         if (alive.expired())
             co_return;
         lookup = std::move(listed.lookup);
-        QCoro::Task<ScannedFolder> building = buildTreeInBackground(root, url, std::move(listed.listings));
+        QCoro::Task<ScannedFolder> building =
+            buildTreeInBackground(root, url, std::move(listed.listings), library->ensureTreeNumber());
         scanned = co_await building;
         if (alive.expired())
             co_return;

@@ -89,9 +89,17 @@ SamplePtr Sample::create(const QString& url, const std::optional<QString>& libra
     return std::make_shared<Sample>(url, libraryURL, knownFileSize);
 }
 
-Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize)
+SamplePtr Sample::create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize,
+                         const QString& knownExtension)
+{
+    Q_ASSERT(knownExtension == fileExtensionOf(url));
+    return std::make_shared<Sample>(url, libraryURL, knownFileSize, &knownExtension);
+}
+
+Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std::optional<qint64> knownFileSize,
+               const QString* knownExtension)
     : url_(url), urlHash_(urlHashOf(url)), name_(PathNames::baseName(url).toString()),
-      fileExtension_(fileExtensionOf(url))
+      fileExtension_(knownExtension ? *knownExtension : fileExtensionOf(url))
 {
     setLibraryURL(libraryURL);
     if (knownFileSize) {

@@ -38,9 +38,13 @@ public:
     static const QSet<QString>& decodableExtensions();
     // For a caller that has just read the file's size (a folder walk): the file is not asked again.
     static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize);
+    // The same with the extension too, as fileExtensionOf(url) gives it, from a walk that matched
+    // it while the name was at hand: the path is not read again for it.
+    static SamplePtr create(const QString& url, const std::optional<QString>& libraryURL, qint64 knownFileSize,
+                            const QString& knownExtension);
 
     Sample(const QString& url, const std::optional<QString>& libraryURL,
-           std::optional<qint64> knownFileSize = std::nullopt);
+           std::optional<qint64> knownFileSize = std::nullopt, const QString* knownExtension = nullptr);
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
 

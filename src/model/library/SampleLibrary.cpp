@@ -190,16 +190,22 @@ void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
         counts_.forgetFolders();
     const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
+    const quint32 number = ensureTreeNumber();
+    for (const FileSystemItemPtr& item : rootItems_)
+        if (item)
+            item->joinTree(number);
+    if (changed)
+        emit rootItemsChanged();
+}
+
+quint32 SampleLibrary::ensureTreeNumber()
+{
     if (!treeNumber_) {
         static quint32 lastTreeNumber = 0;
         treeNumber_ = ++lastTreeNumber;
         librariesByTreeNumber().insert(treeNumber_, this);
     }
-    for (const FileSystemItemPtr& item : rootItems_)
-        if (item)
-            item->joinTree(treeNumber_);
-    if (changed)
-        emit rootItemsChanged();
+    return treeNumber_;
 }
 
 void SampleLibrary::setIsScanning(bool isScanning)

@@ -61,6 +61,9 @@ public:
     // never reused. A node of its tree given children or a sample tells the library that holds
     // it, if it still exists, through these.
     quint32 treeNumber() const { return treeNumber_; }
+    // The same, given now if it has none yet: a tree made on a worker for this library joins it
+    // node by node as it is made, and its hand-over then walks only the top level.
+    quint32 ensureTreeNumber();
     static void folderOfTreeChanged(quint32 treeNumber, const FileSystemItem& folder, bool childrenChanged);
     static void sampleOfTreeChanged(quint32 treeNumber);
     // The badge counts of its samples and its folders, kept up to date as they change.
