@@ -10,6 +10,8 @@
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
+#include <QSignalSpy>
+
 #include <qcoro/qcorotask.h>
 
 using namespace managertest;
@@ -155,6 +157,44 @@ TEST_F(LibraryScannerTest, AScannedLibraryArrivesWithEveryFolderAndItsListCounte
     expectKept(library->rootItems());
     EXPECT_EQ(counts.ofSamples(library->samples()), statusCounts(library->samples()));
     EXPECT_GT(counts.ofSamples(library->samples()).valid, 0) << "the scan's verdicts reached the kept counts";
+}
+
+// A library's tree is made on a worker with its nodes already in the library's tree, yet none
+// of them tells the library of its making: a change deep inside it later still reaches the
+// library (its counts and the sidebar's rows). Each sample has the extension its path gives,
+// whatever its case.
+TEST_F(LibraryScannerTest, EveryNodeOfAScannedLibraryIsInItsTreeAndEverySampleHasItsPathsExtension)
+{
+    const QString root = sandbox.path("Samples");
+    for (const char* file : {"top.WAV", "A/a.Flac", "A/B/b.aiff", "A/B/C/c.Aif", "A/B/C/d.mp3", "Bank01/info.txt",
+                             "Bank01/s.raw", "D/e.M4A", "D/f.ogg"})
+        touch(root + "/" + file);
+    auto library = sampleLibrary(root);
+    QSignalSpy changed(library.get(), &SampleLibrary::folderChildrenChanged);
+    QCoro::waitFor(scanner.scanLibrary(library, false));
+    ASSERT_EQ(library->samples().size(), 8);
+    ASSERT_NE(library->treeNumber(), 0u);
+    EXPECT_EQ(changed.size(), 0) << "no folder of a tree still being made tells the library (from the worker)";
+
+    int nodes = 0;
+    std::function<void(const QList<FileSystemItemPtr>&)> expectInTree = [&](const QList<FileSystemItemPtr>& items) {
+        for (const FileSystemItemPtr& item : items) {
+            ++nodes;
+            EXPECT_EQ(item->treeNumber(), library->treeNumber()) << item->url().toStdString();
+            expectInTree(item->children().value_or(QList<FileSystemItemPtr>{}));
+        }
+    };
+    expectInTree(library->rootItems());
+    EXPECT_EQ(nodes, 14);
+    for (const SamplePtr& sample : library->samples())
+        EXPECT_EQ(sample->fileExtension(), Sample::fileExtensionOf(sample->url())) << sample->url().toStdString();
+    EXPECT_EQ(library->samples().first()->fileExtension(), "flac");
+
+    const FileSystemItemPtr deepest = LibraryTree::findFolderItem(root + "/A/B/C", library->rootItems());
+    ASSERT_TRUE(deepest);
+    deepest->setChildren(QList<FileSystemItemPtr>{});
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().first().toString(), deepest->id());
 }
 
 // Our own operations edit the tree while a rescan lists the disk in the background (a delete
