@@ -26,6 +26,8 @@ public:
     bool isUsed(quint32 place) const { return place < placeCount() && used_[place]; }
     // The text at a used place.
     const QString& textAt(quint32 place) const { return texts_.at(place); }
+    // Asks memory for where the text at a place is held, ahead of reading it.
+    void fetchTextAhead(quint32 place) const { __builtin_prefetch(texts_.constData() + place); }
 
     std::optional<quint32> find(const QString& text) const;
     // The same answer as find(); `likely` is looked at first.

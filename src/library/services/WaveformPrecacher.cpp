@@ -3,6 +3,7 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
+#include "platform/FetchAhead.h"
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
 
@@ -88,10 +89,18 @@ QCoro::Task<> WaveformPrecacher::lookUpAndPrecache(SampleLibraryPtr library, qui
 {
     QPointer<WaveformPrecacher> self(this);
     const QList<SamplePtr> samples = library->samples();
+    // Copied here, since a path may change on this thread meanwhile. For a large library each
+    // sample and each path's header is far out of the cache: asked for ahead, the sample first.
     QStringList paths;
     paths.reserve(samples.size());
-    for (const SamplePtr& sample : samples)
-        paths.append(sample->url());
+    constexpr qsizetype kAhead = 8;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        if (i + 2 * kAhead < samples.size())
+            __builtin_prefetch(&samples.at(i + 2 * kAhead)->url());
+        if (i + kAhead < samples.size())
+            FetchAhead::text(samples.at(i + kAhead)->url());
+        paths.append(samples.at(i)->url());
+    }
     WaveformCache* cache = &generator_.waveformCache();
     lookup_ = QtConcurrent::run(&BackgroundPools::waveforms(),
                                 [cache, paths] { return cache->loadMonoWaveforms(paths, waveformPoints); });

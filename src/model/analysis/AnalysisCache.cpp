@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/BackgroundPool.h"
+#include "platform/FetchAhead.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
@@ -324,9 +325,16 @@ void AnalysisCache::visitCachedAnalyses(qsizetype count, const std::function<con
     {
         std::shared_lock lock(mutex_);
         seen = changes_;
-        // The records are in the index's order, the paths' order, as a library's walk nearly is.
+        // The records are in the index's order, the paths' order, as a library's walk nearly is;
+        // so the texts a few paths on are compared a few places on, and asked for ahead.
+        constexpr qsizetype kAhead = 8;
         quint32 next = 0;
         for (qsizetype i = 0; i < count; ++i) {
+            if (i + kAhead < count) {
+                FetchAhead::text(pathAt(i + kAhead));
+                if (memoryCache_.places.isUsed(next + quint32(kAhead)))
+                    FetchAhead::text(memoryCache_.places.textAt(next + quint32(kAhead)));
+            }
             const QString& path = pathAt(i);
             const std::optional<quint32> place = memoryCache_.places.find(path, next);
             if (!place)
@@ -343,8 +351,19 @@ void AnalysisCache::visitCachedAnalyses(qsizetype count, const std::function<con
     // Not while a save reads the same data, nor once a change may have moved the entries.
     if (changes_ != seen || !memoryCache_.isDetached())
         return;
-    for (const Unshared& found : unshared)
-        memoryCache_.places.shareText(found.place, pathAt(found.index));
+    // Each exchange waits on three places far apart for a large library (the entry's text, the
+    // copy let go and the text taken): asked for ahead, the entry a step before its texts.
+    constexpr size_t kAhead = 8;
+    const size_t exchanged = unshared.size();
+    for (size_t k = 0; k < exchanged; ++k) {
+        if (k + 2 * kAhead < exchanged)
+            memoryCache_.places.fetchTextAhead(unshared[k + 2 * kAhead].place);
+        if (k + kAhead < exchanged) {
+            FetchAhead::text(memoryCache_.places.textAt(unshared[k + kAhead].place));
+            FetchAhead::text(pathAt(unshared[k + kAhead].index));
+        }
+        memoryCache_.places.shareText(unshared[k].place, pathAt(unshared[k].index));
+    }
 }
 
 void AnalysisCache::store(const CachedAnalysis& entry)
