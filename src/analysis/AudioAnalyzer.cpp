@@ -6,6 +6,7 @@
 #include "model/library/SampleChanges.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
+#include "platform/FetchAhead.h"
 #include "platform/PathNames.h"
 
 #include <QFile>
@@ -503,6 +504,7 @@ AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(LookupInfos infos, Colle
             CachedBatch batch = cachedUpdates(slice.infos, collectionType.spec(), int(from));
             // Let go of here, not with the task: the pool frees a finished task only some time
             // after its result is out, by when this part has left the core's cache.
+            FetchAhead::releaseList(slice.infos, [](const SampleInfo& info) -> const QString& { return info.path; });
             slice = {};
             return batch;
         }));
@@ -540,7 +542,9 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
             else
                 for (const auto& [pitchClass, path] : std::as_const(*notes))
                     pitchIndex_(pitchClass, path);
-            *notes = {};
+            FetchAhead::releaseList(*notes, [](const std::pair<QString, QString>& note) -> const QString& {
+                return note.second;
+            });
         });
     }
     {

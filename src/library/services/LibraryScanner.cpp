@@ -7,6 +7,7 @@
 #include "model/rules/CollectionRules.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "platform/CancellablePause.h"
+#include "platform/FetchAhead.h"
 #include "platform/FileError.h"
 #include "platform/FinderOrder.h"
 #include "platform/FolderListing.h"
@@ -44,6 +45,9 @@ struct DirectoryEntry {
     QString extension;
 };
 using Listing = std::optional<QList<DirectoryEntry>>; // absent: the folder could not be listed
+
+// How many entries ahead of the one a pass over a listing reaches its path is asked for.
+constexpr qsizetype kPathsAhead = 8;
 
 // A folder's listing with the paths of its subfolders, noted while the entries are at hand: the
 // walk of the next level would otherwise read every entry again, by then out of the cache.
@@ -178,12 +182,28 @@ void appendSampleInfos(const QHash<QString, Listing>& listings, const QString& d
     const auto listing = listings.constFind(directory);
     if (listing == listings.cend() || !*listing)
         return;
-    for (const DirectoryEntry& entry : **listing) {
+    const QList<DirectoryEntry>& entries = **listing;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        // Each info takes a reference to its path, far out of the cache for a large library.
+        if (i + kPathsAhead < entries.size())
+            FetchAhead::text(entries[i + kPathsAhead].path);
+        const DirectoryEntry& entry = entries[i];
         if (entry.kind == DirectoryEntry::Kind::folder)
             appendSampleInfos(listings, entry.path, libraryURL, infos);
         else if (entry.kind == DirectoryEntry::Kind::sample)
             infos.append(entry.path, entry.extension, libraryURL, entry.state);
     }
+}
+
+// Lets go of the listings, each entry's path asked for ahead when this is their last holder: a
+// large library's listings are far out of the cache by the time they are done with.
+void releaseListings(QHash<QString, Listing>& listings)
+{
+    if (listings.isDetached())
+        for (Listing& listing : listings)
+            if (listing)
+                FetchAhead::releaseList(*listing, [](const DirectoryEntry& entry) -> const QString& { return entry.path; });
+    listings = {};
 }
 
 qsizetype sampleCount(const QHash<QString, Listing>& listings)
@@ -211,9 +231,10 @@ QCoro::Task<ListedTree> listTreeAndLookUpInBackground(QString root, QString libr
     QFuture<ListedTree> listing = QtConcurrent::run(&BackgroundPools::fileWork(), [=] {
         ListedTree listed{listTree(root, Sample::audioExtensions()), std::nullopt};
         if (lookupType)
-            listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings] {
+            listed.lookup = QtConcurrent::run(&analyzer->pool(), [=, listings = listed.listings]() mutable {
                 AudioAnalyzer::LookupInfos infos = analyzer->lookUpInfos(sampleCount(listings));
                 appendSampleInfos(listings, root, std::optional(libraryURL), infos);
+                releaseListings(listings);
                 return analyzer->lookUpCached(std::move(infos), *lookupType);
             });
         return listed;
@@ -240,10 +261,15 @@ struct Walk {
         const auto listing = listings.constFind(directory);
         if (listing == listings.cend() || !*listing)
             return {};
+        const QList<DirectoryEntry>& entries = **listing;
         QList<FileSystemItemPtr> nodes;
-        nodes.reserve((*listing)->size());
-        for (const DirectoryEntry& entry : **listing)
-            nodes.append(item(entry));
+        nodes.reserve(entries.size());
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            // A sample reads its path whole and takes a reference to it.
+            if (i + kPathsAhead < entries.size())
+                FetchAhead::text(entries[i + kPathsAhead].path);
+            nodes.append(item(entries[i]));
+        }
         return nodes;
     }
 
@@ -333,7 +359,8 @@ QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, Q
 {
     QFuture<LibraryScanner::ScannedFolder> building = QtConcurrent::run(
         &BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings), treeNumber]() mutable {
-            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, std::move(listings), treeNumber);
+            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, listings, treeNumber);
+            releaseListings(listings);
             // Counted here while nothing else reaches the items: at 100,000 files that is most of
             // a frame the main thread's first listing of them would otherwise spend.
             scanned.counts = FolderCounts::countedAhead(scanned.items, scanned.samples);
