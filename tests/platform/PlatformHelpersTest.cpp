@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 #include "platform/CompactOptional.h"
 #include "platform/FailureReport.h"
+#include "platform/FetchAhead.h"
 #include "platform/FinderOrder.h"
 #include "platform/InternedText.h"
 #include "platform/Observable.h"
@@ -113,6 +114,32 @@ TEST(InternedText, KeepsWhatStdOptionalKeeps)
             EXPECT_EQ(*InternedText(text), text);
         }
     std::thread([&] { EXPECT_EQ(&*InternedText(QStringLiteral("/Library 3")), first[3]); }).join();
+}
+
+// A list let go of by a holder sharing it leaves the other holder's items as they were; its
+// last holder lets go of every text it held.
+TEST(FetchAhead, ALetGoListLeavesAnotherHoldersItemsAndReleasesItsOwnTexts)
+{
+    const auto textOf = [](const std::pair<int, QString>& item) -> const QString& { return item.second; };
+    QStringList texts;
+    QList<std::pair<int, QString>> list;
+    for (int i = 0; i < 40; ++i) {
+        texts.append(QString::number(i).repeated(30));
+        list.append({i, texts.last()});
+    }
+    QList<std::pair<int, QString>> other = list;
+    FetchAhead::releaseList(list, textOf);
+    EXPECT_TRUE(list.isEmpty());
+    ASSERT_EQ(other.size(), 40);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(other.at(i).first, i);
+        EXPECT_EQ(other.at(i).second, texts.at(i));
+    }
+
+    FetchAhead::releaseList(other, textOf);
+    EXPECT_TRUE(other.isEmpty());
+    for (QString& text : texts)
+        EXPECT_TRUE(text.isDetached()) << "still held by the list: " << text.left(4).toStdString();
 }
 
 TEST(FinderOrder, SortKeysOrderAsTheComparisonDoes)
