@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 quint32 TextPlaces::hashOf(const QString& text)
 {
     // QHash's own seed: a seed of 0 takes a slower hash of long texts.
@@ -37,6 +39,37 @@ std::optional<quint32> TextPlaces::find(const QString& text, quint32 likely) con
     if (isUsed(likely) && texts_.at(likely) == text)
         return likely;
     return find(text);
+}
+
+std::optional<quint32> TextPlaces::find(const QString& text, Guesses& guesses) const
+{
+    std::optional<quint32> place;
+    if (isUsed(guesses.next) && texts_.at(guesses.next) == text) {
+        place = guesses.next;
+    } else {
+        // A text of another length is told apart without reading its characters.
+        quint32* freed = nullptr;
+        for (quint32& passed : guesses.passed) {
+            if (isUsed(passed) && texts_.at(passed) == text) {
+                place = passed;
+                passed = kNoPlace;
+                freed = &passed;
+                break;
+            }
+        }
+        if (std::find(guesses.passed.cbegin(), guesses.passed.cend(), guesses.next) == guesses.passed.cend()) {
+            if (!freed) {
+                freed = &guesses.passed[guesses.oldest];
+                guesses.oldest = (guesses.oldest + 1) % quint32(guesses.passed.size());
+            }
+            *freed = guesses.next;
+        }
+        if (!place)
+            place = find(text);
+    }
+    if (place)
+        guesses.next = *place + 1;
+    return place;
 }
 
 void TextPlaces::prefetch(quint32 hash) const

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -32,6 +33,18 @@ public:
     std::optional<quint32> find(const QString& text) const;
     // The same answer as find(); `likely` is looked at first.
     std::optional<quint32> find(const QString& text, quint32 likely) const;
+    // Where a caller looking texts up in about the order they were added expects its next one:
+    // the place after the last one found, and the last few such places that were not it. Names
+    // with numbers are listed in another order than they were added ("hit 2" before "hit 10"),
+    // and a place passed over that way is nearly always asked for a little later; the table's
+    // memory, out of the cache for a hundred thousand paths, is read only when none is it.
+    struct Guesses {
+        quint32 next = 0;
+        std::array<quint32, 4> passed{kNoPlace, kNoPlace, kNoPlace, kNoPlace};
+        quint32 oldest = 0;
+    };
+    // The same answer as find(); the guesses are looked at first, and kept up to date.
+    std::optional<quint32> find(const QString& text, Guesses& guesses) const;
     bool contains(const QString& text) const { return find(text).has_value(); }
     // The hash the table files a text under, for callers that add many texts at once: they read
     // ahead the table's memory for the text a few ahead of the one they add (prefetch), and

@@ -39,16 +39,13 @@ void expectSameAsTable(const TextPlaces& places, const QHash<QString, quint32>& 
     EXPECT_EQ(usedPlaces, quint32(table.size()));
 }
 
-// As a restart looks a library's paths up: each with the place after the last one found.
+// As a restart looks a library's paths up: each with the places the order so far suggests.
 std::vector<std::optional<quint32>> walk(const TextPlaces& places, const QStringList& texts)
 {
     std::vector<std::optional<quint32>> found;
-    quint32 next = 0;
-    for (const QString& text : texts) {
-        found.push_back(places.find(text, next));
-        if (found.back())
-            next = *found.back() + 1;
-    }
+    TextPlaces::Guesses guesses;
+    for (const QString& text : texts)
+        found.push_back(places.find(text, guesses));
     return found;
 }
 
@@ -111,7 +108,7 @@ TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
 {
     QStringList added;
     for (int i = 0; i < 5000; ++i)
-        added.append(QStringLiteral("/Samples/Kit %1/hit %2.wav").arg(i / 50, 3, 10, QLatin1Char('0')).arg(i));
+        added.append(QStringLiteral("/Samples/Kit %1/hit %2.wav").arg(i / 50, 3, 10, QLatin1Char('0')).arg(i % 50));
     TextPlaces places;
     places.reserve(added.size() / 2);
     QHash<QString, quint32> table;
@@ -126,6 +123,10 @@ TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
         table.insert(added.at(i), places.insert(added.at(i)).first);
 
     QStringList inOrder = added;
+    // Added by the numbers in the names, as a folder walk lists them, and looked up by their
+    // characters, as the saved indexes are kept ("hit 10" before "hit 2"), or the other way round.
+    QStringList byCharacters = added;
+    std::sort(byCharacters.begin(), byCharacters.end());
     QStringList reversed(added.rbegin(), added.rend());
     QStringList mixed = added;
     std::shuffle(mixed.begin(), mixed.end(), std::mt19937(5));
@@ -139,7 +140,7 @@ TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
         if (i % 7 == 0)
             gapsAndRepeats.append(added.at(i / 2));
     }
-    for (const QStringList* texts : {&inOrder, &reversed, &mixed, &gapsAndRepeats}) {
+    for (const QStringList* texts : {&inOrder, &byCharacters, &reversed, &mixed, &gapsAndRepeats}) {
         const std::vector<std::optional<quint32>> found = walk(places, *texts);
         for (qsizetype i = 0; i < texts->size(); ++i) {
             const auto expected = table.constFind(texts->at(i));

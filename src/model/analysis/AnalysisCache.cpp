@@ -328,18 +328,17 @@ void AnalysisCache::visitCachedAnalyses(qsizetype count, const std::function<con
         // The records are in the index's order, the paths' order, as a library's walk nearly is;
         // so the texts a few paths on are compared a few places on, and asked for ahead.
         constexpr qsizetype kAhead = 8;
-        quint32 next = 0;
+        TextPlaces::Guesses guesses;
         for (qsizetype i = 0; i < count; ++i) {
             if (i + kAhead < count) {
                 FetchAhead::text(pathAt(i + kAhead));
-                if (memoryCache_.places.isUsed(next + quint32(kAhead)))
-                    FetchAhead::text(memoryCache_.places.textAt(next + quint32(kAhead)));
+                if (memoryCache_.places.isUsed(guesses.next + quint32(kAhead)))
+                    FetchAhead::text(memoryCache_.places.textAt(guesses.next + quint32(kAhead)));
             }
             const QString& path = pathAt(i);
-            const std::optional<quint32> place = memoryCache_.places.find(path, next);
+            const std::optional<quint32> place = memoryCache_.places.find(path, guesses);
             if (!place)
                 continue;
-            next = *place + 1;
             if (memoryCache_.places.textAt(*place).constData() != path.constData())
                 unshared.push_back({i, *place});
             visit(i, memoryCache_.entry(*place));

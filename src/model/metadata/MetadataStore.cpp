@@ -178,10 +178,7 @@ std::optional<QByteArray> encoded(const nlohmann::ordered_json& json)
 
 std::optional<quint32> MetadataStore::PitchNotes::find(const QString& path)
 {
-    const std::optional<quint32> place = paths.find(path, next);
-    if (place)
-        next = *place + 1;
-    return place;
+    return paths.find(path, guesses);
 }
 
 const InternedText* MetadataStore::PitchNotes::note(const QString& path)
@@ -197,7 +194,7 @@ void MetadataStore::PitchNotes::set(QString&& path, quint32 hash, const Interned
         notes.append(note);
     else
         notes[place] = note;
-    next = place + 1;
+    guesses.next = place + 1;
 }
 
 void MetadataStore::PitchNotes::remove(const QString& path)

@@ -81,12 +81,12 @@ public:
     void setRecordsCopiedForWriting(std::function<void()> copied);
 
     // Each path's note, held by the path's place. A restart sets every cached note again in the
-    // library's order, nearly the path order the index was read in: the place after the last one
-    // found is looked at first.
+    // library's order, nearly the path order the index was read in: the places that order
+    // suggests are looked at first.
     struct PitchNotes {
         TextPlaces paths;
         QList<InternedText> notes;
-        quint32 next = 0;
+        TextPlaces::Guesses guesses;
 
         qsizetype size() const { return paths.size(); }
         std::optional<quint32> find(const QString& path);
