@@ -3,6 +3,7 @@
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 
 InspectorSection::InspectorSection(const QString& title, QWidget* parent) : QWidget(parent)
 {
-    title_ = new QLabel(title, this);
+    title_ = new MeasuredLabel(title, this);
     title_->setObjectName(QStringLiteral("sectionTitle"));
     setTextStyle(title_, TextStyle::subheadline, QFont::DemiBold);
     setTextColor(title_, secondaryColor());
