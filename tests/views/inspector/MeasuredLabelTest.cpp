@@ -19,7 +19,8 @@ struct LabelCase {
 } // namespace
 
 // Each case differs from the one before it in one input that QLabel's measuring reads, so a
-// shared measurement that leaves that input out of its key is handed to the wrong label.
+// shared measurement that leaves that input out of its key is handed to the wrong label; the
+// heights are asked at several widths in turn.
 TEST(MeasuredLabel, SizeHintsAreThoseOfAQLabelSetUpTheSameWay)
 {
     const auto none = [](QLabel&) {};
@@ -40,10 +41,20 @@ TEST(MeasuredLabel, SizeHintsAreThoseOfAQLabelSetUpTheSameWay)
         {"two lines", QStringLiteral("44.1 kHz\nmono"), none},
         {"empty", QString(), none},
         {"rich text, measured by QLabel", QStringLiteral("<b>44.1</b> kHz"), none},
-        {"wrapped, measured by QLabel", QStringLiteral("a sentence long enough to wrap in a narrow column"),
+        {"wrapped", QStringLiteral("a sentence long enough to wrap in a narrow column"),
          [](QLabel& l) { l.setWordWrap(true); }},
-        {"selectable, measured by QLabel", QStringLiteral("/Samples/Kit/kick.wav"),
+        {"wrapped, with a maximum width", QStringLiteral("a sentence long enough to wrap in a narrow column"),
+         [](QLabel& l) {
+             l.setWordWrap(true);
+             l.setMaximumWidth(150);
+         }},
+        {"selectable", QStringLiteral("/Samples/Kit/a folder with a long name/kick.wav"),
          [](QLabel& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); }},
+        {"selectable and wrapped", QStringLiteral("/Samples/Kit/a folder with a long name/kick.wav"),
+         [](QLabel& l) {
+             l.setTextInteractionFlags(Qt::TextSelectableByMouse);
+             l.setWordWrap(true);
+         }},
     };
     for (const LabelCase& labelCase : cases) {
         SCOPED_TRACE(labelCase.name);
@@ -53,6 +64,8 @@ TEST(MeasuredLabel, SizeHintsAreThoseOfAQLabelSetUpTheSameWay)
         labelCase.apply(measured);
         EXPECT_EQ(measured.sizeHint(), reference.sizeHint());
         EXPECT_EQ(measured.minimumSizeHint(), reference.minimumSizeHint());
+        for (const int width : {40, 120, 400})
+            EXPECT_EQ(measured.heightForWidth(width), reference.heightForWidth(width)) << "at width " << width;
     }
 }
 
@@ -60,6 +73,8 @@ TEST(MeasuredLabel, ALabelChangedAfterItWasMeasuredIsMeasuredAnew)
 {
     MeasuredLabel measured(QStringLiteral("Size"));
     QLabel reference(QStringLiteral("Size"));
+    measured.setWordWrap(true);
+    reference.setWordWrap(true);
     ASSERT_EQ(measured.sizeHint(), reference.sizeHint());
     for (const auto& change : std::initializer_list<std::function<void(QLabel&)>>{
              [](QLabel& l) { l.setText(QStringLiteral("Channels and a longer caption")); },
@@ -70,6 +85,7 @@ TEST(MeasuredLabel, ALabelChangedAfterItWasMeasuredIsMeasuredAnew)
         change(reference);
         EXPECT_EQ(measured.sizeHint(), reference.sizeHint());
         EXPECT_EQ(measured.minimumSizeHint(), reference.minimumSizeHint());
+        EXPECT_EQ(measured.heightForWidth(60), reference.heightForWidth(60));
     }
 }
 

@@ -80,7 +80,7 @@ QWidget* makeDivider(QWidget* parent)
 
 QLabel* makeSelectableCaption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -94,7 +94,7 @@ QWidget* makeSymbolRow(const QString& symbol, const QColor& tint, const QString&
                        int spacing, std::optional<QColor> textColor)
 {
     auto* row = new QWidget;
-    auto* label = new QLabel(text, row);
+    auto* label = new MeasuredLabel(text, row);
     label->setObjectName(QStringLiteral("rowText"));
     label->setWordWrap(true);
     setTextStyle(label, style);
