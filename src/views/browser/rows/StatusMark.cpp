@@ -63,7 +63,8 @@ void paintSpinner(QPainter* painter, const QRect& rect, const QColor& color, int
     const qreal ratio = transform.m11();
     const bool copies = transform.type() <= QTransform::TxScale && ratio == transform.m22() && ratio >= 1
                         && isWhole(ratio) && isWhole(transform.dx()) && isWhole(transform.dy())
-                        && painter->opacity() == 1.0 && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
+                        && painter->opacity() == 1.0
+                        && painter->compositionMode() == QPainter::CompositionMode_SourceOver;
     if (!copies) {
         painter->save();
         strokeSpinner(painter, arc, color, phase);
