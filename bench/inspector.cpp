@@ -179,6 +179,7 @@ void switching(int count, int switchCount, const QString& work)
                 if (between)
                     between(i);
                 bench::StallProbe probe;
+                const double traceStart = bench::monotonicSeconds();
                 QElapsedTimer clock;
                 clock.start();
                 const double cpuStart = bench::threadMilliseconds();
@@ -194,6 +195,7 @@ void switching(int count, int switchCount, const QString& work)
                 const double used = bench::threadMilliseconds() - cpuStart;
                 const double stall = probe.longest();
                 if (round == 1) {
+                    bench::traceSince("switch", traceStart);
                     switches.append(elapsed);
                     cpu.append(used);
                     stalls.append(stall);

@@ -9,6 +9,8 @@
 #include "views/common/TextEditingState.h"
 #include "views/common/style/ColorNames.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -366,6 +368,57 @@ TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)
         EXPECT_EQ(mark.color, c.color) << c.name;
         const StatusMark highlighted = statusMark(*sample, true);
         EXPECT_EQ(highlighted.color, c.spinner ? secondary : QColor(Qt::white)) << c.name;
+    }
+}
+
+// The spinner is drawn once and copied; each copy must be the very pixels a stroke in place
+// gives, on any background, at each phase, colour and pixel ratio, and wherever the row lies.
+TEST(StatusMarkSpinner, ACopiedSpinnerIsThePixelsOfOneStrokedInPlace)
+{
+    const auto stroked = [](QPainter& painter, const QRect& rect, const QColor& color, int phase) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(color, 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(QRectF(rect.center().x() - 5, rect.center().y() - 5, 10, 10), -phase * 16, 270 * 16);
+        painter.restore();
+    };
+    const QColor translucent(255, 0, 0, 90);
+    struct Place {
+        int ratio;
+        QPointF shift; // the painter's translation: fractional ones are stroked in place
+        QRect rect;
+    };
+    const QList<Place> places{{1, {0, 0}, {3, 4, 16, 16}},   {1, {7, 2}, {20, 1, 17, 15}},
+                              {2, {0, 0}, {3, 4, 16, 16}},   {2, {1, 3}, {21, 9, 16, 16}},
+                              {1, {0.5, 0.25}, {3, 4, 16, 16}}, {2, {0.5, 0}, {3, 4, 16, 16}}};
+    for (const QColor& background : {QColor(Qt::white), QColor(30, 90, 200, 120)}) {
+        for (const QColor& color : {secondaryColor(), QColor(Qt::white), translucent}) {
+            for (const Place& place : places) {
+                for (int phase = 0; phase < 360; phase += 30) {
+                    const auto draw = [&](bool reference) {
+                        QImage image(QSize(48, 32) * place.ratio, QImage::Format_ARGB32_Premultiplied);
+                        image.setDevicePixelRatio(place.ratio);
+                        image.fill(QColor(240, 240, 240));
+                        QPainter painter(&image);
+                        painter.fillRect(QRect(0, 0, 48, 32), background);
+                        painter.translate(place.shift);
+                        if (reference)
+                            stroked(painter, place.rect, color, phase);
+                        else
+                            paintSpinner(&painter, place.rect, color, phase);
+                        return image;
+                    };
+                    const QImage expected = draw(true);
+                    // Twice: the first draws the copy, the second only copies it.
+                    for (int pass = 0; pass < 2; ++pass)
+                        ASSERT_TRUE(draw(false) == expected) << "ratio " << place.ratio << " shift " << place.shift.x()
+                                                         << "," << place.shift.y() << " phase " << phase << " colour "
+                                                         << qPrintable(color.name(QColor::HexArgb)) << " pass " << pass;
+                }
+            }
+        }
     }
 }
 

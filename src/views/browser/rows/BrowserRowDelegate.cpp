@@ -313,15 +313,7 @@ void BrowserRowDelegate::paintStatusMark(QPainter* painter, const QRect& rect, c
         drawSymbol(painter, rect, mark.symbol, 16, mark.color);
         return;
     }
-    // An indeterminate spinner at half the standard size.
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(mark.color, 1.5);
-    pen.setCapStyle(Qt::RoundCap);
-    painter->setPen(pen);
-    const QRectF arc(rect.center().x() - 5, rect.center().y() - 5, 10, 10);
-    painter->drawArc(arc, -spinnerPhase_ * 16, 270 * 16);
-    painter->restore();
+    paintSpinner(painter, rect, mark.color, spinnerPhase_);
 }
 
 void BrowserRowDelegate::paintMetadataFile(QPainter* painter, const QStyleOptionViewItem& option, const BrowserRow&,

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+class QRect;
 class Sample;
 
 // The status mark of a sample row: ignored, still being analysed (a spinner), or the verdict
@@ -14,3 +16,7 @@ struct StatusMark {
 };
 
 StatusMark statusMark(const Sample& sample, bool isSelected);
+
+// The spinner at half the standard size, centred in `rect`: an arc of 270 degrees starting
+// `phase` degrees clockwise from three o'clock.
+void paintSpinner(QPainter* painter, const QRect& rect, const QColor& color, int phase);

@@ -4,6 +4,7 @@
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/LineLimitedLabel.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,7 @@ InspectorHeader::InspectorHeader(const QString& icon, const QColor& iconColor, c
     setTextStyle(title_, TextStyle::headline);
     title_->setText(title);
 
-    subtitle_ = new QLabel(subtitle, this);
+    subtitle_ = new MeasuredLabel(subtitle, this);
     subtitle_->setObjectName(QStringLiteral("inspectorSubtitle"));
     setTextStyle(subtitle_, TextStyle::subheadline);
     setTextColor(subtitle_, secondaryColor());

@@ -3,6 +3,7 @@
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 
 InspectorSection::InspectorSection(const QString& title, QWidget* parent) : QWidget(parent)
 {
-    title_ = new QLabel(title, this);
+    title_ = new MeasuredLabel(title, this);
     title_->setObjectName(QStringLiteral("sectionTitle"));
     setTextStyle(title_, TextStyle::subheadline, QFont::DemiBold);
     setTextColor(title_, secondaryColor());
@@ -79,7 +80,7 @@ QWidget* makeDivider(QWidget* parent)
 
 QLabel* makeSelectableCaption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new MeasuredLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -93,7 +94,7 @@ QWidget* makeSymbolRow(const QString& symbol, const QColor& tint, const QString&
                        int spacing, std::optional<QColor> textColor)
 {
     auto* row = new QWidget;
-    auto* label = new QLabel(text, row);
+    auto* label = new MeasuredLabel(text, row);
     label->setObjectName(QStringLiteral("rowText"));
     label->setWordWrap(true);
     setTextStyle(label, style);

@@ -2,19 +2,19 @@
 
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 StatRow::StatRow(const QString& label, const QString& value, std::optional<QColor> color, QWidget* parent)
     : QWidget(parent)
 {
-    label_ = new QLabel(label, this);
+    label_ = new MeasuredLabel(label, this);
     label_->setObjectName(QStringLiteral("statLabel"));
     setTextStyle(label_, TextStyle::callout);
     setTextColor(label_, secondaryColor());
 
-    value_ = new QLabel(value, this);
+    value_ = new MeasuredLabel(value, this);
     value_->setObjectName(QStringLiteral("statValue"));
     value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setTextStyle(value_, TextStyle::callout, QFont::Medium);

@@ -3,11 +3,11 @@
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyle.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 #include "views/inspector/controls/FlowLayout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -59,7 +59,7 @@ QToolButton* CapsuleChip::addSymbolButton(const QString& symbol, const QColor& c
 
 void CapsuleChip::addTagText(const QString& tag)
 {
-    auto* label = new QLabel(tag, this);
+    auto* label = new MeasuredLabel(tag, this);
     label->setObjectName(QStringLiteral("chipText"));
     setTextStyle(label, TextStyle::caption);
     row_->addWidget(label);

@@ -11,12 +11,12 @@
 #include "views/inspector/metadata/MetadataEditorState.h"
 
 #include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QShowEvent>
@@ -106,7 +106,7 @@ QWidget* MetadataEditorView::buildTags()
 QWidget* MetadataEditorView::detailRow(const QString& label, QWidget* control)
 {
     auto* row = new QWidget;
-    auto* text = new QLabel(label, row);
+    auto* text = new MeasuredLabel(label, row);
     setTextStyle(text, TextStyle::callout);
     setTextColor(text, secondaryColor());
     text->setFixedWidth(labelWidth);

@@ -4,16 +4,16 @@
 #include "views/common/style/TextStyle.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
 #include "views/inspector/blocks/InspectorSection.h"
+#include "views/inspector/blocks/MeasuredLabel.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
 #include "views/inspector/sample/SampleDetails.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 ThroughZeroWarningRow::ThroughZeroWarningRow(const QString& message, QWidget* parent) : QWidget(parent)
 {
-    auto* hint = new QLabel(QStringLiteral("Select region in player to apply fades"), this);
+    auto* hint = new MeasuredLabel(QStringLiteral("Select region in player to apply fades"), this);
     hint->setObjectName(QStringLiteral("fadeHint"));
     hint->setWordWrap(true);
     setTextStyle(hint, TextStyle::caption2);
