@@ -169,7 +169,7 @@ void switching(int count, int switchCount, const QString& work)
 
     // Each switch until settled and painted; the first round warms caches and fonts. `between`
     // runs before a switch, untimed.
-    const auto measure = [&](const std::function<void(qsizetype)>& between) {
+    const auto measure = [&](const char* what, const std::function<void(qsizetype)>& between) {
         QList<double> switches;
         QList<double> cpu;
         QList<double> stalls;
@@ -181,6 +181,7 @@ void switching(int count, int switchCount, const QString& work)
                 bench::StallProbe probe;
                 QElapsedTimer clock;
                 clock.start();
+                const double traceStart = bench::monotonicSeconds();
                 const double cpuStart = bench::threadMilliseconds();
                 model.selection().setInspectedSample(sample);
                 while (!settled(sample))
@@ -194,6 +195,7 @@ void switching(int count, int switchCount, const QString& work)
                 const double used = bench::threadMilliseconds() - cpuStart;
                 const double stall = probe.longest();
                 if (round == 1) {
+                    bench::traceSince(what, traceStart);
                     switches.append(elapsed);
                     cpu.append(used);
                     stalls.append(stall);
@@ -210,7 +212,7 @@ void switching(int count, int switchCount, const QString& work)
     };
     std::printf("switching the inspected sample through %d of %d analysed samples:\n", int(samples.size()),
                 int(library->samples().size()));
-    measure({});
+    measure("switch", {});
 
     // Every sample with a record, so the store's text is as long as the library, and a record
     // edited every tenth switch: its background write lands during the switches that follow.
@@ -220,7 +222,7 @@ void switching(int count, int switchCount, const QString& work)
         MetadataStore::shared().updateMetadata(metadata, sample->url());
     }
     std::printf("the same, with every sample tagged and a record edited every 10th switch:\n");
-    measure([&](qsizetype i) {
+    measure("switch with edits", [&](qsizetype i) {
         if (i % 10 != 0)
             return;
         SampleMetadata metadata;
