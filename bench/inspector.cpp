@@ -11,7 +11,8 @@
 // the new sample's inspector is settled and painted (header, player with its cached waveform,
 // details rows, metadata record loaded from the store), and the longest stretch the main thread
 // was held. Target: a switch under one frame (16 ms). Then the CPU time of one background
-// write-out of every record after an edit, which competes with the switches for the cores.
+// write-out of every record after an edit, which competes with the switches for the cores, and
+// the longest a settings read made meanwhile on another thread took.
 //
 // Scanning: a library of N samples shown in the library inspector while its analysis lands one
 // sample per turn of the event loop, as a scan's results arrive. The figure is the inspector's
@@ -48,8 +49,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -169,7 +173,7 @@ void switching(int count, int switchCount, const QString& work)
 
     // Each switch until settled and painted; the first round warms caches and fonts. `between`
     // runs before a switch, untimed.
-    const auto measure = [&](const std::function<void(qsizetype)>& between) {
+    const auto measure = [&](const char* what, const std::function<void(qsizetype)>& between) {
         QList<double> switches;
         QList<double> cpu;
         QList<double> stalls;
@@ -179,9 +183,9 @@ void switching(int count, int switchCount, const QString& work)
                 if (between)
                     between(i);
                 bench::StallProbe probe;
-                const double traceStart = bench::monotonicSeconds();
                 QElapsedTimer clock;
                 clock.start();
+                const double traceStart = bench::monotonicSeconds();
                 const double cpuStart = bench::threadMilliseconds();
                 model.selection().setInspectedSample(sample);
                 while (!settled(sample))
@@ -195,7 +199,7 @@ void switching(int count, int switchCount, const QString& work)
                 const double used = bench::threadMilliseconds() - cpuStart;
                 const double stall = probe.longest();
                 if (round == 1) {
-                    bench::traceSince("switch", traceStart);
+                    bench::traceSince(what, traceStart);
                     switches.append(elapsed);
                     cpu.append(used);
                     stalls.append(stall);
@@ -212,7 +216,7 @@ void switching(int count, int switchCount, const QString& work)
     };
     std::printf("switching the inspected sample through %d of %d analysed samples:\n", int(samples.size()),
                 int(library->samples().size()));
-    measure({});
+    measure("switch", {});
 
     // Every sample with a record, so the store's text is as long as the library, and a record
     // edited every tenth switch: its background write lands during the switches that follow.
@@ -222,7 +226,7 @@ void switching(int count, int switchCount, const QString& work)
         MetadataStore::shared().updateMetadata(metadata, sample->url());
     }
     std::printf("the same, with every sample tagged and a record edited every 10th switch:\n");
-    measure([&](qsizetype i) {
+    measure("switch with edits", [&](qsizetype i) {
         if (i % 10 != 0)
             return;
         SampleMetadata metadata;
@@ -239,25 +243,46 @@ void switching(int count, int switchCount, const QString& work)
 
     // One write-out after a record's edit, as the settings' flush thread runs it (here on this
     // thread, so that its CPU time is its own): every record's text, compressed, into the file.
+    // Meanwhile another thread reads a setting again and again, as the window does during a
+    // switch: its longest read is how long the write-out kept settings readers waiting.
     QList<double> writeCpu;
     QList<double> writeWall;
+    QList<double> readWaits;
+    UserDefaults::standard().setString(QStringLiteral("BenchReadDuringWrite"), QStringLiteral("read"));
     for (int i = 0; i < 20; ++i) {
         SampleMetadata metadata;
         metadata.tags = {QStringLiteral("kit"), QStringLiteral("written")};
         metadata.rating = i % 5 + 1;
         MetadataStore::shared().updateMetadata(metadata,
                                                library->samples()[(i * 13) % library->samples().size()]->url());
+        std::atomic<bool> writing = true;
+        double longestRead = 0;
+        std::thread reader([&] {
+            while (writing) {
+                QElapsedTimer read;
+                read.start();
+                if (!UserDefaults::standard().string(QStringLiteral("BenchReadDuringWrite")))
+                    std::fprintf(stderr, "the setting read as absent\n");
+                longestRead = std::max(longestRead, bench::milliseconds(read));
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        });
         QElapsedTimer clock;
         clock.start();
         const double cpuStart = bench::threadMilliseconds();
         UserDefaults::standard().sync();
         writeCpu.append(bench::threadMilliseconds() - cpuStart);
         writeWall.append(bench::milliseconds(clock));
+        writing = false;
+        reader.join();
+        readWaits.append(longestRead);
     }
     std::printf("the records' write-out after one edit (%d records), 20 times:\n", int(library->samples().size()));
     std::printf("  CPU: median %.3f ms, max %.3f ms; wall clock: median %.3f ms, max %.3f ms\n",
                 percentile(writeCpu, 0.5), percentile(writeCpu, 1.0), percentile(writeWall, 0.5),
                 percentile(writeWall, 1.0));
+    std::printf("  longest settings read on another thread meanwhile: median %.3f ms, max %.3f ms\n",
+                percentile(readWaits, 0.5), percentile(readWaits, 1.0));
     std::fflush(stdout);
     for (QThreadPool* pool : BackgroundPool::all())
         pool->waitForDone();

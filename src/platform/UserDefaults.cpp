@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -47,6 +49,21 @@ QString dataSectionKey(const QString& key)
     return key + QStringLiteral("/value");
 }
 
+// A key as the settings object files it: repeated, leading and trailing slashes dropped, so
+// that the copy in front of it finds one entry under every spelling it takes as one.
+QString normalizedKey(const QString& key)
+{
+    if (!key.startsWith(u'/') && !key.endsWith(u'/') && !key.contains(QStringLiteral("//")))
+        return key;
+    return key.split(u'/', Qt::SkipEmptyParts).join(u'/');
+}
+
+// Whether removing `group` removes `key`: the key itself and every key under it.
+bool isWithin(const QString& key, const QString& group)
+{
+    return key.startsWith(group) && (key.size() == group.size() || key.at(group.size()) == u'/');
+}
+
 std::mutex& standardMutex()
 {
     static std::mutex m;
@@ -88,6 +105,8 @@ UserDefaults::UserDefaults(const QString& filePath)
     // QSettings flushes itself from its thread's event loop, which would bypass our lock;
     // without a thread it receives no events and only our flusher writes the file.
     settings_->moveToThread(nullptr);
+    path_ = settings_->fileName();
+    written_ = stampOf(path_);
     flusher_ = std::thread([this] { flushLoop(); });
 }
 
@@ -107,10 +126,12 @@ void UserDefaults::close()
     wake_.notify_all();
     flusher_.join();
     materialize(nullptr);
-    std::lock_guard lock(mutex_);
-    settings_->sync();
-    dirty_ = false;
-    closed_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        dirty_ = false;
+        closed_ = true;
+    }
+    writeFile();
 }
 
 void UserDefaults::closeStandard()
@@ -144,9 +165,11 @@ void UserDefaults::flushLoop()
             // Plain changes made meanwhile are in memory and go out with this write; a producer
             // registered meanwhile has not run yet and keeps the file due.
             dirty_ = !deferred_.empty();
-            settings_->sync();
             for (const auto& [key, deferred] : deferred_)
                 dueSince = std::min(dueSince, deferred.pendingSince);
+            lock.unlock();
+            writeFile();
+            lock.lock();
             break;
         }
     }
@@ -284,22 +307,20 @@ void UserDefaults::setStoragePath(const QString& filePath)
 
 QString UserDefaults::filePath() const
 {
-    std::lock_guard lock(mutex_);
-    return settings_->fileName();
+    return path_;
 }
 
 bool UserDefaults::contains(const QString& key) const
 {
     materialize(&key);
-    std::lock_guard lock(mutex_);
-    return settings_->contains(key) || settings_->contains(dataSectionKey(key));
+    return stored(key).isValid() || stored(dataSectionKey(key)).isValid();
 }
 
 void UserDefaults::remove(const QString& key)
 {
     std::lock_guard lock(mutex_);
     deferred_.erase(key);
-    settings_->remove(key);
+    removeStoredLocked(key);
     changed();
 }
 
@@ -307,22 +328,132 @@ void UserDefaults::removeAll()
 {
     std::lock_guard lock(mutex_);
     deferred_.clear();
-    settings_->clear();
+    removeStoredLocked(QString());
     changed();
 }
 
 QVariant UserDefaults::raw(const QString& key) const
 {
     materialize(&key);
+    return stored(key);
+}
+
+QVariant UserDefaults::stored(const QString& key) const
+{
+    const QString name = normalizedKey(key);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto it = values_.find(name); it != values_.end())
+            return it->second;
+    }
+    // The first read of this key: what the file holds, unless a change queued since says
+    // otherwise. With file_ held no queued change reaches the settings object meanwhile.
+    std::lock_guard file(file_);
+    const QVariant onFile = settings_->value(name);
     std::lock_guard lock(mutex_);
-    return settings_->value(key);
+    // A write meanwhile is newer than the file.
+    const auto [it, added] = values_.try_emplace(name, onFile);
+    if (added && queuedRemovalCoversLocked(name))
+        it->second = QVariant();
+    return it->second;
+}
+
+bool UserDefaults::queuedRemovalCoversLocked(const QString& key) const
+{
+    return std::any_of(queued_.begin(), queued_.end(), [&](const FileChange& change) {
+        return change.kind == FileChange::Clear || (change.kind == FileChange::Remove && isWithin(key, change.key));
+    });
+}
+
+void UserDefaults::setStoredLocked(const QString& key, const QVariant& value) const
+{
+    const QString name = normalizedKey(key);
+    if (name.isEmpty())
+        return; // the settings object ignores it too
+    values_[name] = value;
+    if (const auto it = queuedSets_.find(name); it != queuedSets_.end()) {
+        queued_[it->second].value = value;
+        return;
+    }
+    queuedSets_.emplace(name, queued_.size());
+    queued_.push_back(FileChange{FileChange::Set, name, value});
+}
+
+void UserDefaults::removeStoredLocked(const QString& key) const
+{
+    const QString name = normalizedKey(key);
+    if (name.isEmpty()) {
+        // As the settings object takes it: everything.
+        values_.clear();
+        queued_.assign(1, FileChange{FileChange::Clear, {}, {}});
+        queuedSets_.clear();
+        return;
+    }
+    // The settings object removes the key and every key under it.
+    for (auto it = values_.lower_bound(name); it != values_.end() && it->first.startsWith(name); ++it)
+        if (isWithin(it->first, name))
+            it->second = QVariant();
+    values_[name] = QVariant();
+    // What is queued for those keys is overridden: the queue keeps one change per key.
+    std::erase_if(queued_, [&](const FileChange& change) {
+        return change.kind != FileChange::Clear && isWithin(change.key, name);
+    });
+    queuedSets_.clear();
+    for (size_t i = 0; i < queued_.size(); ++i)
+        if (queued_[i].kind == FileChange::Set)
+            queuedSets_.emplace(queued_[i].key, i);
+    queued_.push_back(FileChange{FileChange::Remove, name, {}});
+}
+
+UserDefaults::FileStamp UserDefaults::stampOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {qint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + qint64(info.st_mtim.tv_nsec)};
+}
+
+void UserDefaults::writeFile() const
+{
+    std::lock_guard file(file_);
+    std::vector<FileChange> changes;
+    {
+        std::lock_guard lock(mutex_);
+        changes.swap(queued_);
+        queuedSets_.clear();
+    }
+    for (const FileChange& change : changes) {
+        switch (change.kind) {
+        case FileChange::Set:
+            settings_->setValue(change.key, change.value);
+            break;
+        case FileChange::Remove:
+            settings_->remove(change.key);
+            break;
+        case FileChange::Clear:
+            settings_->clear();
+            break;
+        }
+    }
+    changes.clear(); // the settings object holds the values now
+    const bool writtenElsewhere = stampOf(path_) != written_;
+    settings_->sync();
+    written_ = stampOf(path_);
+    if (writtenElsewhere) {
+        // The settings object took in another writer's values for the keys not changed here:
+        // they are read afresh, but for those changed since this write began.
+        std::lock_guard lock(mutex_);
+        for (auto it = values_.begin(); it != values_.end();)
+            it = queuedSets_.contains(it->first) ? std::next(it) : values_.erase(it);
+    }
 }
 
 void UserDefaults::write(const QString& key, const QVariant& value)
 {
     std::lock_guard lock(mutex_);
     deferred_.erase(key);
-    settings_->setValue(key, value);
+    setStoredLocked(key, value);
     changed();
 }
 
@@ -405,16 +536,12 @@ void UserDefaults::setStringArray(const QString& key, const QStringList& value)
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
 {
     materialize(&key);
-    QVariant stored;
-    {
-        std::lock_guard lock(mutex_);
-        stored = settings_->value(dataSectionKey(key));
-        if (!stored.isValid())
-            stored = settings_->value(key);
-    }
-    if (auto v = untag(stored, kData))
+    QVariant value = stored(dataSectionKey(key));
+    if (!value.isValid())
+        value = stored(key);
+    if (auto v = untag(value, kData))
         return v->toByteArray();
-    if (auto v = untag(stored, kCompressedData)) {
+    if (auto v = untag(value, kCompressedData)) {
         // A damaged value reads as absent, as a mistyped one does.
         QByteArray inflated = qUncompress(QByteArray::fromBase64(v->toByteArray()));
         if (!inflated.isEmpty())
@@ -441,14 +568,16 @@ QVariant UserDefaults::storedForm(const QByteArray& value)
 void UserDefaults::storeData(const QString& key, const QVariant& stored) const
 {
     // Removing the key also drops a copy of the older form.
-    settings_->remove(key);
-    settings_->setValue(dataSectionKey(key), stored);
+    removeStoredLocked(key);
+    setStoredLocked(dataSectionKey(key), stored);
 }
 
 void UserDefaults::sync()
 {
     materialize(nullptr);
-    std::lock_guard lock(mutex_);
-    dirty_ = false;
-    settings_->sync();
+    {
+        std::lock_guard lock(mutex_);
+        dirty_ = false;
+    }
+    writeFile();
 }

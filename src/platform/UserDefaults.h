@@ -13,11 +13,14 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // The application's user defaults: one settings file with typed values under the keys the
 // rest of the program names. Thread-safe. Reads and writes work on memory at once; the file
 // follows a moment after the last change (and at close), because writing it is a full
 // rewrite with a disk flush, far too slow to do for every stored pitch or metadata change.
+// Reads are served from a copy of the values in front of the settings object, so that they do
+// not wait while the file is being written.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
@@ -85,7 +88,16 @@ public:
 
 private:
     QVariant raw(const QString& key) const;
+    // The value under a settings key as it reads now, written to the file or not; invalid when
+    // absent. Keys as the settings name them (a data value's section key included).
+    QVariant stored(const QString& key) const;
     void write(const QString& key, const QVariant& value);
+    // mutex_ held: the copy and the queue for the file.
+    void setStoredLocked(const QString& key, const QVariant& value) const;
+    void removeStoredLocked(const QString& key) const;
+    bool queuedRemovalCoversLocked(const QString& key) const;
+    // Hands what is queued to the settings object and writes the file.
+    void writeFile() const;
     // The tagged (and, when large, compressed) form an opaque value is kept in.
     static QVariant storedForm(const QByteArray& value);
     // mutex_ held.
@@ -105,11 +117,37 @@ private:
         std::chrono::steady_clock::time_point pendingSince;
     };
 
+    // A change not yet handed to the settings object.
+    struct FileChange {
+        enum Kind { Set, Remove, Clear } kind;
+        QString key;
+        QVariant value;
+    };
+    // What identifies one writing of the file: another writer's shows as a change of it.
+    struct FileStamp {
+        qint64 inode = -1;
+        qint64 size = -1;
+        qint64 modified = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
+
     // Held while producers run: an owner withdrawing its producers waits for one in progress.
-    // Taken before mutex_, never while holding it.
+    // Taken before file_ and mutex_, never while holding either.
     mutable std::mutex producing_;
+    // Held while the settings object is used, the file written among others. Taken before
+    // mutex_, never while holding it: readers of values already known never wait for the disk.
+    mutable std::mutex file_;
     mutable std::mutex mutex_;
-    std::unique_ptr<QSettings> settings_;
+    QString path_; // set once, before the flush thread starts
+    std::unique_ptr<QSettings> settings_; // file_
+    mutable FileStamp written_;           // file_: the file as this object last left it
+    // mutex_: every key read or written so far, an invalid value where absent.
+    mutable std::map<QString, QVariant> values_;
+    // mutex_: changes for the settings object, in order (a later one replaces or drops earlier
+    // ones it overrides), and where each queued Set is.
+    mutable std::vector<FileChange> queued_;
+    mutable std::map<QString, size_t> queuedSets_;
     mutable std::map<QString, Deferred> deferred_;
     quint64 deferredGeneration_ = 0;
     std::condition_variable wake_;

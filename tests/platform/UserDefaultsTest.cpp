@@ -326,3 +326,147 @@ TEST(UserDefaults, ARelativeStoragePathKeepsOneStandardInstance)
     EXPECT_EQ(UserDefaults::standard().string("key"), QString("kept"));
     QDir::setCurrent(previous);
 }
+
+// Values read from memory while the file is written: every read, on any thread, finds the last
+// change made before it began or a newer one, whether the key was read before or only lies in
+// the file, set or removed with the group above it; and the file after close() holds the last
+// of every change.
+TEST(UserDefaults, ReadsDuringWritesOfTheFileAreNeverOlderThanTheLastChangeAndCloseWritesEveryOne)
+{
+    using namespace std::chrono_literals;
+    TestSandbox sandbox;
+    constexpr int kWriters = 3;
+    const auto keyOf = [](int writer) { return QString("w%1/v").arg(writer); };
+    const auto blobOf = [](int value) { return QByteArray::number(value) + ':' + QByteArray(20000, 'x'); };
+    {
+        // Read from the file at first, not yet from memory.
+        UserDefaults earlier(sandbox.settingsFile());
+        for (int writer = 0; writer < kWriters - 1; ++writer)
+            earlier.setInteger(keyOf(writer), 0);
+        earlier.setData("blob", blobOf(0));
+    }
+    UserDefaults d(sandbox.settingsFile());
+    // Writer t's change i sets its value to i, and every 7th removes it: the integers' with the
+    // group above them, the large data value (kept compressed, in its own section) by its key.
+    const auto changeCount = [](int writer) { return 2000 + writer; };
+    const auto read = [&](int writer) -> std::optional<qint64> {
+        if (writer < kWriters - 1)
+            return d.integer(keyOf(writer));
+        const std::optional<QByteArray> blob = d.data("blob");
+        return blob ? std::optional<qint64>(blob->left(blob->indexOf(':')).toLongLong()) : std::nullopt;
+    };
+    std::atomic<int> done[kWriters] = {};
+    std::atomic<bool> writing = true;
+    std::mutex failureMutex;
+    QStringList failures;
+    const auto fail = [&](const QString& what) {
+        std::lock_guard lock(failureMutex);
+        if (failures.size() < 5)
+            failures << what;
+    };
+    // Absent is right only when a removal lies between the last change done before the read
+    // and the one that may have been in progress after it.
+    const auto check = [&](int writer, int before, const std::optional<qint64>& value, int after) {
+        bool removal = false;
+        for (int i = std::max(before, 1); i <= after + 1; ++i)
+            removal = removal || i % 7 == 0;
+        if (value ? *value < before || *value > after + 1 : !removal)
+            fail(QString("writer %1 read %2 between changes %3 and %4")
+                     .arg(writer)
+                     .arg(value ? QString::number(*value) : QString("nothing"))
+                     .arg(before)
+                     .arg(after));
+    };
+
+    std::vector<std::thread> threads;
+    for (int writer = 0; writer < kWriters; ++writer) {
+        threads.emplace_back([&, writer] {
+            for (int i = 1; i <= changeCount(writer); ++i) {
+                if (i % 7 != 0)
+                    writer < kWriters - 1 ? d.setInteger(keyOf(writer), i) : d.setData("blob", blobOf(i));
+                else
+                    d.remove(writer < kWriters - 1 ? QString("w%1").arg(writer) : QString("blob"));
+                done[writer] = i;
+                check(writer, i, read(writer), i); // its own change, at once
+            }
+        });
+    }
+    for (int reader = 0; reader < 2; ++reader) {
+        threads.emplace_back([&] {
+            while (writing) {
+                for (int writer = 0; writer < kWriters; ++writer) {
+                    const int before = done[writer];
+                    const std::optional<qint64> value = read(writer);
+                    check(writer, before, value, done[writer]);
+                }
+            }
+        });
+    }
+    // The file written again and again meanwhile, besides the flush thread's writes.
+    threads.emplace_back([&] {
+        while (writing) {
+            d.sync();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    for (int writer = 0; writer < kWriters; ++writer)
+        threads[writer].join();
+    writing = false;
+    for (size_t i = kWriters; i < threads.size(); ++i)
+        threads[i].join();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+
+    d.close();
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_EQ(reader.integer(keyOf(0)), 2000);
+    EXPECT_EQ(reader.integer(keyOf(1)), 2001);
+    EXPECT_FALSE(reader.contains("blob")) << "the last change removed it";
+}
+
+// Changes not yet in the file decide what reads find, also for keys never read before; and
+// what another writer put in the file is read once this instance writes it again.
+TEST(UserDefaults, ReadsFollowChangesNotYetWrittenAndTakeInAnotherWritersValues)
+{
+    TestSandbox sandbox;
+    {
+        UserDefaults earlier(sandbox.settingsFile());
+        earlier.setInteger("group/a", 1);
+        earlier.setInteger("group/inner/b", 2);
+        earlier.setInteger("groupie", 3);
+        earlier.setData("data", "on file");
+        earlier.setInteger("kept", 4);
+    }
+    UserDefaults d(sandbox.settingsFile());
+    d.remove("group");
+    d.remove("data");
+    EXPECT_FALSE(d.integer("group/a"));
+    EXPECT_FALSE(d.integer("//group/inner/b/")) << "as the settings spell it: group/inner/b";
+    EXPECT_EQ(d.integer("groupie"), 3) << "a longer name is not under the group";
+    EXPECT_FALSE(d.contains("data"));
+    d.setInteger("group/a", 5);
+    EXPECT_EQ(d.integer("group/a"), 5);
+    d.sync();
+    EXPECT_EQ(d.integer("group/a"), 5);
+    EXPECT_FALSE(d.integer("group/inner/b"));
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).integer("group/a"), 5);
+
+    EXPECT_EQ(d.integer("kept"), 4);
+    {
+        UserDefaults other(sandbox.settingsFile());
+        other.setInteger("kept", 6);
+    }
+    d.setInteger("mine", 7);
+    d.sync();
+    EXPECT_EQ(d.integer("kept"), 6) << "another writer's value, taken in by this write";
+    EXPECT_EQ(d.integer("mine"), 7);
+
+    d.removeAll();
+    EXPECT_FALSE(d.integer("groupie"));
+    EXPECT_FALSE(d.integer("mine"));
+    d.setInteger("after", 8);
+    d.close();
+    UserDefaults reader(sandbox.settingsFile());
+    EXPECT_FALSE(reader.contains("groupie"));
+    EXPECT_FALSE(reader.contains("kept"));
+    EXPECT_EQ(reader.integer("after"), 8);
+}
