@@ -452,8 +452,8 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     expand(true);
     const Share expanded = cpuShare(5);
     expand(false);
-    // The rows above show the two views as two windows, each flushed on its own; in the app
-    // they sit in one window, whose frame is painted and flushed once.
+    // The rows above show the two views as two top-level windows; in the app both sit in one
+    // window, over its own background.
     Share oneWindow;
     {
         showViews(false);
