@@ -351,6 +351,7 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // 20 ms doing nothing: what the wake-ups alone cost on this machine now; and the frame timer
 // repainting Qt's least readout, see-through and opaque: what a time changing at every frame
 // cannot cost less than.
+// The expanded panel is also measured with the compact player in one window, as in the app.
 // Last, the expanded panel as the app shows it: floating over the browser's list of a large
 // library, every folder open, so that each of its repaints also repaints the list beneath.
 void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
@@ -451,6 +452,28 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     expand(true);
     const Share expanded = cpuShare(5);
     expand(false);
+    // The rows above show the two views as two top-level windows; in the app both sit in one
+    // window, over its own background.
+    Share oneWindow;
+    {
+        showViews(false);
+        QWidget host;
+        QProperty<bool> hostExpanded{true};
+        QProperty<bool> hostResizing{false};
+        SamplePlayerView hostCompact(sample, &player, &generator, &host);
+        hostCompact.setGeometry(0, 0, 300, SamplePlayerView::panelHeight);
+        FloatingPlayerView hostPanel(sample, &player, &hostExpanded, &hostResizing, {},
+                                     editorMaker(&player, {}, {}), &host);
+        hostPanel.setAnimated(false);
+        host.resize(900, SamplePlayerView::panelHeight + hostPanel.sizeHint().height());
+        hostPanel.setGeometry(0, SamplePlayerView::panelHeight, 900, hostPanel.sizeHint().height());
+        host.show();
+        auto* editor = dynamic_cast<WaveformEditorView*>(hostPanel.editor());
+        waitFor([&] { return !editor || !editor->state()->isLoadingWaveform(); }, 30000);
+        QCoreApplication::processEvents();
+        oneWindow = cpuShare(5);
+    }
+    showViews(true);
     player.pause();
     const Share paused = cpuShare(5);
     player.stop();
@@ -513,6 +536,7 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     row("playing, views hidden (no decoding)", hidden);
     row("playing, compact player and collapsed panel (no decoding)", collapsed);
     row("playing, compact player and panel with the editor (no decoding)", expanded);
+    row("  the same in one window, as the app shows them", oneWindow);
     row("paused, both views shown", paused);
     row("playing with decoding, compact player and collapsed panel", playing);
     row("stopped again", afterwards);
