@@ -3,7 +3,8 @@
 // playing 10-minute file takes. Then the player views: a press on the compact player's
 // waveform to the first frame (waveform already cached), one repaint of the floating panel and
 // of the compact player during playback, and what position polling costs while they are
-// shown. Run by hand: build/bench/bench_player [--sink] [--polling]
+// shown, for the 10-minute file and for a 4-second one.
+// Run by hand: build/bench/bench_player [--sink] [--polling]
 //   --sink     also measures through the machine's real sound device.
 //   --polling  measures only what playing and standing cost a core (for profiling it); with
 //              --sink, also what playing through the real sound device costs with no view shown.
@@ -354,10 +355,12 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
 // The expanded panel is also measured with the compact player in one window, as in the app.
 // Last, the expanded panel as the app shows it: floating over the browser's list of a large
 // library, every folder open, so that each of its repaints also repaints the list beneath.
-void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int librarySize)
+void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const QString& cacheFolder,
+                    int librarySize)
 {
     WaveformGenerator generator(cacheFolder);
     generator.generateWaveform(sample->url(), SamplePlayerState::pointCount);
+    generator.generateWaveform(shortSample->url(), SamplePlayerState::pointCount);
     bool pulls = false;
     AudioPlayer player([&pulls] { return std::make_unique<ClockOutput>(pulls); });
     int polls = 0;
@@ -517,6 +520,28 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
         overBrowser = cpuShare(5);
         player.stop();
     }
+    // A sample a few seconds long, as most are: both views' playheads move a pixel at every
+    // frame. Decoded, as only what the device pulls brings a loop round.
+    compact.setSample(shortSample);
+    panel.setSample(shortSample);
+    player.showSample(shortSample);
+    waitFor([&] { return !compact.model()->isLoadingWaveform(); }, 30000);
+    pulls = true;
+    player.play(shortSample);
+    const Share shortHidden = cpuShare(5);
+    compact.show();
+    QCoreApplication::processEvents();
+    const Share shortCompact = cpuShare(5);
+    showViews(true);
+    expand(true);
+    const Share shortBoth = cpuShare(5);
+    expand(false);
+    player.stop();
+    pulls = false;
+    compact.setSample(sample);
+    panel.setSample(sample);
+    player.showSample(sample);
+    waitFor([&] { return !compact.model()->isLoadingWaveform(); }, 30000);
     showViews(true);
     std::printf("share of one core (whole process, 5 s each; target: polling under 1 %% playing, 0 %% stopped);\n"
                 "display frame %d ms; polls = position changes per second:\n", frameMs);
@@ -543,6 +568,9 @@ void measurePolling(const SamplePtr& sample, const QString& cacheFolder, int lib
     const QByteArray overBrowserRow =
         QStringLiteral("playing, panel with the editor over the browser, %1 rows (no decoding)").arg(browserRows).toUtf8();
     row(overBrowserRow.constData(), overBrowser);
+    row("a 4 s sample looping with decoding, views hidden", shortHidden);
+    row("  the same, compact player shown", shortCompact);
+    row("  the same, compact player and panel with the editor", shortBoth);
     std::fflush(stdout);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.
@@ -624,8 +652,16 @@ int run(int argc, char** argv)
         }))
         return 1;
     const SamplePtr sample = Sample::create(path);
+    const QString shortPath = dir.path() + "/four-seconds.wav";
+    if (!bench::writeFile(shortPath, 44100, 2, 16, 4, [](int64_t f, int c) {
+            // Decaying hits, so that its waveform has a shape like a drum's.
+            const double t = double(f % 11025) / 44100.0;
+            return 0.8f * float(std::exp(-t * 12) * std::sin(double(f) * 0.0626 * (c + 1)));
+        }))
+        return 1;
+    const SamplePtr shortSample = Sample::create(shortPath);
     if (app.arguments().contains("--polling")) {
-        measurePolling(sample, dir.path() + "/WaveformCache", librarySize);
+        measurePolling(sample, shortSample, dir.path() + "/WaveformCache", librarySize);
         if (withSink)
             measureSinkPolling(sample);
         return 0;
@@ -670,7 +706,7 @@ int run(int argc, char** argv)
     if (withSink)
         report("real sound device", true);
     measureViews(sample, dir.path() + "/WaveformCache", withSink);
-    measurePolling(sample, dir.path() + "/WaveformCache", librarySize);
+    measurePolling(sample, shortSample, dir.path() + "/WaveformCache", librarySize);
     if (withSink)
         measureSinkPolling(sample);
     bench::printMachine("at the end");

@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +24,7 @@ constexpr int playButtonInset = 8;
 constexpr int labelInset = 4;
 constexpr int labelPadX = 6;
 constexpr int labelPadY = 2;
+constexpr double playheadWidth = 2;
 }
 
 SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
@@ -97,8 +99,28 @@ std::pair<int, qint64> SamplePlayerView::positionKey(double ratio) const
 void SamplePlayerView::positionMoved()
 {
     // A long file's playhead moves a pixel only every few seconds, and the label every second.
-    if (positionKey(drawnRatio()) != drawnPosition_)
+    const auto key = positionKey(drawnRatio());
+    if (key == drawnPosition_)
+        return;
+    // Nothing that follows the position drawn yet: no strip to tell.
+    if (!(drawnRatio_ > 0)) {
         update();
+        return;
+    }
+    // A short sample's playhead moves at every frame: only what it crossed is repainted, the
+    // played part's edge and the playhead line, a pixel to spare on either side for antialiasing.
+    // A move within its pixel is repainted too when the label's is, as a whole repaint would.
+    QRegion dirty;
+    const QRectF band = bandRect();
+    const double x = band.left() + band.width() * model_->playbackFraction();
+    if (x != drawnPlayheadX_) {
+        const int left = int(std::floor(std::min(x, drawnPlayheadX_) - playheadWidth / 2)) - 1;
+        const int right = int(std::ceil(std::max(x, drawnPlayheadX_) + playheadWidth / 2)) + 1;
+        dirty += QRect(left, 0, right - left, height());
+    }
+    if (key.second != drawnPosition_.second)
+        dirty += (drawnLabel_ | timeLabelRect()).adjusted(-1, -1, 1, 1);
+    update(dirty);
 }
 
 double SamplePlayerView::drawnRatio() const
@@ -211,6 +233,7 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter)
     const QColor accent = palette().color(QPalette::Highlight);
     const bool marker = model_->showsPlaybackMarker();
     const double progress = model_->playbackFraction();
+    drawnPlayheadX_ = band.left() + band.width() * progress;
     WaveformBarsView{model_->waveformData(), progress, marker}.paint(painter, band, secondaryColor(), accent);
 
     painter.save();
@@ -219,10 +242,11 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter)
     for (double x : model_->cueMarkerPositions(band.width()))
         CuePointMarker::paint(painter, CuePointMarker::frame(x, band.height()), yellow);
     if (marker)
-        painter.fillRect(QRectF(band.width() * progress - 1, 0, 2, band.height()), accent);
+        painter.fillRect(QRectF(band.width() * progress - playheadWidth / 2, 0, playheadWidth, band.height()), accent);
     painter.restore();
 
     const QRect label = timeLabelRect();
+    drawnLabel_ = label;
     QColor material = palette().color(QPalette::Window);
     material.setAlphaF(0.7f);
     painter.setPen(Qt::NoPen);

@@ -66,6 +66,9 @@ private:
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
     std::pair<int, qint64> drawnPosition_;
+    // Where the last paint put the played part's edge and the label: a move repaints from there.
+    double drawnPlayheadX_ = 0;
+    QRect drawnLabel_;
     // The device pixel ratio of the last paint: a new one repaints the whole window anyway, and
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;

@@ -279,6 +279,81 @@ TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
     EXPECT_FALSE(player->updateTask()->isRunning());
 }
 
+// Notes the region of every paint a widget gets while on, with the position it was painted at.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder(QWidget* widget, const AudioPlayer* player) : player_(player) { widget->installEventFilter(this); }
+    std::vector<std::pair<double, QRegion>> paints;
+    bool on = true;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            paints.emplace_back(player_->playbackPosition(), static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+private:
+    const AudioPlayer* player_;
+};
+
+// A short sample's playhead moves at every frame; the compact player then repaints only the
+// strip it crossed and, when its text changes, the label. What is on screen afterwards is what
+// a whole repaint draws, and the playhead stands where the position puts it.
+TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
+{
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.resize(340, 160);
+    auto compact = view(first);
+    compact->setParent(&host);
+    compact->move(20, 20);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    player->play(first);
+    settle();
+    const double start = player->playbackPosition();
+    PaintRecorder recorder(compact.get(), player.get());
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    const QRect area(compact->pos(), compact->size());
+    auto check = [&] {
+        ASSERT_TRUE(moved.wait(2000));
+        settle();
+        SCOPED_TRACE(player->playbackPosition());
+        const QImage onScreen = host.screen()->grabWindow(host.winId()).toImage().copy(area)
+                                    .convertToFormat(QImage::Format_RGB32);
+        recorder.on = false;
+        const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        recorder.on = true;
+        ASSERT_EQ(onScreen.size(), whole.size());
+        EXPECT_EQ(onScreen, whole);
+        const QRectF band = compact->bandRect();
+        const QPoint playhead(int(band.left() + band.width() * compact->model()->playbackFraction()),
+                              int(band.center().y()));
+        EXPECT_EQ(onScreen.pixelColor(playhead), compact->palette().color(QPalette::Highlight));
+    };
+    // A pixel and a half, longer steps, one into the next second, then a jump back.
+    for (qint64 frames : {441, 4410, 13230, 30000, 8820}) {
+        outputs.latest()->advance(frames);
+        check();
+    }
+    player->seek(0.3);
+    outputs.latest()->advance(441);
+    check();
+    saveImage(host.screen()->grabWindow(host.winId()).toImage(), "compact-playing-on-screen");
+    // Besides the label, no paint was wider than the span the playhead crossed since the last.
+    ASSERT_GE(recorder.paints.size(), 6u);
+    const QRegion label = compact->timeLabelRect().adjusted(-1, -1, 1, 1);
+    double before = start;
+    for (const auto& [position, region] : recorder.paints) {
+        const double crossed = compact->bandRect().width() * std::abs(position - before) / player->duration();
+        EXPECT_LE((region - label).boundingRect().width(), crossed + 6) << position;
+        before = position;
+    }
+    compact->setParent(nullptr);
+}
+
 TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 {
     // Four decaying hits, so that the drawn envelope has a shape to look at.
