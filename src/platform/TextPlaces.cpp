@@ -33,14 +33,6 @@ std::optional<quint32> TextPlaces::find(const QString& text) const
     return place;
 }
 
-std::optional<quint32> TextPlaces::find(const QString& text, quint32 likely) const
-{
-    // A used place's text is in the table once, at that place: equal text is the table's answer.
-    if (isUsed(likely) && texts_.at(likely) == text)
-        return likely;
-    return find(text);
-}
-
 std::optional<quint32> TextPlaces::find(const QString& text, Guesses& guesses) const
 {
     std::optional<quint32> place;

@@ -31,8 +31,6 @@ public:
     void fetchTextAhead(quint32 place) const { __builtin_prefetch(texts_.constData() + place); }
 
     std::optional<quint32> find(const QString& text) const;
-    // The same answer as find(); `likely` is looked at first.
-    std::optional<quint32> find(const QString& text, quint32 likely) const;
     // Where a caller looking texts up in about the order they were added expects its next one:
     // the place after the last one found, and the last few such places that were not it. Names
     // with numbers are listed in another order than they were added ("hit 2" before "hit 10"),

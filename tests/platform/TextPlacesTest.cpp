@@ -24,8 +24,11 @@ void expectSameAsTable(const TextPlaces& places, const QHash<QString, quint32>& 
         EXPECT_EQ(places.find(text), want) << text.toStdString();
         EXPECT_EQ(places.contains(text), want.has_value());
         for (quint32 likely : {want.value_or(0), want.value_or(0) + 1, quint32(0), places.placeCount(),
-                               TextPlaces::kNoPlace})
-            EXPECT_EQ(places.find(text, likely), want) << text.toStdString() << " near " << likely;
+                               TextPlaces::kNoPlace}) {
+            TextPlaces::Guesses guesses;
+            guesses.next = likely;
+            EXPECT_EQ(places.find(text, guesses), want) << text.toStdString() << " near " << likely;
+        }
         if (want) {
             EXPECT_TRUE(places.isUsed(*want));
             EXPECT_EQ(places.textAt(*want), text);
