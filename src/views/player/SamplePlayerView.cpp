@@ -150,9 +150,17 @@ QString SamplePlayerView::timeText() const
 
 QRect SamplePlayerView::timeLabelRect() const
 {
-    const QFontMetrics metrics(caption2Font());
-    const int w = metrics.horizontalAdvance(timeText()) + 2 * labelPadX;
-    const int h = metrics.height() + 2 * labelPadY;
+    // Measuring shapes the text: done again only when the text or the font changes.
+    const QString text = timeText();
+    const QFont font = caption2Font();
+    if (text != measuredText_ || font != measuredFont_) {
+        measuredText_ = text;
+        measuredFont_ = font;
+        measuredWidth_ = QFontMetrics(font).horizontalAdvance(text);
+        measuredHeight_ = QFontMetrics(font).height();
+    }
+    const int w = measuredWidth_ + 2 * labelPadX;
+    const int h = measuredHeight_ + 2 * labelPadY;
     const int right = width() - inset - labelInset;
     return {right - w, inset + labelInset, w, h};
 }
@@ -195,25 +203,27 @@ void SamplePlayerView::mouseMoveEvent(QMouseEvent* event)
         model_->handleWaveformTap();
 }
 
-void SamplePlayerView::paintEvent(QPaintEvent*)
+void SamplePlayerView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()), 6, 6);
-    painter.setClipPath(frame);
     QColor panel = secondaryColor();
     panel.setAlphaF(panel.alphaF() * 0.1f);
-    painter.fillPath(frame, panel);
+    layers_.paintPanel(painter, rect(), panel);
 
-    if (model_->isLoadingWaveform()) {
-        paintSpinner(painter);
-    } else if (const auto& error = model_->waveformError()) {
-        painter.setFont(caption2Font());
-        painter.setPen(secondaryColor());
-        painter.drawText(rect(), Qt::AlignCenter, *error);
+    if (model_->isLoadingWaveform() || model_->waveformError()) {
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.setClipPath(frame);
+        if (const auto& error = model_->waveformError()) {
+            painter.setFont(caption2Font());
+            painter.setPen(secondaryColor());
+            painter.drawText(rect(), Qt::AlignCenter, *error);
+        } else {
+            paintSpinner(painter);
+        }
     } else {
-        paintWaveformArea(painter);
+        paintWaveformArea(painter, event->rect());
     }
 }
 
@@ -225,7 +235,7 @@ void SamplePlayerView::paintSpinner(QPainter& painter)
     paintActivitySpinner(painter, frame, spinnerStep_, palette().color(QPalette::WindowText));
 }
 
-void SamplePlayerView::paintWaveformArea(QPainter& painter)
+void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
 {
     drawnRatio_ = devicePixelRatioF();
     drawnPosition_ = positionKey(drawnRatio_);
@@ -234,19 +244,27 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter)
     const bool marker = model_->showsPlaybackMarker();
     const double progress = model_->playbackFraction();
     drawnPlayheadX_ = band.left() + band.width() * progress;
-    WaveformBarsView{model_->waveformData(), progress, marker}.paint(painter, band, secondaryColor(), accent);
+    layers_.paintWaveform(painter, WaveformBarsView{model_->waveformData(), progress, marker}, band, secondaryColor(),
+                          accent);
 
+    // What lies wholly outside the paint's region is skipped: a playhead strip meets few.
+    const QRectF region = QRectF(dirty).adjusted(-1, -1, 1, 1);
     painter.save();
     painter.translate(band.topLeft());
     const QColor yellow = colorFromName(QStringLiteral("yellow"));
-    for (double x : model_->cueMarkerPositions(band.width()))
-        CuePointMarker::paint(painter, CuePointMarker::frame(x, band.height()), yellow);
+    for (double x : model_->cueMarkerPositions(band.width())) {
+        const QRectF frame = CuePointMarker::frame(x, band.height());
+        if (frame.translated(band.topLeft()).adjusted(-1, -1, 1, 1).intersects(region))
+            CuePointMarker::paint(painter, frame, yellow);
+    }
     if (marker)
         painter.fillRect(QRectF(band.width() * progress - playheadWidth / 2, 0, playheadWidth, band.height()), accent);
     painter.restore();
 
     const QRect label = timeLabelRect();
     drawnLabel_ = label;
+    if (!QRectF(label).intersects(region))
+        return;
     QColor material = palette().color(QPalette::Window);
     material.setAlphaF(0.7f);
     painter.setPen(Qt::NoPen);

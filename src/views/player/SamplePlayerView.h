@@ -3,6 +3,9 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
 #include "views/common/SampleView.h"
+#include "views/player/SamplePlayerLayers.h"
+
+#include <QFont>
 
 #include <QTimer>
 
@@ -56,7 +59,8 @@ private:
     bool showsWaveform() const;
     QFont caption2Font() const;
     void paintSpinner(QPainter& painter);
-    void paintWaveformArea(QPainter& painter);
+    // `dirty`: the paint's region; what lies wholly outside it is not drawn.
+    void paintWaveformArea(QPainter& painter, const QRect& dirty);
     void placePlayButton();
 
     SamplePlayerState* model_;
@@ -72,4 +76,10 @@ private:
     // The device pixel ratio of the last paint: a new one repaints the whole window anyway, and
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;
+    SamplePlayerLayers layers_;
+    // The label's last measured text and its size.
+    mutable QString measuredText_;
+    mutable QFont measuredFont_;
+    mutable int measuredWidth_ = 0;
+    mutable int measuredHeight_ = 0;
 };

@@ -6,10 +6,9 @@
 
 #include <optional>
 
-class QPainter;
-
 // The compact player's waveform: the envelope dimmed, and the part already played repainted
-// in the accent colour from the leading edge up to the playback position.
+// in the accent colour from the leading edge up to the playback position. Painted through
+// SamplePlayerLayers.
 struct WaveformBarsView {
     QList<float> data;
     double playbackProgress = 0; // fraction 0…1 already played
@@ -17,6 +16,6 @@ struct WaveformBarsView {
 
     // The area the accent copy is clipped to, or none when nothing is to be coloured.
     std::optional<QRectF> playedClip(const QRectF& rect) const;
-    // `rect` is the view's frame; the envelope is laid out from its top-left corner.
-    void paint(QPainter& painter, const QRectF& rect, const QColor& secondary, const QColor& accent) const;
+    // The envelope's colour outside the played part.
+    static QColor dimmed(const QColor& secondary);
 };

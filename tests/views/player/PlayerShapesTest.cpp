@@ -1,5 +1,6 @@
 #include "views/player/CuePointMarker.h"
 #include "views/player/FormatTime.h"
+#include "views/player/SamplePlayerLayers.h"
 #include "views/player/WaveformBarsView.h"
 #include "views/player/WaveformLineShape.h"
 #include "views/player/WaveformShape.h"
@@ -74,7 +75,8 @@ TEST(WaveformShapes, OnlyThePlayedPartIsColoured)
         QImage image(200, 40, QImage::Format_ARGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        WaveformBarsView{{1, 1, 1, 1}, progress, isPlaying}.paint(painter, rect, Qt::black, Qt::red);
+        SamplePlayerLayers().paintWaveform(painter, WaveformBarsView{{1, 1, 1, 1}, progress, isPlaying}, rect,
+                                           Qt::black, Qt::red);
         painter.end();
         QList<int> columns;
         for (int x = 0; x < 200; ++x)
