@@ -25,6 +25,7 @@
 #include "views/browser/tree/BrowserListView.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
+#include "views/inspector/InspectorView.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/SamplePlayerState.h"
@@ -38,6 +39,9 @@
 #include <QStaticText>
 #include <QTimer>
 #include <QFile>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QElapsedTimer>
@@ -532,6 +536,34 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     compact.show();
     QCoreApplication::processEvents();
     const Share shortCompact = cpuShare(5);
+    // In the app the compact player is no window of its own: it sits in the inspector's column,
+    // a scroll area beside the browser in the main window, so each strip it repaints is first
+    // painted by the widgets beneath it.
+    Share shortInColumn;
+    {
+        compact.hide();
+        QWidget window;
+        window.resize(1100, 700);
+        auto* column = new QScrollArea(&window);
+        column->setFrameShape(QFrame::NoFrame);
+        column->setWidgetResizable(true);
+        column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        column->setGeometry(1100 - InspectorView::idealColumnWidth, 0, InspectorView::idealColumnWidth, 700);
+        auto* content = new QWidget;
+        auto* stack = new QVBoxLayout(content);
+        stack->setContentsMargins(InspectorView::padding, InspectorView::padding, InspectorView::padding,
+                                  InspectorView::padding);
+        stack->setSpacing(16);
+        stack->addWidget(new QLabel(shortSample->name()));
+        auto* inColumn = new SamplePlayerView(shortSample, &player, &generator);
+        stack->addWidget(inColumn);
+        stack->addStretch(1);
+        column->setWidget(content);
+        window.show();
+        waitFor([&] { return !inColumn->model()->isLoadingWaveform(); }, 30000);
+        QCoreApplication::processEvents();
+        shortInColumn = cpuShare(5);
+    }
     showViews(true);
     expand(true);
     const Share shortBoth = cpuShare(5);
@@ -570,6 +602,7 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     row(overBrowserRow.constData(), overBrowser);
     row("a 4 s sample looping with decoding, views hidden", shortHidden);
     row("  the same, compact player shown", shortCompact);
+    row("  the same, compact player in the inspector's column of a window", shortInColumn);
     row("  the same, compact player and panel with the editor", shortBoth);
     std::fflush(stdout);
 
