@@ -354,6 +354,82 @@ TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
     compact->setParent(nullptr);
 }
 
+// The compact player keeps its panel and envelope as images between paints. After each change
+// they are made from (size, accent, text colour, waveform, the device's scale and sub-pixel
+// offset) it draws what a player made afresh draws, byte for byte. Each change is painted on
+// screen and then rendered at the scale it was last drawn at, so a layer the change leaves
+// stale is what gets drawn.
+TEST_F(SamplePlayerViewTest, KeptLayersFollowWhatTheyAreMadeFrom)
+{
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0);
+    spec.signal = AudioFixtures::Signal::click;
+    spec.amplitude = 0.9f;
+    spec.clickLength = 15000;
+    spec.clickPositions = {0, 30000, 60000};
+    const QString hitsPath = sandbox.path("Library/hits.wav");
+    ASSERT_TRUE(AudioFixtures::write(hitsPath, spec));
+    const SamplePtr hits = Sample::create(hitsPath, library);
+    hits->setDuration(2.0);
+
+    auto compact = view(first);
+    compact->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+    auto play = [&](const SamplePtr& sample) {
+        player->play(sample);
+        settle();
+        outputs.latest()->advance(30000);
+        settle();
+    };
+    play(first);
+    const QPalette appPalette = QApplication::palette();
+    auto render = [](QWidget& widget, double ratio, QPoint offset) {
+        const QSize size = widget.size() + QSize(2, 2);
+        QImage image(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
+                     QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::white);
+        // The player itself: its play button's icon keeps the colour it was made in.
+        widget.render(&image, offset, {}, {});
+        return image;
+    };
+    // As on screen, then at twice the scale, then at 1.5 and half a device pixel off, then as on
+    // screen again (the next change is first drawn at that scale).
+    const std::pair<double, QPoint> placements[] = {{1, {0, 0}}, {2, {0, 0}}, {1.5, {1, 1}}, {1, {0, 0}}};
+    auto expectAsFresh = [&](const char* step) {
+        SCOPED_TRACE(step);
+        settle();
+        auto fresh = view(compact->model()->sample());
+        fresh->resize(compact->size());
+        fresh->setPalette(compact->palette());
+        fresh->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->model()->isLoadingWaveform(); }, 10000));
+        settle();
+        for (const auto& [ratio, offset] : placements) {
+            SCOPED_TRACE(ratio);
+            EXPECT_EQ(render(*compact, ratio, offset), render(*fresh, ratio, offset));
+        }
+    };
+    expectAsFresh("first drawn");
+    compact->resize(260, SamplePlayerView::panelHeight);
+    expectAsFresh("narrower");
+    QPalette accent = compact->palette();
+    accent.setColor(QPalette::Highlight, QColor(200, 40, 90));
+    compact->setPalette(accent);
+    expectAsFresh("another accent");
+    QPalette text = appPalette;
+    text.setColor(QPalette::WindowText, QColor(40, 90, 20));
+    QApplication::setPalette(text);
+    expectAsFresh("another text colour");
+    QApplication::setPalette(appPalette);
+    compact->setSample(hits);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+    play(hits);
+    expectAsFresh("another waveform");
+    // The played part follows the position without new layers, in the same images.
+    outputs.latest()->advance(20000);
+    expectAsFresh("played further");
+}
+
 TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
 {
     // Four decaying hits, so that the drawn envelope has a shape to look at.
