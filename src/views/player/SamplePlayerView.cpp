@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 constexpr double spinnerScale = 0.7;
@@ -251,11 +252,14 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
     const QRectF region = QRectF(dirty).adjusted(-1, -1, 1, 1);
     painter.save();
     painter.translate(band.topLeft());
-    const QColor yellow = colorFromName(QStringLiteral("yellow"));
+    std::optional<QColor> yellow;
     for (double x : model_->cueMarkerPositions(band.width())) {
         const QRectF frame = CuePointMarker::frame(x, band.height());
-        if (frame.translated(band.topLeft()).adjusted(-1, -1, 1, 1).intersects(region))
-            CuePointMarker::paint(painter, frame, yellow);
+        if (!frame.translated(band.topLeft()).adjusted(-1, -1, 1, 1).intersects(region))
+            continue;
+        if (!yellow)
+            yellow = colorFromName(QStringLiteral("yellow"));
+        CuePointMarker::paint(painter, frame, *yellow);
     }
     if (marker)
         painter.fillRect(QRectF(band.width() * progress - playheadWidth / 2, 0, playheadWidth, band.height()), accent);

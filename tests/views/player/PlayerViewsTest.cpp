@@ -302,6 +302,8 @@ private:
 // a whole repaint draws, and the playhead stands where the position puts it.
 TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
 {
+    // Cue markers where the playhead passes: a strip repaints the ones it meets.
+    first->setCuePoints({CuePoint{1, 0, {}, {}, 0.2}, CuePoint{2, 0, {}, {}, 1.1}});
     QWidget host;
     host.setAutoFillBackground(true);
     host.resize(340, 160);
