@@ -358,9 +358,9 @@ TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
 
 // The compact player keeps its panel and envelope as images between paints. After each change
 // they are made from (size, accent, text colour, waveform, the device's scale and sub-pixel
-// offset) it draws what a player made afresh draws, byte for byte. Each change is painted on
-// screen and then rendered at the scale it was last drawn at, so a layer the change leaves
-// stale is what gets drawn.
+// offset) it draws what a player made afresh for that one picture draws, byte for byte. Each
+// change is first drawn on screen, then rendered at the scale it was last drawn at, so a layer
+// the change leaves stale is what gets drawn.
 TEST_F(SamplePlayerViewTest, KeptLayersFollowWhatTheyAreMadeFrom)
 {
     AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0);
@@ -394,21 +394,27 @@ TEST_F(SamplePlayerViewTest, KeptLayersFollowWhatTheyAreMadeFrom)
         widget.render(&image, offset, {}, {});
         return image;
     };
-    // As on screen, then at twice the scale, then at 1.5 and half a device pixel off, then as on
-    // screen again (the next change is first drawn at that scale).
-    const std::pair<double, QPoint> placements[] = {{1, {0, 0}}, {2, {0, 0}}, {1.5, {1, 1}}, {1, {0, 0}}};
+    // As on screen, then at twice the scale, then at 1.5 whole and half a device pixel off, then
+    // as on screen again (the next change is first drawn at that scale).
+    const std::pair<double, QPoint> placements[] = {{1, {0, 0}}, {2, {0, 0}}, {1.5, {0, 0}}, {1.5, {1, 1}}, {1, {0, 0}}};
+    // Never shown, so that its first paint is the picture compared.
+    auto fresh = [&](double ratio, QPoint offset) {
+        auto made = view(compact->model()->sample());
+        made->resize(compact->size());
+        made->setPalette(compact->palette());
+        made->model()->appear();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !made->model()->isLoadingWaveform(); }, 10000));
+        const QImage image = render(*made, ratio, offset);
+        made->model()->disappear();
+        return image;
+    };
     auto expectAsFresh = [&](const char* step) {
         SCOPED_TRACE(step);
         settle();
-        auto fresh = view(compact->model()->sample());
-        fresh->resize(compact->size());
-        fresh->setPalette(compact->palette());
-        fresh->show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !fresh->model()->isLoadingWaveform(); }, 10000));
-        settle();
         for (const auto& [ratio, offset] : placements) {
             SCOPED_TRACE(ratio);
-            EXPECT_EQ(render(*compact, ratio, offset), render(*fresh, ratio, offset));
+            const QImage expected = fresh(ratio, offset);
+            EXPECT_EQ(render(*compact, ratio, offset), expected);
         }
     };
     expectAsFresh("first drawn");
@@ -421,8 +427,10 @@ TEST_F(SamplePlayerViewTest, KeptLayersFollowWhatTheyAreMadeFrom)
     QPalette text = appPalette;
     text.setColor(QPalette::WindowText, QColor(40, 90, 20));
     QApplication::setPalette(text);
+    // Kept until the end: putting it back would remake the layers before the next step.
+    const std::unique_ptr<const QPalette, void (*)(const QPalette*)> restore(
+        &appPalette, [](const QPalette* palette) { QApplication::setPalette(*palette); });
     expectAsFresh("another text colour");
-    QApplication::setPalette(appPalette);
     compact->setSample(hits);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
     play(hits);
