@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double panelRadius = 6;
-
 // Where the painter's logical pixels land on its device: a scale and the offset's part short
 // of a whole device pixel. None when it turns or shears, or scales unevenly.
 std::optional<std::pair<double, QPointF>> placement(const QPainter& painter)

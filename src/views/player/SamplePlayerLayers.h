@@ -17,6 +17,8 @@ class QPainter;
 // both add the colour scaled by coverage to the backdrop scaled by what is left.
 class SamplePlayerLayers {
 public:
+    static constexpr double panelRadius = 6;
+
     // The panel over the widget's `rect`, clipped to its own rounded outline.
     void paintPanel(QPainter& painter, const QRect& rect, const QColor& fill);
     // The envelope in `band`; the columns wholly left of the playback position in the accent

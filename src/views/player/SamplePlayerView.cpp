@@ -214,7 +214,7 @@ void SamplePlayerView::paintEvent(QPaintEvent* event)
 
     if (model_->isLoadingWaveform() || model_->waveformError()) {
         QPainterPath frame;
-        frame.addRoundedRect(QRectF(rect()), 6, 6);
+        frame.addRoundedRect(QRectF(rect()), SamplePlayerLayers::panelRadius, SamplePlayerLayers::panelRadius);
         painter.setClipPath(frame);
         if (const auto& error = model_->waveformError()) {
             painter.setFont(caption2Font());
