@@ -2,6 +2,7 @@
 
 #include "views/editor/canvas/StereoWaveformPainter.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QTimer>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 struct CueMarkerWithLabel;
 class QMenu;
@@ -74,7 +76,12 @@ private:
     void placeBar();
     void setSpinnerRunning(bool running);
     QPointF normalisedLocation(QPointF position) const;
-    void paintLabels(QPainter& painter);
+    // The time labels' font, made again only when the widget's font changes: asking the
+    // platform for its fixed font at every paint costs more than a playhead's strip.
+    const QFont& labelFont() const;
+    QRectF labelBox(const QString& text, bool trailing) const;
+    // Draws the labels and the legend that meet `region`.
+    void paintLabels(QPainter& painter, const QRegion& region);
     // The markers' top: the time labels keep the row above it to themselves.
     double markerTop() const;
     // The frame of a marker for a cue at x, placed as cueMarkerFrame() says.
@@ -101,6 +108,8 @@ private:
     // The device pixel ratio of that paint: a new one repaints the whole window anyway, and
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;
+    // The widget's font and the labels' font made from it.
+    mutable std::optional<std::pair<QFont, QFont>> labelFont_;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
