@@ -148,17 +148,34 @@ double WaveformCanvas::cueMarkerX(int index) const
            - state_->viewport().scrollOffset();
 }
 
-const QFont& WaveformCanvas::labelFont() const
+WaveformCanvas::TextMeasures& WaveformCanvas::measures() const
 {
-    if (!labelFont_ || labelFont_->first != font())
-        labelFont_.emplace(font(), timeLabelFont(font()));
-    return labelFont_->second;
+    if (!measures_ || measures_->base != font()) {
+        TextMeasures m;
+        m.base = font();
+        m.label = timeLabelFont(font());
+        m.labelHeight = QFontMetricsF(m.label).height();
+        m.legend = TextStyles::caption2Font(font());
+        const QFontMetricsF legend(m.legend);
+        m.legendHeight = legend.height();
+        m.legendLeft = legend.horizontalAdvance(QStringLiteral("L"));
+        m.legendRight = legend.horizontalAdvance(QStringLiteral("R"));
+        measures_ = std::move(m);
+    }
+    return *measures_;
 }
 
 QRectF WaveformCanvas::labelBox(const QString& text, bool trailing) const
 {
-    const QFontMetricsF metrics(labelFont());
-    const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
+    TextMeasures& m = measures();
+    auto found = m.labelAdvances.constFind(text);
+    if (found == m.labelAdvances.cend()) {
+        // Zooming and scrolling make new texts; the few on screen are all that is worth keeping.
+        if (m.labelAdvances.size() >= 64)
+            m.labelAdvances.clear();
+        found = m.labelAdvances.insert(text, QFontMetricsF(m.label).horizontalAdvance(text));
+    }
+    const QSizeF size(*found + 2 * labelPaddingX, m.labelHeight + 2 * labelPaddingY);
     return {QPointF(trailing ? width() - labelInset - size.width() : labelInset, labelInset), size};
 }
 
@@ -170,8 +187,7 @@ QRectF WaveformCanvas::timeLabelRect(bool trailing) const
 
 double WaveformCanvas::markerTop() const
 {
-    const QFontMetricsF metrics(labelFont());
-    return std::min(labelInset + metrics.height() + 2 * labelPaddingY + 2, height() / 2.0);
+    return std::min(labelInset + measures().labelHeight + 2 * labelPaddingY + 2, height() / 2.0);
 }
 
 QRectF WaveformCanvas::placedMarker(const CueMarkerWithLabel& marker, double x, double top) const
@@ -270,7 +286,8 @@ void WaveformCanvas::paintLabels(QPainter& painter, const QRegion& region)
 {
     const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
     const QColor material = materialColor(palette());
-    painter.setFont(labelFont());
+    const TextMeasures& m = measures();
+    painter.setFont(m.label);
     // A playhead's strip mostly meets neither label nor the legend: those it misses are not
     // drawn.
     auto label = [&](const QString& text, bool trailing) {
@@ -289,12 +306,10 @@ void WaveformCanvas::paintLabels(QPainter& painter, const QRegion& region)
     const auto& data = state_->stereoWaveformData();
     if (!data || !data->isStereo)
         return;
-    const QFont small = TextStyles::caption2Font(font());
-    const QFontMetricsF legendMetrics(small);
-    const double textHeight = legendMetrics.height();
+    const double textHeight = m.legendHeight;
     const double rowHeight = std::max(textHeight, legendDot);
-    const double left = legendMetrics.horizontalAdvance(QStringLiteral("L"));
-    const double right = legendMetrics.horizontalAdvance(QStringLiteral("R"));
+    const double left = m.legendLeft;
+    const double right = m.legendRight;
     // Dot, L, (4 points) dot, R, with 4 points between the items.
     const double contentWidth = legendDot + legendSpacing + left + legendSpacing + 4 + legendDot + legendSpacing + right;
     const QRectF box(labelInset, height() - labelInset - rowHeight - 2 * legendPaddingY,
@@ -304,7 +319,7 @@ void WaveformCanvas::paintLabels(QPainter& painter, const QRegion& region)
     QPainterPath shape;
     shape.addRoundedRect(box, legendRadius, legendRadius);
     painter.fillPath(shape, material);
-    painter.setFont(small);
+    painter.setFont(m.legend);
     const double middle = box.center().y();
     double x = box.left() + legendPaddingX;
     auto dot = [&](const QColor& color) {

@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <utility>
 
 struct CueMarkerWithLabel;
 class QMenu;
@@ -76,9 +75,20 @@ private:
     void placeBar();
     void setSpinnerRunning(bool running);
     QPointF normalisedLocation(QPointF position) const;
-    // The time labels' font, made again only when the widget's font changes: asking the
-    // platform for its fixed font at every paint costs more than a playhead's strip.
-    const QFont& labelFont() const;
+    // The fonts and sizes the labels and the legend are laid out with, measured again only when
+    // the widget's font changes: asking the platform for its fixed font and laying out text at
+    // every paint costs more than a playhead's strip.
+    struct TextMeasures {
+        QFont base;
+        QFont label;
+        double labelHeight = 0;
+        QFont legend;
+        double legendHeight = 0;
+        double legendLeft = 0;
+        double legendRight = 0;
+        QHash<QString, double> labelAdvances;
+    };
+    TextMeasures& measures() const;
     QRectF labelBox(const QString& text, bool trailing) const;
     // Draws the labels and the legend that meet `region`.
     void paintLabels(QPainter& painter, const QRegion& region);
@@ -108,8 +118,7 @@ private:
     // The device pixel ratio of that paint: a new one repaints the whole window anyway, and
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;
-    // The widget's font and the labels' font made from it.
-    mutable std::optional<std::pair<QFont, QFont>> labelFont_;
+    mutable std::optional<TextMeasures> measures_;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
