@@ -243,13 +243,15 @@ void WaveformCanvas::paintEvent(QPaintEvent* event)
     const QColor backdrop = withOpacity(secondaryColor(), 0.1);
     // A playhead's strip clear of the rounded corners meets only the frame's straight part,
     // whose pixels the outline covers whole: there the frame is filled as its rectangle, and
-    // nothing is clipped to the outline.
+    // nothing is clipped to the outline. At a fractional pixel ratio the rectangle's edges would
+    // fall inside device pixels, so the outline is used.
+    const double ratio = devicePixelRatioF();
     const int corner = int(std::ceil(cornerRadius));
     const QRect dirty = event->rect() & rect();
-    const bool straight = dirty.left() >= corner && dirty.right() < width() - corner;
+    const bool straight = ratio == std::floor(ratio) && dirty.left() >= corner && dirty.right() < width() - corner;
     QPainterPath frame;
     if (straight) {
-        fillInBands(painter, dirty, backdrop, devicePixelRatioF());
+        fillInBands(painter, dirty, backdrop, ratio);
     } else {
         frame.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
         painter.fillPath(frame, backdrop);
