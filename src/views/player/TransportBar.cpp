@@ -6,6 +6,7 @@
 #include "views/common/style/TextStyle.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/PlaybackModePicker.h"
+#include "views/player/PositionSlider.h"
 #include "views/player/SampleInfoView.h"
 
 #include <QEvent>
@@ -47,7 +48,7 @@ TransportBar::TransportBar(FloatingPlayerState* model, QWidget* parent) : QWidge
     modePicker_ = new PlaybackModePicker(model_, this);
     infoView_ = new SampleInfoView(model_, this);
 
-    slider_ = new QSlider(Qt::Horizontal, this);
+    slider_ = new PositionSlider(this);
     slider_->setObjectName(QStringLiteral("position"));
     // Every user gesture (drag, click on the groove, keys, wheel) arrives as an action with
     // the thumb already moved; values set from the polled position trigger none.

@@ -230,6 +230,24 @@ TEST_F(CanvasGesturesTest, MarkersAtTheEndsShowWholeAndLeaveTheTimesReadable)
     EXPECT_GT(yellow, 20);
 }
 
+// The labels' sizes are measured once per font: a larger font makes them, and the markers'
+// room below them, larger at once.
+TEST_F(CanvasGesturesTest, TimeLabelsFollowTheCanvasFont)
+{
+    state().cues().addCuePoint(false, 1.0);
+    settle();
+    const QRectF before = canvas()->timeLabelRect(true);
+    const double markerTop = canvas()->cueMarkerFrame(0).top();
+    QFont larger = canvas()->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    canvas()->setFont(larger);
+    const QRectF after = canvas()->timeLabelRect(true);
+    EXPECT_GT(after.width(), before.width() * 1.5);
+    EXPECT_GT(after.height(), before.height() * 1.5);
+    EXPECT_GT(canvas()->cueMarkerFrame(0).top(), markerTop);
+    EXPECT_EQ(after.right(), before.right());
+}
+
 TEST_F(CanvasGesturesTest, CueMarkersDragWithoutUndoAndDeleteFromTheirMenu)
 {
     const double x = canvas()->cueMarkerX(0);

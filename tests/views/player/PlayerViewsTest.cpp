@@ -8,10 +8,16 @@
 #include "support/PoolGate.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/editor/controls/EditorControlRow.h"
+#include "views/editor/geometry/WaveformTime.h"
+#include "views/common/style/ColorNames.h"
+#include "views/common/widgets/TimeReadout.h"
 #include "views/main/EmbeddedViews.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
 #include "views/player/PlaybackModePicker.h"
+#include "views/player/PositionSlider.h"
 #include "views/player/ResizeHandle.h"
 #include "views/player/SampleInfoView.h"
 #include "views/player/SamplePlayerState.h"
@@ -25,6 +31,7 @@
 #include <QSignalSpy>
 #include <QScreen>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QToolButton>
 
@@ -206,11 +213,39 @@ TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
     EXPECT_FALSE(player->updateTask());
 }
 
-// The editor repaints only the span the playhead crossed and the time readout: what is on
-// screen afterwards is what a whole repaint draws. The panel floats over a window, as in the
-// application.
+// Notes the region of every paint a widget gets while on, with the position it was painted at.
+class PaintRecorder : public QObject {
+public:
+    PaintRecorder(QWidget* widget, const AudioPlayer* player) : player_(player) { widget->installEventFilter(this); }
+    std::vector<std::pair<double, QRegion>> paints;
+    bool on = true;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (on && event->type() == QEvent::Paint)
+            paints.emplace_back(player_->playbackPosition(), static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+
+private:
+    const AudioPlayer* player_;
+};
+
+// While playing, the editor's canvas repaints only the span the playhead crossed, the time
+// readout its text, and the transport bar's slider the span its thumb crossed: what is on
+// screen after each step is what a whole repaint draws, the playhead and the thumb stand where
+// the position puts them and the readout shows its time. The panel floats over a window, as in
+// the application; the sample is stereo, so that the canvas shows its channel legend, and the
+// steps cross the labels, the legend and both rounded ends.
 TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
 {
+    const QString stereoPath = sandbox.path("Library/stereo.wav");
+    AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0, 44100, 2);
+    ASSERT_TRUE(AudioFixtures::write(stereoPath, spec));
+    const SamplePtr stereo = Sample::create(stereoPath, library);
+    stereo->setDuration(2.0);
+    player->showSample(stereo);
+    panel->setSample(stereo);
     QWidget host;
     host.setAutoFillBackground(true);
     host.resize(800, 600);
@@ -223,21 +258,64 @@ TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWoul
     ASSERT_TRUE(editor && editor->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    player->play(first);
+    ASSERT_TRUE(editor->state()->stereoWaveformData() && editor->state()->stereoWaveformData()->isStereo);
+    WaveformCanvas* canvas = editor->canvas();
+    auto* slider = static_cast<PositionSlider*>(panel->transportBar()->positionSlider());
+    player->play(stereo);
+    settle();
+    PaintRecorder canvasPaints(canvas, player.get());
+    PaintRecorder sliderPaints(slider, player.get());
     QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
-    for (int frames : {4410, 13230, 8820, 30000}) {
-        outputs.latest()->advance(frames);
+    const QRect editorArea(editor->mapTo(&host, QPoint(0, 0)), editor->size());
+    const QRect sliderArea(slider->mapTo(&host, QPoint(0, 0)), slider->size());
+    auto check = [&] {
         ASSERT_TRUE(moved.wait(2000));
         settle();
+        const double position = player->playbackPosition();
+        SCOPED_TRACE(position);
+        const QImage screen = host.screen()->grabWindow(host.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        canvasPaints.on = sliderPaints.on = false;
+        for (const QRect& area : {editorArea, sliderArea}) {
+            const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(whole.size(), area.size());
+            EXPECT_EQ(screen.copy(area), whole);
+        }
+        canvasPaints.on = sliderPaints.on = true;
+        // The 2-pixel playhead covers the pixel its place falls in.
+        const int x = std::clamp(int(std::floor(position / 2.0 * canvas->width())), 0, canvas->width() - 1);
+        const QPoint playhead = canvas->mapTo(&host, QPoint(x, canvas->height() / 2));
+        EXPECT_EQ(screen.pixelColor(playhead).rgb(), colorFromName(QStringLiteral("red")).rgb());
+        EXPECT_EQ(editor->controlRow()->timeLabel()->text(), formatWaveformTime(position));
+        auto thumb = [&](int value) {
+            return QStyle::sliderPositionFromValue(0, slider->maximum(), value, slider->width());
+        };
+        EXPECT_EQ(thumb(slider->value()), thumb(int(std::lround(position * 1000))));
+    };
+    // Steps of a few pixels and longer ones; then into the end's rounded corner and back.
+    const double start = player->playbackPosition();
+    for (qint64 frames : {441, 4410, 13230, 8820, 30000}) {
+        outputs.latest()->advance(frames);
+        check();
     }
-    const QRect area(editor->mapTo(&host, QPoint(0, 0)), editor->size());
-    const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
-    saveImage(screen, "panel-expanded-playing-on-screen");
-    const QImage onScreen = screen.copy(area).convertToFormat(QImage::Format_RGB32);
-    const QImage whole = host.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    // None of these paints was wider than the span crossed since the one before.
+    auto narrow = [&](const PaintRecorder& recorder, double pixelsPerSecond, int extra) {
+        ASSERT_GE(recorder.paints.size(), 5u);
+        double before = start;
+        for (const auto& [position, region] : recorder.paints) {
+            EXPECT_LE(region.boundingRect().width(), pixelsPerSecond * std::abs(position - before) + extra) << position;
+            before = position;
+        }
+    };
+    narrow(canvasPaints, canvas->width() / 2.0, 6);
+    narrow(sliderPaints, slider->width() / 2.0, slider->handleRect().width() + 6);
+    player->seek(1.995);
+    outputs.latest()->advance(100);
+    check();
+    player->seek(0.01);
+    outputs.latest()->advance(100);
+    check();
+    saveImage(host.screen()->grabWindow(host.winId()).toImage(), "panel-expanded-playing-on-screen");
     panel->setParent(nullptr);
-    ASSERT_EQ(onScreen.size(), whole.size());
-    EXPECT_EQ(onScreen, whole);
 }
 
 class SamplePlayerViewTest : public PlayerViewTest {
@@ -278,24 +356,6 @@ TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
     EXPECT_EQ(player->followerCount(), 0);
     EXPECT_FALSE(player->updateTask()->isRunning());
 }
-
-// Notes the region of every paint a widget gets while on, with the position it was painted at.
-class PaintRecorder : public QObject {
-public:
-    PaintRecorder(QWidget* widget, const AudioPlayer* player) : player_(player) { widget->installEventFilter(this); }
-    std::vector<std::pair<double, QRegion>> paints;
-    bool on = true;
-
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (on && event->type() == QEvent::Paint)
-            paints.emplace_back(player_->playbackPosition(), static_cast<QPaintEvent*>(event)->region());
-        return false;
-    }
-
-private:
-    const AudioPlayer* player_;
-};
 
 // A short sample's playhead moves at every frame; the compact player then repaints only the
 // strip it crossed and, when its text changes, the label. What is on screen afterwards is what

@@ -54,6 +54,16 @@ QFont timeLabelFont(const QFont& base)
     return font;
 }
 
+// Qt's raster engine hands a see-through fill of more than about a hundred lines to its thread
+// pool in slices and waits for them; a playhead's strip is a few pixels wide, and bands of at
+// most 64 device lines are filled on the painting thread alone, to the same pixels.
+void fillInBands(QPainter& painter, const QRect& area, const QColor& color, double pixelRatio)
+{
+    const int band = std::max(1, int(64 / pixelRatio));
+    for (int top = area.top(); top <= area.bottom(); top += band)
+        painter.fillRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), color);
+}
+
 QColor materialColor(const QPalette& palette)
 {
     return withOpacity(palette.color(QPalette::Window), 0.7);
@@ -138,19 +148,46 @@ double WaveformCanvas::cueMarkerX(int index) const
            - state_->viewport().scrollOffset();
 }
 
+WaveformCanvas::TextMeasures& WaveformCanvas::measures() const
+{
+    if (!measures_ || measures_->base != font()) {
+        TextMeasures m;
+        m.base = font();
+        m.label = timeLabelFont(font());
+        m.labelHeight = QFontMetricsF(m.label).height();
+        m.legend = TextStyles::caption2Font(font());
+        const QFontMetricsF legend(m.legend);
+        m.legendHeight = legend.height();
+        m.legendLeft = legend.horizontalAdvance(QStringLiteral("L"));
+        m.legendRight = legend.horizontalAdvance(QStringLiteral("R"));
+        measures_ = std::move(m);
+    }
+    return *measures_;
+}
+
+QRectF WaveformCanvas::labelBox(const QString& text, bool trailing) const
+{
+    TextMeasures& m = measures();
+    auto found = m.labelAdvances.constFind(text);
+    if (found == m.labelAdvances.cend()) {
+        // Zooming and scrolling make new texts; the few on screen are all that is worth keeping.
+        if (m.labelAdvances.size() >= 64)
+            m.labelAdvances.clear();
+        found = m.labelAdvances.insert(text, QFontMetricsF(m.label).horizontalAdvance(text));
+    }
+    const QSizeF size(*found + 2 * labelPaddingX, m.labelHeight + 2 * labelPaddingY);
+    return {QPointF(trailing ? width() - labelInset - size.width() : labelInset, labelInset), size};
+}
+
 QRectF WaveformCanvas::timeLabelRect(bool trailing) const
 {
-    const QFontMetricsF metrics(timeLabelFont(font()));
     const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
-    const QString text = formatWaveformTime(trailing ? end : start);
-    const QSizeF size(metrics.horizontalAdvance(text) + 2 * labelPaddingX, metrics.height() + 2 * labelPaddingY);
-    return {QPointF(trailing ? width() - labelInset - size.width() : labelInset, labelInset), size};
+    return labelBox(formatWaveformTime(trailing ? end : start), trailing);
 }
 
 double WaveformCanvas::markerTop() const
 {
-    const QFontMetricsF metrics(timeLabelFont(font()));
-    return std::min(labelInset + metrics.height() + 2 * labelPaddingY + 2, height() / 2.0);
+    return std::min(labelInset + measures().labelHeight + 2 * labelPaddingY + 2, height() / 2.0);
 }
 
 QRectF WaveformCanvas::placedMarker(const CueMarkerWithLabel& marker, double x, double top) const
@@ -199,13 +236,26 @@ StereoWaveformPainter::Colors WaveformCanvas::colors() const
             palette().color(QPalette::Highlight), QColor(Qt::gray)};
 }
 
-void WaveformCanvas::paintEvent(QPaintEvent*)
+void WaveformCanvas::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(frame, withOpacity(secondaryColor(), 0.1));
+    const QColor backdrop = withOpacity(secondaryColor(), 0.1);
+    // A playhead's strip clear of the rounded corners meets only the frame's straight part,
+    // whose pixels the outline covers whole: there the frame is filled as its rectangle, and
+    // nothing is clipped to the outline. At a fractional pixel ratio the rectangle's edges would
+    // fall inside device pixels, so the outline is used.
+    const double ratio = devicePixelRatioF();
+    const int corner = int(std::ceil(cornerRadius));
+    const QRect dirty = event->rect() & rect();
+    const bool straight = ratio == std::floor(ratio) && dirty.left() >= corner && dirty.right() < width() - corner;
+    QPainterPath frame;
+    if (straight) {
+        fillInBands(painter, dirty, backdrop, ratio);
+    } else {
+        frame.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(frame, backdrop);
+    }
     if (state_->isLoadingWaveform()) {
         const double side = spinnerDiameter * spinnerScale;
         QRectF spinner(0, 0, side, side);
@@ -213,7 +263,8 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
         paintActivitySpinner(painter, spinner, spinnerStep_, palette().color(QPalette::WindowText));
         return;
     }
-    painter.setClipPath(frame);
+    if (!straight)
+        painter.setClipPath(frame);
 
     const auto& data = state_->stereoWaveformData();
     waveform_.setData(data ? &*data : nullptr, dataVersion_);
@@ -229,18 +280,22 @@ void WaveformCanvas::paintEvent(QPaintEvent*)
                                                      double(width())};
     waveform_.paint(painter, waveformFrame, progress, window, colors(), devicePixelRatioF());
 
-    paintLabels(painter);
+    paintLabels(painter, event->region());
     paintOverlays(painter);
 }
 
-void WaveformCanvas::paintLabels(QPainter& painter)
+void WaveformCanvas::paintLabels(QPainter& painter, const QRegion& region)
 {
     const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
-    const QFont caption = timeLabelFont(font());
     const QColor material = materialColor(palette());
-    painter.setFont(caption);
+    const TextMeasures& m = measures();
+    painter.setFont(m.label);
+    // A playhead's strip mostly meets neither label nor the legend: those it misses are not
+    // drawn.
     auto label = [&](const QString& text, bool trailing) {
-        const QRectF box = timeLabelRect(trailing);
+        const QRectF box = labelBox(text, trailing);
+        if (!region.intersects(box.toAlignedRect()))
+            return;
         QPainterPath shape;
         shape.addRoundedRect(box, labelRadius, labelRadius);
         painter.fillPath(shape, material);
@@ -253,20 +308,20 @@ void WaveformCanvas::paintLabels(QPainter& painter)
     const auto& data = state_->stereoWaveformData();
     if (!data || !data->isStereo)
         return;
-    const QFont small = TextStyles::caption2Font(font());
-    const QFontMetricsF legendMetrics(small);
-    const double textHeight = legendMetrics.height();
+    const double textHeight = m.legendHeight;
     const double rowHeight = std::max(textHeight, legendDot);
-    const double left = legendMetrics.horizontalAdvance(QStringLiteral("L"));
-    const double right = legendMetrics.horizontalAdvance(QStringLiteral("R"));
+    const double left = m.legendLeft;
+    const double right = m.legendRight;
     // Dot, L, (4 points) dot, R, with 4 points between the items.
     const double contentWidth = legendDot + legendSpacing + left + legendSpacing + 4 + legendDot + legendSpacing + right;
     const QRectF box(labelInset, height() - labelInset - rowHeight - 2 * legendPaddingY,
                      contentWidth + 2 * legendPaddingX, rowHeight + 2 * legendPaddingY);
+    if (!region.intersects(box.toAlignedRect()))
+        return;
     QPainterPath shape;
     shape.addRoundedRect(box, legendRadius, legendRadius);
     painter.fillPath(shape, material);
-    painter.setFont(small);
+    painter.setFont(m.legend);
     const double middle = box.center().y();
     double x = box.left() + legendPaddingX;
     auto dot = [&](const QColor& color) {
@@ -360,7 +415,10 @@ void WaveformCanvas::paintOverlays(QPainter& painter)
     const double playhead = playheadX();
     drawnPlayheadX_ = playhead;
     drawnRatio_ = devicePixelRatioF();
-    painter.fillRect(QRectF(playhead - playheadWidth / 2, 0, playheadWidth, h), colorFromName(QStringLiteral("red")));
+    // On whole device pixels: a move within one is not repainted (see playheadMoved()), so a
+    // line drawn between two would differ from what a whole repaint draws.
+    const double placed = std::round(playhead * drawnRatio_) / drawnRatio_;
+    painter.fillRect(QRectF(placed - playheadWidth / 2, 0, playheadWidth, h), colorFromName(QStringLiteral("red")));
 }
 
 double WaveformCanvas::playheadX() const

@@ -2,6 +2,7 @@
 
 #include "views/editor/canvas/StereoWaveformPainter.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPixmap>
 #include <QTimer>
@@ -74,7 +75,23 @@ private:
     void placeBar();
     void setSpinnerRunning(bool running);
     QPointF normalisedLocation(QPointF position) const;
-    void paintLabels(QPainter& painter);
+    // The fonts and sizes the labels and the legend are laid out with, measured again only when
+    // the widget's font changes: asking the platform for its fixed font and laying out text at
+    // every paint costs more than a playhead's strip.
+    struct TextMeasures {
+        QFont base;
+        QFont label;
+        double labelHeight = 0;
+        QFont legend;
+        double legendHeight = 0;
+        double legendLeft = 0;
+        double legendRight = 0;
+        QHash<QString, double> labelAdvances;
+    };
+    TextMeasures& measures() const;
+    QRectF labelBox(const QString& text, bool trailing) const;
+    // Draws the labels and the legend that meet `region`.
+    void paintLabels(QPainter& painter, const QRegion& region);
     // The markers' top: the time labels keep the row above it to themselves.
     double markerTop() const;
     // The frame of a marker for a cue at x, placed as cueMarkerFrame() says.
@@ -101,6 +118,7 @@ private:
     // The device pixel ratio of that paint: a new one repaints the whole window anyway, and
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;
+    mutable std::optional<TextMeasures> measures_;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
