@@ -21,6 +21,9 @@ struct InspectorArguments {
     MakeSampleView makePlayer;
     LibraryManager* libraryManager = nullptr;
     Observed<SampleLibraryPtr> library;
+    // True while the selection only passes on the way to a sample the window selects a turn
+    // later (a jump's library and folder): what it passes is replaced before it is drawn.
+    Observed<bool> passing;
     // "Jump to this sample": the related sample's path.
     std::function<void(const QString& path)> onNavigateToSample;
 };

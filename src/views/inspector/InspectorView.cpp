@@ -66,6 +66,12 @@ void InspectorView::follow()
         return;
     shown_ = selection;
     shownLibrary_ = library;
+    // What the window only passes on its way to a sample would be replaced before it is drawn:
+    // the inspector shown goes as it would, and the sample's own is built when it comes.
+    if (selection.kind != Kind::sample && arguments_.passing.value()) {
+        present(nullptr);
+        return;
+    }
     switch (selection.kind) {
     case Kind::none:
         present(makeEmptyState());
@@ -93,8 +99,9 @@ void InspectorView::present(QWidget* inspector)
         current_->deleteLater();
     }
     current_ = inspector;
-    emptyState_ = inspector->objectName() == QLatin1String("noSelection") ? inspector : nullptr;
-    stack_->insertWidget(0, inspector);
+    emptyState_ = inspector && inspector->objectName() == QLatin1String("noSelection") ? inspector : nullptr;
+    if (inspector)
+        stack_->insertWidget(0, inspector);
 }
 
 QWidget* InspectorView::makeEmptyState()

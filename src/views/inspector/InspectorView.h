@@ -26,7 +26,8 @@ public:
     // `store` defaults to the shared metadata store.
     explicit InspectorView(InspectorArguments arguments, MetadataStore* store = nullptr, QWidget* parent = nullptr);
 
-    // What is shown: exactly one of these is present.
+    // What is shown: exactly one of these is present, except while the selection only passes
+    // (see InspectorArguments::passing).
     QWidget* emptyState() const { return emptyState_; }
     LibraryInspector* libraryInspector() const;
     FolderInspector* folderInspector() const;

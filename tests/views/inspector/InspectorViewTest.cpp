@@ -10,6 +10,7 @@
 #include "views/inspector/library/SquidBankInfoEditorState.h"
 #include "views/inspector/sample/InspectorTabBar.h"
 #include "views/inspector/sample/MultipleSamplesInspector.h"
+#include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/ContentView.h"
@@ -47,6 +48,20 @@ protected:
             QCoreApplication::processEvents();
         }
         WindowModelFixture::TearDown();
+    }
+};
+
+// The class of every widget a parent takes in, in order.
+class AdoptionRecorder : public QObject {
+public:
+    explicit AdoptionRecorder(QWidget* parent) { parent->installEventFilter(this); }
+    QStringList classes;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildAdded)
+            classes << static_cast<QChildEvent*>(event)->child()->metaObject()->className();
+        return false;
     }
 };
 
@@ -149,6 +164,35 @@ TEST_F(InspectorViewTest, UsageJumpSelectsTheRelatedSampleInTheWindow)
     ASSERT_NE(view->sampleInspector(), nullptr);
     EXPECT_EQ(view->sampleInspector()->model()->sample(), copy);
     EXPECT_EQ(view->sampleInspector()->model()->library(), cardLibrary());
+
+    // From a library's inspector into a folder of another: what the jump passes on its way (the
+    // library, the folder) gets no inspector of its own, and the one it leaves goes as before.
+    model->selection().setInspectedSample(nullptr);
+    model->selection().setSelectedSampleIDs({});
+    settle();
+    LibraryInspector* left = view->libraryInspector();
+    ASSERT_NE(left, nullptr);
+    AdoptionRecorder recorder(view->widget());
+    const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
+    model->relatedSampleJump().navigateToSample(snare->url());
+    EXPECT_EQ(model->inspectorSelection(), InspectorSelection::ofFolder(folder(samplesLibrary(), "Drums")));
+    EXPECT_EQ(view->libraryInspector(), nullptr);
+    EXPECT_TRUE(left->isHidden());
+    settle();
+    ASSERT_NE(view->sampleInspector(), nullptr);
+    EXPECT_EQ(view->sampleInspector()->model()->sample(), snare);
+    EXPECT_TRUE(view->sampleInspector()->isVisible());
+    EXPECT_EQ(view->sampleInspector()->header()->title(), "snare");
+    ASSERT_NE(view->sampleInspector()->detailsTab(), nullptr);
+    EXPECT_TRUE(view->sampleInspector()->detailsTab()->isVisible());
+    EXPECT_EQ(recorder.classes, QStringList{"SampleInspector"});
+
+    // A folder chosen after the jump's sample is shown has its inspector as before.
+    model->selection().setInspectedSample(nullptr);
+    model->selection().setSelectedSampleIDs({});
+    model->sidebarFolderSelection().select(samplesLibrary(), folder(samplesLibrary(), "Drums/Kicks"));
+    ASSERT_NE(view->folderInspector(), nullptr);
+    EXPECT_EQ(view->folderInspector()->folder()->name(), "Kicks");
 }
 
 TEST_F(InspectorViewTest, TheWindowShowsTheRealInspector)

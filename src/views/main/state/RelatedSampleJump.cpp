@@ -19,6 +19,7 @@ void RelatedSampleJump::navigateToSample(const QString& path)
         return;
 
     isNavigatingProgrammatically_ = true;
+    ++samplesOnTheirWay_;
     const FolderPath found = findFolderPath(sample, library->rootItems());
     // Named before the library is selected, which resolves it: the library's previous folder,
     // perhaps a large one, is then never inspected only to be replaced in the same turn.
@@ -47,6 +48,7 @@ void RelatedSampleJump::navigateToSample(const QString& path)
     QMetaObject::invokeMethod(
         &window_,
         [this, sample] {
+            --samplesOnTheirWay_;
             window_.selection().setSelectedSampleIDs({sample->id()});
             window_.setScrollToSampleID(sample->id());
             window_.selection().setInspectedSample(sample);

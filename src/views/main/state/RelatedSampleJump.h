@@ -25,6 +25,9 @@ public:
     // From the start of a jump until a turn after its sample is selected: a change of library
     // or of sidebar folder meanwhile keeps the window's selection.
     bool isNavigatingProgrammatically() const { return isNavigatingProgrammatically_; }
+    // From the start of a jump until its sample is selected, a turn later: what the window
+    // passes through meanwhile (the library, the folder) is replaced before it is drawn.
+    bool isSampleOnItsWay() const { return samplesOnTheirWay_ > 0; }
 
     struct FolderPath {
         FileSystemItemPtr folder;
@@ -40,4 +43,5 @@ private:
     LibraryManager& libraryManager_;
     ContentViewState& window_;
     bool isNavigatingProgrammatically_ = false;
+    int samplesOnTheirWay_ = 0; // jumps whose sample is not selected yet
 };

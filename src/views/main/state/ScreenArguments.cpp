@@ -127,6 +127,7 @@ InspectorArguments ScreenArguments::inspector() const
     arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
     RelatedSampleJump* jump = &window_.relatedSampleJump();
+    arguments.passing = Observed<bool>([jump] { return jump->isSampleOnItsWay(); }, {});
     arguments.onNavigateToSample = [jump](const QString& path) { jump->navigateToSample(path); };
     return arguments;
 }
