@@ -4,6 +4,7 @@
 // temporary folder so that a run touches nothing of the user's.
 
 #include "platform/AppPaths.h"
+#include "platform/BackgroundPool.h"
 #include "platform/UserDefaults.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ public:
     {
         UserDefaults::setStoragePath(temp_.path() + QStringLiteral("/settings.ini"));
         AppPaths::setApplicationSupportOverride(temp_.path() + QStringLiteral("/support"));
+        BackgroundPools::setUpQtFillPool(); // as the application starts
     }
 
     QString path() const { return temp_.path(); }

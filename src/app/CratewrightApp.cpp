@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "library/manager/LibraryManager.h"
+#include "platform/BackgroundPool.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "views/settings/SettingsView.h"
@@ -44,6 +45,7 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
         if (onStep)
             onStep(s);
     };
+    BackgroundPools::setUpQtFillPool();
     libraryManager_ = std::make_unique<LibraryManager>();
     step(StartupStep::libraryManager);
     const UsageReports::Configuration configuration{QLatin1String(kAppIdentifier)};

@@ -87,4 +87,16 @@ QThreadPool& folderListings()
     return pool;
 }
 
+void setUpQtFillPool()
+{
+    // A paint hands Qt's global pool its large fills part by part (some forty times in an
+    // inspector switch) and waits for every part, and each thread woken for a part may be a
+    // halted core to wake first. One thread makes a fill wake one thread rather than up to one
+    // per core: forty tall fills took 2-3 ms that way against 7-9 ms with four or eight, and
+    // switches under load waited less. A full-window translucent fill, rare here, is slower by
+    // well under a millisecond. The thread is kept when idle: starting one costs a paint ~0.2 ms.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(1);
+    pool->setExpiryTimeout(-1);
+}
 } // namespace BackgroundPools

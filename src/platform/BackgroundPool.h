@@ -32,4 +32,7 @@ QThreadPool& waveforms();
 QThreadPool& storeQueries();
 // The folders of a walk (a scan, a new library, a dropped folder) listed side by side.
 QThreadPool& folderListings();
+
+// Sets up the pool Qt's raster engine hands its fills to, once at start-up: one thread, kept.
+void setUpQtFillPool();
 } // namespace BackgroundPools

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <chrono>
@@ -130,6 +131,20 @@ TEST_F(BusyPoolsJourneyTest, TheWindowPaintsWhileEveryPoolOfTheProjectIsHeld)
     held.release();
     EXPECT_TRUE(waitFor([&] { return !playerEditor()->state()->isLoadingWaveform(); }, 20000));
     EXPECT_FALSE(held.timedOut());
+}
+
+// Every large fill waits for the threads Qt's global pool wakes for its parts: the application
+// gives that pool a single thread, kept when idle, as it starts.
+TEST_F(BusyPoolsJourneyTest, QtsFillPoolHasOneKeptThreadFromTheStart)
+{
+    QThreadPool* fills = QThreadPool::globalInstance();
+    fills->setMaxThreadCount(QThread::idealThreadCount() + 1);
+    fills->setExpiryTimeout(30000);
+    start();
+    EXPECT_EQ(fills->maxThreadCount(), 1);
+    EXPECT_EQ(fills->expiryTimeout(), -1);
+    const QImage frame = window->grab().toImage();
+    EXPECT_EQ(frame.size(), window->size() * window->devicePixelRatio());
 }
 
 } // namespace
