@@ -504,6 +504,10 @@ void WaveformCanvas::wheelEvent(QWheelEvent* event)
 
 bool WaveformCanvas::event(QEvent* event)
 {
+    // The labels' font comes from the platform's fixed font, which a theme can change without
+    // the widget's own font changing.
+    if (event->type() == QEvent::ThemeChange || event->type() == QEvent::ApplicationFontChange)
+        measures_.reset();
     // A pinch on a touchpad, where the platform reports one; it goes on to the views
     // underneath as well.
     if (event->type() == QEvent::NativeGesture) {
