@@ -6,7 +6,6 @@
 #include "views/player/SamplePlayerLayers.h"
 
 #include <QFont>
-
 #include <QTimer>
 
 class PositionFollower;
