@@ -255,6 +255,7 @@ void MetadataStore::clearAll()
     reversePitchIndex_.clear();
     reversePitchIndexBuilt_ = false;
     tagEntryCounts_.reset();
+    ratingEntryCounts_.reset();
     cachedAllTags_.reset();
     cachedPitchCounts_.reset();
 }
@@ -265,10 +266,14 @@ void MetadataStore::putEntryLocked(const QString& path, SampleMetadata entry)
     const auto old = cache_.find(path);
     if (old != cache_.end()) {
         countTagsLocked(*old, -1);
+        countRatingLocked(*old, -1);
         *old = std::move(entry);
         countTagsLocked(*old, 1);
+        countRatingLocked(*old, 1);
     } else {
-        countTagsLocked(*cache_.insert(path, std::move(entry)), 1);
+        const auto added = cache_.insert(path, std::move(entry));
+        countTagsLocked(*added, 1);
+        countRatingLocked(*added, 1);
     }
 }
 
@@ -279,6 +284,7 @@ SampleMetadata MetadataStore::takeEntryLocked(const QString& path)
         return SampleMetadata();
     keptTextChangedLocked(path);
     countTagsLocked(*it, -1);
+    countRatingLocked(*it, -1);
     SampleMetadata entry = std::move(*it);
     cache_.erase(it);
     return entry;
@@ -315,6 +321,26 @@ void MetadataStore::countTagsLocked(const SampleMetadata& entry, int change)
         if (count == 0)
             tagEntryCounts_->remove(*tag);
     }
+}
+
+void MetadataStore::countRatingLocked(const SampleMetadata& entry, int change) const
+{
+    if (!ratingEntryCounts_ || !entry.rating)
+        return;
+    const auto count = ratingEntryCounts_->try_emplace(*entry.rating, 0).first;
+    count->second += change;
+    if (count->second == 0)
+        ratingEntryCounts_->erase(count);
+}
+
+const std::map<qint64, int>& MetadataStore::ratingEntryCountsLocked() const
+{
+    if (!ratingEntryCounts_) {
+        ratingEntryCounts_.emplace();
+        for (const SampleMetadata& entry : cache_)
+            countRatingLocked(entry, 1);
+    }
+    return *ratingEntryCounts_;
 }
 
 void MetadataStore::updateMetadata(const SampleMetadata& metadata, const QString& path)
@@ -408,12 +434,11 @@ QList<QString> MetadataStore::pathsWithRating(qint64 rating) const
 QList<qint64> MetadataStore::allRatings() const
 {
     std::lock_guard lock(mutex_);
-    QSet<qint64> ratings;
-    for (const SampleMetadata& entry : cache_)
-        if (entry.rating)
-            ratings.insert(*entry.rating);
-    QList<qint64> out = ratings.values();
-    std::sort(out.begin(), out.end(), std::greater<>());
+    const std::map<qint64, int>& counts = ratingEntryCountsLocked();
+    QList<qint64> out;
+    out.reserve(qsizetype(counts.size()));
+    for (auto it = counts.crbegin(); it != counts.crend(); ++it)
+        out.append(it->first);
     return out;
 }
 
@@ -443,14 +468,11 @@ QHash<QString, int> MetadataStore::entryCountsWithTags(const QList<QString>& tag
 QHash<qint64, int> MetadataStore::entryCountsWithRatings(const QList<qint64>& ratings) const
 {
     QHash<qint64, int> counts;
-    for (const qint64 rating : ratings)
-        counts.insert(rating, 0);
     std::lock_guard lock(mutex_);
-    for (const SampleMetadata& entry : cache_) {
-        if (!entry.rating)
-            continue;
-        if (const auto count = counts.find(*entry.rating); count != counts.end())
-            ++*count;
+    const std::map<qint64, int>& kept = ratingEntryCountsLocked();
+    for (const qint64 rating : ratings) {
+        const auto count = kept.find(rating);
+        counts.insert(rating, count == kept.end() ? 0 : count->second);
     }
     return counts;
 }

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -120,6 +121,8 @@ private:
     void putEntryLocked(const QString& path, SampleMetadata entry);
     SampleMetadata takeEntryLocked(const QString& path);
     void countTagsLocked(const SampleMetadata& entry, int change);
+    void countRatingLocked(const SampleMetadata& entry, int change) const;
+    const std::map<qint64, int>& ratingEntryCountsLocked() const;
     // Whether the index changed.
     bool setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
 
@@ -134,6 +137,9 @@ private:
     std::optional<QHash<QString, int>> tagEntryCounts_;
     std::optional<QList<QString>> cachedAllTags_;
     std::optional<QHash<QString, int>> cachedPitchCounts_;
+    // Entries holding each rating, made at the first rating query and then kept up to date: a
+    // filter recount asks for the ratings and their counts, two walks of every record otherwise.
+    mutable std::optional<std::map<qint64, int>> ratingEntryCounts_;
     std::function<void()> recordsCopiedForWriting_;
     // Each non-empty record's member of the stored text ("path":{...}) in path order, as the
     // last write-out made it, so that the next one encodes only the records changed since

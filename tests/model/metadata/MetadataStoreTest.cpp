@@ -119,7 +119,7 @@ TEST_F(MetadataStoreTest, TagAndRatingQueries)
     EXPECT_EQ(store.allTags(), (QList<QString>{"Kick", "kick", "snare", "zap"}));
 }
 
-TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
+TEST_F(MetadataStoreTest, TagAndRatingListsFollowEveryKindOfChangeAsAFreshCountWould)
 {
     MetadataStore store;
     const QList<QString> tagTexts{"kick", "Kick", "snare", "hat", "pad"};
@@ -142,6 +142,24 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
                     ++counts[tag];
         return counts;
     };
+    const QList<qint64> ratingValues{0, 1, 3, 5};
+    const auto ratingsRecounted = [&] {
+        QHash<qint64, int> counts;
+        for (const qint64 rating : ratingValues)
+            counts.insert(rating, 0);
+        for (const QString& path : reachable)
+            if (const std::optional<SampleMetadata> record = store.metadata(path); record && record->rating)
+                ++counts[*record->rating];
+        return counts;
+    };
+    const auto ratingsPresent = [](const QHash<qint64, int>& counts) {
+        QList<qint64> ratings;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (*it > 0)
+                ratings.append(it.key());
+        std::sort(ratings.begin(), ratings.end(), std::greater<>());
+        return ratings;
+    };
     const auto present = [](const QHash<QString, int>& counts) {
         QList<QString> tags;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
@@ -157,19 +175,27 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
             tags.append(tagTexts[random.bounded(int(tagTexts.size()))]);
         return tags;
     };
+    const auto someRating = [&] {
+        const int pick = random.bounded(int(ratingValues.size()) + 1);
+        return pick < ratingValues.size() ? std::optional<qint64>(ratingValues[pick]) : std::nullopt;
+    };
     store.allTags();
+    store.allRatings();
     for (int step = 0; step < 400; ++step) {
         const int kind = random.bounded(100);
         if (kind < 40) {
-            store.updateMetadata(tagged(someTags(), random.bounded(2) ? std::optional<qint64>(3) : std::nullopt),
-                                 anyPath());
+            store.updateMetadata(tagged(someTags(), someRating()), anyPath());
         } else if (kind < 55) {
             const QList<QString> tags = someTags();
+            const std::optional<qint64> rating = someRating();
+            const bool rerate = random.bounded(2);
             store.modifyMetadata(anyPath(), [&](SampleMetadata& record) {
                 if (tags.isEmpty())
                     record.tags.clear();
                 else
                     record.tags.append(tags.first());
+                if (rerate)
+                    record.rating = rating;
             });
         } else if (kind < 70) {
             store.moveMetadata(anyPath(), anyPath()); // onto a record or a free path
@@ -187,6 +213,15 @@ TEST_F(MetadataStoreTest, TagListFollowsEveryKindOfChangeAsAFreshCountWould)
         const QHash<QString, int> counts = recounted();
         ASSERT_EQ(store.entryCountsWithTags(tagTexts), counts) << "after step " << step << ", a change of kind " << kind;
         ASSERT_EQ(store.allTags(), present(counts)) << "after step " << step << ", a change of kind " << kind;
+        // The rating counts are made again at the first query after a clear, by either query.
+        const QHash<qint64, int> ratingCounts = ratingsRecounted();
+        if (step % 2) {
+            ASSERT_EQ(store.entryCountsWithRatings(ratingValues), ratingCounts) << "after step " << step << ", kind " << kind;
+            ASSERT_EQ(store.allRatings(), ratingsPresent(ratingCounts)) << "after step " << step << ", kind " << kind;
+        } else {
+            ASSERT_EQ(store.allRatings(), ratingsPresent(ratingCounts)) << "after step " << step << ", kind " << kind;
+            ASSERT_EQ(store.entryCountsWithRatings(ratingValues), ratingCounts) << "after step " << step << ", kind " << kind;
+        }
     }
 }
 
