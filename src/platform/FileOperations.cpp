@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,9 +67,12 @@ int renameNoReplace(const QByteArray& from, const QByteArray& to)
 // pipe would block, a device never end).
 FileResult copyBytes(int in, int out)
 {
-    std::vector<char> buffer(1 << 20);
+    // Not zeroed: a dropped folder copies thousands of small files, and clearing a megabyte for
+    // each took a quarter of the copying thread.
+    constexpr size_t bufferSize = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        const ssize_t got = ::read(in, buffer.get(), bufferSize);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -77,7 +80,7 @@ FileResult copyBytes(int in, int out)
         }
         if (got == 0)
             return std::nullopt;
-        if (const int code = writeAll(out, buffer.data(), size_t(got)))
+        if (const int code = writeAll(out, buffer.get(), size_t(got)))
             return FileError(code);
     }
 }

@@ -84,11 +84,19 @@ TEST(FileOperations, CopyKeepsOrReplacesOnlyWhenComplete)
     EXPECT_EQ(FileOperations::copyFile(dir + "/src.wav", dir + "/out/dst.wav", FileOperations::Existing::replace),
               std::nullopt);
     EXPECT_EQ(read(dir + "/out/dst.wav"), "new bytes");
+    // A file read in several pieces, the last one short, arrives byte for byte.
+    QByteArray large(5 * 512 * 1024 + 77, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7 + i / 4096);
+    write(dir + "/large.wav", large);
+    EXPECT_EQ(FileOperations::copyFile(dir + "/large.wav", dir + "/out/large.wav", FileOperations::Existing::keep),
+              std::nullopt);
+    EXPECT_TRUE(read(dir + "/out/large.wav") == large);
 
     // A missing source leaves nothing behind, not even the temporary file.
     EXPECT_TRUE(FileOperations::copyFile(dir + "/gone.wav", dir + "/out/dst.wav", FileOperations::Existing::replace));
     EXPECT_EQ(read(dir + "/out/dst.wav"), "new bytes");
-    EXPECT_EQ(entries(dir + "/out"), QStringList{"dst.wav"});
+    EXPECT_EQ(entries(dir + "/out"), (QStringList{"dst.wav", "large.wav"}));
 }
 
 TEST(FileOperations, CreateFoldersAcceptsExistingAndRefusesAFileInTheWay)
