@@ -175,6 +175,8 @@ void SamplePlayerView::placePlayButton()
 
 void SamplePlayerView::resizeEvent(QResizeEvent*)
 {
+    // The label stands at the trailing edge: measured again at the next paint.
+    drawnLabel_ = {};
     placePlayButton();
 }
 
@@ -239,6 +241,7 @@ void SamplePlayerView::paintSpinner(QPainter& painter)
 void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
 {
     drawnRatio_ = devicePixelRatioF();
+    const qint64 shownSecond = drawnPosition_.second;
     drawnPosition_ = positionKey(drawnRatio_);
     const QRectF band = bandRect();
     const QColor accent = palette().color(QPalette::Highlight);
@@ -265,6 +268,11 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
         painter.fillRect(QRectF(band.width() * progress - playheadWidth / 2, 0, playheadWidth, band.height()), accent);
     painter.restore();
 
+    // The label's text changes with its second, or through changed(), which repaints the whole
+    // player: a strip that misses it, in the same second, leaves it where it was and skips
+    // making its text.
+    if (drawnPosition_.second == shownSecond && drawnLabel_.isValid() && !QRectF(drawnLabel_).intersects(region))
+        return;
     const QRect label = timeLabelRect();
     drawnLabel_ = label;
     if (!QRectF(label).intersects(region))
