@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -118,8 +119,16 @@ void SamplePlayerLayers::paintWaveform(QPainter& painter, const WaveformBarsView
     const int columns = int(std::floor((band.left() + clip->width()) * scale + key.offset.x())) - played_.origin.x();
     if (columns <= 0)
         return;
+    const QRectF part(0, 0, std::min(columns, played_.image.width()), played_.image.height());
+    // At whole ratios the image's leading columns are copied as they are, the same blend as under
+    // a clip without saving the painter's state and clipping at every frame; a fractional ratio
+    // resamples, where a shorter source could shift the columns.
+    if (scale == std::floor(scale)) {
+        painter.drawImage(played_.at, played_.image, part);
+        return;
+    }
     painter.save();
-    painter.setClipRect(QRectF(played_.at, QSizeF(columns, played_.image.height()) / scale), Qt::IntersectClip);
+    painter.setClipRect(QRectF(played_.at, part.size() / scale), Qt::IntersectClip);
     painter.drawImage(played_.at, played_.image);
     painter.restore();
 }

@@ -175,6 +175,8 @@ void SamplePlayerView::placePlayButton()
 
 void SamplePlayerView::resizeEvent(QResizeEvent*)
 {
+    // The label stands at the trailing edge: measured again at the next paint.
+    drawnLabel_ = {};
     placePlayButton();
 }
 
@@ -239,6 +241,7 @@ void SamplePlayerView::paintSpinner(QPainter& painter)
 void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
 {
     drawnRatio_ = devicePixelRatioF();
+    const qint64 shownSecond = drawnPosition_.second;
     drawnPosition_ = positionKey(drawnRatio_);
     const QRectF band = bandRect();
     const QColor accent = palette().color(QPalette::Highlight);
@@ -265,6 +268,11 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
         painter.fillRect(QRectF(band.width() * progress - playheadWidth / 2, 0, playheadWidth, band.height()), accent);
     painter.restore();
 
+    // The label's text changes with its second, or through changed(), which repaints the whole
+    // player: a strip that misses it, in the same second, leaves it where it was and skips
+    // making its text.
+    if (drawnPosition_.second == shownSecond && drawnLabel_.isValid() && !QRectF(drawnLabel_).intersects(region))
+        return;
     const QRect label = timeLabelRect();
     drawnLabel_ = label;
     if (!QRectF(label).intersects(region))
@@ -274,7 +282,27 @@ void SamplePlayerView::paintWaveformArea(QPainter& painter, const QRect& dirty)
     painter.setPen(Qt::NoPen);
     painter.setBrush(material);
     painter.drawRoundedRect(QRectF(label), 4, 4);
-    painter.setFont(caption2Font());
+    const QFont font = caption2Font();
+    painter.setFont(font);
     painter.setPen(secondaryColor());
-    painter.drawText(label, Qt::AlignCenter, timeText());
+    const QString text = timeText();
+    const QTransform device = painter.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx())
+        || device.dy() != std::floor(device.dy())) {
+        painter.drawText(label, Qt::AlignCenter, text);
+        return;
+    }
+    // On whole device pixels a text laid out once, centred, lands where drawText() puts it; the
+    // strip crosses the label at many frames of a second, and laying it out each time costs more
+    // than its strip.
+    if (labelText_.text() != text || labelTextFont_ != font) {
+        labelText_ = QStaticText(text);
+        labelText_.setTextFormat(Qt::PlainText);
+        labelText_.prepare(QTransform(), font);
+        labelTextFont_ = font;
+    }
+    const QSizeF size = labelText_.size();
+    painter.drawStaticText(QPointF(label.x() + (label.width() - size.width()) / 2,
+                                   label.y() + (label.height() - size.height()) / 2),
+                           labelText_);
 }

@@ -6,6 +6,7 @@
 #include "views/player/SamplePlayerLayers.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <QTimer>
 
 class PositionFollower;
@@ -81,4 +82,7 @@ private:
     mutable QFont measuredFont_;
     mutable int measuredWidth_ = 0;
     mutable int measuredHeight_ = 0;
+    // The label's text laid out, and the font it was laid out in.
+    QStaticText labelText_;
+    QFont labelTextFont_;
 };

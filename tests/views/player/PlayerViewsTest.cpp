@@ -35,6 +35,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <optional>
+#include <string>
+
 namespace player_views_test {
 namespace {
 
@@ -45,6 +48,32 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint local, Qt::MouseButton
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
+
+// The desktop's light look (the tests' own palette) and a dark one, for the length of a test.
+enum class Theme { light, dark };
+
+std::string themeName(const ::testing::TestParamInfo<Theme>& info)
+{
+    return info.param == Theme::dark ? "Dark" : "Light";
+}
+
+class ThemePalette {
+public:
+    explicit ThemePalette(Theme theme) : saved_(QApplication::palette())
+    {
+        if (theme != Theme::dark)
+            return;
+        QPalette dark(QColor(60, 60, 64), QColor(36, 36, 38));
+        dark.setColor(QPalette::Highlight, QColor(10, 132, 255));
+        QApplication::setPalette(dark);
+    }
+    ~ThemePalette() { QApplication::setPalette(saved_); }
+    ThemePalette(const ThemePalette&) = delete;
+    ThemePalette& operator=(const ThemePalette&) = delete;
+
+private:
+    QPalette saved_;
+};
 
 class FloatingPlayerViewTest : public PlayerViewTest {
 protected:
@@ -231,13 +260,30 @@ private:
     const AudioPlayer* player_;
 };
 
+// The panel made in the look under test.
+class ThemedFloatingPlayerTest : public FloatingPlayerViewTest, public ::testing::WithParamInterface<Theme> {
+protected:
+    std::optional<ThemePalette> theme;
+
+    void SetUp() override
+    {
+        theme.emplace(GetParam());
+        FloatingPlayerViewTest::SetUp();
+    }
+    void TearDown() override
+    {
+        panel.reset();
+        theme.reset();
+    }
+};
+
 // While playing, the editor's canvas repaints only the span the playhead crossed, the time
 // readout its text, and the transport bar's slider the span its thumb crossed: what is on
-// screen after each step is what a whole repaint draws, the playhead and the thumb stand where
-// the position puts them and the readout shows its time. The panel floats over a window, as in
-// the application; the sample is stereo, so that the canvas shows its channel legend, and the
-// steps cross the labels, the legend and both rounded ends.
-TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
+// screen after each step is what a whole repaint draws, in the light and the dark look, the
+// playhead and the thumb stand where the position puts them and the readout shows its time. The
+// panel floats over a window, as in the application; the sample is stereo, so that the canvas
+// shows its channel legend, and the steps cross the labels, the legend and both rounded ends.
+TEST_P(ThemedFloatingPlayerTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWould)
 {
     const QString stereoPath = sandbox.path("Library/stereo.wav");
     AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0, 44100, 2);
@@ -314,9 +360,16 @@ TEST_F(FloatingPlayerViewTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWoul
     player->seek(0.01);
     outputs.latest()->advance(100);
     check();
-    saveImage(host.screen()->grabWindow(host.winId()).toImage(), "panel-expanded-playing-on-screen");
+    const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
+    // The look is the one asked for: the canvas's backdrop is dark only in the dark look.
+    const QPoint backdrop = canvas->mapTo(&host, QPoint(canvas->width() / 2, 2));
+    EXPECT_EQ(screen.pixelColor(backdrop).lightness() < 128, GetParam() == Theme::dark);
+    saveImage(screen, GetParam() == Theme::dark ? "panel-expanded-playing-on-screen-dark"
+                                                : "panel-expanded-playing-on-screen");
     panel->setParent(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, ThemedFloatingPlayerTest, ::testing::Values(Theme::light, Theme::dark), themeName);
 
 class SamplePlayerViewTest : public PlayerViewTest {
 protected:
@@ -357,10 +410,16 @@ TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
     EXPECT_FALSE(player->updateTask()->isRunning());
 }
 
+class ThemedSamplePlayerTest : public SamplePlayerViewTest, public ::testing::WithParamInterface<Theme> {
+protected:
+    ThemePalette theme{GetParam()};
+};
+
 // A short sample's playhead moves at every frame; the compact player then repaints only the
 // strip it crossed and, when its text changes, the label. What is on screen afterwards is what
-// a whole repaint draws, and the playhead stands where the position puts it.
-TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
+// a whole repaint draws, in the light and the dark look, and the playhead stands where the
+// position puts it.
+TEST_P(ThemedSamplePlayerTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
 {
     // Cue markers where the playhead passes: a strip repaints the ones it meets.
     first->setCuePoints({CuePoint{1, 0, {}, {}, 0.2}, CuePoint{2, 0, {}, {}, 1.1}});
@@ -403,7 +462,10 @@ TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
     player->seek(0.3);
     outputs.latest()->advance(441);
     check();
-    saveImage(host.screen()->grabWindow(host.winId()).toImage(), "compact-playing-on-screen");
+    const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
+    // The look is the one asked for: the label's text is light only in the dark look.
+    EXPECT_EQ(secondaryColor().lightness() > 128, GetParam() == Theme::dark);
+    saveImage(screen, GetParam() == Theme::dark ? "compact-playing-on-screen-dark" : "compact-playing-on-screen");
     // Besides the label, no paint was wider than the span the playhead crossed since the last.
     ASSERT_GE(recorder.paints.size(), 6u);
     const QRegion label = compact->timeLabelRect().adjusted(-1, -1, 1, 1);
@@ -415,6 +477,8 @@ TEST_F(SamplePlayerViewTest, PlayheadStripsLeaveTheScreenAsAWholeRepaintWould)
     }
     compact->setParent(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, ThemedSamplePlayerTest, ::testing::Values(Theme::light, Theme::dark), themeName);
 
 // The compact player keeps its panel and envelope as images between paints. After each change
 // they are made from (size, accent, text colour, waveform, the device's scale and sub-pixel

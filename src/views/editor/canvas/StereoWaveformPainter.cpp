@@ -204,6 +204,17 @@ void StereoWaveformPainter::paint(QPainter& painter, const Frame& frame, std::op
         return;
     if (played_.isNull())
         played_ = render(key, true);
+    // Qt clips a rectangle to the device columns its ends round to. Unclipped, at a whole ratio,
+    // the image's leading columns are drawn as a part of it: the same blend, without saving the
+    // painter's state and clipping at every frame.
+    const QTransform device = painter.deviceTransform();
+    if (!painter.hasClipping() && device.type() <= QTransform::TxScale && device.m11() == pixelRatio
+        && device.m22() == pixelRatio && pixelRatio == std::floor(pixelRatio) && device.dx() == std::floor(device.dx())) {
+        const int columns = std::min(int(std::lround(std::min(playedEnd, frame.viewWidth) * pixelRatio)), played_.width());
+        if (columns > 0)
+            painter.drawImage(QPointF(0, 0), played_, QRectF(0, 0, columns, played_.height()));
+        return;
+    }
     painter.save();
     painter.setClipRect(QRectF(0, 0, std::min(playedEnd, frame.viewWidth), frame.height), Qt::IntersectClip);
     painter.drawImage(QPointF(0, 0), played_);

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -287,23 +288,28 @@ void WaveformCanvas::paintEvent(QPaintEvent* event)
 void WaveformCanvas::paintLabels(QPainter& painter, const QRegion& region)
 {
     const auto [start, end] = state_->viewport().visibleTimeRange(state_->canvasDuration());
+    // The window's ends change only when the view zooms or scrolls: their texts are made then.
+    if (!labelTexts_ || labelTexts_->start != start || labelTexts_->end != end)
+        labelTexts_ = LabelTexts{start, end, formatWaveformTime(start), formatWaveformTime(end)};
     const QColor material = materialColor(palette());
     const TextMeasures& m = measures();
-    painter.setFont(m.label);
+    bool fontSet = false;
     // A playhead's strip mostly meets neither label nor the legend: those it misses are not
     // drawn.
     auto label = [&](const QString& text, bool trailing) {
         const QRectF box = labelBox(text, trailing);
         if (!region.intersects(box.toAlignedRect()))
             return;
+        if (!std::exchange(fontSet, true))
+            painter.setFont(m.label);
         QPainterPath shape;
         shape.addRoundedRect(box, labelRadius, labelRadius);
         painter.fillPath(shape, material);
         painter.setPen(secondaryColor());
         painter.drawText(box, Qt::AlignCenter, text);
     };
-    label(formatWaveformTime(start), false);
-    label(formatWaveformTime(end), true);
+    label(labelTexts_->startText, false);
+    label(labelTexts_->endText, true);
 
     const auto& data = state_->stereoWaveformData();
     if (!data || !data->isStereo)

@@ -119,6 +119,14 @@ private:
     // asking for it at every poll walks up to the screen.
     double drawnRatio_ = 0;
     mutable std::optional<TextMeasures> measures_;
+    // The time labels' texts and the visible window's ends they were made for.
+    struct LabelTexts {
+        double start = 0;
+        double end = 0;
+        QString startText;
+        QString endText;
+    };
+    std::optional<LabelTexts> labelTexts_;
     std::optional<QPointF> pressStart_;
     std::optional<MarkerPress> markerPress_;
 };
