@@ -126,6 +126,14 @@ void FloatingPlayerView::resizeEvent(QResizeEvent*)
     background_ = QPixmap();
 }
 
+void FloatingPlayerView::changeEvent(QEvent* event)
+{
+    // The body is drawn in the palette's colours: a theme change shows at once.
+    if (event->type() == QEvent::PaletteChange)
+        background_ = QPixmap();
+    FloatingPlayerPanel::changeEvent(event);
+}
+
 void FloatingPlayerView::layoutChildren()
 {
     const QRect body = bodyRect();

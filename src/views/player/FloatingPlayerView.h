@@ -50,6 +50,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void initPainter(QPainter* painter) const override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void expandedChanged();
@@ -68,6 +69,6 @@ private:
     QVariantAnimation* animation_;
     int areaHeight_ = 0;
     bool animated_ = true;
-    // Shadow and translucent body, redrawn only when the size changes.
+    // Shadow and translucent body, redrawn only when the size or the palette changes.
     QPixmap background_;
 };

@@ -134,6 +134,37 @@ TEST_F(FloatingPlayerViewTest, CollapsedPanelShowsTheTransportOnly)
     saveRender(*panel, "panel-narrow");
 }
 
+// The panel's body is kept as a picture: after a theme change it shows in the new colours, as
+// in a panel made in that theme, wherever no control covers it.
+TEST_F(FloatingPlayerViewTest, ItsBodyFollowsAThemeChange)
+{
+    const QImage light = panel->grab().toImage();
+    ThemePalette dark(Theme::dark);
+    QCoreApplication::processEvents();
+    const QImage switched = panel->grab().toImage();
+    FloatingPlayerView fresh(first, player.get(), &isExpanded, &isResizing, [] {}, editorMaker(player.get(), {}, {}));
+    fresh.setAnimated(false);
+    fresh.resize(panel->size());
+    fresh.show();
+    const QImage made = fresh.grab().toImage();
+    ASSERT_EQ(switched.size(), made.size());
+    QRegion controls;
+    for (const QWidget* control : panel->transportBar()->findChildren<QWidget*>()) {
+        if (control->isVisible())
+            controls |= QRect(control->mapTo(panel.get(), QPoint()), control->size());
+    }
+    int bodyPixels = 0;
+    for (int y = 0; y < made.height(); ++y) {
+        for (int x = 0; x < made.width(); ++x) {
+            if (controls.contains(QPoint(x, y)))
+                continue;
+            ASSERT_EQ(switched.pixel(x, y), made.pixel(x, y)) << x << "," << y;
+            bodyPixels += light.pixel(x, y) != made.pixel(x, y);
+        }
+    }
+    EXPECT_GT(bodyPixels, made.width() * made.height() / 2);
+}
+
 TEST_F(FloatingPlayerViewTest, ANameGivenTheRoomItAskedForShowsWhole)
 {
     TransportBar* bar = panel->transportBar();
