@@ -53,6 +53,9 @@ public:
     SampleNotifier* notifier();
 
     QUuid id() const;
+    // A number no other sample of the process has, given out in the order samples are made: a
+    // library's samples, made by one walk, hold numbers close together.
+    quint64 serial() const { return idBits_; }
     const QString& name() const { return name_; }
     const QString& fileExtension() const { return *fileExtension_; }
 
