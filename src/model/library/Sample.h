@@ -67,6 +67,8 @@ public:
     // The path's hash, taken whenever the path is set (a folder walk sets it on its worker): an
     // index of a library's samples by path is then made without reading a hundred thousand paths.
     quint32 urlHash() const { return urlHash_; }
+    // Asks memory for the hash ahead of reading it.
+    void fetchUrlHashAhead() const { __builtin_prefetch(&urlHash_); }
     static quint32 urlHashOf(QStringView url);
     std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);
