@@ -163,6 +163,8 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
                 records_.push_back(Record{sample->serial(), at, generation, -1, kind});
+                lowestSerial_ = std::min(lowestSerial_, sample->serial());
+                highestSerial_ = std::max(highestSerial_, sample->serial());
                 if (recordsLinked_)
                     link(qint32(records_.size() - 1));
                 ++files;
@@ -192,20 +194,11 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
 
 void FolderCounts::linkRecords()
 {
-    quint64 low = ~quint64(0), high = 0;
-    quint64 live = 0;
-    for (const Record& record : records_) {
-        if (!isLive(record))
-            continue;
-        low = std::min(low, record.serial);
-        high = std::max(high, record.serial);
-        ++live;
-    }
-    if (live && high - low < 2 * live + tableSlack) {
-        firstSerial_ = low;
-        lastRecordAt_.assign(size_t(high - low + 1), -1);
+    if (!records_.empty() && highestSerial_ - lowestSerial_ < 2 * records_.size() + tableSlack) {
+        firstSerial_ = lowestSerial_;
+        lastRecordAt_.assign(size_t(highestSerial_ - lowestSerial_ + 1), -1);
     } else {
-        lastRecordOf_.reserve(qsizetype(live));
+        lastRecordOf_.reserve(qsizetype(records_.size()));
     }
     for (size_t r = 0; r < records_.size(); ++r)
         if (isLive(records_[r]))
@@ -363,6 +356,8 @@ void FolderCounts::forgetFolders()
     entryOf_.clear();
     places_.clear();
     records_.clear();
+    lowestSerial_ = ~quint64(0);
+    highestSerial_ = 0;
     lastRecordAt_.clear();
     firstSerial_ = 0;
     lastRecordOf_.clear();

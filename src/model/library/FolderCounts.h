@@ -139,6 +139,9 @@ private:
     std::vector<Place> places_;
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
+    // Of every record made since everything was last forgotten: a table's bounds without a pass.
+    quint64 lowestSerial_ = ~quint64(0);
+    quint64 highestSerial_ = 0;
     // Each sample's latest record, which chains its earlier ones; made at the first change after
     // a count: most counts are read, never changed. A library's samples mostly hold serials
     // close together, so a flat table from the lowest takes them near the order they were
