@@ -22,8 +22,10 @@ void fetchContentAhead(const FileSystemItemPtr& node)
 {
     if (!node)
         return;
-    if (const SamplePtr& sample = node->sample())
+    if (const SamplePtr& sample = node->sample()) {
         sample->fetchStatusAhead();
+        sample->fetchSerialAhead(); // which its record keeps
+    }
     else if (node->isFolder())
         __builtin_prefetch(&node->children());
 }

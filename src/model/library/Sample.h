@@ -56,6 +56,7 @@ public:
     // A number no other sample of the process has, given out in the order samples are made: a
     // library's samples, made by one walk, hold numbers close together.
     quint64 serial() const { return idBits_; }
+    void fetchSerialAhead() const { __builtin_prefetch(&idBits_); }
     const QString& name() const { return name_; }
     const QString& fileExtension() const { return *fileExtension_; }
 
