@@ -25,9 +25,9 @@ void fetchContentAhead(const FileSystemItemPtr& node)
     if (const SamplePtr& sample = node->sample()) {
         sample->fetchStatusAhead();
         sample->fetchSerialAhead(); // which its record keeps
-    }
-    else if (node->isFolder())
+    } else if (node->isFolder()) {
         __builtin_prefetch(&node->children());
+    }
 }
 
 void fetchListAhead(const FileSystemItemPtr& node)
