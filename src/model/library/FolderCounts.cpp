@@ -9,6 +9,8 @@ namespace {
 // samples ahead in a library's list, which walks faster.
 constexpr qsizetype fetchAhead = 8;
 constexpr qsizetype listAhead = 24;
+// How far a table by sample serial may stretch beyond twice the records it holds.
+constexpr quint64 tableSlack = 4096;
 
 void fetchNodeAhead(const FileSystemItemPtr& node)
 {
@@ -20,10 +22,12 @@ void fetchContentAhead(const FileSystemItemPtr& node)
 {
     if (!node)
         return;
-    if (const SamplePtr& sample = node->sample())
+    if (const SamplePtr& sample = node->sample()) {
         sample->fetchStatusAhead();
-    else if (node->isFolder())
+        sample->fetchSerialAhead(); // which its record keeps
+    } else if (node->isFolder()) {
         __builtin_prefetch(&node->children());
+    }
 }
 
 void fetchListAhead(const FileSystemItemPtr& node)
@@ -160,7 +164,9 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
             if (const SamplePtr& sample = child->sample()) {
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
-                records_.push_back(Record{sample.get(), at, generation, -1, kind});
+                records_.push_back(Record{sample->serial(), at, generation, -1, kind});
+                lowestSerial_ = std::min(lowestSerial_, sample->serial());
+                highestSerial_ = std::max(highestSerial_, sample->serial());
                 if (recordsLinked_)
                     link(qint32(records_.size() - 1));
                 ++files;
@@ -188,16 +194,43 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
     pending_.resize(start);
 }
 
+void FolderCounts::linkRecords()
+{
+    if (!records_.empty() && highestSerial_ - lowestSerial_ < 2 * records_.size() + tableSlack) {
+        firstSerial_ = lowestSerial_;
+        lastRecordAt_.assign(size_t(highestSerial_ - lowestSerial_ + 1), -1);
+    } else {
+        lastRecordOf_.reserve(qsizetype(records_.size()));
+    }
+    for (size_t r = 0; r < records_.size(); ++r)
+        if (isLive(records_[r]))
+            link(qint32(r));
+    recordsLinked_ = true;
+}
+
 void FolderCounts::link(qint32 record)
 {
     Record& made = records_[size_t(record)];
-    auto last = lastRecord_.find(made.sample);
-    if (last == lastRecord_.end()) {
-        lastRecord_.insert(made.sample, record);
-        return;
-    }
+    // A sample made after the table (a file added) widens it while the table stays dense.
+    if (!lastRecordAt_.empty() && made.serial >= firstSerial_ && made.serial - firstSerial_ >= lastRecordAt_.size()
+        && made.serial - firstSerial_ < 2 * records_.size() + tableSlack)
+        lastRecordAt_.resize(size_t(made.serial - firstSerial_ + 1), -1);
+    qint32* last = nullptr;
+    if (made.serial >= firstSerial_ && made.serial - firstSerial_ < lastRecordAt_.size())
+        last = &lastRecordAt_[size_t(made.serial - firstSerial_)];
+    else if (auto found = lastRecordOf_.find(made.serial); found != lastRecordOf_.end())
+        last = &found.value();
+    else
+        last = &lastRecordOf_.insert(made.serial, -1).value();
     made.next = *last;
     *last = record;
+}
+
+qint32 FolderCounts::lastRecordOf(quint64 serial) const
+{
+    if (serial >= firstSerial_ && serial - firstSerial_ < lastRecordAt_.size())
+        return lastRecordAt_[size_t(serial - firstSerial_)];
+    return lastRecordOf_.value(serial, -1);
 }
 
 void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
@@ -219,14 +252,9 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
         forgetFolders();
         return;
     }
-    if (!recordsLinked_) {
-        lastRecord_.reserve(qsizetype(records_.size()));
-        for (size_t r = 0; r < records_.size(); ++r)
-            if (entries_[size_t(records_[r].entry)].generation == records_[r].generation)
-                link(qint32(r));
-        recordsLinked_ = true;
-    }
-    for (qint32 r = lastRecord_.value(&sample, -1); r >= 0; r = records_[size_t(r)].next) {
+    if (!recordsLinked_)
+        linkRecords();
+    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = records_[size_t(r)].next) {
         Record& record = records_[size_t(r)];
         if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
             continue;
@@ -330,7 +358,11 @@ void FolderCounts::forgetFolders()
     entryOf_.clear();
     places_.clear();
     records_.clear();
-    lastRecord_.clear();
+    lowestSerial_ = ~quint64(0);
+    highestSerial_ = 0;
+    lastRecordAt_.clear();
+    firstSerial_ = 0;
+    lastRecordOf_.clear();
     recordsLinked_ = false;
     garbage_ = 0;
     restart_ = false;

@@ -101,7 +101,7 @@ private:
     };
     // One sample as counted in one folder: how it was counted, to take back when it changes.
     struct Record {
-        const Sample* sample;
+        quint64 serial; // the sample's
         qint32 entry;
         quint32 generation;
         qint32 next; // the same sample's previous record, -1 at the last
@@ -125,7 +125,10 @@ private:
     qint32 newEntry(const FileSystemItem& folder, qint32 parent);
     qint32 subfolder(const FileSystemItem& child, qint32 parent);
     void countInto(qint32 at, const FileSystemItem& folder);
+    void linkRecords();
     void link(qint32 record);
+    qint32 lastRecordOf(quint64 serial) const;
+    bool isLive(const Record& record) const { return entries_[size_t(record.entry)].generation == record.generation; }
     void leave(qint32 at);
     void applyToAncestors(qint32 at, const StatusCounts& before);
 
@@ -136,9 +139,17 @@ private:
     std::vector<Place> places_;
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
+    // Of every record made since everything was last forgotten: a table's bounds without a pass.
+    quint64 lowestSerial_ = ~quint64(0);
+    quint64 highestSerial_ = 0;
     // Each sample's latest record, which chains its earlier ones; made at the first change after
-    // a count: most counts are read, never changed.
-    QHash<const Sample*, qint32> lastRecord_;
+    // a count: most counts are read, never changed. A library's samples mostly hold serials
+    // close together, so a flat table from the lowest takes them near the order they were
+    // counted in, where a hash by sample scattered them over more than a core's cache. Serials
+    // too far apart for the table go to the hash.
+    std::vector<qint32> lastRecordAt_; // by serial - firstSerial_; -1: none
+    quint64 firstSerial_ = 0;
+    QHash<quint64, qint32> lastRecordOf_;
     bool recordsLinked_ = false;
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;

@@ -53,6 +53,10 @@ public:
     SampleNotifier* notifier();
 
     QUuid id() const;
+    // A number no other sample of the process has, given out in the order samples are made: a
+    // library's samples, made by one walk, hold numbers close together.
+    quint64 serial() const { return idBits_; }
+    void fetchSerialAhead() const { __builtin_prefetch(&idBits_); }
     const QString& name() const { return name_; }
     const QString& fileExtension() const { return *fileExtension_; }
 
@@ -64,6 +68,8 @@ public:
     // The path's hash, taken whenever the path is set (a folder walk sets it on its worker): an
     // index of a library's samples by path is then made without reading a hundred thousand paths.
     quint32 urlHash() const { return urlHash_; }
+    // Asks memory for the hash ahead of reading it.
+    void fetchUrlHashAhead() const { __builtin_prefetch(&urlHash_); }
     static quint32 urlHashOf(QStringView url);
     std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);

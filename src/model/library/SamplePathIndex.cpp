@@ -17,7 +17,16 @@ const QList<SamplePtr>& SamplePathIndex::current()
     const size_t capacity = std::bit_ceil(size_t(samples.size()) * 2 + 2);
     slots_.assign(capacity, Slot{0, -1});
     const size_t mask = capacity - 1;
-    for (int row = 0; row < samples.size(); ++row) {
+    // The samples lie scattered over the heap and their slots over the table: each sample's hash
+    // is asked for some rows ahead, then its home slot, so that the reads wait on memory together.
+    constexpr int hashAhead = 16;
+    constexpr int slotAhead = 8;
+    const int count = int(samples.size());
+    for (int row = 0; row < count; ++row) {
+        if (row + hashAhead < count && samples[row + hashAhead])
+            samples[row + hashAhead]->fetchUrlHashAhead();
+        if (row + slotAhead < count && samples[row + slotAhead])
+            __builtin_prefetch(&slots_[samples[row + slotAhead]->urlHash() & mask], 1);
         if (!samples[row])
             continue;
         const quint32 hash = samples[row]->urlHash();

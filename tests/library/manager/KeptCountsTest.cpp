@@ -125,7 +125,12 @@ protected:
             return "folder " + folder + " deleted";
         }
         case 6: {
-            // New files, placed and then judged by the analysis in the background.
+            // New files, placed and then judged by the analysis in the background. At times
+            // other samples were made in between (another library's scan), so that the new
+            // ones are numbered far from the rest.
+            if (random.bounded(3) == 0)
+                for (int i = 0; i < 6000; ++i)
+                    Sample::create(QStringLiteral("/elsewhere/%1.wav").arg(i));
             const QString folder = anyFolder();
             QList<QString> files;
             for (int i = 0, n = 1 + int(random.bounded(2)); i < n; ++i) {
