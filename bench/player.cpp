@@ -604,6 +604,19 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     row("  the same, compact player shown", shortCompact);
     row("  the same, compact player in the inspector's column of a window", shortInColumn);
     row("  the same, compact player and panel with the editor", shortBoth);
+    // Decoding and the device's pulls are the playback's, not the position's: what the polling
+    // and the views add is each row less the same playback with no view shown.
+    std::printf("the position's share alone, above the same playback with no view shown (target under 1 %%):\n");
+    auto above = [](const char* what, Share share, Share playback) {
+        std::printf("  %-58s %6.2f %%\n", what, share.percent - playback.percent);
+    };
+    above("compact player and collapsed panel, 10-minute file", collapsed, hidden);
+    above("compact player and panel with the editor, 10-minute file", expanded, hidden);
+    above("  the same in one window", oneWindow, hidden);
+    above("  the same over the browser", overBrowser, hidden);
+    above("4 s sample, compact player", shortCompact, shortHidden);
+    above("  compact player in the inspector's column", shortInColumn, shortHidden);
+    above("  compact player and panel with the editor", shortBoth, shortHidden);
     std::fflush(stdout);
 
     // Repaints as polling causes them: the position moves, then the widgets paint at once.
