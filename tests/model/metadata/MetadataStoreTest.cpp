@@ -16,6 +16,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <type_traits>
 
 namespace {
 
@@ -152,21 +153,19 @@ TEST_F(MetadataStoreTest, TagAndRatingListsFollowEveryKindOfChangeAsAFreshCountW
                 ++counts[*record->rating];
         return counts;
     };
-    const auto ratingsPresent = [](const QHash<qint64, int>& counts) {
-        QList<qint64> ratings;
+    const auto counted = [](const auto& counts) {
+        QList<typename std::decay_t<decltype(counts)>::key_type> keys;
         for (auto it = counts.cbegin(); it != counts.cend(); ++it)
             if (*it > 0)
-                ratings.append(it.key());
+                keys.append(it.key());
+        return keys;
+    };
+    const auto ratingsPresent = [&](const QHash<qint64, int>& counts) {
+        QList<qint64> ratings = counted(counts);
         std::sort(ratings.begin(), ratings.end(), std::greater<>());
         return ratings;
     };
-    const auto present = [](const QHash<QString, int>& counts) {
-        QList<QString> tags;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (*it > 0)
-                tags.append(it.key());
-        return sortedInCodePointOrder(tags);
-    };
+    const auto present = [&](const QHash<QString, int>& counts) { return sortedInCodePointOrder(counted(counts)); };
     QRandomGenerator random(39);
     const auto anyPath = [&] { return paths[random.bounded(int(paths.size()))]; };
     const auto someTags = [&] {
