@@ -4,8 +4,11 @@
 // library's own inspector, counting its samples), a recount of the tag, rating and pitch
 // counts (done off the main thread: the figure is the time until published and the longest
 // stall of the main thread meanwhile), and a jump to a sample three folders deep, until both its
-// later turns have run and the frame shows it. The libraries are built in memory as a scan would
-// leave them; every sample has metadata and a pitch. Median and worst of 15 passes.
+// later turns have run and the frame shows it. First, with the libraries just listed, the window
+// is left idle while the sidebar counts ahead (its folder counts, then each library's path index
+// made whole); that idle work's longest stretch is a figure of its own, since its timer would
+// otherwise fall into whichever later pass it reached. The libraries are built in memory as a
+// scan would leave them; every sample has metadata and a pitch. Median and worst of 15 passes.
 // Target: each main-thread figure under one frame (16 ms) at 100,000 samples.
 //
 //   bench_mainwindow [sample count ...]   (default: 20000 100000)
@@ -32,6 +35,8 @@ namespace {
 
 constexpr int samplesPerFolder = 20;
 constexpr int runs = 15;
+// Long enough for the sidebar's wait before counting ahead and all its steps.
+constexpr int idleMilliseconds = 750;
 
 struct Built {
     SampleLibraryPtr library;
@@ -119,6 +124,18 @@ void measure(int sampleCount, bench::AppWindow& app)
     const SampleLibraryPtr library = built.library;
     const FileSystemItemPtr firstFolder = library->rootItems().first();
     drainEvents();
+
+    // Left idle with the libraries just listed: a quarter second after its rows last changed, the
+    // sidebar counts ahead, one step a turn, the last making each library's path index whole.
+    double idleStretch = 0;
+    {
+        bench::StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < idleMilliseconds)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        idleStretch = probe.longest();
+    }
 
     // Selecting the library, with a selection and a sidebar folder to clear or resolve.
     int unsettled = 0;
@@ -218,6 +235,8 @@ void measure(int sampleCount, bench::AppWindow& app)
 
     std::printf("%d samples in %d folders (median, worst of %d):\n", sampleCount,
                 int(library->samples().size()) / samplesPerFolder, runs);
+    std::printf("  left idle %d ms, counting ahead:        main thread held %.3f ms at the longest stretch\n",
+                idleMilliseconds, idleStretch);
     std::printf("  select library, to its frame:          %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
                 select.median, select.worst, selectCpu.median, selectCpu.worst);
     std::printf("  select it with no folder, to its frame: %7.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
