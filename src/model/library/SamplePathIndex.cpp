@@ -38,8 +38,13 @@ void SamplePathIndex::build(const QList<SamplePtr>& samples)
             samples[row + hashAhead]->fetchUrlHashAhead();
         if (row + slotAhead < count && samples[row + slotAhead])
             __builtin_prefetch(&slots_[samples[row + slotAhead]->urlHash() & mask], 1);
-        if (samples[row])
-            insert(samples[row]->urlHash(), row);
+        if (!samples[row])
+            continue;
+        const quint32 hash = samples[row]->urlHash();
+        size_t slot = hash & mask;
+        while (slots_[slot].row >= 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = {hash, row};
     }
 }
 
