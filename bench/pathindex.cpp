@@ -3,7 +3,8 @@
 // makes the index again. Figures, each the median and the worst of 15 passes:
 //   - the jump's lookup of one path, and the tag filter's of 1,000 paths, with nothing changed;
 //   - the same right after one sample moved (its path changed, the list kept);
-//   - the same right after the library took a new sample list (a rescan or a rename).
+//   - the same right after the library took a new sample list (a rescan or a rename);
+//   - what one path change costs the sample itself (Sample::setUrl), in nanoseconds.
 // The samples are made on a worker thread, as a folder walk makes them.
 // Target: each under one frame (16 ms) at 100,000 samples.
 //
@@ -89,6 +90,22 @@ void measure(int sampleCount)
     const bench::Spread filterMoved = timed(move, filter);
     const bench::Spread jumpListed = timed(newList, jump);
     const bench::Spread filterListed = timed(newList, filter);
+    // One sample renamed back and forth, many times a pass: a move's own cost is well under a
+    // microsecond, below the clock's grain for a single one.
+    const SamplePtr renamed = samples[sampleCount / 3];
+    const QString named = renamed->url();
+    const QString away = root + QStringLiteral("/Renamed/y.wav");
+    constexpr int changesPerPass = 10000;
+    std::vector<double> nanoseconds;
+    for (int pass = 0; pass < runs; ++pass) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < changesPerPass; ++i)
+            renamed->setUrl(i % 2 ? named : away);
+        nanoseconds.push_back(double(clock.nsecsElapsed()) / changesPerPass);
+    }
+    const bench::Spread rename = bench::spreadOf(nanoseconds);
+
     if (found != 6 * runs + 1)
         std::fprintf(stderr, "%d of %d lookups found nothing\n", 6 * runs + 1 - found, 6 * runs + 1);
 
@@ -101,6 +118,7 @@ void measure(int sampleCount)
     std::printf("  jump's lookup after a new sample list:        %8.3f ms %8.3f ms\n", jumpListed.median, jumpListed.worst);
     std::printf("  tag filter's lookups after a new sample list: %8.3f ms %8.3f ms\n", filterListed.median,
                 filterListed.worst);
+    std::printf("  a sample's path change (Sample::setUrl):      %8.1f ns %8.1f ns\n", rename.median, rename.worst);
     std::fflush(stdout);
 }
 

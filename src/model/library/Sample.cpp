@@ -1,6 +1,7 @@
 #include "model/library/Sample.h"
 
 #include "model/library/SampleChanges.h"
+#include "model/library/SamplePathLog.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -118,26 +119,18 @@ SampleNotifier* Sample::notifier()
     return notifier_.get();
 }
 
-namespace {
-std::atomic<quint64> lastUrlRevision{0};
-} // namespace
-
 void Sample::setUrl(const QString& url)
 {
     if (url_ == url)
         return;
-    // Hash and revision before anyone hears of it: a listener may look the new path up.
+    // Hash and record before anyone hears of it: a listener may look the new path up.
+    const quint32 oldHash = urlHash_;
     url_ = url;
     urlHash_ = urlHashOf(url_);
-    lastUrlRevision.fetch_add(1, std::memory_order_relaxed);
+    SamplePathLog::shared().record(this, oldHash, urlHash_);
     if (notifier_)
         emit notifier_->urlChanged();
     SampleChanges::shared().notify(this);
-}
-
-quint64 Sample::urlRevision()
-{
-    return lastUrlRevision.load(std::memory_order_relaxed);
 }
 
 quint32 Sample::urlHashOf(QStringView url)

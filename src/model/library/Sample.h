@@ -61,10 +61,8 @@ public:
     const QString& fileExtension() const { return *fileExtension_; }
 
     const QString& url() const { return url_; }
+    // Recorded in SamplePathLog, hashes before and after, for the indexes by path.
     void setUrl(const QString& url);
-    // Counts the path changes of every sample: an index by path made at one count may be stale
-    // at another.
-    static quint64 urlRevision();
     // The path's hash, taken whenever the path is set (a folder walk sets it on its worker): an
     // index of a library's samples by path is then made without reading a hundred thousand paths.
     quint32 urlHash() const { return urlHash_; }

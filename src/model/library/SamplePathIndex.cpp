@@ -9,11 +9,22 @@
 const QList<SamplePtr>& SamplePathIndex::current()
 {
     const QList<SamplePtr>& samples = library_.samples();
-    if (built_ && samplesRevision_ == library_.samplesRevision() && urlRevision_ == Sample::urlRevision())
-        return samples;
+    if (built_ && samplesRevision_ == library_.samplesRevision()) {
+        const quint64 pathChanges = SamplePathLog::shared().count();
+        if (pathChanges == pathChanges_ || patch(samples, pathChanges))
+            return samples;
+    }
+    build(samples);
+    return samples;
+}
+
+void SamplePathIndex::build(const QList<SamplePtr>& samples)
+{
     built_ = true;
     samplesRevision_ = library_.samplesRevision();
-    urlRevision_ = Sample::urlRevision();
+    // Taken before the hashes are read: a change recorded meanwhile is followed again later,
+    // which finds its sample already at the new hash and leaves it.
+    pathChanges_ = SamplePathLog::shared().count();
     const size_t capacity = std::bit_ceil(size_t(samples.size()) * 2 + 2);
     slots_.assign(capacity, Slot{0, -1});
     const size_t mask = capacity - 1;
@@ -35,7 +46,64 @@ const QList<SamplePtr>& SamplePathIndex::current()
             slot = (slot + 1) & mask;
         slots_[slot] = {hash, row};
     }
-    return samples;
+}
+
+bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges)
+{
+    // A change costs a few reads of the table and the list, each waited for in turn; a rebuild's
+    // rows wait on memory together, some tens of them at once: past a small share of the rows,
+    // making it again is cheaper.
+    if (pathChanges - pathChanges_ > quint64(samples.size()) / 32 + 64)
+        return false;
+    changes_.clear();
+    if (!SamplePathLog::shared().read(pathChanges_, pathChanges, changes_))
+        return false;
+    pathChanges_ = pathChanges;
+    const size_t mask = slots_.size() - 1;
+    for (const SamplePathLog::Change& change : changes_) {
+        if (change.oldHash == change.newHash)
+            continue;
+        // Every row of the sample sits at its old hash (a sample listed twice has two). Those of
+        // other libraries, or gone, match no row: the list keeps its samples alive, so a row's
+        // address was no other sample's while the index followed the log.
+        size_t slot = change.oldHash & mask;
+        while (slots_[slot].row >= 0) {
+            const Slot each = slots_[slot];
+            if (each.hash != change.oldHash || samples[each.row].get() != change.sample) {
+                slot = (slot + 1) & mask;
+                continue;
+            }
+            // The slot's run closes up over it; the next one to look at is now here.
+            erase(slot);
+            insert(change.newHash, each.row);
+        }
+    }
+    return true;
+}
+
+void SamplePathIndex::insert(quint32 hash, qint32 row)
+{
+    const size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    while (slots_[slot].row >= 0)
+        slot = (slot + 1) & mask;
+    slots_[slot] = {hash, row};
+}
+
+void SamplePathIndex::erase(size_t slot)
+{
+    // Backward shift: each later slot of the run that may sit nearer its home takes the hole, so
+    // that every run still holds all the rows of the hashes homed in it.
+    const size_t mask = slots_.size() - 1;
+    size_t hole = slot;
+    for (size_t next = (hole + 1) & mask; slots_[next].row >= 0; next = (next + 1) & mask) {
+        const size_t home = slots_[next].hash & mask;
+        if (((next - home) & mask) >= ((next - hole) & mask)) {
+            slots_[hole] = slots_[next];
+            hole = next;
+        }
+    }
+    slots_[hole].row = -1;
 }
 
 QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QSet<QString>& paths)

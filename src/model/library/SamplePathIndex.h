@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/Sample.h"
+#include "model/library/SamplePathLog.h"
 
 #include <QList>
 #include <QSet>
@@ -12,10 +13,11 @@ class SampleLibrary;
 
 // A library's samples by path, so that the samples at given paths are found by looking up those
 // paths rather than comparing the path of every sample. Made again when the library's sample
-// list is another, or once any sample's path changed (a move or rename keeps the list). Made
-// from the hashes the samples keep of their paths, it reads no path: at 100,000 samples that
-// takes a few milliseconds, where hashing and sorting the paths held the main thread for tens.
-// Main thread only.
+// list is another; after paths changed (a move or rename keeps the list) the moved samples' slots
+// are moved, as SamplePathLog tells of them, unless so many changed that making it again reads
+// less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
+// samples that takes a few milliseconds, where hashing and sorting the paths held the main
+// thread for tens; reading each sample's hash is most of it. Main thread only.
 class SamplePathIndex {
 public:
     explicit SamplePathIndex(const SampleLibrary& library) : library_(library) {}
@@ -32,6 +34,12 @@ public:
 
 private:
     const QList<SamplePtr>& current();
+    void build(const QList<SamplePtr>& samples);
+    // Follows the paths changed since it was made or last patched; false when the log no
+    // longer holds them all or they are too many, and it must be made again.
+    bool patch(const QList<SamplePtr>& samples, quint64 pathChanges);
+    void insert(quint32 hash, qint32 row);
+    void erase(size_t slot);
     // The first row whose sample is at the path, or -1.
     int firstRowAt(const QList<SamplePtr>& samples, const QString& path) const;
 
@@ -44,7 +52,10 @@ private:
 
     const SampleLibrary& library_;
     quint64 samplesRevision_ = 0;
-    quint64 urlRevision_ = 0;
+    // The SamplePathLog count it has followed up to.
+    quint64 pathChanges_ = 0;
     bool built_ = false;
     std::vector<Slot> slots_;
+    // The log's changes being followed, kept to reuse its storage.
+    std::vector<SamplePathLog::Change> changes_;
 };

@@ -1,8 +1,14 @@
 #include "model/library/SamplePathIndex.h"
 
 #include "model/library/SampleLibrary.h"
+#include "model/library/SamplePathLog.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <thread>
 
 TEST(SamplePathIndex, FindsSamplesByPathInLibraryOrderAndFollowsTheirChanges)
 {
@@ -32,4 +38,152 @@ TEST(SamplePathIndex, FindsSamplesByPathInLibraryOrderAndFollowsTheirChanges)
     EXPECT_EQ(index.samplesWithPaths({"/lib/b.wav", "/lib/c.wav", "/lib/Moved/a.wav"}), (QList<SamplePtr>{a, c}));
     library->setSamples({});
     EXPECT_FALSE(index.sampleAt("/lib/c.wav"));
+}
+
+namespace {
+
+// The first sample of the list at the path, found by reading every path: what the index stands for.
+SamplePtr scannedAt(const QList<SamplePtr>& samples, const QString& path)
+{
+    for (const SamplePtr& sample : samples)
+        if (sample->url() == path)
+            return sample;
+    return nullptr;
+}
+
+} // namespace
+
+// Indexes that follow the path changes they missed must answer as a scan of the list does.
+// A few paths shared by many samples crowd a small table, so that moved slots close up runs
+// holding other rows; libraries are checked at random moments, each behind by a different number
+// of changes, some past what patching takes; samples of no list or of the other library move,
+// are dropped after moving and are made again (at addresses just freed), on workers too.
+TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
+{
+    std::mt19937 random(56);
+    const auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(random)); };
+    QStringList paths;
+    for (int folder = 0; folder < 4; ++folder)
+        for (int file = 0; file < 6; ++file)
+            paths << QStringLiteral("/lib/F%1/s%2.wav").arg(folder).arg(file);
+    const auto anyPath = [&] { return paths[pick(int(paths.size()))]; };
+
+    QList<SamplePtr> pool;
+    for (int i = 0; i < 60; ++i)
+        pool << Sample::create(anyPath(), "/lib");
+    const std::array<SampleLibraryPtr, 2> libraries{SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic),
+                                                    SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic)};
+    const auto newList = [&] {
+        // Some samples twice, in any order.
+        QList<SamplePtr> list;
+        for (int row = pick(80); row > 0; --row)
+            list << pool[pick(int(pool.size()))];
+        return list;
+    };
+    const auto listed = [&](const SamplePtr& sample) {
+        return std::any_of(libraries.begin(), libraries.end(),
+                           [&](const SampleLibraryPtr& library) { return library->samples().contains(sample); });
+    };
+
+    for (int step = 0; step < 1500; ++step) {
+        std::string what;
+        switch (pick(7)) {
+        case 0:
+        case 1:
+            what = "one move";
+            pool[pick(int(pool.size()))]->setUrl(anyPath());
+            break;
+        case 2: {
+            // Few enough to patch, or past that, at times past the log itself.
+            const int moves = std::array{5, 40, 100, 5000}[size_t(pick(4))];
+            what = std::to_string(moves) + " moves";
+            for (int i = 0; i < moves; ++i)
+                pool[pick(int(pool.size()))]->setUrl(anyPath());
+            break;
+        }
+        case 3:
+            what = "a new list";
+            libraries[size_t(pick(2))]->setSamples(newList());
+            break;
+        case 4: {
+            // A sample of no list moves, is dropped, and another is made in its place.
+            const int at = pick(int(pool.size()));
+            if (listed(pool[at]))
+                continue;
+            what = "a sample dropped after moving";
+            pool[at]->setUrl(anyPath());
+            pool[at].reset();
+            pool[at] = Sample::create(anyPath(), "/lib");
+            break;
+        }
+        case 5: {
+            // A walk makes samples and moves them on its thread, and moves some of no list.
+            what = "moves on a worker";
+            QList<SamplePtr> idle;
+            for (const SamplePtr& sample : pool)
+                if (!listed(sample))
+                    idle << sample;
+            QList<SamplePtr> made;
+            std::thread walk([&] {
+                for (int i = 0; i < 3; ++i) {
+                    made << Sample::create(anyPath(), "/lib");
+                    made.last()->setUrl(anyPath());
+                }
+                for (const SamplePtr& sample : idle)
+                    sample->setUrl(anyPath());
+            });
+            walk.join();
+            for (const SamplePtr& sample : made)
+                pool[pick(int(pool.size()))] = sample;
+            break;
+        }
+        case 6:
+            what = "a sample listed in both moves";
+            if (!libraries[0]->samples().isEmpty()) {
+                const SamplePtr shared = libraries[0]->samples()[pick(int(libraries[0]->samples().size()))];
+                libraries[1]->setSamples(libraries[1]->samples() + QList<SamplePtr>{shared});
+                shared->setUrl(anyPath());
+            }
+            break;
+        }
+        for (const SampleLibraryPtr& library : libraries) {
+            if (pick(3) == 0)
+                continue;
+            const QList<SamplePtr>& samples = library->samples();
+            QSet<QString> asked;
+            QList<SamplePtr> expected;
+            for (const QString& path : paths + QStringList{"/lib/none.wav"}) {
+                ASSERT_EQ(library->pathIndex().sampleAt(path), scannedAt(samples, path))
+                    << "step " << step << " after " << what << ", " << path.toStdString();
+                if (pick(2) == 0)
+                    asked.insert(path);
+            }
+            for (const SamplePtr& sample : samples)
+                if (asked.contains(sample->url()) && scannedAt(samples, sample->url()) == sample
+                    && !expected.contains(sample))
+                    expected << sample;
+            ASSERT_EQ(library->pathIndex().samplesWithPaths(asked), expected) << "step " << step << " after " << what;
+        }
+    }
+}
+
+// A reader behind by more than the log holds is told so, and takes nothing.
+TEST(SamplePathLog, RefusesChangesItNoLongerHolds)
+{
+    SamplePathLog& log = SamplePathLog::shared();
+    const SamplePtr sample = Sample::create("/lib/a.wav", "/lib");
+    const quint64 start = log.count();
+    for (quint64 i = 0; i < SamplePathLog::capacity + 2; ++i)
+        sample->setUrl(i % 2 ? "/lib/a.wav" : "/lib/b.wav");
+    const quint64 end = log.count();
+    ASSERT_EQ(end - start, SamplePathLog::capacity + 2);
+    std::vector<SamplePathLog::Change> changes;
+    EXPECT_FALSE(log.read(start + 1, end, changes));
+    EXPECT_TRUE(changes.empty());
+    ASSERT_TRUE(log.read(start + 2, end, changes));
+    ASSERT_EQ(changes.size(), SamplePathLog::capacity);
+    EXPECT_EQ(changes.back().sample, sample.get());
+    EXPECT_EQ(changes.back().oldHash, Sample::urlHashOf(u"/lib/b.wav"));
+    EXPECT_EQ(changes.back().newHash, Sample::urlHashOf(u"/lib/a.wav"));
+    EXPECT_FALSE(log.read(end, end + 1, changes)) << "changes not made yet";
 }
