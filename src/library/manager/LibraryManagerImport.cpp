@@ -28,6 +28,9 @@ public:
     }
 
     bool begin(int, int, const SamplePtr&) override { return true; }
+    // Nothing is shown until every file is copied, and a name is the dropped file's own: a
+    // drop of tens of thousands of files is copied in groups, not handed over file by file.
+    int groupSize() const override { return 256; }
     // A dropped folder comes with everything in it, as the file browser would copy it.
     TransferMethod method(const Sample& sample) override
     {

@@ -5,10 +5,16 @@
 #include "platform/LibraryAccess.h"
 #include "platform/Preferences.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
 
 #include <sys/stat.h>
 
@@ -18,6 +24,36 @@ bool isFolder(const QString& path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// A sample begun and named on the main thread, to be copied off it.
+struct PlannedTransfer {
+    int index = 0;
+    QString source;
+    QString destination;
+    TransferMethod method = TransferMethod::copy;
+};
+
+// How long a group copies before the main thread hears of it: long enough that handing
+// over costs little beside the copies, short enough that a group of large files does not
+// hold the pool's thread from other work for long.
+constexpr qint64 groupNanoseconds = 8'000'000;
+
+// The outcomes of the leading samples of `planned`, copied in their order: all of them, or
+// fewer when the time is up or the owner went (never none).
+QList<TransferOutcome> transferInTurn(const QList<PlannedTransfer>& planned, const TransferSettings& settings,
+                                      AudioConverter& converter, const std::atomic<bool>& ownerGone)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QList<TransferOutcome> outcomes;
+    outcomes.reserve(planned.size());
+    for (const PlannedTransfer& one : planned) {
+        if (!outcomes.isEmpty() && (ownerGone.load() || clock.nsecsElapsed() >= groupNanoseconds))
+            break;
+        outcomes.append(SampleTransfer::transferOne(one.source, one.destination, one.method, settings, converter));
+    }
+    return outcomes;
 }
 
 } // namespace
@@ -72,26 +108,43 @@ QCoro::Task<bool> SampleTransfer::run(QList<SamplePtr> samples, TransferSettings
                                       QPointer<QObject> owner)
 {
     const int total = int(samples.size());
-    for (int i = 0; i < total; ++i) {
-        const SamplePtr sample = samples[i];
-        if (!steps.begin(i, total, sample))
+    const qsizetype groupSize = std::max(1, steps.groupSize());
+    // Set as the owner goes: a group stops after the file it is writing, as a lone copy ends.
+    const auto ownerGone = std::make_shared<std::atomic<bool>>(!owner);
+    const QMetaObject::Connection watching =
+        owner ? QObject::connect(owner.data(), &QObject::destroyed, [ownerGone] { ownerGone->store(true); })
+              : QMetaObject::Connection();
+    const auto unwatch = qScopeGuard([watching] { QObject::disconnect(watching); });
+
+    // Begun and named, not yet copied; each with its access to its library held until copied.
+    QList<PlannedTransfer> planned;
+    std::deque<std::optional<LibraryAccess>> accesses;
+    for (int next = 0; next < total || !planned.isEmpty();) {
+        for (; next < total && planned.size() < groupSize; ++next) {
+            const SamplePtr& sample = samples[next];
+            if (!steps.begin(next, total, sample))
+                continue;
+            const TransferMethod method = steps.method(*sample);
+            planned.append({next, sample->url(), steps.destination(next, *sample, method), method});
+            accesses.emplace_back();
+            if (const std::optional<QString> library = sample->libraryURL())
+                accesses.back().emplace(*library);
+        }
+        if (planned.isEmpty())
             continue;
-        const TransferMethod method = steps.method(*sample);
-        const QString destination = steps.destination(i, *sample, method);
-        const QString source = sample->url();
-        std::optional<LibraryAccess> access;
-        if (const std::optional<QString> library = sample->libraryURL())
-            access.emplace(*library);
         // Kept out of the co_await expression: GCC 12 mishandles temporaries there.
-        QFuture<TransferOutcome> transferring =
-            QtConcurrent::run(&BackgroundPools::fileWork(), [source, destination, method, settings, converter] {
-                return transferOne(source, destination, method, settings, *converter);
+        QFuture<QList<TransferOutcome>> transferring = QtConcurrent::run(
+            &BackgroundPools::fileWork(), [planned, settings, converter, ownerGone] {
+                return transferInTurn(planned, settings, *converter, *ownerGone);
             });
-        const TransferOutcome outcome = co_await transferring;
-        access.reset();
-        steps.finish(sample, outcome);
+        const QList<TransferOutcome> outcomes = co_await transferring;
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            accesses.pop_front();
+        for (qsizetype i = 0; i < outcomes.size(); ++i)
+            steps.finish(samples[planned[i].index], outcomes[i]);
         if (!owner)
             co_return false;
+        planned.remove(0, outcomes.size());
     }
     co_return true;
 }

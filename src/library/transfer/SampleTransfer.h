@@ -52,6 +52,10 @@ public:
     virtual TransferMethod method(const Sample& sample) = 0;
     virtual QString destination(int index, const Sample& sample, TransferMethod method) = 0;
     virtual void finish(const SamplePtr& sample, const TransferOutcome& outcome) = 0;
+    // How many samples may be begun and named before the first of them is finished. Above 1
+    // they are copied as a group and finished together, in order: only for steps whose
+    // begin() shows nothing and whose names do not depend on what earlier finishes recorded.
+    virtual int groupSize() const { return 1; }
 };
 
 struct TransferSettings {
@@ -63,7 +67,8 @@ struct TransferSettings {
 
 // Copying into a collection and exporting to a card: each sample in turn is planned, named,
 // checked against what is at its destination and then copied or converted, one file at a time
-// off the main thread. A file is replaced only once its successor is complete.
+// off the main thread (in groups where the steps allow). A file is replaced only once its
+// successor is complete.
 class SampleTransfer {
 public:
     // The conversion quality the user chose in the settings.

@@ -196,6 +196,32 @@ TEST_F(ImportTest, placedFilesAreMadeIntoSamplesOffTheMainThread)
         EXPECT_EQ(sample->libraryURL(), root);
 }
 
+// A drop of hundreds of files is copied in groups: each file is still reported in its place,
+// a taken name and a vanished file among the copied ones.
+TEST_F(ImportTest, ManyDroppedFilesAreEachReportedInTheirOrder)
+{
+    write(root + "/f250.txt", "theirs");
+    QList<QString> files;
+    QStringList copied;
+    for (int i = 0; i < 300; ++i) {
+        files << outside + QStringLiteral("/many/f%1.txt").arg(i);
+        if (i == 280) // gone before it is copied
+            continue;
+        write(files.last(), QByteArray::number(i));
+        if (i != 250)
+            copied << QStringLiteral("f%1.txt -> library ok").arg(i);
+    }
+    files << outside + "/many/f7.txt"; // dropped twice
+
+    const auto result = import(files, std::nullopt);
+    EXPECT_EQ(names(result.imported), copied.join(" | ").toStdString());
+    EXPECT_EQ(names(result.skipped), "f250.txt -> library File already exists | f7.txt -> library File already exists");
+    EXPECT_EQ(names(result.failed), "f280.txt -> library Copy failed: No such file or directory");
+    EXPECT_EQ(bytes(root + "/f250.txt"), "theirs");
+    EXPECT_EQ(bytes(root + "/f299.txt"), "299");
+    EXPECT_EQ(library->samples().size(), 298);
+}
+
 TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
 {
     const QString lib = sandbox.path("Lib");
