@@ -100,11 +100,10 @@ private:
         qsizetype childCount = -1;
     };
     // One sample as counted in one folder: how it was counted, to take back when it changes.
+    // Its sample's serial lies in an array of its own, so that linking reads serials alone.
     struct Record {
-        quint64 serial; // the sample's
         qint32 entry;
         quint32 generation;
-        qint32 next; // the same sample's previous record, -1 at the last
         Kind kind;
     };
 
@@ -127,6 +126,7 @@ private:
     void countInto(qint32 at, const FileSystemItem& folder);
     void linkRecords();
     void link(qint32 record);
+    void chain(qint32 record, qint32 earlier);
     qint32 lastRecordOf(quint64 serial) const;
     bool isLive(const Record& record) const { return entries_[size_t(record.entry)].generation == record.generation; }
     void leave(qint32 at);
@@ -139,6 +139,7 @@ private:
     std::vector<Place> places_;
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
+    std::vector<quint64> recordSerials_; // by record
     // Of every record made since everything was last forgotten: a table's bounds without a pass.
     quint64 lowestSerial_ = ~quint64(0);
     quint64 highestSerial_ = 0;
@@ -150,6 +151,9 @@ private:
     std::vector<qint32> lastRecordAt_; // by serial - firstSerial_; -1: none
     quint64 firstSerial_ = 0;
     QHash<quint64, qint32> lastRecordOf_;
+    // The same sample's earlier record, kept only for the few samples counted in more than one
+    // place: most have one record, and a count again in the same folder replaces it.
+    QHash<qint32, qint32> earlierRecordOf_;
     bool recordsLinked_ = false;
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;
