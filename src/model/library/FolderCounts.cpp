@@ -95,6 +95,7 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
     if (records_.empty()) {
         records_.reserve(size_t(expectedSamples_));
         recordSerials_.reserve(size_t(expectedSamples_));
+        recordSerialLows_.reserve(size_t(expectedSamples_));
     }
     qint32 at = newEntry(folder, -1);
     if (restart_) {
@@ -168,6 +169,7 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
                 counted.counts.add(kind, 1);
                 records_.push_back(Record{at, generation, kind});
                 recordSerials_.push_back(sample->serial());
+                recordSerialLows_.push_back(quint32(sample->serial()));
                 lowestSerial_ = std::min(lowestSerial_, sample->serial());
                 highestSerial_ = std::max(highestSerial_, sample->serial());
                 if (recordsLinked_)
@@ -206,9 +208,10 @@ void FolderCounts::linkRecords()
         firstSerial_ = lowestSerial_;
         lastRecordAt_.assign(size_t(highestSerial_ - lowestSerial_ + 1), -1);
         // Every record's serial lies within the table's bounds.
+        const auto first = quint32(firstSerial_);
         for (size_t r = 0; r < records_.size(); ++r) {
             if (allLive || isLive(records_[r])) {
-                qint32& last = lastRecordAt_[size_t(recordSerials_[r] - firstSerial_)];
+                qint32& last = lastRecordAt_[size_t(quint32(recordSerialLows_[r] - first))];
                 if (last >= 0)
                     chain(qint32(r), last);
                 last = qint32(r);
@@ -316,6 +319,7 @@ void FolderCounts::manyChanges(qsizetype count)
         places_ = decltype(places_)();
         records_ = decltype(records_)();
         recordSerials_ = decltype(recordSerials_)();
+        recordSerialLows_ = decltype(recordSerialLows_)();
     }
 }
 
@@ -393,6 +397,7 @@ void FolderCounts::forgetFolders()
     places_.clear();
     records_.clear();
     recordSerials_.clear();
+    recordSerialLows_.clear();
     lowestSerial_ = ~quint64(0);
     highestSerial_ = 0;
     lastRecordAt_.clear();

@@ -140,6 +140,9 @@ private:
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
     std::vector<quint64> recordSerials_; // by record
+    // Their low halves: a table spans far less than 2^32 serials, so the wrapped difference of
+    // two low halves is that of the serials, and the link reads 4 bytes a record.
+    std::vector<quint32> recordSerialLows_;
     // Of every record made since everything was last forgotten: a table's bounds without a pass.
     quint64 lowestSerial_ = ~quint64(0);
     quint64 highestSerial_ = 0;
