@@ -94,7 +94,6 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
     }
     if (records_.empty()) {
         records_.reserve(size_t(expectedSamples_));
-        recordSerials_.reserve(size_t(expectedSamples_));
         recordSerialLows_.reserve(size_t(expectedSamples_));
     }
     qint32 at = newEntry(folder, -1);
@@ -167,8 +166,7 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
             if (const SamplePtr& sample = child->sample()) {
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
-                records_.push_back(Record{at, generation, kind});
-                recordSerials_.push_back(sample->serial());
+                records_.push_back(Record{sample->serial(), at, generation, kind});
                 recordSerialLows_.push_back(quint32(sample->serial()));
                 lowestSerial_ = std::min(lowestSerial_, sample->serial());
                 highestSerial_ = std::max(highestSerial_, sample->serial());
@@ -228,7 +226,7 @@ void FolderCounts::linkRecords()
 
 void FolderCounts::link(qint32 record)
 {
-    const quint64 serial = recordSerials_[size_t(record)];
+    const quint64 serial = records_[size_t(record)].serial;
     // A sample made after the table (a file added) widens it while the table stays dense.
     if (!lastRecordAt_.empty() && serial >= firstSerial_ && serial - firstSerial_ >= lastRecordAt_.size()
         && serial - firstSerial_ < 2 * records_.size() + tableSlack)
@@ -318,7 +316,6 @@ void FolderCounts::manyChanges(qsizetype count)
         entries_ = decltype(entries_)();
         places_ = decltype(places_)();
         records_ = decltype(records_)();
-        recordSerials_ = decltype(recordSerials_)();
         recordSerialLows_ = decltype(recordSerialLows_)();
     }
 }
@@ -396,7 +393,6 @@ void FolderCounts::forgetFolders()
     entryOf_.clear();
     places_.clear();
     records_.clear();
-    recordSerials_.clear();
     recordSerialLows_.clear();
     lowestSerial_ = ~quint64(0);
     highestSerial_ = 0;

@@ -100,8 +100,8 @@ private:
         qsizetype childCount = -1;
     };
     // One sample as counted in one folder: how it was counted, to take back when it changes.
-    // Its sample's serial lies in an array of its own, so that linking reads serials alone.
     struct Record {
+        quint64 serial; // the sample's
         qint32 entry;
         quint32 generation;
         Kind kind;
@@ -139,9 +139,9 @@ private:
     std::vector<Place> places_;
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
-    std::vector<quint64> recordSerials_; // by record
-    // Their low halves: a table spans far less than 2^32 serials, so the wrapped difference of
-    // two low halves is that of the serials, and the link reads 4 bytes a record.
+    // The low halves of the records' serials, by record: a table spans far less than 2^32
+    // serials, so the wrapped difference of two low halves is that of the serials, and the link
+    // reads 4 bytes a record.
     std::vector<quint32> recordSerialLows_;
     // Of every record made since everything was last forgotten: a table's bounds without a pass.
     quint64 lowestSerial_ = ~quint64(0);
