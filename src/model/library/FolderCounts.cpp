@@ -250,14 +250,13 @@ void FolderCounts::chain(qint32 record, qint32 earlier)
     // takes its place.
     const Record& made = records_[size_t(record)];
     const Record& before = records_[size_t(earlier)];
-    if (before.entry == made.entry && before.generation != made.generation) {
-        const auto found = earlierRecordOf_.constFind(earlier);
-        if (found == earlierRecordOf_.cend())
-            return;
-        earlier = *found;
-        earlierRecordOf_.erase(found);
-    }
-    earlierRecordOf_.insert(record, earlier);
+    if (before.entry == made.entry && before.generation != made.generation)
+        earlier = earlierRecordOf(earlier);
+    if (earlier < 0 && size_t(record) >= earlierRecord_.size())
+        return;
+    if (size_t(record) >= earlierRecord_.size())
+        earlierRecord_.resize(records_.size(), -1);
+    earlierRecord_[size_t(record)] = earlier;
 }
 
 qint32 FolderCounts::lastRecordOf(quint64 serial) const
@@ -288,7 +287,7 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
     }
     if (!recordsLinked_)
         linkRecords();
-    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = earlierRecordOf_.value(r, -1)) {
+    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = earlierRecordOf(r)) {
         Record& record = records_[size_t(r)];
         if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
             continue;
@@ -317,6 +316,7 @@ void FolderCounts::manyChanges(qsizetype count)
         places_ = decltype(places_)();
         records_ = decltype(records_)();
         recordSerialLows_ = decltype(recordSerialLows_)();
+        earlierRecord_ = decltype(earlierRecord_)();
     }
 }
 
@@ -399,7 +399,7 @@ void FolderCounts::forgetFolders()
     lastRecordAt_.clear();
     firstSerial_ = 0;
     lastRecordOf_.clear();
-    earlierRecordOf_.clear();
+    earlierRecord_.clear();
     recordsLinked_ = false;
     garbage_ = 0;
     restart_ = false;

@@ -127,6 +127,10 @@ private:
     void linkRecords();
     void link(qint32 record);
     void chain(qint32 record, qint32 earlier);
+    qint32 earlierRecordOf(qint32 record) const
+    {
+        return size_t(record) < earlierRecord_.size() ? earlierRecord_[size_t(record)] : -1;
+    }
     qint32 lastRecordOf(quint64 serial) const;
     bool isLive(const Record& record) const { return entries_[size_t(record.entry)].generation == record.generation; }
     void leave(qint32 at);
@@ -154,9 +158,9 @@ private:
     std::vector<qint32> lastRecordAt_; // by serial - firstSerial_; -1: none
     quint64 firstSerial_ = 0;
     QHash<quint64, qint32> lastRecordOf_;
-    // The same sample's earlier record, kept only for the few samples counted in more than one
-    // place: most have one record, and a count again in the same folder replaces it.
-    QHash<qint32, qint32> earlierRecordOf_;
+    // By record, the same sample's earlier one (-1: none), made only once a sample has two: most
+    // have one record, and a count again in the same folder replaces it. Past its end: none.
+    std::vector<qint32> earlierRecord_;
     bool recordsLinked_ = false;
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;
