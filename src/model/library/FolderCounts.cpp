@@ -92,8 +92,10 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
         // nothing kept can be trusted, nor any node remembered still exist.
         forgetFolders();
     }
-    if (records_.empty())
+    if (records_.empty()) {
         records_.reserve(size_t(expectedSamples_));
+        recordSerialLows_.reserve(size_t(expectedSamples_));
+    }
     qint32 at = newEntry(folder, -1);
     if (restart_) {
         // Met below: the count starts again with nothing kept, so meets it no more.
@@ -164,7 +166,8 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
             if (const SamplePtr& sample = child->sample()) {
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
-                records_.push_back(Record{sample->serial(), at, generation, -1, kind});
+                records_.push_back(Record{sample->serial(), at, generation, kind});
+                recordSerialLows_.push_back(quint32(sample->serial()));
                 lowestSerial_ = std::min(lowestSerial_, sample->serial());
                 highestSerial_ = std::max(highestSerial_, sample->serial());
                 if (recordsLinked_)
@@ -196,34 +199,64 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
 
 void FolderCounts::linkRecords()
 {
+    // Records of folders counted again or gone are left out (a change skips them anyway); with
+    // none such, the link reads the serials alone.
+    const bool allLive = garbage_ == 0;
     if (!records_.empty() && highestSerial_ - lowestSerial_ < 2 * records_.size() + tableSlack) {
         firstSerial_ = lowestSerial_;
         lastRecordAt_.assign(size_t(highestSerial_ - lowestSerial_ + 1), -1);
+        // Every record's serial lies within the table's bounds.
+        const auto first = quint32(firstSerial_);
+        for (size_t r = 0; r < records_.size(); ++r) {
+            if (allLive || isLive(records_[r])) {
+                qint32& last = lastRecordAt_[size_t(quint32(recordSerialLows_[r] - first))];
+                if (last >= 0)
+                    chain(qint32(r), last);
+                last = qint32(r);
+            }
+        }
     } else {
         lastRecordOf_.reserve(qsizetype(records_.size()));
+        for (size_t r = 0; r < records_.size(); ++r)
+            if (allLive || isLive(records_[r]))
+                link(qint32(r));
     }
-    for (size_t r = 0; r < records_.size(); ++r)
-        if (isLive(records_[r]))
-            link(qint32(r));
     recordsLinked_ = true;
 }
 
 void FolderCounts::link(qint32 record)
 {
-    Record& made = records_[size_t(record)];
+    const quint64 serial = records_[size_t(record)].serial;
     // A sample made after the table (a file added) widens it while the table stays dense.
-    if (!lastRecordAt_.empty() && made.serial >= firstSerial_ && made.serial - firstSerial_ >= lastRecordAt_.size()
-        && made.serial - firstSerial_ < 2 * records_.size() + tableSlack)
-        lastRecordAt_.resize(size_t(made.serial - firstSerial_ + 1), -1);
+    if (!lastRecordAt_.empty() && serial >= firstSerial_ && serial - firstSerial_ >= lastRecordAt_.size()
+        && serial - firstSerial_ < 2 * records_.size() + tableSlack)
+        lastRecordAt_.resize(size_t(serial - firstSerial_ + 1), -1);
     qint32* last = nullptr;
-    if (made.serial >= firstSerial_ && made.serial - firstSerial_ < lastRecordAt_.size())
-        last = &lastRecordAt_[size_t(made.serial - firstSerial_)];
-    else if (auto found = lastRecordOf_.find(made.serial); found != lastRecordOf_.end())
+    if (serial >= firstSerial_ && serial - firstSerial_ < lastRecordAt_.size())
+        last = &lastRecordAt_[size_t(serial - firstSerial_)];
+    else if (auto found = lastRecordOf_.find(serial); found != lastRecordOf_.end())
         last = &found.value();
     else
-        last = &lastRecordOf_.insert(made.serial, -1).value();
-    made.next = *last;
+        last = &lastRecordOf_.insert(serial, -1).value();
+    if (*last >= 0)
+        chain(record, *last);
     *last = record;
+}
+
+void FolderCounts::chain(qint32 record, qint32 earlier)
+{
+    // Records are linked in the order they were made, so an earlier one of the same folder and
+    // another generation is of a count this one's replaces, and lapses with it: this record
+    // takes its place.
+    const Record& made = records_[size_t(record)];
+    const Record& before = records_[size_t(earlier)];
+    if (before.entry == made.entry && before.generation != made.generation)
+        earlier = earlierRecordOf(earlier);
+    if (earlier < 0 && size_t(record) >= earlierRecord_.size())
+        return;
+    if (size_t(record) >= earlierRecord_.size())
+        earlierRecord_.resize(records_.size(), -1);
+    earlierRecord_[size_t(record)] = earlier;
 }
 
 qint32 FolderCounts::lastRecordOf(quint64 serial) const
@@ -254,7 +287,7 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
     }
     if (!recordsLinked_)
         linkRecords();
-    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = records_[size_t(r)].next) {
+    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = earlierRecordOf(r)) {
         Record& record = records_[size_t(r)];
         if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
             continue;
@@ -282,6 +315,8 @@ void FolderCounts::manyChanges(qsizetype count)
         entries_ = decltype(entries_)();
         places_ = decltype(places_)();
         records_ = decltype(records_)();
+        recordSerialLows_ = decltype(recordSerialLows_)();
+        earlierRecord_ = decltype(earlierRecord_)();
     }
 }
 
@@ -358,11 +393,13 @@ void FolderCounts::forgetFolders()
     entryOf_.clear();
     places_.clear();
     records_.clear();
+    recordSerialLows_.clear();
     lowestSerial_ = ~quint64(0);
     highestSerial_ = 0;
     lastRecordAt_.clear();
     firstSerial_ = 0;
     lastRecordOf_.clear();
+    earlierRecord_.clear();
     recordsLinked_ = false;
     garbage_ = 0;
     restart_ = false;

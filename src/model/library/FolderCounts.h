@@ -104,7 +104,6 @@ private:
         quint64 serial; // the sample's
         qint32 entry;
         quint32 generation;
-        qint32 next; // the same sample's previous record, -1 at the last
         Kind kind;
     };
 
@@ -127,6 +126,11 @@ private:
     void countInto(qint32 at, const FileSystemItem& folder);
     void linkRecords();
     void link(qint32 record);
+    void chain(qint32 record, qint32 earlier);
+    qint32 earlierRecordOf(qint32 record) const
+    {
+        return size_t(record) < earlierRecord_.size() ? earlierRecord_[size_t(record)] : -1;
+    }
     qint32 lastRecordOf(quint64 serial) const;
     bool isLive(const Record& record) const { return entries_[size_t(record.entry)].generation == record.generation; }
     void leave(qint32 at);
@@ -139,6 +143,10 @@ private:
     std::vector<Place> places_;
     std::vector<Place> pending_; // the places of the folders being counted, innermost last
     std::vector<Record> records_;
+    // The low halves of the records' serials, by record: a table spans far less than 2^32
+    // serials, so the wrapped difference of two low halves is that of the serials, and the link
+    // reads 4 bytes a record.
+    std::vector<quint32> recordSerialLows_;
     // Of every record made since everything was last forgotten: a table's bounds without a pass.
     quint64 lowestSerial_ = ~quint64(0);
     quint64 highestSerial_ = 0;
@@ -150,6 +158,9 @@ private:
     std::vector<qint32> lastRecordAt_; // by serial - firstSerial_; -1: none
     quint64 firstSerial_ = 0;
     QHash<quint64, qint32> lastRecordOf_;
+    // By record, the same sample's earlier one (-1: none), made only once a sample has two: most
+    // have one record, and a count again in the same folder replaces it. Past its end: none.
+    std::vector<qint32> earlierRecord_;
     bool recordsLinked_ = false;
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;

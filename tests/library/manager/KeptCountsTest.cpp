@@ -42,6 +42,18 @@ protected:
         return found;
     }
 
+    // The samples the tree holds in more than one place.
+    QList<SamplePtr> shownTwice() const
+    {
+        QHash<const Sample*, int> seen;
+        QList<SamplePtr> twice;
+        for (const FileSystemItemPtr& folder : folders())
+            for (const FileSystemItemPtr& child : folder->children().value_or(QList<FileSystemItemPtr>{}))
+                if (child->sample() && ++seen[child->sample().get()] == 2)
+                    twice << child->sample();
+        return twice;
+    }
+
     template <typename T>
     const T& pick(const QList<T>& items)
     {
@@ -58,7 +70,9 @@ protected:
     void changeSamples()
     {
         const auto change = [&] {
-            const SamplePtr sample = pick(library->samples());
+            // Those shown in two places, often: each of their changes counts in both.
+            const QList<SamplePtr> twice = shownTwice();
+            const SamplePtr sample = !twice.isEmpty() && random.bounded(2) ? pick(twice) : pick(library->samples());
             switch (random.bounded(4)) {
             case 0: sample->setIsIgnored(!sample->isIgnored()); break;
             case 1: sample->setIsAnalyzed(!sample->isAnalyzed()); break;
@@ -85,7 +99,7 @@ protected:
     {
         const QList<FileSystemItemPtr> all = folders();
         const bool none = library->samples().isEmpty();
-        switch (random.bounded(10)) {
+        switch (random.bounded(11)) {
         case 0:
         case 1:
             if (none)
@@ -160,6 +174,18 @@ protected:
             QCoro::waitFor(manager.renameItem(from, to, library, false));
             return from + " renamed";
         }
+        case 9: {
+            // A sample shown in a second folder as well: it counts in both, and so do its
+            // changes, until a rescan of that folder drops it.
+            if (none || all.isEmpty())
+                return "nothing";
+            const FileSystemItemPtr folder = pick(all);
+            QList<FileSystemItemPtr> children = folder->children().value_or(QList<FileSystemItemPtr>{});
+            children.insert(qsizetype(random.bounded(quint32(children.size() + 1))),
+                            FileSystemItem::create(pick(library->samples())));
+            folder->setChildren(children);
+            return "a sample shown in " + folder->url() + " too";
+        }
         default: {
             // Nothing changed on disk: the folder gets new nodes of the same ids.
             const QString folder = anyFolder();
@@ -202,7 +228,7 @@ protected:
 // without counting everything again: after every step they equal a fresh count.
 TEST_F(KeptCountsTest, EqualAFreshCountAfterEveryEdit)
 {
-    for (const quint32 seed : {1u, 2u, 3u, 4u}) {
+    for (const quint32 seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
         random.seed(seed);
         for (int step = 0; step < 60 && !HasFailure(); ++step) {
             const QString done = edit();
