@@ -53,8 +53,9 @@ public:
     SampleNotifier* notifier();
 
     QUuid id() const;
-    // A number no other sample of the process has, given out in the order samples are made: a
-    // library's samples, made by one walk, hold numbers close together.
+    // A number no other sample of the process has, taken from a counter (a thread takes a block
+    // of its values at a time): a library's samples, made by one walk, hold numbers close
+    // together, though not in the order they were made.
     quint64 serial() const { return idBits_; }
     void fetchSerialAhead() const { __builtin_prefetch(&idBits_); }
     const QString& name() const { return name_; }
