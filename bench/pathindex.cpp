@@ -4,7 +4,10 @@
 //   - the jump's lookup of one path, and the tag filter's of 1,000 paths, with nothing changed;
 //   - the same right after one sample moved (its path changed, the list kept);
 //   - the same right after the library took a new sample list (a rescan or a rename);
-//   - what one path change costs the sample itself (Sample::setUrl), in nanoseconds.
+//   - what one path change costs the sample itself (Sample::setUrl), in nanoseconds;
+//   - the peer: the standard library's hash table (std::unordered_map, reserved) made from the
+//     same samples' path hashes and asked once, as the index is after a new list. Both tables
+//     outgrow the core's cache between the two sizes; the peer's growth shows what that costs.
 // The samples are made on a worker thread, as a folder walk makes them.
 // Target: each under one frame (16 ms) at 100,000 samples.
 //
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace bench_pathindex {
@@ -55,7 +59,12 @@ bench::Spread timed(const std::function<void(int)>& change, const std::function<
     return bench::spreadOf(ms);
 }
 
-void measure(int sampleCount)
+struct Figures {
+    double listed = 0; // the jump's lookup after a new list, median
+    double peer = 0;   // the peer's table made and asked once, median
+};
+
+Figures measure(int sampleCount)
 {
     const QString root = QStringLiteral("/bench/Samples%1").arg(sampleCount);
     const SampleLibraryPtr library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
@@ -106,8 +115,26 @@ void measure(int sampleCount)
     }
     const bench::Spread rename = bench::spreadOf(nanoseconds);
 
-    if (found != 6 * runs + 1)
-        std::fprintf(stderr, "%d of %d lookups found nothing\n", 6 * runs + 1 - found, 6 * runs + 1);
+    const auto peerBuild = [&] {
+        std::unordered_map<quint32, int> table;
+        table.reserve(size_t(samples.size()));
+        for (int row = 0; row < int(samples.size()); ++row)
+            table.emplace(samples[row]->urlHash(), row);
+        const auto at = table.find(deepest->urlHash());
+        found += at != table.end() && samples[at->second] == deepest ? 1 : 0;
+        return table;
+    };
+    std::vector<double> peerMs;
+    for (int pass = 0; pass < runs; ++pass) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto table = peerBuild();
+        peerMs.push_back(bench::milliseconds(clock));
+    }
+    const bench::Spread peer = bench::spreadOf(peerMs);
+
+    if (found != 7 * runs + 1)
+        std::fprintf(stderr, "%d of %d lookups found nothing\n", 7 * runs + 1 - found, 7 * runs + 1);
 
     std::printf("%d samples (median, worst of %d):\n", sampleCount, runs);
     std::printf("  jump's lookup, nothing changed:               %8.3f ms %8.3f ms\n", jumpSteady.median, jumpSteady.worst);
@@ -119,7 +146,9 @@ void measure(int sampleCount)
     std::printf("  tag filter's lookups after a new sample list: %8.3f ms %8.3f ms\n", filterListed.median,
                 filterListed.worst);
     std::printf("  a sample's path change (Sample::setUrl):      %8.1f ns %8.1f ns\n", rename.median, rename.worst);
+    std::printf("  peer: std::unordered_map made and asked once: %8.3f ms %8.3f ms\n", peer.median, peer.worst);
     std::fflush(stdout);
+    return {jumpListed.median, peer.median};
 }
 
 } // namespace
@@ -133,8 +162,13 @@ int run(int argc, char** argv)
     if (counts.isEmpty())
         counts = {20000, 100000};
     bench::printMachine();
+    std::vector<Figures> figures;
     for (const int count : counts)
-        measure(count);
+        figures.push_back(measure(count));
+    if (counts.size() > 1 && figures.front().listed > 0 && figures.front().peer > 0)
+        std::printf("%d / %d samples: the jump's lookup after a new list %.1fx, the peer's %.1fx (medians)\n",
+                    counts.last(), counts.first(), figures.back().listed / figures.front().listed,
+                    figures.back().peer / figures.front().peer);
     bench::printMachine("at the end");
     return 0;
 }
