@@ -30,8 +30,8 @@ void SamplePathIndex::build(const QList<SamplePtr>& samples)
     const size_t mask = capacity - 1;
     // The samples lie scattered over the heap and their slots over the table: each sample's hash
     // is asked for some rows ahead, then its home slot, so that the reads wait on memory together.
-    constexpr int hashAhead = 16;
-    constexpr int slotAhead = 8;
+    constexpr int hashAhead = 48;
+    constexpr int slotAhead = 16;
     const int count = int(samples.size());
     for (int row = 0; row < count; ++row) {
         if (row + hashAhead < count && samples[row + hashAhead])
