@@ -128,7 +128,7 @@ double measure(int sampleCount, bench::AppWindow& app)
             library->setRootItems(roots);
         },
         [&] { manager.setLibraries({library}); });
-    // The first change after a count links the samples' records: a cost of the main thread.
+    // The first change after a count finds the changed sample's records: a cost of the main thread.
     std::vector<double> firstChanges;
     for (int i = 0; i < runs; ++i) {
         library->setRootItems({});
@@ -165,7 +165,7 @@ double measure(int sampleCount, bench::AppWindow& app)
     std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms\n", listed.median, listed.worst);
     std::printf("  the same, after a sample's change:     %8.3f ms %8.3f ms\n", changed.median, changed.worst);
     std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms\n", recounted.median, recounted.worst);
-    std::printf("  a sample's first change after a count: %8.3f ms %8.3f ms\n", firstChange.median, firstChange.worst);
+    std::printf("  a sample's first change after a count: %8.4f ms %8.4f ms\n", firstChange.median, firstChange.worst);
     std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
     std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);

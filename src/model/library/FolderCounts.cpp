@@ -95,6 +95,8 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
     if (records_.empty()) {
         records_.reserve(size_t(expectedSamples_));
         recordSerialLows_.reserve(size_t(expectedSamples_));
+        serialSpans_.reserve(size_t(expectedSamples_) / recordsPerSpan + 1);
+        spanRanges_.reserve(size_t(expectedSamples_) / recordsPerSpan / spansPerRange + 1);
     }
     qint32 at = newEntry(folder, -1);
     if (restart_) {
@@ -166,10 +168,10 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
             if (const SamplePtr& sample = child->sample()) {
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
-                records_.push_back(Record{sample->serial(), at, generation, kind});
-                recordSerialLows_.push_back(quint32(sample->serial()));
-                lowestSerial_ = std::min(lowestSerial_, sample->serial());
-                highestSerial_ = std::max(highestSerial_, sample->serial());
+                const quint64 serial = sample->serial();
+                boundSerial(serial);
+                records_.push_back(Record{serial, at, generation, kind});
+                recordSerialLows_.push_back(quint32(serial));
                 if (recordsLinked_)
                     link(qint32(records_.size() - 1));
                 ++files;
@@ -202,9 +204,14 @@ void FolderCounts::linkRecords()
     // Records of folders counted again or gone are left out (a change skips them anyway); with
     // none such, the link reads the serials alone.
     const bool allLive = garbage_ == 0;
-    if (!records_.empty() && highestSerial_ - lowestSerial_ < 2 * records_.size() + tableSlack) {
-        firstSerial_ = lowestSerial_;
-        lastRecordAt_.assign(size_t(highestSerial_ - lowestSerial_ + 1), -1);
+    quint64 lowest = ~quint64(0), highest = 0;
+    for (const SerialSpan& span : serialSpans_) {
+        lowest = std::min(lowest, span.low);
+        highest = std::max(highest, span.low + span.width);
+    }
+    if (!records_.empty() && highest - lowest < 2 * records_.size() + tableSlack) {
+        firstSerial_ = lowest;
+        lastRecordAt_.assign(size_t(highest - lowest + 1), -1);
         // Every record's serial lies within the table's bounds.
         const auto first = quint32(firstSerial_);
         for (size_t r = 0; r < records_.size(); ++r) {
@@ -285,19 +292,46 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
         forgetFolders();
         return;
     }
-    if (!recordsLinked_)
-        linkRecords();
-    for (qint32 r = lastRecordOf(sample.serial()); r >= 0; r = earlierRecordOf(r)) {
-        Record& record = records_[size_t(r)];
+    const auto recount = [&](Record& record) {
         if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
-            continue;
+            return;
         for (qint32 e = record.entry; e >= 0; e = entries_[size_t(e)].parent) {
             StatusCounts& counts = entries_[size_t(e)].folder.counts;
             counts.add(record.kind, -1);
             counts.add(now, 1);
         }
         record.kind = now;
+    };
+    const quint64 serial = sample.serial();
+    if (!recordsLinked_ && !scanned_) {
+        // Often the only change a count sees (one sample judged or ignored): its records are
+        // found through the spans, whose serials lie close together, instead of linking them
+        // all. A second change links them.
+        scanned_ = true;
+        const auto low = quint32(serial);
+        const auto findIn = [&](size_t s) {
+            if (!holds(serialSpans_[s], serial))
+                return;
+            const size_t end = std::min(records_.size(), (s + 1) * recordsPerSpan);
+            for (size_t r = s * recordsPerSpan; r < end; ++r)
+                if (recordSerialLows_[r] == low && records_[r].serial == serial)
+                    recount(records_[r]);
+        };
+        for (size_t g = 0; g < spanRanges_.size(); ++g) {
+            if (!holds(spanRanges_[g], serial))
+                continue;
+            const size_t end = std::min(serialSpans_.size() - 1, (g + 1) * spansPerRange);
+            for (size_t s = g * spansPerRange; s < end; ++s)
+                findIn(s);
+        }
+        if (!serialSpans_.empty())
+            findIn(serialSpans_.size() - 1);
+        return;
     }
+    if (!recordsLinked_)
+        linkRecords();
+    for (qint32 r = lastRecordOf(serial); r >= 0; r = earlierRecordOf(r))
+        recount(records_[size_t(r)]);
 }
 
 void FolderCounts::manyChanges(qsizetype count)
@@ -316,6 +350,8 @@ void FolderCounts::manyChanges(qsizetype count)
         places_ = decltype(places_)();
         records_ = decltype(records_)();
         recordSerialLows_ = decltype(recordSerialLows_)();
+        serialSpans_ = decltype(serialSpans_)();
+        spanRanges_ = decltype(spanRanges_)();
         earlierRecord_ = decltype(earlierRecord_)();
     }
 }
@@ -394,13 +430,14 @@ void FolderCounts::forgetFolders()
     places_.clear();
     records_.clear();
     recordSerialLows_.clear();
-    lowestSerial_ = ~quint64(0);
-    highestSerial_ = 0;
+    serialSpans_.clear();
+    spanRanges_.clear();
     lastRecordAt_.clear();
     firstSerial_ = 0;
     lastRecordOf_.clear();
     earlierRecord_.clear();
     recordsLinked_ = false;
+    scanned_ = false;
     garbage_ = 0;
     restart_ = false;
     twice_ = false;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -124,6 +125,22 @@ private:
     qint32 newEntry(const FileSystemItem& folder, qint32 parent);
     qint32 subfolder(const FileSystemItem& child, qint32 parent);
     void countInto(qint32 at, const FileSystemItem& folder);
+    // Of the record about to be made.
+    void boundSerial(quint64 serial)
+    {
+        if (records_.size() % recordsPerSpan != 0) {
+            widen(serialSpans_.back(), serial, serial);
+            return;
+        }
+        if (!serialSpans_.empty()) {
+            const SerialSpan& done = serialSpans_.back();
+            if ((serialSpans_.size() - 1) % spansPerRange == 0)
+                spanRanges_.push_back(done);
+            else
+                widen(spanRanges_.back(), done.low, done.low + done.width);
+        }
+        serialSpans_.push_back(SerialSpan{serial, 0});
+    }
     void linkRecords();
     void link(qint32 record);
     void chain(qint32 record, qint32 earlier);
@@ -147,9 +164,25 @@ private:
     // serials, so the wrapped difference of two low halves is that of the serials, and the link
     // reads 4 bytes a record.
     std::vector<quint32> recordSerialLows_;
-    // Of every record made since everything was last forgotten: a table's bounds without a pass.
-    quint64 lowestSerial_ = ~quint64(0);
-    quint64 highestSerial_ = 0;
+    // The serials of each run of records, in order, and of each run of spans but the last: a
+    // table's bounds without a pass, and the few runs where one sample's records can lie.
+    static constexpr size_t recordsPerSpan = 64;
+    static constexpr size_t spansPerRange = 64;
+    struct SerialSpan {
+        quint64 low;
+        quint64 width; // the highest less the lowest
+    };
+    static void widen(SerialSpan& span, quint64 low, quint64 high)
+    {
+        if (low < span.low) {
+            span.width += span.low - low;
+            span.low = low;
+        }
+        span.width = std::max(span.width, high - span.low);
+    }
+    static bool holds(const SerialSpan& span, quint64 serial) { return serial - span.low <= span.width; }
+    std::vector<SerialSpan> serialSpans_;
+    std::vector<SerialSpan> spanRanges_;
     // Each sample's latest record, which chains its earlier ones; made at the first change after
     // a count: most counts are read, never changed. A library's samples mostly hold serials
     // close together, so a flat table from the lowest takes them near the order they were
@@ -162,6 +195,7 @@ private:
     // have one record, and a count again in the same folder replaces it. Past its end: none.
     std::vector<qint32> earlierRecord_;
     bool recordsLinked_ = false;
+    bool scanned_ = false; // a change found its records without the link
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;
     quint32 lastStamp_ = 0;

@@ -65,16 +65,21 @@ quint64 Sample::nextIdBits()
         next = counter.fetch_add(block, std::memory_order_relaxed);
         end = next + block;
     }
-    quint64 tail = 0;
-    for (const uchar byte : idBase().data4)
-        tail = (tail << 8) | byte;
-    return tail ^ (next++ & 0x3fffffffffffffffULL);
+    // Folded into the id only when it is asked for: a library's serials then keep the order
+    // each thread made them in.
+    return next++ & 0x3fffffffffffffffULL;
 }
 
 QUuid Sample::id() const
 {
+    static const quint64 base = [] {
+        quint64 tail = 0;
+        for (const uchar byte : idBase().data4)
+            tail = (tail << 8) | byte;
+        return tail;
+    }();
     QUuid id = idBase();
-    quint64 tail = idBits_;
+    quint64 tail = base ^ idBits_;
     for (int i = 7; i >= 0; --i, tail >>= 8)
         id.data4[i] = uchar(tail & 0xff);
     return id;

@@ -55,7 +55,7 @@ public:
     QUuid id() const;
     // A number no other sample of the process has, taken from a counter (a thread takes a block
     // of its values at a time): a library's samples, made by one walk, hold numbers close
-    // together, though not in the order they were made.
+    // together, each thread's in the order it made them.
     quint64 serial() const { return idBits_; }
     void fetchSerialAhead() const { __builtin_prefetch(&idBits_); }
     const QString& name() const { return name_; }
@@ -126,7 +126,8 @@ private:
     static quint64 nextIdBits();
 
     // Ordered and packed to keep the record small: a library holds tens of thousands.
-    // The id's last 64 bits: the rest is the same for every sample of the process.
+    // The id's last 64 bits, before the process's own are folded in: the rest is the same for
+    // every sample of the process.
     const quint64 idBits_ = nextIdBits();
     QString url_;
     quint32 urlHash_;

@@ -325,3 +325,49 @@ TEST(SidebarFoldersTest, AFullBatchOfVerdictsAfterTheHandOverIsCountedAsAWalkCou
     samples[1500]->setValidation(SampleValidation({ValidationIssue::wrongChannelCount(2, 1)}));
     expectListedAsAWalk(*library, "a change after the batch");
 }
+
+// Thousands of samples, made in another order than the tree holds them and partly on other
+// threads, one shown in two folders far apart: the first change after each count, and the one
+// after it, leave a walk's counts, wherever the changed sample lies.
+TEST(SidebarFoldersTest, ChangesAfterACountOfThousandsOfSamplesAreCountedAsAWalkCountsThem)
+{
+    constexpr int folderCount = 90, perFolder = 100;
+    std::vector<QList<FileSystemItemPtr>> files(folderCount);
+    const auto make = [&](int f) {
+        for (int i = 0; i < perFolder; ++i)
+            files[size_t(f)].append(file(QStringLiteral("/T/f%1/%2.wav").arg(f, 2, 10, QChar('0')).arg(i),
+                                         i % 4 ? analysed({}) : analysed({ValidationIssue::unreadable("bad")})));
+    };
+    for (int k = 0; k < folderCount; ++k) {
+        const int f = k % 2 ? folderCount - 1 - k / 2 : k / 2;
+        if (k % 5 == 0)
+            std::thread(make, f).join();
+        else
+            make(f);
+    }
+    files.back().append(FileSystemItem::create(files.front().front()->sample()));
+    QList<FileSystemItemPtr> root;
+    QList<SamplePtr> samples;
+    for (int f = 0; f < folderCount; ++f) {
+        for (const FileSystemItemPtr& item : files[size_t(f)])
+            if (samples.isEmpty() || item->sample() != files.front().front()->sample())
+                samples.append(item->sample());
+        root.append(folder(QStringLiteral("/T/f%1").arg(f, 2, 10, QChar('0')), files[size_t(f)]));
+    }
+    const SampleLibraryPtr library = SampleLibrary::create("/T", std::nullopt, BuiltInModule::generic);
+    library->setSamples(samples);
+    library->setRootItems(root);
+    QList<qsizetype> firsts{1, samples.size() - 1};
+    for (qsizetype first = 0; first < samples.size(); first += 127)
+        firsts.append(first);
+    for (const qsizetype first : firsts) {
+        const std::string when = "sample " + std::to_string(first);
+        library->setRootItems({});
+        library->setRootItems(root);
+        expectListedAsAWalk(*library, when + ", counted");
+        samples[first]->setIsIgnored(!samples[first]->isIgnored());
+        expectListedAsAWalk(*library, when + ", its first change");
+        samples[0]->setIsIgnored(!samples[0]->isIgnored());
+        expectListedAsAWalk(*library, when + ", the change after it");
+    }
+}
