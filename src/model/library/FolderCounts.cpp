@@ -303,16 +303,17 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
         record.kind = now;
     };
     const quint64 serial = sample.serial();
-    if (!recordsLinked_ && !scanned_) {
-        // Often the only change a count sees (one sample judged or ignored): its records are
+    if (!recordsLinked_ && searched_ < records_.size() / 4) {
+        // Most counts see only a few changes (a sample judged or ignored): their records are
         // found through the spans, whose serials lie close together, instead of linking them
-        // all. A second change links them.
-        scanned_ = true;
+        // all. Once the searches have read a quarter as much as the link would, it is made.
         const auto low = quint32(serial);
+        searched_ += spanRanges_.size();
         const auto findIn = [&](size_t s) {
             if (!holds(serialSpans_[s], serial))
                 return;
             const size_t end = std::min(records_.size(), (s + 1) * recordsPerSpan);
+            searched_ += end - s * recordsPerSpan;
             for (size_t r = s * recordsPerSpan; r < end; ++r)
                 if (recordSerialLows_[r] == low && records_[r].serial == serial)
                     recount(records_[r]);
@@ -321,6 +322,7 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
             if (!holds(spanRanges_[g], serial))
                 continue;
             const size_t end = std::min(serialSpans_.size() - 1, (g + 1) * spansPerRange);
+            searched_ += end - g * spansPerRange;
             for (size_t s = g * spansPerRange; s < end; ++s)
                 findIn(s);
         }
@@ -437,7 +439,7 @@ void FolderCounts::forgetFolders()
     lastRecordOf_.clear();
     earlierRecord_.clear();
     recordsLinked_ = false;
-    scanned_ = false;
+    searched_ = 0;
     garbage_ = 0;
     restart_ = false;
     twice_ = false;

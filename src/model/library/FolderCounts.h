@@ -195,7 +195,8 @@ private:
     // have one record, and a count again in the same folder replaces it. Past its end: none.
     std::vector<qint32> earlierRecord_;
     bool recordsLinked_ = false;
-    bool scanned_ = false; // a change found its records without the link
+    // What the changes since the count read to find their records without the link.
+    size_t searched_ = 0;
     qsizetype expectedSamples_ = 0;
     quint32 lastGeneration_ = 0;
     quint32 lastStamp_ = 0;

@@ -327,8 +327,9 @@ TEST(SidebarFoldersTest, AFullBatchOfVerdictsAfterTheHandOverIsCountedAsAWalkCou
 }
 
 // Thousands of samples, made in another order than the tree holds them and partly on other
-// threads, one shown in two folders far apart: the first change after each count, and the one
-// after it, leave a walk's counts, wherever the changed sample lies.
+// threads, one shown in two folders far apart: the first change after each count, the one
+// after it, and enough more for the counts to stop searching and link, leave a walk's counts,
+// wherever the changed sample lies.
 TEST(SidebarFoldersTest, ChangesAfterACountOfThousandsOfSamplesAreCountedAsAWalkCountsThem)
 {
     constexpr int folderCount = 90, perFolder = 100;
@@ -369,5 +370,10 @@ TEST(SidebarFoldersTest, ChangesAfterACountOfThousandsOfSamplesAreCountedAsAWalk
         expectListedAsAWalk(*library, when + ", its first change");
         samples[0]->setIsIgnored(!samples[0]->isIgnored());
         expectListedAsAWalk(*library, when + ", the change after it");
+        for (qsizetype k = 1; k <= 60; ++k) {
+            const SamplePtr& sample = samples[(first + k * 211) % samples.size()];
+            sample->setIsIgnored(!sample->isIgnored());
+        }
+        expectListedAsAWalk(*library, when + ", many changes after it");
     }
 }
