@@ -20,6 +20,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench_sidebar {
@@ -129,7 +130,12 @@ double measure(int sampleCount, bench::AppWindow& app)
         },
         [&] { manager.setLibraries({library}); });
     // The first change after a count finds the changed sample's records: a cost of the main thread.
-    std::vector<double> firstChanges;
+    // So do the changes after it, to other samples spread over the library; the longest of them
+    // is the one that finds records the dearest way.
+    std::vector<double> firstChanges, laterLongest, laterAll;
+    constexpr int laterChanges = 99;
+    const QList<SamplePtr> all = library->samples();
+    const auto later = [&](int k) { return all[(qsizetype(k) * 7919) % all.size()]; };
     for (int i = 0; i < runs; ++i) {
         library->setRootItems({});
         library->setRootItems(roots);
@@ -139,9 +145,24 @@ double measure(int sampleCount, bench::AppWindow& app)
         clock.start();
         changing->setIsIgnored(!changing->isIgnored());
         firstChanges.push_back(bench::milliseconds(clock));
+        double longest = 0, sum = 0;
+        for (int k = 1; k <= laterChanges; ++k) {
+            clock.start();
+            later(k)->setIsIgnored(!later(k)->isIgnored());
+            const double ms = bench::milliseconds(clock);
+            longest = std::max(longest, ms);
+            sum += ms;
+        }
+        laterLongest.push_back(longest);
+        laterAll.push_back(sum);
     }
     changing->setIsIgnored(wasIgnored);
+    if (runs % 2)
+        for (int k = 1; k <= laterChanges; ++k)
+            later(k)->setIsIgnored(!later(k)->isIgnored());
     const bench::Spread firstChange = bench::spreadOf(firstChanges);
+    const bench::Spread laterChange = bench::spreadOf(laterLongest);
+    const bench::Spread laterTotal = bench::spreadOf(laterAll);
     auto* sidebar = qobject_cast<LibrarySidebar*>(app.content()->sidebar());
     const int rows = sidebar ? sidebar->collectionList()->model()->rowCount() : 0;
     int toggles = 0;
@@ -166,6 +187,10 @@ double measure(int sampleCount, bench::AppWindow& app)
     std::printf("  the same, after a sample's change:     %8.3f ms %8.3f ms\n", changed.median, changed.worst);
     std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms\n", recounted.median, recounted.worst);
     std::printf("  a sample's first change after a count: %8.4f ms %8.4f ms\n", firstChange.median, firstChange.worst);
+    std::printf("  the %d changes after it, the longest:  %8.4f ms %8.4f ms\n", laterChanges, laterChange.median,
+                laterChange.worst);
+    std::printf("  the %d changes after it, all together: %8.4f ms %8.4f ms\n", laterChanges, laterTotal.median,
+                laterTotal.worst);
     std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
     std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);
