@@ -183,8 +183,9 @@ private:
     static bool holds(const SerialSpan& span, quint64 serial) { return serial - span.low <= span.width; }
     std::vector<SerialSpan> serialSpans_;
     std::vector<SerialSpan> spanRanges_;
-    // Each sample's latest record, which chains its earlier ones; made at the first change after
-    // a count: most counts are read, never changed. A library's samples mostly hold serials
+    // Each sample's latest record, which chains its earlier ones; made once a count's changes
+    // have searched the spans a quarter as much as making it reads: most counts see no change,
+    // or a few. A library's samples mostly hold serials
     // close together, so a flat table from the lowest takes them near the order they were
     // counted in, where a hash by sample scattered them over more than a core's cache. Serials
     // too far apart for the table go to the hash.
