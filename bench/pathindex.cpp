@@ -3,7 +3,10 @@
 // makes the index again. Figures, each the median and the worst of 15 passes:
 //   - the jump's lookup of one path, and the tag filter's of 1,000 paths, with nothing changed;
 //   - the same right after one sample moved (its path changed, the list kept);
-//   - the same right after the library took a new sample list (a rescan or a rename);
+//   - the same right after the library took a new sample list (a rescan or a rename): the same
+//     samples, two of them swapped; the jump's lookup also timed together with the list's
+//     handing over (SampleLibrary::setSamples), which follows the rows that hold another sample,
+//     and after a list with one sample more at its start, where every row holds another;
 //   - what one path change costs the sample itself (Sample::setUrl), in nanoseconds;
 //   - the peer: the standard library's hash table (std::unordered_map, reserved) made from the
 //     same samples' path hashes and asked once, as the index is after a new list. Both tables
@@ -46,13 +49,18 @@ QList<SamplePtr> makeSamples(const QString& root, int count)
     return samples;
 }
 
-bench::Spread timed(const std::function<void(int)>& change, const std::function<void()>& lookup)
+// The lookup's time after each change; with `withChange`, the change's and the lookup's together.
+bench::Spread timed(const std::function<void(int)>& change, const std::function<void()>& lookup,
+                    bool withChange = false)
 {
     std::vector<double> ms;
     for (int pass = 0; pass < runs; ++pass) {
-        change(pass);
         QElapsedTimer clock;
-        clock.start();
+        if (withChange)
+            clock.start();
+        change(pass);
+        if (!withChange)
+            clock.start();
         lookup();
         ms.push_back(bench::milliseconds(clock));
     }
@@ -99,6 +107,16 @@ Figures measure(int sampleCount)
     const bench::Spread filterMoved = timed(move, filter);
     const bench::Spread jumpListed = timed(newList, jump);
     const bench::Spread filterListed = timed(newList, filter);
+    const bench::Spread handedJump = timed(newList, jump, true);
+    // A sample more at the start, then the list without it: every row holds another sample.
+    const SamplePtr added = Sample::create(root + QStringLiteral("/Added/first.wav"), root, 48000);
+    const auto shiftedList = [&](int pass) {
+        QList<SamplePtr> list = samples;
+        if (pass % 2 == 0)
+            list.prepend(added);
+        library->setSamples(list);
+    };
+    const bench::Spread shiftedJump = timed(shiftedList, jump, true);
     // One sample renamed back and forth, many times a pass: a move's own cost is well under a
     // microsecond, below the clock's grain for a single one.
     const SamplePtr renamed = samples[sampleCount / 3];
@@ -133,8 +151,8 @@ Figures measure(int sampleCount)
     }
     const bench::Spread peer = bench::spreadOf(peerMs);
 
-    if (found != 7 * runs + 1)
-        std::fprintf(stderr, "%d of %d lookups found nothing\n", 7 * runs + 1 - found, 7 * runs + 1);
+    if (found != 9 * runs + 1)
+        std::fprintf(stderr, "%d of %d lookups found nothing\n", 9 * runs + 1 - found, 9 * runs + 1);
 
     std::printf("%d samples (median, worst of %d):\n", sampleCount, runs);
     std::printf("  jump's lookup, nothing changed:               %8.3f ms %8.3f ms\n", jumpSteady.median, jumpSteady.worst);
@@ -145,6 +163,10 @@ Figures measure(int sampleCount)
     std::printf("  jump's lookup after a new sample list:        %8.3f ms %8.3f ms\n", jumpListed.median, jumpListed.worst);
     std::printf("  tag filter's lookups after a new sample list: %8.3f ms %8.3f ms\n", filterListed.median,
                 filterListed.worst);
+    std::printf("  new list handed over, then the jump's lookup: %8.3f ms %8.3f ms\n", handedJump.median,
+                handedJump.worst);
+    std::printf("  the same, one sample more at the list's start:%8.3f ms %8.3f ms\n", shiftedJump.median,
+                shiftedJump.worst);
     std::printf("  a sample's path change (Sample::setUrl):      %8.1f ns %8.1f ns\n", rename.median, rename.worst);
     std::printf("  peer: std::unordered_map made and asked once: %8.3f ms %8.3f ms\n", peer.median, peer.worst);
     std::fflush(stdout);

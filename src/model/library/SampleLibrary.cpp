@@ -95,9 +95,10 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     counts_.forgetSamples();
     if (sameSamples(samples_, samples))
         return;
-    samples_ = samples;
+    const QList<SamplePtr> previous = std::exchange(samples_, samples);
     counts_.expectSamples(samples_.size());
     ++samplesRevision_;
+    pathIndex_.listReplaced(previous, samplesRevision_ - 1);
     rowOfSample_.clear();
     rowsIndexed_ = false;
     nextRow_ = 0;

@@ -53,7 +53,7 @@ bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges
     // A change costs a few reads of the table and the list, each waited for in turn; a rebuild's
     // rows wait on memory together, some tens of them at once: past a small share of the rows,
     // making it again is cheaper.
-    if (pathChanges - pathChanges_ > quint64(samples.size()) / 32 + 64)
+    if (pathChanges - pathChanges_ > followLimit(samples.size()))
         return false;
     changes_.clear();
     if (!SamplePathLog::shared().read(pathChanges_, pathChanges, changes_))
@@ -79,6 +79,55 @@ bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges
         }
     }
     return true;
+}
+
+void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision)
+{
+    if (!built_ || samplesRevision_ != previousRevision)
+        return;
+    // Left as it is, it is made again at the next lookup.
+    built_ = false;
+    const QList<SamplePtr>& samples = library_.samples();
+    if (slots_.size() < size_t(samples.size()) * 2 + 2)
+        return;
+    // The log's changes are followed on the rows they were made for, so that each replaced row's
+    // slot is found at its sample's hash.
+    const quint64 pathChanges = SamplePathLog::shared().count();
+    if (pathChanges != pathChanges_ && !patch(previous, pathChanges))
+        return;
+    const size_t limit = followLimit(samples.size());
+    const qsizetype common = std::min(previous.size(), samples.size());
+    replacedRows_.clear();
+    for (qsizetype row = 0; row < common; ++row) {
+        if (previous.at(row).get() == samples.at(row).get())
+            continue;
+        if (replacedRows_.size() >= limit)
+            return;
+        replacedRows_.push_back(qint32(row));
+    }
+    if (replacedRows_.size() + size_t(std::max(previous.size(), samples.size()) - common) > limit)
+        return;
+    for (qsizetype row = common; row < std::max(previous.size(), samples.size()); ++row)
+        replacedRows_.push_back(qint32(row));
+    const size_t mask = slots_.size() - 1;
+    for (const qint32 row : replacedRows_) {
+        if (row >= previous.size() || !previous.at(row))
+            continue;
+        // With the log followed, its slot holds the hash it has now; should its path have
+        // changed since, the slot is not found here and the index is made again.
+        const quint32 hash = previous.at(row)->urlHash();
+        size_t slot = hash & mask;
+        while (slots_[slot].row >= 0 && slots_[slot].row != row)
+            slot = (slot + 1) & mask;
+        if (slots_[slot].row < 0)
+            return;
+        erase(slot);
+    }
+    for (const qint32 row : replacedRows_)
+        if (row < samples.size() && samples.at(row))
+            insert(samples.at(row)->urlHash(), row);
+    built_ = true;
+    samplesRevision_ = library_.samplesRevision();
 }
 
 void SamplePathIndex::insert(quint32 hash, qint32 row)

@@ -12,10 +12,10 @@
 class SampleLibrary;
 
 // A library's samples by path, so that the samples at given paths are found by looking up those
-// paths rather than comparing the path of every sample. Made again when the library's sample
-// list is another; after paths changed (a move or rename keeps the list) the moved samples' slots
-// are moved, as SamplePathLog tells of them, unless so many changed that making it again reads
-// less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
+// paths rather than comparing the path of every sample. After paths changed (a move or rename
+// keeps the list) the moved samples' slots are moved, as SamplePathLog tells of them; when the
+// library's list is another, the rows that hold another sample are followed; unless so many
+// changed that making it again reads less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
 // samples that takes a few milliseconds, where hashing and sorting the paths held the main
 // thread for tens; reading each sample's hash is most of it. Main thread only.
 class SamplePathIndex {
@@ -31,6 +31,11 @@ public:
     SamplePtr sampleAt(const QString& path);
     // Builds the index now if it is out of date, so that a later lookup finds it ready.
     void prepare() { current(); }
+    // Told by the library once its list replaced `previous`, the list of revision
+    // `previousRevision`, which it still keeps alive: while the index was current and few rows
+    // hold another sample, it follows them there and then, as a rescan's list of the same samples
+    // would otherwise have it made again at the next lookup.
+    void listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision);
 
 private:
     const QList<SamplePtr>& current();
@@ -38,6 +43,8 @@ private:
     // Follows the paths changed since it was made or last patched; false when the log no
     // longer holds them all or they are too many, and it must be made again.
     bool patch(const QList<SamplePtr>& samples, quint64 pathChanges);
+    // The most changes followed one by one in a list of `rows` rows before making it again.
+    static size_t followLimit(qsizetype rows) { return size_t(rows) / 32 + 64; }
     void insert(quint32 hash, qint32 row);
     void erase(size_t slot);
     // The first row whose sample is at the path, or -1.
@@ -58,4 +65,6 @@ private:
     std::vector<Slot> slots_;
     // The log's changes being followed, kept to reuse its storage.
     std::vector<SamplePathLog::Change> changes_;
+    // The rows a new list holds another sample in, kept to reuse its storage.
+    std::vector<qint32> replacedRows_;
 };

@@ -53,7 +53,8 @@ SamplePtr scannedAt(const QList<SamplePtr>& samples, const QString& path)
 
 } // namespace
 
-// Indexes that follow the path changes they missed must answer as a scan of the list does.
+// Indexes that follow the path changes they missed, and the rows of a new list that hold another
+// sample, must answer as a scan of the list does.
 // A few paths shared by many samples crowd a small table, so that moved slots close up runs
 // holding other rows; libraries are checked at random moments, each behind by a different number
 // of changes, some past what patching takes; samples of no list or of the other library move,
@@ -87,7 +88,7 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
 
     for (int step = 0; step < 1500; ++step) {
         std::string what;
-        switch (pick(7)) {
+        switch (pick(8)) {
         case 0:
         case 1:
             what = "one move";
@@ -145,6 +146,34 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
                 shared->setUrl(anyPath());
             }
             break;
+        case 7: {
+            // As a rescan hands over: mostly the same rows, a few replaced, swapped, added or cut.
+            what = "the list edited";
+            const SampleLibraryPtr& library = libraries[size_t(pick(2))];
+            QList<SamplePtr> list = library->samples();
+            for (int edits = 1 + pick(3); edits > 0; --edits) {
+                const int size = int(list.size());
+                switch (pick(4)) {
+                case 0:
+                    if (size > 0)
+                        list[pick(size)] = pool[pick(int(pool.size()))];
+                    break;
+                case 1:
+                    if (size > 1)
+                        std::swap(list[pick(size)], list[pick(size)]);
+                    break;
+                case 2:
+                    list.insert(pick(size + 1), pool[pick(int(pool.size()))]);
+                    break;
+                case 3:
+                    if (size > 0)
+                        list.removeAt(pick(size));
+                    break;
+                }
+            }
+            library->setSamples(list);
+            break;
+        }
         }
         for (const SampleLibraryPtr& library : libraries) {
             if (pick(3) == 0)
