@@ -49,18 +49,30 @@ QList<SamplePtr> makeSamples(const QString& root, int count)
     return samples;
 }
 
-// The lookup's time after each change; with `withChange`, the change's and the lookup's together.
-bench::Spread timed(const std::function<void(int)>& change, const std::function<void()>& lookup,
-                    bool withChange = false)
+bench::Spread timed(const std::function<void(int)>& change, const std::function<void()>& lookup)
 {
     std::vector<double> ms;
     for (int pass = 0; pass < runs; ++pass) {
-        QElapsedTimer clock;
-        if (withChange)
-            clock.start();
         change(pass);
-        if (!withChange)
-            clock.start();
+        QElapsedTimer clock;
+        clock.start();
+        lookup();
+        ms.push_back(bench::milliseconds(clock));
+    }
+    return bench::spreadOf(ms);
+}
+
+// The library taking each list and the lookup after it, together; the lists are made untimed, as
+// a scan makes them on its worker.
+bench::Spread timedHandover(SampleLibrary& library, const std::function<QList<SamplePtr>(int)>& listFor,
+                            const std::function<void()>& lookup)
+{
+    std::vector<double> ms;
+    for (int pass = 0; pass < runs; ++pass) {
+        const QList<SamplePtr> list = listFor(pass);
+        QElapsedTimer clock;
+        clock.start();
+        library.setSamples(list);
         lookup();
         ms.push_back(bench::milliseconds(clock));
     }
@@ -93,12 +105,13 @@ Figures measure(int sampleCount)
     const QString home = moving->url();
     const auto move = [&](int pass) { moving->setUrl(pass % 2 ? home : root + QStringLiteral("/Moved/x.wav")); };
     // The same samples in a new list, two of them swapped: as a rescan or a rename hands over.
-    const auto newList = [&](int pass) {
+    const auto swappedList = [&](int pass) {
         QList<SamplePtr> list = samples;
         if (pass % 2)
             std::swap(list[0], list[1]);
-        library->setSamples(list);
+        return list;
     };
+    const auto newList = [&](int pass) { library->setSamples(swappedList(pass)); };
 
     jump();
     const bench::Spread jumpSteady = timed(nothing, jump);
@@ -107,16 +120,16 @@ Figures measure(int sampleCount)
     const bench::Spread filterMoved = timed(move, filter);
     const bench::Spread jumpListed = timed(newList, jump);
     const bench::Spread filterListed = timed(newList, filter);
-    const bench::Spread handedJump = timed(newList, jump, true);
+    const bench::Spread handedJump = timedHandover(*library, swappedList, jump);
     // A sample more at the start, then the list without it: every row holds another sample.
     const SamplePtr added = Sample::create(root + QStringLiteral("/Added/first.wav"), root, 48000);
     const auto shiftedList = [&](int pass) {
         QList<SamplePtr> list = samples;
         if (pass % 2 == 0)
             list.prepend(added);
-        library->setSamples(list);
+        return list;
     };
-    const bench::Spread shiftedJump = timed(shiftedList, jump, true);
+    const bench::Spread shiftedJump = timedHandover(*library, shiftedList, jump);
     // One sample renamed back and forth, many times a pass: a move's own cost is well under a
     // microsecond, below the clock's grain for a single one.
     const SamplePtr renamed = samples[sampleCount / 3];

@@ -95,39 +95,119 @@ void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 pre
     const quint64 pathChanges = SamplePathLog::shared().count();
     if (pathChanges != pathChanges_ && !patch(previous, pathChanges))
         return;
-    const size_t limit = followLimit(samples.size());
-    const qsizetype common = std::min(previous.size(), samples.size());
-    replacedRows_.clear();
-    for (qsizetype row = 0; row < common; ++row) {
-        if (previous.at(row).get() == samples.at(row).get())
-            continue;
-        if (replacedRows_.size() >= limit)
-            return;
-        replacedRows_.push_back(qint32(row));
-    }
-    if (replacedRows_.size() + size_t(std::max(previous.size(), samples.size()) - common) > limit)
+    if (!compare(previous, samples))
         return;
-    for (qsizetype row = common; row < std::max(previous.size(), samples.size()); ++row)
-        replacedRows_.push_back(qint32(row));
     const size_t mask = slots_.size() - 1;
-    for (const qint32 row : replacedRows_) {
-        if (row >= previous.size() || !previous.at(row))
-            continue;
+    // Every row of the old list is taken out before any of the new one is put in: their numbers
+    // are alike.
+    const auto takeOut = [&](qint32 row) {
+        if (!previous.at(row))
+            return true;
         // With the log followed, its slot holds the hash it has now; should its path have
         // changed since, the slot is not found here and the index is made again.
-        const quint32 hash = previous.at(row)->urlHash();
-        size_t slot = hash & mask;
+        size_t slot = previous.at(row)->urlHash() & mask;
         while (slots_[slot].row >= 0 && slots_[slot].row != row)
             slot = (slot + 1) & mask;
         if (slots_[slot].row < 0)
-            return;
+            return false;
         erase(slot);
+        return true;
+    };
+    for (const qint32 row : removedRows_)
+        if (!takeOut(row))
+            return;
+    for (const Move& move : movedRows_)
+        if (!takeOut(move.from))
+            return;
+    // Too many kept rows moved to take each out and put it back: they move by what was added and
+    // removed before them, in one read of the table in order.
+    if (movedRows_.empty() && shifts_.size() == 1) {
+        // Rows added or removed at one place: no search, and free slots (-1) stay free.
+        const Shift only = shifts_.front();
+        for (Slot& slot : slots_)
+            slot.row += slot.row >= only.from ? only.by : 0;
+    } else if (movedRows_.empty() && !shifts_.empty()) {
+        for (Slot& slot : slots_) {
+            if (slot.row < 0 || slot.row < shifts_.front().from)
+                continue;
+            const auto shift = std::upper_bound(shifts_.begin(), shifts_.end(), slot.row,
+                                                [](qint32 row, const Shift& each) { return row < each.from; });
+            slot.row += std::prev(shift)->by;
+        }
     }
-    for (const qint32 row : replacedRows_)
-        if (row < samples.size() && samples.at(row))
+    for (const Move& move : movedRows_)
+        if (samples.at(move.to))
+            insert(samples.at(move.to)->urlHash(), move.to);
+    for (const qint32 row : addedRows_)
+        if (samples.at(row))
             insert(samples.at(row)->urlHash(), row);
     built_ = true;
     samplesRevision_ = library_.samplesRevision();
+}
+
+bool SamplePathIndex::compare(const QList<SamplePtr>& previous, const QList<SamplePtr>& samples)
+{
+    // Rows that differ are told apart from rows added or removed by finding the other list's
+    // sample a few rows ahead; past that they count as one removed and one added.
+    constexpr qsizetype lookAhead = 16;
+    const size_t limit = followLimit(samples.size());
+    const qsizetype previousCount = previous.size();
+    const qsizetype count = samples.size();
+    removedRows_.clear();
+    addedRows_.clear();
+    shifts_.clear();
+    movedRows_.clear();
+    bool fewMoved = true;
+    qint32 by = 0;
+    qsizetype was = 0;
+    qsizetype row = 0;
+    while (was < previousCount && row < count) {
+        if (previous.at(was).get() == samples.at(row).get()) {
+            if (qint32(row - was) != by) {
+                by = qint32(row - was);
+                shifts_.push_back({qint32(was), by});
+            }
+            if (by != 0 && fewMoved) {
+                fewMoved = movedRows_.size() < limit;
+                if (fewMoved)
+                    movedRows_.push_back({qint32(was), qint32(row)});
+                else
+                    movedRows_.clear();
+            }
+            ++was;
+            ++row;
+            continue;
+        }
+        qsizetype removed = 1;
+        qsizetype added = 1;
+        for (qsizetype ahead = 1; ahead <= lookAhead; ++ahead) {
+            if (row + ahead < count && samples.at(row + ahead).get() == previous.at(was).get()) {
+                removed = 0;
+                added = ahead;
+                break;
+            }
+            if (was + ahead < previousCount && previous.at(was + ahead).get() == samples.at(row).get()) {
+                removed = ahead;
+                added = 0;
+                break;
+            }
+        }
+        if (removedRows_.size() + addedRows_.size() + size_t(removed + added) > limit)
+            return false;
+        for (; removed > 0; --removed)
+            removedRows_.push_back(qint32(was++));
+        for (; added > 0; --added)
+            addedRows_.push_back(qint32(row++));
+    }
+    if (removedRows_.size() + addedRows_.size() + size_t(previousCount - was) + size_t(count - row) > limit)
+        return false;
+    for (; was < previousCount; ++was)
+        removedRows_.push_back(qint32(was));
+    for (; row < count; ++row)
+        addedRows_.push_back(qint32(row));
+    if (removedRows_.size() + addedRows_.size() + movedRows_.size() > limit)
+        movedRows_.clear();
+    return true;
 }
 
 void SamplePathIndex::insert(quint32 hash, qint32 row)

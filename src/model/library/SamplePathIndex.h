@@ -14,8 +14,8 @@ class SampleLibrary;
 // A library's samples by path, so that the samples at given paths are found by looking up those
 // paths rather than comparing the path of every sample. After paths changed (a move or rename
 // keeps the list) the moved samples' slots are moved, as SamplePathLog tells of them; when the
-// library's list is another, the rows that hold another sample are followed; unless so many
-// changed that making it again reads less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
+// library's list is another, the samples added and removed are, and the rows of those it kept
+// are moved; unless so many changed that making it again reads less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
 // samples that takes a few milliseconds, where hashing and sorting the paths held the main
 // thread for tens; reading each sample's hash is most of it. Main thread only.
 class SamplePathIndex {
@@ -32,9 +32,9 @@ public:
     // Builds the index now if it is out of date, so that a later lookup finds it ready.
     void prepare() { current(); }
     // Told by the library once its list replaced `previous`, the list of revision
-    // `previousRevision`, which it still keeps alive: while the index was current and few rows
-    // hold another sample, it follows them there and then, as a rescan's list of the same samples
-    // would otherwise have it made again at the next lookup.
+    // `previousRevision`, which it still keeps alive: while the index was current and few samples
+    // were added or removed, it follows them there and then, as a rescan's list of much the same
+    // samples would otherwise have it made again at the next lookup.
     void listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision);
 
 private:
@@ -43,6 +43,9 @@ private:
     // Follows the paths changed since it was made or last patched; false when the log no
     // longer holds them all or they are too many, and it must be made again.
     bool patch(const QList<SamplePtr>& samples, quint64 pathChanges);
+    // Fills the rows removed, added and shifted from `previous` to `samples`; false when they
+    // are more than following them is worth.
+    bool compare(const QList<SamplePtr>& previous, const QList<SamplePtr>& samples);
     // The most changes followed one by one in a list of `rows` rows before making it again.
     static size_t followLimit(qsizetype rows) { return size_t(rows) / 32 + 64; }
     void insert(quint32 hash, qint32 row);
@@ -65,6 +68,22 @@ private:
     std::vector<Slot> slots_;
     // The log's changes being followed, kept to reuse its storage.
     std::vector<SamplePathLog::Change> changes_;
-    // The rows a new list holds another sample in, kept to reuse its storage.
-    std::vector<qint32> replacedRows_;
+    // From row `from` of the list it was made for on, each kept row is `by` rows further on in
+    // the new one, until the next shift.
+    struct Shift {
+        qint32 from;
+        qint32 by;
+    };
+    // A kept sample's row in the list the index was made for, and in the new one.
+    struct Move {
+        qint32 from;
+        qint32 to;
+    };
+    // How a new list differs from the one it was made for: the rows removed from that one, the
+    // rows added in the new one, and how the rows kept moved: each one, while they are few, and
+    // always as shifts. Kept to reuse their storage.
+    std::vector<qint32> removedRows_;
+    std::vector<qint32> addedRows_;
+    std::vector<Move> movedRows_;
+    std::vector<Shift> shifts_;
 };
