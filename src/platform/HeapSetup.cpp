@@ -11,6 +11,7 @@
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define CW_HEAP_SETUP 1
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #endif
 
@@ -18,16 +19,19 @@ namespace {
 
 int arenaCount()
 {
-    // One per core: no more threads allocate at once. glibc's own limit is eight per core, but
-    // each arena made here costs the start a thread, up to 0.7 ms on a virtual machine (eight
-    // were faster to start with than four or sixteen).
-    return int(std::clamp(std::thread::hardware_concurrency(), 4u, 16u));
+    // Three per core: the pools start up to one thread per core each, and three or four of them
+    // are busy at a start. Threads beyond the limit share arenas, the main thread's among them,
+    // which is not advised. glibc's own limit is eight per core, but each arena made here costs
+    // the start a thread (some 0.3 ms on a virtual machine).
+    return int(std::clamp(3 * std::thread::hardware_concurrency(), 8u, 32u));
 }
 
 #ifdef CW_HEAP_SETUP
 
 // A thread arena's heap on 64-bit glibc: a region of this size at an address aligned to it.
 constexpr std::uintptr_t kThreadHeapSize = std::uintptr_t(64) << 20;
+constexpr std::uintptr_t kHugePage = std::uintptr_t(2) << 20;
+constexpr std::uintptr_t kPage = 4096;
 // glibc's default pad of a heap's growth.
 constexpr int kDefaultTopPad = 128 << 10;
 // Setting the pad stops glibc from raising its mmap threshold as large blocks are freed, which it
@@ -61,6 +65,28 @@ std::vector<Mapping> readMappings()
     return mappings;
 }
 
+struct MadeArena {
+    std::latch* allocated = nullptr;
+    void* block = nullptr; // freed; its address tells the heap
+    void* spacer = nullptr; // held for the life of the process
+};
+
+void* makeArena(void* argument)
+{
+    auto& arena = *static_cast<MadeArena*>(argument);
+    arena.block = std::malloc(64);
+    // The heap's first 2 MB hold the arena's own records, written as it was made, so they cannot
+    // become a huge page: the rest of them is taken, never to be touched, and the arena's blocks
+    // start on the next 2 MB.
+    const auto at = reinterpret_cast<std::uintptr_t>(arena.block);
+    const std::uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    if (arena.block && boundary - at > 2 * kPage)
+        arena.spacer = std::malloc(boundary - at - 2 * kPage);
+    arena.allocated->arrive_and_wait();
+    std::free(arena.block);
+    return nullptr;
+}
+
 #endif
 
 } // namespace
@@ -68,6 +94,10 @@ std::vector<Mapping> readMappings()
 void HeapSetup::prepareWorkerArenas()
 {
 #ifdef CW_HEAP_SETUP
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     const int arenas = arenaCount();
     // The main thread's arena counts too.
     if (!mallopt(M_ARENA_MAX, arenas + 1) || !mallopt(M_TOP_PAD, int(kThreadHeapSize)))
@@ -76,28 +106,31 @@ void HeapSetup::prepareWorkerArenas()
     mallopt(M_TRIM_THRESHOLD, 2 * kMmapThreshold);
     // Each thread takes an arena of its own while the others still hold theirs; once they have
     // ended, glibc hands their arenas to the next threads, and makes no more.
-    std::vector<void*> blocks(arenas, nullptr);
-    {
-        std::latch allocated(arenas);
-        std::vector<std::thread> threads;
-        threads.reserve(arenas);
-        for (int i = 0; i < arenas; ++i) {
-            threads.emplace_back([&, i] {
-                void* block = std::malloc(64);
-                blocks[i] = block;
-                allocated.arrive_and_wait();
-                std::free(block);
-            });
-        }
-        for (std::thread& thread : threads)
-            thread.join();
+    static std::vector<MadeArena> made(arenas);
+    std::latch allocated(arenas);
+    // Small stacks: a thread with glibc's default one took three times as long to start.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 64 << 10);
+    std::vector<pthread_t> threads;
+    for (MadeArena& arena : made) {
+        arena.allocated = &allocated;
+        pthread_t thread;
+        if (pthread_create(&thread, &attributes, &makeArena, &arena) == 0)
+            threads.push_back(thread);
+        else
+            allocated.count_down();
     }
+    pthread_attr_destroy(&attributes);
+    for (pthread_t thread : threads)
+        pthread_join(thread, nullptr);
     mallopt(M_TOP_PAD, kDefaultTopPad);
 
     // Only a heap found as expected is advised: a whole region, writable, of no file.
     const std::vector<Mapping> mappings = readMappings();
     std::vector<std::uintptr_t> advised;
-    for (void* block : blocks) {
+    for (const MadeArena& arena : made) {
+        const void* block = arena.block;
         const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block) & ~(kThreadHeapSize - 1);
         const std::uintptr_t end = start + kThreadHeapSize;
         if (!block || std::find(advised.begin(), advised.end(), start) != advised.end())

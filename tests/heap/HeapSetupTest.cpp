@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <latch>
 #include <sstream>
@@ -42,71 +41,72 @@ bool inHugePageMapping(const void* address)
     return false;
 }
 
-struct Blocks {
-    void* small = nullptr;
-    void* large = nullptr; // below the mmap threshold: from the thread's arena
+struct Placed {
+    bool smallAdvised = false;
+    bool largeAdvised = false;
+    std::uintptr_t largeOffset = 0; // in its thread heap
 };
 
 // Threads that allocate at the same time, as the pools' threads do at a start.
-std::vector<Blocks> allocateOnThreads(int count)
+std::vector<Placed> allocateOnThreads(int count)
 {
-    std::vector<Blocks> blocks(count);
+    std::vector<void*> small(count), large(count);
     std::latch allocated(count);
     std::latch checked(1);
     std::vector<std::thread> threads;
     for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
-            blocks[i] = {std::malloc(100), std::malloc(8 << 20)};
-            std::memset(blocks[i].large, 1, 8 << 20);
+            small[i] = std::malloc(100);
+            large[i] = std::malloc(8 << 20); // below the mmap threshold: from the thread's arena
             allocated.count_down();
             checked.wait();
-            std::free(blocks[i].small);
-            std::free(blocks[i].large);
+            std::free(small[i]);
+            std::free(large[i]);
         });
     }
     allocated.wait();
-    std::vector<Blocks> held = blocks;
-    // Checked while held: a freed block's memory may go back to the system.
-    std::vector<Blocks> result;
-    for (const Blocks& block : held) {
-        Blocks placed;
-        placed.small = inHugePageMapping(block.small) ? block.small : nullptr;
-        placed.large = inHugePageMapping(block.large) ? block.large : nullptr;
-        result.push_back(placed);
+    // Looked at while held: a freed block's memory may go back to the system.
+    std::vector<Placed> placed;
+    for (int i = 0; i < count; ++i) {
+        placed.push_back({inHugePageMapping(small[i]), inHugePageMapping(large[i]),
+                          reinterpret_cast<std::uintptr_t>(large[i]) & ((std::uintptr_t(64) << 20) - 1)});
     }
     checked.count_down();
     for (std::thread& thread : threads)
         thread.join();
-    return result;
+    return placed;
 }
 
-void expectAllAdvised(const std::vector<Blocks>& placed)
+void expectOnHugePages(const std::vector<Placed>& placed)
 {
     for (size_t i = 0; i < placed.size(); ++i) {
-        EXPECT_NE(placed[i].small, nullptr) << "thread " << i << ": small block";
-        EXPECT_NE(placed[i].large, nullptr) << "thread " << i << ": 8-MB block";
+        EXPECT_TRUE(placed[i].smallAdvised) << "thread " << i << ": small block";
+        EXPECT_TRUE(placed[i].largeAdvised) << "thread " << i << ": 8-MB block";
+        // The heap's first 2 MB, written as the arena was made, are left to its own records.
+        EXPECT_GE(placed[i].largeOffset, (std::uintptr_t(2) << 20) - 8192) << "thread " << i;
     }
 }
 
 bool applies()
 {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || !defined(__GLIBC__)
-    return false;
+    constexpr bool glibcHeap = false; // the set-up leaves other allocators alone
 #else
-    return hugePagesOnAdvice();
+    constexpr bool glibcHeap = true;
 #endif
+    return glibcHeap && hugePagesOnAdvice();
 }
 
 } // namespace
 
-TEST(HeapSetup, WorkerThreadsAllocateFromHugePageHeapsAndTheirArenasAreReused)
+TEST(HeapSetup, WorkerThreadsAllocateFromHugePagesAndTheirArenasAreReused)
 {
     if (!applies())
         GTEST_SKIP() << "glibc's allocator with transparent huge pages on advice is not in use";
     const int arenas = HeapSetup::workerArenaCount();
     // As many threads at once as arenas were made, then as many again once those have ended.
-    expectAllAdvised(allocateOnThreads(arenas));
-    expectAllAdvised(allocateOnThreads(arenas));
+    expectOnHugePages(allocateOnThreads(arenas));
+    expectOnHugePages(allocateOnThreads(arenas));
 }
 
 int main(int argc, char** argv)
