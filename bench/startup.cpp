@@ -27,6 +27,7 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
 #include "platform/AppPaths.h"
+#include "platform/HeapSetup.h"
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserItemModel.h"
@@ -208,6 +209,7 @@ int startChild(const QString& home, int expected, int argc, char** argv)
 {
     Start start;
     start.main = monotonicSeconds();
+    HeapSetup::prepareWorkerArenas();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));

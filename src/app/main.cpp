@@ -2,6 +2,7 @@
 #include "app/DisplayCheck.h"
 #include "app/InstanceCheck.h"
 #include "app/MainWindow.h"
+#include "platform/HeapSetup.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    HeapSetup::prepareWorkerArenas();
     if (const QString problem = displayProblem(); !problem.isEmpty()) {
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         return 1;
