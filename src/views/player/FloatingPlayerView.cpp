@@ -1,5 +1,6 @@
 #include "views/player/FloatingPlayerView.h"
 
+#include "views/common/style/PaintBands.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/ResizeHandle.h"
 #include "views/player/TransportBar.h"
@@ -190,12 +191,12 @@ void FloatingPlayerView::initPainter(QPainter*) const
     // the palette and the font's resolution at every frame.
 }
 
-void FloatingPlayerView::paintEvent(QPaintEvent*)
+void FloatingPlayerView::paintEvent(QPaintEvent* event)
 {
     if (background_.isNull() || background_.size() != size() * devicePixelRatioF())
         renderBackground();
-    // The paint system already clips to the event's region: while playing that is a few small
-    // strips (a time readout, a playhead) at every frame.
+    // While playing the region is a few small strips (a time readout, a playhead, the slider's
+    // thumb) at every frame.
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    drawPixmapInBands(painter, event->region(), background_);
 }

@@ -33,10 +33,14 @@
 #include <QSlider>
 #include <QStyle>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace player_views_test {
 namespace {
@@ -401,6 +405,43 @@ TEST_P(ThemedFloatingPlayerTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWo
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ThemedFloatingPlayerTest, ::testing::Values(Theme::light, Theme::dark), themeName);
+
+// While playing, the panel beneath the editor repaints at every frame where a playhead's strip, a
+// canvas tall, and the time readout are. Qt hands a blend that tall to its thread pool and waits
+// for it, which costs more than the blend: such a repaint must not need the pool, whose threads
+// are held here (and let go after a while, should it wait after all).
+TEST_F(FloatingPlayerViewTest, StripRepaintsBeneathTheEditorDoNotWaitForQtsThreadPool)
+{
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->resize(760, panel->sizeHint().height());
+    auto* editor = dynamic_cast<WaveformEditorView*>(panel->editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const WaveformCanvas* canvas = editor->canvas();
+    ASSERT_GE(canvas->height(), 100);
+    const TimeReadout* readout = editor->controlRow()->timeLabel();
+    QRegion strips(QRect(canvas->mapTo(panel.get(), QPoint(canvas->width() / 2, 0)), QSize(8, canvas->height())));
+    strips += QRect(readout->mapTo(panel.get(), QPoint(0, 0)), readout->size());
+    QCoreApplication::processEvents();
+    std::atomic<bool> done{false};
+    std::atomic<bool> letGo{false};
+    {
+        PoolGate gate(*QThreadPool::globalInstance());
+        std::thread watchdog([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!done) {
+                letGo = true;
+                gate.open();
+            }
+        });
+        panel->repaint(strips);
+        done = true;
+        watchdog.join();
+    }
+    EXPECT_FALSE(letGo);
+}
 
 class SamplePlayerViewTest : public PlayerViewTest {
 protected:

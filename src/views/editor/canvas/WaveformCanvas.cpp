@@ -4,6 +4,7 @@
 #include "views/common/icons/ActivitySpinner.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
+#include "views/common/style/PaintBands.h"
 #include "views/common/style/TextStyles.h"
 #include "views/editor/WaveformEditorState.h"
 #include "views/editor/canvas/CueMarkerWithLabel.h"
@@ -53,16 +54,6 @@ QFont timeLabelFont(const QFont& base)
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(TextStyles::caption2Font(base).pointSizeF());
     return font;
-}
-
-// Qt's raster engine hands a see-through fill of more than about a hundred lines to its thread
-// pool in slices and waits for them; a playhead's strip is a few pixels wide, and bands of at
-// most 64 device lines are filled on the painting thread alone, to the same pixels.
-void fillInBands(QPainter& painter, const QRect& area, const QColor& color, double pixelRatio)
-{
-    const int band = std::max(1, int(64 / pixelRatio));
-    for (int top = area.top(); top <= area.bottom(); top += band)
-        painter.fillRect(QRect(area.left(), top, area.width(), std::min(band, area.bottom() + 1 - top)), color);
 }
 
 QColor materialColor(const QPalette& palette)
