@@ -302,8 +302,6 @@ bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsiz
     constexpr size_t kChunk = size_t(1) << 20;
     std::string text;
     text.reserve(kChunk + 4096);
-    nlohmann::detail::serializer<json> serializer(nlohmann::detail::output_adapter<char>(text), ' ',
-                                                  json::error_handler_t::replace);
     text.push_back('{');
     bool first = true;
     for (size_t k = 0; k < order.size(); ++k) {
@@ -313,9 +311,9 @@ bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsiz
         if (!first)
             text.push_back(',');
         first = false;
-        serializer.dump(json(std::move(keys[size_t(i)])), false, false, 0);
+        text += json(std::move(keys[size_t(i)])).dump(-1, ' ', false, json::error_handler_t::replace);
         text.push_back(':');
-        serializer.dump(entryAt(i).toJson(), false, false, 0);
+        text += entryAt(i).toJson().dump(-1, ' ', false, json::error_handler_t::replace);
         if (text.size() >= kChunk) {
             if (!write(text.data(), qsizetype(text.size())))
                 return false;
