@@ -154,24 +154,32 @@ void UserDefaults::flushLoop()
         // not at once after the last write: each would make a large value again.
         const auto latest = (dueSince == kNone ? Clock::now() : dueSince) + kLongestDelay;
         dueSince = kNone;
-        while (dirty_ && !stopping_) {
-            dirty_ = false;
-            const auto until = std::min(Clock::now() + kFlushDelay, latest);
-            if (wake_.wait_until(lock, until, [this] { return dirty_ || stopping_; }) && Clock::now() < latest)
-                continue;
-            lock.unlock();
-            materialize(nullptr);
-            lock.lock();
-            // Plain changes made meanwhile are in memory and go out with this write; a producer
-            // registered meanwhile has not run yet and keeps the file due.
-            dirty_ = !deferred_.empty();
-            for (const auto& [key, deferred] : deferred_)
-                dueSince = std::min(dueSince, deferred.pendingSince);
-            lock.unlock();
-            writeFile();
-            lock.lock();
-            break;
+        // Changes made while the write waits are not told to this thread (a stream of them, one
+        // for each file an analysis measures, would wake it for each): at the end of its wait it
+        // looks at when the last one was made, and waits on while that is too recent.
+        settling_ = true;
+        for (auto quietFrom = Clock::now(); !stopping_;) {
+            quietFrom = std::max(quietFrom, lastChange_);
+            const auto until = std::min(quietFrom + kFlushDelay, latest);
+            if (Clock::now() >= until)
+                break;
+            wake_.wait_until(lock, until, [this] { return stopping_; });
         }
+        settling_ = false;
+        if (stopping_)
+            break;
+        dirty_ = false;
+        lock.unlock();
+        materialize(nullptr);
+        lock.lock();
+        // Plain changes made meanwhile are in memory and go out with this write; a producer
+        // registered meanwhile has not run yet and keeps the file due.
+        dirty_ = !deferred_.empty();
+        for (const auto& [key, deferred] : deferred_)
+            dueSince = std::min(dueSince, deferred.pendingSince);
+        lock.unlock();
+        writeFile();
+        lock.lock();
     }
 }
 
@@ -269,7 +277,8 @@ void UserDefaults::writeStandardDeferred()
 void UserDefaults::changed()
 {
     dirty_ = true;
-    if (!closed_)
+    lastChange_ = std::chrono::steady_clock::now();
+    if (!closed_ && !settling_)
         wake_.notify_all();
 }
 

@@ -152,6 +152,10 @@ private:
     quint64 deferredGeneration_ = 0;
     std::condition_variable wake_;
     bool dirty_ = false;
+    // mutex_: when the latest change was made, and whether the flush thread is waiting for the
+    // changes to pause (it then reads lastChange_ when its wait ends, and is not woken).
+    std::chrono::steady_clock::time_point lastChange_;
+    bool settling_ = false;
     bool stopping_ = false;
     bool closed_ = false;
     std::thread flusher_;

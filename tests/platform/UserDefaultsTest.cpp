@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -242,38 +243,82 @@ TEST(UserDefaults, AProducerOnTheFlushThreadHoldsUpItsOwnerGoingAwayButNotReader
     EXPECT_EQ(runs, 1);
 }
 
+namespace {
+
+// Changes of "index" every 10 ms on defaults of a sandbox, each counted in `current`; each
+// producer run is counted in `runs`.
+struct ChangeStream {
+    TestSandbox sandbox;
+    UserDefaults defaults{sandbox.settingsFile()};
+    std::atomic<int> runs = 0;
+    std::atomic<int> current = 0;
+
+    // For `length`, each value taking `making` to make. Returns when the stream began.
+    std::chrono::steady_clock::time_point stream(std::chrono::milliseconds length,
+                                                 std::chrono::milliseconds making = {},
+                                                 const std::function<void()>& afterEach = {})
+    {
+        const auto producer = [this, making] {
+            ++runs;
+            const QByteArray value = QByteArray::number(current.load());
+            std::this_thread::sleep_for(making);
+            return std::optional<QByteArray>(value);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < length) {
+            ++current;
+            defaults.setDataDeferred("index", producer);
+            if (afterEach)
+                afterEach();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return start;
+    }
+    // As another reader of the file sees it.
+    std::optional<QByteArray> written() const { return UserDefaults(sandbox.settingsFile()).data("index"); }
+};
+
+} // namespace
+
 // While changes stream, a value is made again once per longest delay, not as soon as its last
 // write is done (each making of a large value is the text of all of it), and what a producer
 // made reaches the file though a newer change came in while it ran.
 TEST(UserDefaults, StreamingChangesAreWrittenOncePerLongestDelayAndNoneWaitsLonger)
 {
     using namespace std::chrono_literals;
-    TestSandbox sandbox;
-    UserDefaults d(sandbox.settingsFile());
-    std::atomic<int> runs = 0;
-    std::atomic<int> current = 0;
-    const auto producer = [&] {
-        ++runs;
-        const QByteArray value = QByteArray::number(current.load());
-        std::this_thread::sleep_for(30ms); // a large value takes a while to make
-        return std::optional<QByteArray>(value);
-    };
-    // A change every 10 ms for 3.5 s: written about 2 s after the first, next due at ~4 s.
+    ChangeStream changes;
+    // For 3.5 s, each value taking a while to make (a large one): written about 2 s after the
+    // first change, next due at ~4 s.
     int madeByOneSecond = 0;
     const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < 3500ms) {
-        ++current;
-        d.setDataDeferred("index", producer);
+    changes.stream(3500ms, 30ms, [&] {
         if (std::chrono::steady_clock::now() - start < 1s)
-            madeByOneSecond = current;
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_LE(runs, 2);
-    const std::optional<QByteArray> written = UserDefaults(sandbox.settingsFile()).data("index");
+            madeByOneSecond = changes.current;
+    });
+    EXPECT_LE(changes.runs, 2);
+    const std::optional<QByteArray> written = changes.written();
     ASSERT_TRUE(written) << "changes held back beyond the longest delay";
     EXPECT_GT(written->toInt(), madeByOneSecond);
-    d.close();
-    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray::number(current));
+    changes.defaults.close();
+    EXPECT_EQ(changes.written(), QByteArray::number(changes.current));
+}
+
+// The flush thread is not woken for each change while it waits for them to pause: it must
+// still wait for the last one, and then write without being told again.
+TEST(UserDefaults, ChangesBelowTheLongestDelayAreWrittenOnceTheyPause)
+{
+    using namespace std::chrono_literals;
+    ChangeStream changes;
+    const auto start = changes.stream(800ms);
+    EXPECT_EQ(changes.runs, 0) << "written before the changes paused";
+    std::optional<QByteArray> written;
+    while (!written && std::chrono::steady_clock::now() - start < 5s) {
+        std::this_thread::sleep_for(20ms);
+        written = changes.written();
+    }
+    EXPECT_EQ(written, QByteArray::number(changes.current));
+    EXPECT_EQ(changes.runs, 1);
+    changes.defaults.close();
 }
 
 TEST(UserDefaults, CloseProducesWhatIsPendingAndWritesTheFile)

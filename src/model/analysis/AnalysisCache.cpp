@@ -487,18 +487,21 @@ void AnalysisCache::saveIndex()
         cancelSavesLocked();
         snapshot = memoryCache_;
     }
-    const QByteArray bytes = encodeAnalysisIndex([&](const AnalysisEntryVisitor& add) {
-        for (quint32 place = 0; place < snapshot.places.placeCount(); ++place) {
-            if (snapshot.places.isUsed(place))
-                add(snapshot.places.textAt(place), snapshot.entry(place));
-        }
-    });
+    std::vector<quint32> used;
+    used.reserve(size_t(snapshot.places.size()));
+    for (quint32 place = 0; place < snapshot.places.placeCount(); ++place)
+        if (snapshot.places.isUsed(place))
+            used.push_back(place);
     // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
     // is not recreated: after "Reset All Data" saves fail until the next start.
     QSaveFile file(indexFile_);
     if (!file.open(QIODevice::WriteOnly))
         return;
-    if (file.write(bytes) != bytes.size()) {
+    const bool written = writeAnalysisIndex(
+        qsizetype(used.size()), [&](qsizetype i) -> const QString& { return snapshot.places.textAt(used[size_t(i)]); },
+        [&](qsizetype i) { return snapshot.entry(used[size_t(i)]); },
+        [&file](const char* data, qsizetype size) { return file.write(data, size) == size; });
+    if (!written) {
         file.cancelWriting();
         return;
     }

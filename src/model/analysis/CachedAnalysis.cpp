@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -268,10 +269,59 @@ QByteArray encodeAnalysisIndex(const AnalysisMap& entries)
 
 QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach)
 {
-    json index = json::object();
-    forEach([&](const QString& key, const CachedAnalysis& entry) { index[key.toStdString()] = entry.toJson(); });
-    const std::string text = index.dump(-1, ' ', false, json::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    std::vector<std::pair<QString, CachedAnalysis>> entries;
+    forEach([&](const QString& key, const CachedAnalysis& entry) { entries.emplace_back(key, entry); });
+    QByteArray bytes;
+    writeAnalysisIndex(
+        qsizetype(entries.size()), [&](qsizetype i) -> const QString& { return entries[size_t(i)].first; },
+        [&](qsizetype i) { return entries[size_t(i)].second; },
+        [&](const char* data, qsizetype size) {
+            bytes.append(data, size);
+            return true;
+        });
+    return bytes;
+}
+
+bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsizetype index)>& keyAt,
+                        const std::function<CachedAnalysis(qsizetype index)>& entryAt,
+                        const std::function<bool(const char* data, qsizetype size)>& write)
+{
+    // The text a tree of the whole index would dump: its members in key order (UTF-8 bytes, as
+    // the tree's map orders them), a later duplicate key's entry in place of the earlier one.
+    // Written entry by entry: the tree and the text of a large index, rebuilt at every save
+    // during a long analysis, cost more than the measurements saved.
+    std::vector<std::string> keys;
+    keys.reserve(size_t(count));
+    for (qsizetype i = 0; i < count; ++i)
+        keys.push_back(keyAt(i).toStdString());
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+
+    constexpr size_t kChunk = size_t(1) << 20;
+    std::string text;
+    text.reserve(kChunk + 4096);
+    text.push_back('{');
+    bool first = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const qsizetype i = order[k];
+        if (k + 1 < order.size() && keys[size_t(order[k + 1])] == keys[size_t(i)])
+            continue;
+        if (!first)
+            text.push_back(',');
+        first = false;
+        text += json(std::move(keys[size_t(i)])).dump(-1, ' ', false, json::error_handler_t::replace);
+        text.push_back(':');
+        text += entryAt(i).toJson().dump(-1, ' ', false, json::error_handler_t::replace);
+        if (text.size() >= kChunk) {
+            if (!write(text.data(), qsizetype(text.size())))
+                return false;
+            text.clear();
+        }
+    }
+    text.push_back('}');
+    return write(text.data(), qsizetype(text.size()));
 }
 
 namespace {

@@ -63,6 +63,11 @@ QByteArray encodeAnalysisIndex(const AnalysisMap& entries);
 // The same for entries held in another form: forEach calls add(key, entry) for each of them.
 using AnalysisEntryVisitor = std::function<void(const QString& key, const CachedAnalysis& entry)>;
 QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisitor& add)>& forEach);
+// The same text for count entries, each given by keyAt(i) and entryAt(i), handed to write in
+// pieces as it is made; false once a write failed.
+bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsizetype index)>& keyAt,
+                        const std::function<CachedAnalysis(qsizetype index)>& entryAt,
+                        const std::function<bool(const char* data, qsizetype size)>& write);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
 // The entries as the index lists them, in consecutive lists as a large index was read in parts;

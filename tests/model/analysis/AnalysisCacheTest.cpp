@@ -125,6 +125,65 @@ TEST(CachedAnalysisJson, RoundTripsEveryFieldIncludingSilentPeak)
     EXPECT_TRUE(bytes.contains("\"modificationDate\":0.123"));
 }
 
+// The index is written entry by entry; its text must stay what a tree of the whole index
+// dumps: members in UTF-8 byte order (not UTF-16 order), one member for keys that read alike
+// in UTF-8 (the later entry's), and pieces that join across the writer's chunks.
+TEST(CachedAnalysisJson, TheIndexTextIsWhatATreeOfTheWholeIndexDumps)
+{
+    const auto dumpedTree = [](const std::vector<std::pair<QString, CachedAnalysis>>& entries) {
+        nlohmann::json tree = nlohmann::json::object();
+        for (const auto& [key, entry] : entries)
+            tree[key.toStdString()] = entry.toJson();
+        const std::string text = tree.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    };
+    const auto written = [](const std::vector<std::pair<QString, CachedAnalysis>>& entries) {
+        QByteArray bytes;
+        int pieces = 0;
+        const bool ok = writeAnalysisIndex(
+            qsizetype(entries.size()), [&](qsizetype i) -> const QString& { return entries[size_t(i)].first; },
+            [&](qsizetype i) { return entries[size_t(i)].second; },
+            [&](const char* data, qsizetype size) {
+                bytes.append(data, size);
+                ++pieces;
+                return true;
+            });
+        EXPECT_TRUE(ok);
+        return std::pair(bytes, pieces);
+    };
+
+    std::vector<std::pair<QString, CachedAnalysis>> odd;
+    const QString lone = QString(QChar(0xD800)) + QStringLiteral(".wav");
+    const QString replaced = QStringLiteral("?.wav"); // how UTF-8 spells the lone surrogate
+    for (const QString& key : {QStringLiteral("/b.wav"), QStringLiteral("/B.wav"), QStringLiteral("/\u00e9\"q\".wav"),
+                               QString::fromUtf16(u"/\uFF21.wav"), QString::fromUtf16(u"/\U0001F941.wav"), lone,
+                               replaced, QStringLiteral("/a.wav")}) {
+        CachedAnalysis entry = entryFor(key, QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+        if (key == replaced)
+            entry.duration = 9.0;
+        odd.emplace_back(key, entry);
+    }
+    odd.back().second.filePath = QStringLiteral("/elsewhere/a.wav");
+    odd.back().second.pitchAnalysis.reset();
+    odd.back().second.cuePoints.clear();
+
+    std::vector<std::pair<QString, CachedAnalysis>> many;
+    for (int i = 2999; i >= 0; --i) {
+        const QString path = QStringLiteral("/Lib/Kit %1/Hit %2.wav").arg(i % 7).arg(i);
+        many.emplace_back(path, entryFor(path, QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + i, Qt::UTC)));
+    }
+
+    using Entries = std::vector<std::pair<QString, CachedAnalysis>>;
+    const Entries none;
+    ASSERT_EQ(lone.toStdString(), replaced.toStdString());
+    for (const Entries* entries : {&std::as_const(odd), &std::as_const(many), &none}) {
+        const auto [bytes, pieces] = written(*entries);
+        EXPECT_EQ(bytes, dumpedTree(*entries));
+        if (entries == &many)
+            EXPECT_GT(pieces, 1);
+    }
+}
+
 TEST(CachedAnalysisJson, ReadsLenientlyButRejectsTheWholeIndexForOneBadEntry)
 {
     struct Case {
