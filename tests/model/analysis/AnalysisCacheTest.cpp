@@ -179,8 +179,9 @@ TEST(CachedAnalysisJson, TheIndexTextIsWhatATreeOfTheWholeIndexDumps)
     for (const Entries* entries : {&std::as_const(odd), &std::as_const(many), &none}) {
         const auto [bytes, pieces] = written(*entries);
         EXPECT_EQ(bytes, dumpedTree(*entries));
-        if (entries == &many)
+        if (entries == &many) {
             EXPECT_GT(pieces, 1);
+        }
     }
 }
 
