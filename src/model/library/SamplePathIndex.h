@@ -15,9 +15,10 @@ class SampleLibrary;
 // paths rather than comparing the path of every sample. After paths changed (a move or rename
 // keeps the list) the moved samples' slots are moved, as SamplePathLog tells of them; when the
 // library's list is another, the samples added and removed are, and the rows of those it kept
-// are moved; unless so many changed that making it again reads less. Made from the hashes the samples keep of their paths, it reads no path: at 100,000
-// samples that takes a few milliseconds, where hashing and sorting the paths held the main
-// thread for tens; reading each sample's hash is most of it. Main thread only.
+// are moved; unless so many changed that making it again reads less. Made from the hashes the
+// samples keep of their paths, it reads no path: at 100,000 samples that takes a few
+// milliseconds, where hashing and sorting the paths held the main thread for tens; reading each
+// sample's hash is most of it. Main thread only.
 class SamplePathIndex {
 public:
     explicit SamplePathIndex(const SampleLibrary& library) : library_(library) {}
