@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <vector>
 
 const QList<SamplePtr>& SamplePathIndex::current()
@@ -145,6 +146,26 @@ void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 pre
     samplesRevision_ = library_.samplesRevision();
 }
 
+namespace {
+
+// How many rows from the start of both lists hold the same samples, in whole blocks: equal bytes
+// are the same pointer, and comparing blocks whole reads as fast as memory does, where the walk
+// row by row waits on each row's comparison.
+constexpr qsizetype sameRowsBlock = 64;
+
+qsizetype sameRowsAhead(const SamplePtr* a, const SamplePtr* b, qsizetype rows)
+{
+    qsizetype same = 0;
+    while (same + sameRowsBlock <= rows
+           && std::memcmp(static_cast<const void*>(a + same), static_cast<const void*>(b + same),
+                          sizeof(SamplePtr) * sameRowsBlock)
+                  == 0)
+        same += sameRowsBlock;
+    return same;
+}
+
+} // namespace
+
 bool SamplePathIndex::compare(const QList<SamplePtr>& previous, const QList<SamplePtr>& samples)
 {
     // Rows that differ are told apart from rows added or removed by finding the other list's
@@ -161,6 +182,7 @@ bool SamplePathIndex::compare(const QList<SamplePtr>& previous, const QList<Samp
     qint32 by = 0;
     qsizetype was = 0;
     qsizetype row = 0;
+    qsizetype nextBlock = 0;
     while (was < previousCount && row < count) {
         if (previous.at(was).get() == samples.at(row).get()) {
             if (qint32(row - was) != by) {
@@ -176,6 +198,15 @@ bool SamplePathIndex::compare(const QList<SamplePtr>& previous, const QList<Samp
             }
             ++was;
             ++row;
+            if ((by == 0 || !fewMoved) && was >= nextBlock) {
+                // No row of the run ahead needs a note: passed over a block at a time. A block that
+                // differs is walked row by row before blocks are tried again.
+                const qsizetype same = sameRowsAhead(previous.constData() + was, samples.constData() + row,
+                                                     std::min(previousCount - was, count - row));
+                was += same;
+                row += same;
+                nextBlock = was + sameRowsBlock;
+            }
             continue;
         }
         qsizetype removed = 1;

@@ -196,6 +196,43 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
     }
 }
 
+// A new list that keeps most rows of a long one is compared with it in blocks of rows: an edit
+// next to any block's edge must still be followed, and every row found at its path.
+TEST(SamplePathIndex, FollowsOneEditAtAnyRowOfALongList)
+{
+    QList<SamplePtr> samples;
+    for (int i = 0; i < 300; ++i)
+        samples << Sample::create(QStringLiteral("/lib/s%1.wav").arg(i), "/lib");
+    const SamplePtr other = Sample::create("/lib/other.wav", "/lib");
+    enum Edit { replaced, inserted, removed, swapped };
+    for (const Edit edit : {replaced, inserted, removed, swapped}) {
+        for (int at = 0; at < 299; ++at) {
+            const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+            library->setSamples(samples);
+            ASSERT_EQ(library->pathIndex().sampleAt("/lib/s0.wav"), samples[0]);
+            QList<SamplePtr> list = samples;
+            switch (edit) {
+            case replaced:
+                list[at] = other;
+                break;
+            case inserted:
+                list.insert(at, other);
+                break;
+            case removed:
+                list.removeAt(at);
+                break;
+            case swapped:
+                std::swap(list[at], list[at + 1]);
+                break;
+            }
+            library->setSamples(list);
+            for (const SamplePtr& sample : samples + QList<SamplePtr>{other})
+                ASSERT_EQ(library->pathIndex().sampleAt(sample->url()), list.contains(sample) ? sample : nullptr)
+                    << "edit " << edit << " at row " << at << ", " << sample->url().toStdString();
+        }
+    }
+}
+
 // A reader behind by more than the log holds is told so, and takes nothing.
 TEST(SamplePathLog, RefusesChangesItNoLongerHolds)
 {
