@@ -4,7 +4,9 @@
 #include "model/rules/BuiltInModule.h"
 #include "model/rules/CollectionRules.h"
 
+#include <QIcon>
 #include <QImage>
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -92,5 +94,61 @@ TEST(SymbolIconsTest, ADrawingAskedAgainIsTheSameAndEachColourSizeAndRatioGetsIt
         const Ask& ask = asks[i];
         EXPECT_EQ(SymbolIcons::pixmap(ask.name, ask.size, ask.color, ask.ratio).toImage(), first[i])
             << ask.name.toStdString() << " asked again";
+    }
+}
+
+// The icon draws each size when first asked for it; it must answer every request as an icon
+// holding all its sizes from the start does.
+TEST(SymbolIconsTest, AnIconDrawnAsAskedAnswersAsOneDrawnWhole)
+{
+    const QColor color(40, 90, 200);
+    QIcon whole;
+    for (const int side : {16, 24, 32, 48, 64})
+        whole.addPixmap(SymbolIcons::pixmap("gear", QSize(side, side), color));
+    const QList<QSize> sizes{{16, 16}, {20, 20}, {24, 24}, {12, 12}, {33, 33}, {64, 64}, {90, 90},
+                             {40, 16}, {16, 40}, {0, 0}, {1, 1}, {47, 49}};
+    const QList<QIcon::Mode> modes{QIcon::Normal, QIcon::Disabled, QIcon::Active, QIcon::Selected};
+    const auto describe = [](const QSize& size, int mode, int state, qreal ratio) {
+        return QStringLiteral("%1x%2 mode %3 state %4 ratio %5")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(mode)
+            .arg(state)
+            .arg(ratio)
+            .toStdString();
+    };
+    // Asked in an order that starts small and then jumps about, as a window's sizes come.
+    for (const qreal ratio : {1.0, 2.0, 1.5, 3.0}) {
+        const QIcon lazy = SymbolIcons::icon("gear", color);
+        EXPECT_FALSE(lazy.isNull());
+        for (const QIcon::Mode mode : modes) {
+            for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+                EXPECT_EQ(lazy.availableSizes(mode, state), whole.availableSizes(mode, state));
+                for (const QSize& size : sizes) {
+                    const std::string what = describe(size, mode, state, ratio);
+                    EXPECT_EQ(lazy.actualSize(size, mode, state), whole.actualSize(size, mode, state)) << what;
+                    const QPixmap got = lazy.pixmap(size, ratio, mode, state);
+                    const QPixmap want = whole.pixmap(size, ratio, mode, state);
+                    EXPECT_EQ(got.devicePixelRatio(), want.devicePixelRatio()) << what;
+                    EXPECT_EQ(got.toImage(), want.toImage()) << what;
+
+                    // Painted as a button or a row paints it, in a rectangle larger than the icon.
+                    QImage lazyCanvas((size + QSize(6, 4)) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    lazyCanvas.setDevicePixelRatio(ratio);
+                    lazyCanvas.fill(Qt::transparent);
+                    QImage wholeCanvas = lazyCanvas;
+                    const QRect rect(QPoint(1, 1), size + QSize(4, 2));
+                    {
+                        QPainter painter(&lazyCanvas);
+                        lazy.paint(&painter, rect, Qt::AlignCenter, mode, state);
+                    }
+                    {
+                        QPainter painter(&wholeCanvas);
+                        whole.paint(&painter, rect, Qt::AlignCenter, mode, state);
+                    }
+                    EXPECT_EQ(lazyCanvas, wholeCanvas) << what << " painted";
+                }
+            }
+        }
     }
 }

@@ -4,10 +4,14 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QStandardPaths>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -151,6 +155,85 @@ void paintMakerTile(QPainter& painter, const QString& name, const QRectF& box)
 
 QColor textColor() { return QGuiApplication::palette().color(QPalette::WindowText); }
 
+constexpr std::array<int, 5> kIconSides{16, 24, 32, 48, 64};
+
+// An icon of the symbol drawn at each of kIconSides, each side drawn only once something asks
+// for it: a window shows most of its icons at one size, and drawing all five of each took about
+// a fifth of the main window's construction. Asked for a size, a pixmap icon uses the smallest
+// of its sides that covers it (the largest when none does), so once that side and every smaller
+// one are drawn, the icon of the sides drawn so far answers as the icon of all five would.
+class SymbolIconEngine : public QIconEngine {
+public:
+    SymbolIconEngine(const QString& name, const QColor& color) : name_(name), color_(color) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        drawUpTo(size);
+        return drawn_.pixmap(size, 1.0, mode, state);
+    }
+
+    // The sides drawn are all at ratio 1, so the ratio asked for chooses nothing.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        return pixmap(size, mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = sideFor(size);
+        QSize actual(side, side);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const int side : kIconSides)
+                sizes.append(QSize(side, side));
+        return sizes;
+    }
+
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new SymbolIconEngine(*this); }
+
+private:
+    static int sideFor(const QSize& size)
+    {
+        const qint64 area = qint64(size.width()) * size.height();
+        for (const int side : kIconSides)
+            if (qint64(side) * side >= area)
+                return side;
+        return kIconSides.back();
+    }
+
+    void drawUpTo(const QSize& size)
+    {
+        const int needed = sideFor(size);
+        for (const int side : kIconSides) {
+            if (side > needed)
+                break;
+            if (side > drawnUpTo_)
+                drawn_.addPixmap(SymbolIcons::pixmap(name_, QSize(side, side), color_));
+        }
+        drawnUpTo_ = std::max(drawnUpTo_, needed);
+    }
+
+    QString name_;
+    QColor color_;
+    QIcon drawn_;
+    int drawnUpTo_ = 0;
+};
+
 } // namespace
 
 namespace SymbolIcons {
@@ -200,13 +283,7 @@ QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qrea
     return out;
 }
 
-QIcon icon(const QString& name, const QColor& color)
-{
-    QIcon result;
-    for (const int side : {16, 24, 32, 48, 64})
-        result.addPixmap(pixmap(name, QSize(side, side), color));
-    return result;
-}
+QIcon icon(const QString& name, const QColor& color) { return QIcon(new SymbolIconEngine(name, color)); }
 
 QIcon icon(const QString& name) { return icon(name, textColor()); }
 
