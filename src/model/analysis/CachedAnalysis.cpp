@@ -7,9 +7,11 @@
 #include <QSet>
 #include <QTimeZone>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
@@ -282,6 +284,164 @@ QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisit
     return bytes;
 }
 
+namespace {
+
+// An entry's JSON text, written here as the library dumps the entry's tree (toJson), without
+// building that tree: its nodes cost most of a large index's save. Numbers are still formatted
+// by the library (its shortest form of a double is its own), all of a batch in one dump.
+// The walk visits the members in the tree's order (a std::map's: by name) and hands each value
+// to a sink: one that only gathers the numbers, then one that writes.
+template <typename Sink>
+void walkEntry(const CachedAnalysis& entry, Sink& sink)
+{
+    // encodeNumber's forms: a number, or a name for what JSON numbers cannot hold.
+    const auto encoded = [&sink](double value) {
+        if (std::isnan(value))
+            sink.raw("\"NaN\"");
+        else if (std::isinf(value))
+            sink.raw(value < 0 ? "\"-Infinity\"" : "\"Infinity\"");
+        else
+            sink.number(value);
+    };
+    bool first = true;
+    const auto member = [&](std::string_view name) {
+        sink.raw(first ? "{\"" : ",\"");
+        sink.raw(name);
+        sink.raw("\":");
+        first = false;
+    };
+    if (entry.bitDepth) {
+        member("bitDepth");
+        sink.integer(*entry.bitDepth);
+    }
+    if (entry.channelCount) {
+        member("channelCount");
+        sink.integer(*entry.channelCount);
+    }
+    member("cuePoints");
+    sink.raw("[");
+    for (qsizetype i = 0; i < entry.cuePoints.size(); ++i) {
+        const CachedAnalysis::CachedCuePoint& cue = entry.cuePoints.at(i);
+        sink.raw(i == 0 ? "{\"id\":" : ",{\"id\":");
+        sink.integer(cue.id);
+        if (cue.label) {
+            sink.raw(",\"label\":");
+            sink.string(*cue.label);
+        }
+        if (cue.normalizedPosition) {
+            sink.raw(",\"normalizedPosition\":");
+            encoded(*cue.normalizedPosition);
+        }
+        sink.raw(",\"sampleOffset\":");
+        sink.integer(cue.sampleOffset);
+        if (cue.timePosition) {
+            sink.raw(",\"timePosition\":");
+            encoded(*cue.timePosition);
+        }
+        sink.raw("}");
+    }
+    sink.raw("]");
+    if (entry.duration) {
+        member("duration");
+        encoded(*entry.duration);
+    }
+    if (entry.endAmplitude) {
+        member("endAmplitude");
+        encoded(*entry.endAmplitude);
+    }
+    member("filePath");
+    sink.string(entry.filePath);
+    if (entry.fileSize) {
+        member("fileSize");
+        sink.integer(*entry.fileSize);
+    }
+    member("modificationDate");
+    encoded(secondsSinceReferenceDate(entry.modificationDate));
+    if (entry.pitchAnalysis) {
+        // encodePitch's copy of PitchAnalysis::toJson: plain numbers, which the library dumps
+        // as null when not finite (as toJson's null for the level in decibels).
+        const PitchAnalysis& pitch = *entry.pitchAnalysis;
+        member("pitchAnalysis");
+        bool firstOfPitch = true;
+        const auto pitchMember = [&](std::string_view name) {
+            sink.raw(firstOfPitch ? "{\"" : ",\"");
+            sink.raw(name);
+            sink.raw("\":");
+            firstOfPitch = false;
+        };
+        if (pitch.cents) {
+            pitchMember("cents");
+            sink.integer(*pitch.cents);
+        }
+        if (pitch.frequency) {
+            pitchMember("frequency");
+            sink.number(*pitch.frequency);
+        }
+        if (pitch.note) {
+            pitchMember("note");
+            sink.string(*pitch.note);
+        }
+        pitchMember("peakLoudnessDB");
+        sink.number(pitch.peakLoudnessDB);
+        pitchMember("peakLoudnessLinear");
+        sink.number(pitch.peakLoudnessLinear);
+        sink.raw("}");
+    }
+    if (entry.sampleRate) {
+        member("sampleRate");
+        encoded(*entry.sampleRate);
+    }
+    if (entry.startAmplitude) {
+        member("startAmplitude");
+        encoded(*entry.startAmplitude);
+    }
+    sink.raw("}");
+}
+
+struct NumberGatherer {
+    std::vector<json>& numbers;
+
+    void raw(std::string_view) {}
+    void integer(qint64) {}
+    void string(const QString&) {}
+    void number(double value) { numbers.emplace_back(value); }
+};
+
+// A string as the library dumps it: printable ASCII with nothing to escape as it is, anything
+// else through the library.
+void appendString(std::string& out, const std::string& text)
+{
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+            out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+            return;
+        }
+    }
+    out.push_back('"');
+    out += text;
+    out.push_back('"');
+}
+
+struct TextWriter {
+    std::string& out;
+    // The batch's numbers as the library dumped them, in the walk's order.
+    const std::vector<std::string_view>& numbers;
+    size_t next = 0;
+
+    void raw(std::string_view text) { out += text; }
+    void integer(qint64 value)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, size_t(end - digits));
+    }
+    void string(const QString& text) { appendString(out, text.toStdString()); }
+    void number(double) { out += numbers.at(next++); }
+};
+
+} // namespace
+
 bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsizetype index)>& keyAt,
                         const std::function<CachedAnalysis(qsizetype index)>& entryAt,
                         const std::function<bool(const char* data, qsizetype size)>& write)
@@ -294,26 +454,50 @@ bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsiz
     keys.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i)
         keys.push_back(keyAt(i).toStdString());
-    std::vector<qsizetype> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
+    std::vector<qsizetype> sorted(static_cast<size_t>(count));
+    std::iota(sorted.begin(), sorted.end(), qsizetype(0));
+    std::stable_sort(sorted.begin(), sorted.end(),
                      [&keys](qsizetype a, qsizetype b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    std::vector<qsizetype> order;
+    order.reserve(sorted.size());
+    for (size_t k = 0; k < sorted.size(); ++k)
+        if (k + 1 == sorted.size() || keys[size_t(sorted[k + 1])] != keys[size_t(sorted[k])])
+            order.push_back(sorted[k]);
 
     constexpr size_t kChunk = size_t(1) << 20;
+    constexpr size_t kBatch = 256;
     std::string text;
-    text.reserve(kChunk + 4096);
+    text.reserve(kChunk + kBatch * 1024);
     text.push_back('{');
-    bool first = true;
-    for (size_t k = 0; k < order.size(); ++k) {
-        const qsizetype i = order[k];
-        if (k + 1 < order.size() && keys[size_t(order[k + 1])] == keys[size_t(i)])
-            continue;
-        if (!first)
-            text.push_back(',');
-        first = false;
-        text += json(std::move(keys[size_t(i)])).dump(-1, ' ', false, json::error_handler_t::replace);
-        text.push_back(':');
-        text += entryAt(i).toJson().dump(-1, ' ', false, json::error_handler_t::replace);
+    std::vector<CachedAnalysis> batch;
+    batch.reserve(kBatch);
+    json numbers = json::array();
+    std::string dumped;
+    std::vector<std::string_view> numberTexts;
+    for (size_t from = 0; from < order.size(); from += kBatch) {
+        const size_t to = std::min(order.size(), from + kBatch);
+        batch.clear();
+        auto& gathered = numbers.get_ref<json::array_t&>();
+        gathered.clear();
+        NumberGatherer gatherer{gathered};
+        for (size_t k = from; k < to; ++k)
+            walkEntry(batch.emplace_back(entryAt(order[k])), gatherer);
+        dumped = numbers.dump(-1, ' ', false, json::error_handler_t::replace);
+        numberTexts.clear();
+        // "[a,b,...]": no number's text holds a comma.
+        for (size_t begin = 1; begin < dumped.size() - 1;) {
+            const size_t comma = std::min(dumped.find(',', begin), dumped.size() - 1);
+            numberTexts.emplace_back(dumped.data() + begin, comma - begin);
+            begin = comma + 1;
+        }
+        TextWriter writer{text, numberTexts};
+        for (size_t k = from; k < to; ++k) {
+            if (k > 0)
+                text.push_back(',');
+            appendString(text, keys[size_t(order[k])]);
+            text.push_back(':');
+            walkEntry(batch[k - from], writer);
+        }
         if (text.size() >= kChunk) {
             if (!write(text.data(), qsizetype(text.size())))
                 return false;

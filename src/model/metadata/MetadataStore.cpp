@@ -174,6 +174,26 @@ std::optional<QByteArray> encoded(const nlohmann::ordered_json& json)
     }
 }
 
+// A string as the JSON library dumps it: printable ASCII with nothing to escape as it is,
+// anything else through the library. False where the library would not write it.
+bool appendJsonString(QByteArray& out, const QByteArray& utf8)
+{
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') {
+            const std::optional<QByteArray> dumped = encoded(nlohmann::ordered_json(utf8.toStdString()));
+            if (!dumped)
+                return false;
+            out.append(*dumped);
+            return true;
+        }
+    }
+    out.append('"');
+    out.append(utf8);
+    out.append('"');
+    return true;
+}
+
 } // namespace
 
 std::optional<quint32> MetadataStore::PitchNotes::find(const QString& path)
@@ -732,14 +752,23 @@ void MetadataStore::savePitchIndexLocked()
                     entries.emplace_back(path, note);
                 });
             }
-            // In path order, appended rather than looked up: the map's keys are unique.
+            // In path order. Written as the JSON library dumps an object of these members
+            // (one tree of them cost more than the rest of the save).
             std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            nlohmann::ordered_json json = nlohmann::ordered_json::object();
-            auto& members = json.get_ref<nlohmann::ordered_json::object_t&>();
-            members.reserve(entries.size());
-            for (const auto& [path, note] : entries)
-                members.emplace_back(path.toStdString(), note->toStdString());
-            return encoded(json);
+            QByteArray text;
+            text.reserve(qsizetype(entries.size()) * 80 + 2);
+            text.append('{');
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (i > 0)
+                    text.append(',');
+                if (!appendJsonString(text, entries[i].first.toUtf8()))
+                    return std::optional<QByteArray>();
+                text.append(':');
+                if (!appendJsonString(text, entries[i].second->toUtf8()))
+                    return std::optional<QByteArray>();
+            }
+            text.append('}');
+            return std::optional<QByteArray>(std::move(text));
         },
         this);
 }

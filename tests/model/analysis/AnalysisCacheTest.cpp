@@ -166,6 +166,52 @@ TEST(CachedAnalysisJson, TheIndexTextIsWhatATreeOfTheWholeIndexDumps)
     odd.back().second.filePath = QStringLiteral("/elsewhere/a.wav");
     odd.back().second.pitchAnalysis.reset();
     odd.back().second.cuePoints.clear();
+    // Values the text writes in each of its forms: numbers JSON cannot hold, signed and tiny and
+    // huge ones, strings that need escaping, members left out.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::function<void(CachedAnalysis&)>> edits = {
+        [&](CachedAnalysis& e) {
+            e.duration = nan;
+            e.sampleRate = inf;
+            e.startAmplitude = -0.0f;
+            e.endAmplitude = float(-inf);
+            e.cuePoints = {{0, 0, -inf, nan, QStringLiteral("say \"hi\"\\\n\t\x01\x7f\u00e9")}, {4294967295u, 1, 1e-7, 1e21, {}}};
+            e.pitchAnalysis->frequency = nan;
+            e.pitchAnalysis->cents = -50;
+            e.pitchAnalysis->peakLoudnessDB = -inf;
+            e.pitchAnalysis->peakLoudnessLinear = inf;
+        },
+        [&](CachedAnalysis& e) {
+            e.bitDepth.reset();
+            e.channelCount.reset();
+            e.fileSize = std::numeric_limits<qint64>::min();
+            e.duration = 1.5e300;
+            e.sampleRate = 44100.0;
+            e.startAmplitude = 1e-30f;
+            e.pitchAnalysis->frequency.reset();
+            e.pitchAnalysis->note = InternedText();
+            e.pitchAnalysis->cents.reset();
+            e.pitchAnalysis->peakLoudnessDB = nan;
+            e.pitchAnalysis->peakLoudnessLinear = 0.1 + 0.2;
+            e.filePath = QStringLiteral("/tab\there/\u00e9.wav");
+        },
+        [&](CachedAnalysis& e) {
+            e.duration.reset();
+            e.sampleRate.reset();
+            e.startAmplitude.reset();
+            e.endAmplitude.reset();
+            e.modificationDate = QDateTime::fromMSecsSinceEpoch(-5, Qt::UTC);
+        },
+    };
+    const QStringList edgeKeys = {QStringLiteral("/edge/\"q\".wav"), QStringLiteral("/edge/back\\slash.wav"),
+                                  QStringLiteral("/edge/plain.wav")};
+    for (size_t i = 0; i < edits.size(); ++i) {
+        const QString& key = edgeKeys.at(qsizetype(i));
+        CachedAnalysis entry = entryFor(key, QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC));
+        edits[i](entry);
+        odd.emplace_back(key, entry);
+    }
 
     std::vector<std::pair<QString, CachedAnalysis>> many;
     for (int i = 2999; i >= 0; --i) {

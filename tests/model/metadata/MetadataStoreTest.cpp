@@ -600,6 +600,30 @@ TEST_F(MetadataStoreTest, ManyPitchNotesAtOnceEndAsOneByOneWould)
               nlohmann::json({{"/a.wav", "A"}, {"/b.wav", "C#"}, {"/c.wav", "A"}}));
 }
 
+TEST_F(MetadataStoreTest, StoredPitchIndexIsWhatTheJsonLibraryDumpsForItsMembersInPathOrder)
+{
+    // Paths whose UTF-16 and UTF-8 orders differ, and ones the text must escape.
+    const QList<std::pair<QString, QString>> notes = {
+        {QStringLiteral("/plain.wav"), QStringLiteral("A")},
+        {QString::fromUtf16(u"/\uFF21.wav"), QStringLiteral("C#")},
+        {QString::fromUtf16(u"/\U0001F941.wav"), QStringLiteral("B")},
+        {QStringLiteral("/q\"uote.wav"), QStringLiteral("D")},
+        {QStringLiteral("/back\\slash.wav"), QStringLiteral("E")},
+        {QStringLiteral("/tab\t\x01.wav"), QStringLiteral("F")},
+        {QStringLiteral("/\u00e9t\u00e9.wav"), QStringLiteral("G#")},
+        {QStringLiteral("/lone") + QChar(0xDC00) + QStringLiteral(".wav"), QStringLiteral("A#")},
+    };
+    MetadataStore store;
+    for (const auto& [path, note] : notes)
+        store.setPitchNote(note, path);
+    QList<std::pair<QString, QString>> sorted = notes;
+    std::sort(sorted.begin(), sorted.end());
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    for (const auto& [path, note] : sorted)
+        expected[path.toStdString()] = note.toStdString();
+    EXPECT_EQ(stored(Preferences::samplePitchIndex), QByteArray::fromStdString(expected.dump()));
+}
+
 TEST_F(MetadataStoreTest, StoredPitchIndexLoadsAlikeInEveryForm)
 {
     // The plain form is read straight from the text; anything else goes through the general
