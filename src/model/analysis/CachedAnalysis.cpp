@@ -286,6 +286,21 @@ QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisit
 
 namespace {
 
+// Opens an object at its first member's name, and puts a comma before each later one's.
+template <typename Sink>
+struct ObjectMembers {
+    Sink& sink;
+    bool first = true;
+
+    void operator()(std::string_view name)
+    {
+        sink.raw(first ? "{\"" : ",\"");
+        sink.raw(name);
+        sink.raw("\":");
+        first = false;
+    }
+};
+
 // An entry's JSON text, written here as the library dumps the entry's tree (toJson), without
 // building that tree: its nodes cost most of a large index's save. Numbers are still formatted
 // by the library (its shortest form of a double is its own), all of a batch in one dump.
@@ -303,13 +318,7 @@ void walkEntry(const CachedAnalysis& entry, Sink& sink)
         else
             sink.number(value);
     };
-    bool first = true;
-    const auto member = [&](std::string_view name) {
-        sink.raw(first ? "{\"" : ",\"");
-        sink.raw(name);
-        sink.raw("\":");
-        first = false;
-    };
+    ObjectMembers<Sink> member{sink};
     if (entry.bitDepth) {
         member("bitDepth");
         sink.integer(*entry.bitDepth);
@@ -362,13 +371,7 @@ void walkEntry(const CachedAnalysis& entry, Sink& sink)
         // as null when not finite (as toJson's null for the level in decibels).
         const PitchAnalysis& pitch = *entry.pitchAnalysis;
         member("pitchAnalysis");
-        bool firstOfPitch = true;
-        const auto pitchMember = [&](std::string_view name) {
-            sink.raw(firstOfPitch ? "{\"" : ",\"");
-            sink.raw(name);
-            sink.raw("\":");
-            firstOfPitch = false;
-        };
+        ObjectMembers<Sink> pitchMember{sink};
         if (pitch.cents) {
             pitchMember("cents");
             sink.integer(*pitch.cents);
