@@ -38,6 +38,8 @@ constexpr int kDefaultTopPad = 128 << 10;
 // would up to this size (and its trim threshold up to twice that): both are set there at once, so
 // that the start's large tables come from the advised heaps rather than from fresh mappings.
 constexpr int kMmapThreshold = 32 << 20;
+// Below the mmap threshold, so that it comes from the program break.
+constexpr std::size_t kMainHeapReserve = std::size_t(30) << 20;
 
 struct Mapping {
     std::uintptr_t start = 0;
@@ -85,6 +87,41 @@ void* makeArena(void* argument)
     arena.allocated->arrive_and_wait();
     std::free(arena.block);
     return nullptr;
+}
+
+// The main thread's heap (the program break) is reserved ahead as one free block from a 2 MB
+// boundary on, advised for huge pages like the workers' heaps: the window's construction and the
+// scan's results fill a few megabytes of it at a start, some five hundred faults otherwise. The
+// space below the boundary and a block past the reserve's end are held for the life of the process:
+// the first would be filled first with small pages, and the second keeps the reserve from being
+// the heap's free top, which a trim hands back to the system.
+void prepareMainHeap()
+{
+    void* first = std::malloc(kMainHeapReserve);
+    if (!first)
+        return;
+    const auto at = reinterpret_cast<std::uintptr_t>(first);
+    std::uintptr_t boundary = (at + kHugePage - 1) & ~(kHugePage - 1);
+    // A pad too small would be taken from the blocks already freed rather than from the top.
+    if (boundary - at < 2 * kPage)
+        boundary += kHugePage;
+    // Back to the heap's top, to be cut again: the pad's block ends where the reserve's begins.
+    std::free(first);
+    void* pad = std::malloc(boundary - at - sizeof(std::size_t));
+    void* reserved = std::malloc(kMainHeapReserve);
+    // Larger than any block freed this early, so it is cut from the heap's top, past the reserve.
+    void* fence = std::malloc(16 * kPage);
+    const auto start = reinterpret_cast<std::uintptr_t>(reserved);
+    if (!pad || !reserved || !fence || start < boundary || start - boundary >= kPage
+        || reinterpret_cast<std::uintptr_t>(fence) < start + kMainHeapReserve) {
+        std::free(fence);
+        std::free(reserved);
+        std::free(pad);
+        return;
+    }
+    const std::uintptr_t end = (start + kMainHeapReserve) & ~(kHugePage - 1);
+    madvise(reinterpret_cast<void*>(boundary), end - boundary, MADV_HUGEPAGE);
+    std::free(reserved);
 }
 
 #endif
@@ -142,6 +179,7 @@ void HeapSetup::prepareWorkerArenas()
             continue;
         advised.push_back(start);
     }
+    prepareMainHeap();
 #endif
 }
 

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <latch>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sstream>
 #include <string>
 #include <thread>
@@ -107,6 +110,26 @@ TEST(HeapSetup, WorkerThreadsAllocateFromHugePagesAndTheirArenasAreReused)
     // As many threads at once as arenas were made, then as many again once those have ended.
     expectOnHugePages(allocateOnThreads(arenas));
     expectOnHugePages(allocateOnThreads(arenas));
+}
+
+TEST(HeapSetup, TheMainThreadAllocatesFromHugePagesEvenAfterTheHeapIsTrimmed)
+{
+    if (!applies())
+        GTEST_SKIP() << "glibc's allocator with transparent huge pages on advice is not in use";
+    // Sizes nothing has freed yet, so that they come from the reserve rather than a recycled block.
+    void* block = std::malloc(256 << 10);
+    void* large = std::malloc(4 << 20);
+    EXPECT_TRUE(inHugePageMapping(block));
+    EXPECT_TRUE(inHugePageMapping(large));
+    std::free(large);
+    std::free(block);
+    // A trim hands the heap's free top back to the system; the reserve is not its top.
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+    void* later = std::malloc(6 << 20);
+    EXPECT_TRUE(inHugePageMapping(later));
+    std::free(later);
 }
 
 int main(int argc, char** argv)
