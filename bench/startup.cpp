@@ -23,6 +23,7 @@
 #include "BenchSupport.h"
 
 #include "app/CratewrightApp.h"
+#include "app/FontConfigurationAhead.h"
 #include "app/MainWindow.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
@@ -210,6 +211,7 @@ int startChild(const QString& home, int expected, int argc, char** argv)
     Start start;
     start.main = monotonicSeconds();
     HeapSetup::prepareWorkerArenas();
+    FontConfigurationAhead::start();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));

@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 #include "app/DisplayCheck.h"
+#include "app/FontConfigurationAhead.h"
 #include "app/InstanceCheck.h"
 #include "app/MainWindow.h"
 #include "platform/HeapSetup.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", problem.toUtf8().constData());
         return 1;
     }
+    FontConfigurationAhead::start();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cratewright"));
     QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));

@@ -1,4 +1,5 @@
 #include "app/CratewrightApp.h"
+#include "app/FontConfigurationAhead.h"
 #include "app/InstanceCheck.h"
 #include "platform/Preferences.h"
 
@@ -8,8 +9,10 @@
 #include "platform/UserDefaults.h"
 #include "support/TestSandbox.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,6 +21,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+namespace {
+
+// A folder of the test's that its children, each a process started anew by a death test, find
+// through the environment variable `variable`.
+QString folderForChildren(const char* variable)
+{
+    static QTemporaryDir folder;
+    if (qEnvironmentVariableIsEmpty(variable))
+        qputenv(variable, QFile::encodeName(folder.path()));
+    return qEnvironmentVariable(variable);
+}
+
+} // namespace
 
 TEST(InstanceCheck, ASecondStartIsToldAndEnds)
 {
@@ -46,10 +63,7 @@ TEST(InstanceCheck, ASecondStartIsToldAndEnds)
 TEST(ApplicationQuit, PendingWorkReachesTheDiskAndTheProcessEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    static QTemporaryDir folder; // the parent's; the child finds it through the environment
-    if (qEnvironmentVariableIsEmpty("CW_QUIT_TEST_FOLDER"))
-        qputenv("CW_QUIT_TEST_FOLDER", QFile::encodeName(folder.path()));
-    const QString root = qEnvironmentVariable("CW_QUIT_TEST_FOLDER");
+    const QString root = folderForChildren("CW_QUIT_TEST_FOLDER");
     const QString settings = root + "/settings.ini";
     const QString support = root + "/support";
     constexpr int count = 20000;
@@ -85,4 +99,40 @@ TEST(ApplicationQuit, PendingWorkReachesTheDiskAndTheProcessEndsCleanly)
     QFile index(support + "/com.cratewright/AnalysisCache/index.json");
     ASSERT_TRUE(index.open(QIODevice::ReadOnly));
     EXPECT_TRUE(index.readAll().contains("/Lib/7.wav"));
+}
+
+// Text laid out at once, while the configuration is still being read on the other thread, is
+// measured and matched to a font as in a process that reads it on its own. Each in a child
+// process of its own, whose fonts have not been read yet.
+TEST(FontConfigurationAhead, TextLaidOutWhileItIsReadMeasuresAsWithoutIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString root = folderForChildren("CW_FONT_TEST_FOLDER");
+
+    const auto layOutInto = [&](const QString& name, bool ahead) {
+        if (ahead)
+            FontConfigurationAhead::start();
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        QStringList measured;
+        for (const QFont& font : {QApplication::font(), bold}) {
+            const QFontMetrics metrics(font);
+            measured << QFontInfo(font).family() << QString::number(metrics.height())
+                     << QString::number(metrics.horizontalAdvance(QStringLiteral("Kick 01 — 44.1 kHz, 16-bit")));
+        }
+        QFile out(root + u'/' + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(measured.join(u'\n').toUtf8()) < 0)
+            std::exit(1);
+        out.close();
+        std::exit(0);
+    };
+    EXPECT_EXIT(layOutInto(QStringLiteral("ahead"), true), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(layOutInto(QStringLiteral("alone"), false), testing::ExitedWithCode(0), "");
+
+    QFile ahead(root + QStringLiteral("/ahead"));
+    QFile alone(root + QStringLiteral("/alone"));
+    ASSERT_TRUE(ahead.open(QIODevice::ReadOnly) && alone.open(QIODevice::ReadOnly));
+    const QByteArray measured = ahead.readAll();
+    EXPECT_FALSE(measured.split('\n').value(0).isEmpty()); // a font was found
+    EXPECT_EQ(measured, alone.readAll());
 }

@@ -32,9 +32,10 @@ void tint(QLabel* label, const QColor& color)
 ContentPlaceholderView::ContentPlaceholderView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("contentPlaceholder"));
+    // Its picture is drawn when first shown: a start with a library shows the scan's progress,
+    // and the symbol's drawing would hold up the window's first frame.
     icon_ = centred(this, "placeholderIcon");
-    icon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("waveform"), QSize(40, 40), secondaryColor(),
-                                         devicePixelRatioF()));
+    icon_->hide();
     title_ = centred(this, "placeholderTitle");
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("placeholderProgress"));
@@ -85,6 +86,9 @@ void ContentPlaceholderView::showLoading()
 
 void ContentPlaceholderView::showEmpty(const QString& description)
 {
+    if (icon_->pixmap().isNull())
+        icon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("waveform"), QSize(40, 40), secondaryColor(),
+                                             devicePixelRatioF()));
     icon_->show();
     progress_->hide();
     title_->show();

@@ -18,6 +18,7 @@ public:
     void showLoading();
     void showEmpty(const QString& description);
 
+    QLabel* iconLabel() const { return icon_; }
     QLabel* titleLabel() const { return title_; }
     QLabel* descriptionLabel() const { return description_; }
     QLabel* detailLabel() const { return detail_; }

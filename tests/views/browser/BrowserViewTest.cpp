@@ -16,6 +16,7 @@
 #include "views/browser/rows/RenameEditor.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
+#include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/inspector/InspectorView.h"
 #include "views/inspector/sample/SampleInspector.h"
@@ -388,6 +389,11 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
     ASSERT_TRUE(placeholder->isVisible());
     EXPECT_EQ(placeholder->titleLabel()->text(), "No Samples");
     EXPECT_EQ(placeholder->descriptionLabel()->text(), "No samples match \"kickzz\"");
+    // Its symbol is drawn only now, as it was drawn when the browser was made.
+    ASSERT_TRUE(placeholder->iconLabel()->isVisible());
+    const qreal ratio = placeholder->devicePixelRatioF();
+    EXPECT_EQ(placeholder->iconLabel()->pixmap().toImage(),
+              SymbolIcons::pixmap("waveform", QSize(40, 40), secondaryColor(), ratio).toImage());
     saveRender(browser(), "browser-no-match");
     filterBar()->searchClearButton()->click();
     EXPECT_FALSE(filterBar()->searchClearButton()->isVisible());
