@@ -12,7 +12,8 @@
 // per sample once usable (analysis cache, indexes and the window's state included).
 //
 // The windows go to a real X server: the one in DISPLAY, or an Xvfb started for the run. Without
-// either they are drawn offscreen, and the figures say so. The peer, started the same way in the
+// either they are drawn offscreen, and the figures say so. Likewise the session's bus, or a
+// dbus-daemon started for the run. The peer, started the same way in the
 // same run: a bare Qt program that shows an empty main window of the same size and stops at its
 // first frame, which is what any Qt window costs to reach the screen here.
 //
@@ -323,6 +324,47 @@ private:
     bool started_ = false;
 };
 
+// A session bus of our own when there is none, as a desktop session has one: without it every
+// start's accessibility bridge makes the bus library try to launch one, a cost no user meets.
+class SessionBus {
+public:
+    SessionBus()
+    {
+        if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) {
+            address_ = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+            return;
+        }
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return;
+        daemon_ = std::make_unique<QProcess>();
+        daemon_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        daemon_->start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                 QStringLiteral("--print-address=1")});
+        if (daemon_->waitForReadyRead(10000) && daemon_->canReadLine()) {
+            address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
+            started_ = !address_.isEmpty();
+        }
+        if (!started_)
+            daemon_.reset();
+    }
+    ~SessionBus()
+    {
+        if (daemon_) {
+            daemon_->terminate();
+            daemon_->waitForFinished(5000);
+        }
+    }
+    // Empty without a bus.
+    QString address() const { return address_; }
+    bool startedHere() const { return started_; }
+
+private:
+    std::unique_ptr<QProcess> daemon_;
+    QString address_;
+    bool started_ = false;
+};
+
 QStringList runChild(const QString& self, const QStringList& arguments, const QProcessEnvironment& environment,
                      double& launched)
 {
@@ -372,6 +414,15 @@ int run(int argc, char** argv)
         QDir().mkpath(runtime);
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    }
+    const SessionBus bus;
+    if (bus.address().isEmpty()) {
+        std::printf("no session bus (no DBUS_SESSION_BUS_ADDRESS and no dbus-daemon): each start tries to launch "
+                    "one\n");
+    } else {
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        if (bus.startedHere())
+            std::printf("a session bus started for this run\n");
     }
     if (server.display().isEmpty()) {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
