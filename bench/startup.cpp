@@ -443,7 +443,8 @@ int run(int argc, char** argv)
         QDir().mkpath(home);
         QElapsedTimer setup;
         setup.start();
-        if (!QFile::exists(home + QStringLiteral("/settings.ini"))) {
+        const bool prepared = QFile::exists(home + QStringLiteral("/settings.ini"));
+        if (!prepared) {
             QProcess prepare;
             prepare.setProcessChannelMode(QProcess::ForwardedChannels);
             prepare.start(self, {QStringLiteral("--prepare"), home, QString::number(count)});
@@ -452,6 +453,7 @@ int run(int argc, char** argv)
                 return 1;
             }
         }
+        const double preparing = double(setup.elapsed()) / 1000;
         std::vector<double> main, constructed, shown, scanned, usable, frame, bare, bareMain;
         double heapPerSample = 0;
         for (int run = 0; run < runs; ++run) {
@@ -479,9 +481,10 @@ int run(int argc, char** argv)
             const bench::Spread spread = bench::spreadOf(seconds);
             std::printf("  %-44s %8.1f ms median, %8.1f ms worst\n", what, spread.median * 1e3, spread.worst * 1e3);
         };
-        std::printf("%d analysed samples in %d folders (prepared in %.1f s), %d fresh processes, each timed from its "
-                    "launch:\n",
-                    count, (count + samplesPerFolder - 1) / samplesPerFolder, double(setup.elapsed()) / 1000, runs);
+        const QByteArray preparedHow = prepared ? QByteArray("prepared by an earlier run")
+                                                : QStringLiteral("prepared in %1 s").arg(preparing, 0, 'f', 1).toUtf8();
+        std::printf("%d analysed samples in %d folders (%s), %d fresh processes, each timed from its launch:\n", count,
+                    (count + samplesPerFolder - 1) / samplesPerFolder, preparedHow.constData(), runs);
         print("main() entered (loading the program):", main);
         print("application and window made:", constructed);
         print("window shown:", shown);
