@@ -338,7 +338,8 @@ public:
         if (program.isEmpty())
             return;
         daemon_ = std::make_unique<QProcess>();
-        daemon_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Its warnings (an fd limit it may not raise here) are not the benchmark's.
+        daemon_->setStandardErrorFile(QProcess::nullDevice());
         daemon_->start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                  QStringLiteral("--print-address=1")});
         if (daemon_->waitForReadyRead(10000) && daemon_->canReadLine()) {
