@@ -12,10 +12,10 @@
 // per sample once usable (analysis cache, indexes and the window's state included).
 //
 // The windows go to a real X server: the one in DISPLAY, or an Xvfb started for the run. Without
-// either they are drawn offscreen, and the figures say so. Likewise the session's bus, or a
-// dbus-daemon started for the run. The peer, started the same way in the
-// same run: a bare Qt program that shows an empty main window of the same size and stops at its
-// first frame, which is what any Qt window costs to reach the screen here.
+// either they are drawn offscreen, and the figures say so. Likewise the session's bus: the one in
+// DBUS_SESSION_BUS_ADDRESS, or a dbus-daemon started for the run. The peer, started the same way
+// in the same run: a bare Qt program that shows an empty main window of the same size and stops
+// at its first frame, which is what any Qt window costs to reach the screen here.
 //
 //   bench_startup [sample count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
 //   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
