@@ -6,7 +6,8 @@
 //   - the same right after the library took a new sample list (a rescan or a rename): the same
 //     samples, two of them swapped; the jump's lookup also timed together with the list's
 //     handing over (SampleLibrary::setSamples), which follows the rows that hold another sample,
-//     and after a list with one sample more at its start, where every row holds another;
+//     and after a list with one sample more at its start, where every row holds another; the
+//     list it held is freed on a worker, so both are timed again with it freed on the main thread;
 //   - what one path change costs the sample itself (Sample::setUrl), in nanoseconds;
 //   - the peer: the standard library's hash table (std::unordered_map, reserved) made from the
 //     same samples' path hashes and asked once, as the index is after a new list. Both tables
@@ -19,6 +20,7 @@
 #include "BenchSupport.h"
 
 #include "model/library/SampleLibrary.h"
+#include "platform/BackgroundPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,17 +65,27 @@ bench::Spread timed(const std::function<void(int)>& change, const std::function<
 }
 
 // The library taking each list and the lookup after it, together; the lists are made untimed, as
-// a scan makes them on its worker.
+// a scan makes them on its worker. A list the library held alone is freed on a worker; the last
+// pass's is waited for untimed, as the window's handovers lie seconds apart; half the passes hand
+// over a list that shares its storage with the one the samples were made in, which costs nothing to
+// let go. With `freedHere`, every list is a copy of its own, and the old one is held here until the
+// lookup is done, then freed within the time: the whole work of every pass, as the main thread did
+// it when it freed the list itself.
 bench::Spread timedHandover(SampleLibrary& library, const std::function<QList<SamplePtr>(int)>& listFor,
-                            const std::function<void()>& lookup)
+                            const std::function<void()>& lookup, bool freedHere = false)
 {
     std::vector<double> ms;
     for (int pass = 0; pass < runs; ++pass) {
-        const QList<SamplePtr> list = listFor(pass);
+        QList<SamplePtr> list = listFor(pass);
+        if (freedHere)
+            list.detach();
+        BackgroundPools::releases().waitForDone();
+        QList<SamplePtr> previous = freedHere ? library.samples() : QList<SamplePtr>();
         QElapsedTimer clock;
         clock.start();
         library.setSamples(list);
         lookup();
+        previous = {};
         ms.push_back(bench::milliseconds(clock));
     }
     return bench::spreadOf(ms);
@@ -130,6 +142,8 @@ Figures measure(int sampleCount)
         return list;
     };
     const bench::Spread shiftedJump = timedHandover(*library, shiftedList, jump);
+    const bench::Spread handedFreed = timedHandover(*library, swappedList, jump, true);
+    const bench::Spread shiftedFreed = timedHandover(*library, shiftedList, jump, true);
     // One sample renamed back and forth, many times a pass: a move's own cost is well under a
     // microsecond, below the clock's grain for a single one.
     const SamplePtr renamed = samples[sampleCount / 3];
@@ -164,8 +178,8 @@ Figures measure(int sampleCount)
     }
     const bench::Spread peer = bench::spreadOf(peerMs);
 
-    if (found != 9 * runs + 1)
-        std::fprintf(stderr, "%d of %d lookups found nothing\n", 9 * runs + 1 - found, 9 * runs + 1);
+    if (found != 11 * runs + 1)
+        std::fprintf(stderr, "%d of %d lookups found nothing\n", 11 * runs + 1 - found, 11 * runs + 1);
 
     std::printf("%d samples (median, worst of %d):\n", sampleCount, runs);
     std::printf("  jump's lookup, nothing changed:               %8.3f ms %8.3f ms\n", jumpSteady.median, jumpSteady.worst);
@@ -180,6 +194,10 @@ Figures measure(int sampleCount)
                 handedJump.worst);
     std::printf("  the same, one sample more at the list's start:%8.3f ms %8.3f ms\n", shiftedJump.median,
                 shiftedJump.worst);
+    std::printf("  the two above, the old list freed here:       %8.3f ms %8.3f ms\n", handedFreed.median,
+                handedFreed.worst);
+    std::printf("                                                %8.3f ms %8.3f ms\n", shiftedFreed.median,
+                shiftedFreed.worst);
     std::printf("  a sample's path change (Sample::setUrl):      %8.1f ns %8.1f ns\n", rename.median, rename.worst);
     std::printf("  peer: std::unordered_map made and asked once: %8.3f ms %8.3f ms\n", peer.median, peer.worst);
     std::fflush(stdout);

@@ -51,6 +51,7 @@ QList<BackgroundPool*> BackgroundPool::all()
     BackgroundPools::waveforms();
     BackgroundPools::storeQueries();
     BackgroundPools::folderListings();
+    BackgroundPools::releases();
     const std::lock_guard lock(registryMutex());
     return registry();
 }
@@ -84,6 +85,18 @@ QThreadPool& storeQueries()
 QThreadPool& folderListings()
 {
     static QThreadPool& pool = shared(std::max(2, QThread::idealThreadCount()));
+    return pool;
+}
+
+QThreadPool& releases()
+{
+    // One thread, kept when idle: what it frees waits for nothing, and starting a thread would
+    // cost the main thread a good part of what handing the work over saves.
+    static QThreadPool& pool = []() -> QThreadPool& {
+        QThreadPool& made = shared(1);
+        made.setExpiryTimeout(-1);
+        return made;
+    }();
     return pool;
 }
 

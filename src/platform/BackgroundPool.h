@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
+
+#include <utility>
 
 // The thread pools of the project's own work off the main thread. Qt's raster engine splits
 // large fills and image conversions over QThreadPool::globalInstance() and waits for the parts,
@@ -32,7 +35,27 @@ QThreadPool& waveforms();
 QThreadPool& storeQueries();
 // The folders of a walk (a scan, a new library, a dropped folder) listed side by side.
 QThreadPool& folderListings();
+// Large data the main thread has let go of, freed here (see releaseInBackground).
+QThreadPool& releases();
 
 // Sets up the pool Qt's raster engine hands its fills to, once at start-up: one thread, kept.
 void setUpQtFillPool();
 } // namespace BackgroundPools
+
+// Frees `value` on the releases pool, for data whose freeing alone would hold the main thread: a
+// list of a hundred thousand shared pointers takes each one's count down with a locked decrement.
+// What it frees must be safe to destroy on a worker.
+template <typename T>
+void releaseInBackground(T value)
+{
+    class Release final : public QRunnable {
+    public:
+        explicit Release(T&& value) : value_(std::move(value)) {}
+        // Freed within the task, so that waiting for the pool waits for the freeing too.
+        void run() override { [[maybe_unused]] const T gone = std::move(value_); }
+
+    private:
+        T value_;
+    };
+    BackgroundPools::releases().start(new Release(std::move(value)));
+}

@@ -2,6 +2,7 @@
 
 #include "model/library/SampleChanges.h"
 
+#include "platform/BackgroundPool.h"
 #include "platform/MainThreadShared.h"
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -95,7 +96,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     counts_.forgetSamples();
     if (sameSamples(samples_, samples))
         return;
-    const QList<SamplePtr> previous = std::exchange(samples_, samples);
+    QList<SamplePtr> previous = std::exchange(samples_, samples);
     counts_.expectSamples(samples_.size());
     ++samplesRevision_;
     pathIndex_.listReplaced(previous, samplesRevision_ - 1);
@@ -104,6 +105,11 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     nextRow_ = 0;
     pendingRows_.clear();
     emit samplesChanged();
+    // Held here alone, the old list takes every sample's count down as it is freed, most of a
+    // millisecond at 100,000 samples: a worker does that. Samples are safe to destroy there.
+    constexpr qsizetype releasedElsewhereFrom = 4096;
+    if (previous.size() >= releasedElsewhereFrom && previous.isDetached())
+        releaseInBackground(std::move(previous));
 }
 
 void SampleLibrary::sampleDidChange(Sample* sample)

@@ -2,9 +2,13 @@
 
 #include "model/library/SampleChanges.h"
 
+#include "platform/BackgroundPool.h"
+
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +128,45 @@ TEST(SampleLibrary, SettersNotifyOnlyOnRealChange)
     library->setCustomColorOverride(QString("red"));
     library->setCustomColorOverride(QString("red"));
     EXPECT_EQ(color.count(), 1);
+}
+
+// A replaced list is freed on a worker once nothing else holds it: a reader's copy stays whole,
+// samples kept by the new list live on, and the rest are freed.
+TEST(SampleLibrary, AReplacedListIsFreedOnlyWhenNothingElseHoldsIt)
+{
+    // Large enough not to be freed where it is replaced.
+    constexpr int count = 5000;
+    const auto listIn = [](const QString& folder) {
+        QList<SamplePtr> list;
+        for (int i = 0; i < count; ++i)
+            list.append(Sample::create(QStringLiteral("/lib/%1/%2.wav").arg(folder).arg(i), "/lib"));
+        return list;
+    };
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    library->setSamples(listIn("a"));
+    const std::weak_ptr<Sample> firstOfA = library->samples().front();
+    // A reader holds the list while it is replaced, and reads it after.
+    const QList<SamplePtr> read = library->samples();
+    QList<SamplePtr> b = listIn("b");
+    const SamplePtr keptFromB = b[count / 2];
+    const std::weak_ptr<Sample> lastOfB = b.back();
+    library->setSamples(std::exchange(b, {}));
+    ASSERT_TRUE(BackgroundPools::releases().waitForDone(10000));
+    ASSERT_EQ(read.size(), count);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(read[i]->url(), QStringLiteral("/lib/a/%1.wav").arg(i));
+    EXPECT_FALSE(firstOfA.expired());
+
+    // Held by the library alone, B is freed but for the sample the next list keeps.
+    QList<SamplePtr> c = listIn("c");
+    c[0] = keptFromB;
+    library->setSamples(c);
+    EXPECT_EQ(library->pathIndex().sampleAt(keptFromB->url()), keptFromB);
+    ASSERT_TRUE(BackgroundPools::releases().waitForDone(10000));
+    EXPECT_TRUE(lastOfB.expired());
+    EXPECT_EQ(keptFromB->url(), QStringLiteral("/lib/b/%1.wav").arg(count / 2));
+    EXPECT_EQ(library->pathIndex().sampleAt(QStringLiteral("/lib/c/%1.wav").arg(count - 1)), c.back());
+    EXPECT_FALSE(library->pathIndex().sampleAt(QStringLiteral("/lib/b/%1.wav").arg(count - 1)));
 }
 
 // Views over many samples hear of their changes once per turn of the event loop, by row.
