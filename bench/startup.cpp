@@ -296,9 +296,9 @@ public:
                 continue;
             server_ = std::make_unique<QProcess>();
             server_->setProcessChannelMode(QProcess::ForwardedChannels);
-            // Without -noreset the server, alone with our starts as a desktop's never is, resets when each
-            // one exits: it reloads its keymap (a keymap compiler process) and its GL driver, 150-250 ms
-            // of CPU on the run's own cores that overlapped the next start.
+            // A desktop's server has other clients and never resets; alone with ours, Xvfb would reset as
+            // each start exits, reloading its GL driver and keymap (in a compiler process of its own):
+            // 150-300 ms of CPU on the run's own cores, overlapping the next start.
             server_->start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
                                      QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                                      QStringLiteral("-noreset")});
