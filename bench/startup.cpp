@@ -11,7 +11,8 @@
 // the window was first shown, and until the restored library's scan ended; and the heap held
 // per sample once usable (analysis cache, indexes and the window's state included).
 //
-// The windows go to a real X server: the one in DISPLAY, or an Xvfb started for the run. Without
+// The windows go to a real X server: the one in DISPLAY, or an Xvfb started for the run (kept from
+// resetting between starts, as a desktop's server with its other clients never does). Without
 // either they are drawn offscreen, and the figures say so. Likewise the session's bus: the one in
 // DBUS_SESSION_BUS_ADDRESS, or a dbus-daemon started for the run. The peer, started the same way
 // in the same run: a bare Qt program that shows an empty main window of the same size and stops
@@ -295,8 +296,12 @@ public:
                 continue;
             server_ = std::make_unique<QProcess>();
             server_->setProcessChannelMode(QProcess::ForwardedChannels);
+            // A desktop's server has other clients and never resets; alone with ours, Xvfb would reset as
+            // each start exits, reloading its GL driver and keymap (in a compiler process of its own):
+            // 150-300 ms of CPU on the run's own cores, overlapping the next start.
             server_->start(program, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                     QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                                     QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                     QStringLiteral("-noreset")});
             const bool up = bench::waitFor(
                 [&] { return QFile::exists(socket) || server_->state() == QProcess::NotRunning; }, 10000);
             if (up && server_->state() == QProcess::Running) {
