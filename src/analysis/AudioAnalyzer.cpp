@@ -489,8 +489,11 @@ void AudioAnalyzer::LookupInfos::append(const QString& path, const QString& file
 
 AudioAnalyzer::LookupInfos AudioAnalyzer::lookUpInfos(qsizetype count)
 {
-    // A large library is looked up and validated in a few slices side by side.
-    return LookupInfos(count, count < 4096 ? 1 : std::clamp(pool_.maxThreadCount(), 1, 4));
+    // A large library is looked up and validated in a few slices side by side, no more than the
+    // cores this process may run on: each slice is a thread of its own, whose first allocations
+    // take fresh pages of a heap of its own, which costs more than a slice waiting for a core.
+    const int cores = std::min(pool_.maxThreadCount(), QThread::idealThreadCount());
+    return LookupInfos(count, count < 4096 ? 1 : std::clamp(cores, 1, 4));
 }
 
 AudioAnalyzer::CachedLookup AudioAnalyzer::lookUpCached(LookupInfos infos, CollectionType collectionType)

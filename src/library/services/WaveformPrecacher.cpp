@@ -7,6 +7,8 @@
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
@@ -78,10 +80,49 @@ void WaveformPrecacher::precacheWaveforms(const SampleLibraryPtr& library)
     start(library, samples, generator_.waveformCache().loadMonoWaveforms(paths, waveformPoints));
 }
 
+namespace {
+
+class LookupRequest : public QEvent {
+public:
+    LookupRequest(SampleLibraryPtr library, quint64 request)
+        : QEvent(type()), library(std::move(library)), request(request)
+    {
+    }
+
+    static QEvent::Type type()
+    {
+        static const auto registered = QEvent::Type(QEvent::registerEventType());
+        return registered;
+    }
+
+    SampleLibraryPtr library;
+    quint64 request;
+};
+
+} // namespace
+
 void WaveformPrecacher::precacheWaveformsInBackground(const SampleLibraryPtr& library)
 {
     cancel();
-    QCoro::Task<> lookup = lookUpAndPrecache(library, request_);
+    ++lookups_;
+    // The lookup reads every cached waveform file of the library on the waveforms' threads, which
+    // at a start would compete for the cores with the window's first frame of the library. Posted
+    // at the paints' own low priority, the request is taken after the frames already asked for.
+    QCoreApplication::postEvent(this, new LookupRequest(library, request_), Qt::LowEventPriority);
+}
+
+void WaveformPrecacher::customEvent(QEvent* event)
+{
+    if (event->type() != LookupRequest::type()) {
+        QObject::customEvent(event);
+        return;
+    }
+    auto& requested = *static_cast<LookupRequest*>(event);
+    if (requested.request != request_) {
+        --lookups_;
+        return;
+    }
+    QCoro::Task<> lookup = lookUpAndPrecache(std::move(requested.library), requested.request);
     Q_UNUSED(lookup); // runs on to its end
 }
 
@@ -104,7 +145,6 @@ QCoro::Task<> WaveformPrecacher::lookUpAndPrecache(SampleLibraryPtr library, qui
     WaveformCache* cache = &generator_.waveformCache();
     lookup_ = QtConcurrent::run(&BackgroundPools::waveforms(),
                                 [cache, paths] { return cache->loadMonoWaveforms(paths, waveformPoints); });
-    ++lookups_;
     QFuture<QList<bool>> looking = lookup_;
     QList<bool> cached = co_await looking;
     if (!self)

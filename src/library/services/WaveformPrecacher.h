@@ -39,9 +39,10 @@ public:
     void precacheWaveforms(const SampleLibraryPtr& library);
     // The same with the cache looked up on the waveforms' pool: the end of a scan (at a start,
     // the first frame of the window) does not wait for every cached waveform file to be read.
-    // The run starts once the lookup is in, unless a later request or cancel() came meanwhile.
+    // The lookup begins once the event loop has drawn the frames asked for before the request;
+    // the run starts once the lookup is in, unless a later request or cancel() came meanwhile.
     void precacheWaveformsInBackground(const SampleLibraryPtr& library);
-    // A lookup is still out: a run may yet start.
+    // A lookup is asked for or still out: a run may yet start.
     bool isLookingUpWaveforms() const { return lookups_ > 0; }
     void cancel();
     // Lets the lookup and the waveform already being made, and the cache's file writes, finish.
@@ -52,6 +53,9 @@ signals:
     void precachingLibraryNameChanged();
     void precachingProgressChanged();
     void waveformPrecacheTaskChanged();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     QCoro::Task<> lookUpAndPrecache(SampleLibraryPtr library, quint64 request);

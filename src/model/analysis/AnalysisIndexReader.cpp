@@ -610,7 +610,7 @@ bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
     return read && (seen & required) == required;
 }
 
-bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
+bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key, bool plainKey,
                                     const QString& keyString)
 {
     unsigned seen = 0;
@@ -621,6 +621,15 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
             return false;
         switch (field) {
         case EntryField::FilePath: {
+            // The path is nearly always the entry's own key written alike: compared in place
+            // rather than scanned. A key without quotes, backslashes and control characters
+            // (all a key written without escapes can hold) reads the same there as a string.
+            if (plainKey && static_cast<std::size_t>(end_ - p_) >= key.size() + 2 && p_[0] == '"'
+                && p_[key.size() + 1] == '"' && std::memcmp(p_ + 1, key.data(), key.size()) == 0) {
+                p_ += key.size() + 2;
+                entry.filePath = keyString;
+                return true;
+            }
             StringToken token;
             if (!scanString(token))
                 return false;
@@ -725,7 +734,8 @@ bool AnalysisIndexReader::readMember()
     const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
     const char* start = p_;
     CachedAnalysis entry;
-    if (readEntry(entry, keyBytes, key)) {
+    // The scratch holds the key only when it was written with escapes (an empty one reads alike).
+    if (readEntry(entry, keyBytes, scratch.empty(), key)) {
         record(key, std::move(entry));
         return true;
     }

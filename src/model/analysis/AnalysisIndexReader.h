@@ -71,7 +71,8 @@ private:
     bool readArray(ReadItem readItem);
     bool skipValue(int depth);
 
-    bool readEntry(CachedAnalysis& entry, std::string_view key, const QString& keyString);
+    // plainKey: the key was written without escapes.
+    bool readEntry(CachedAnalysis& entry, std::string_view key, bool plainKey, const QString& keyString);
     bool readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues);
     bool readCuePoint(CachedAnalysis::CachedCuePoint& cue);
     bool readPitch(PitchAnalysis& pitch);

@@ -136,6 +136,52 @@ TEST(WaveformPrecache, AScanEndsWithoutWaitingForTheCacheLookup)
     EXPECT_TRUE(std::all_of(library->samples().begin(), library->samples().end(), cached));
 }
 
+// A frame asked for as a window asks for one: an update request posted at low priority.
+class PendingFrame : public QObject {
+public:
+    std::function<void()> onFrame;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return QObject::event(event);
+        onFrame();
+        return true;
+    }
+};
+
+TEST(WaveformPrecache, TheLookupWaitsForTheFramesAskedForBeforeIt)
+{
+    TestSandbox sandbox;
+    TestManager manager;
+    auto library = scannedLibrary(manager, sandbox.path("Loops"), 3);
+    QStringList names;
+    QObject::connect(&manager, &LibraryManager::precachingLibraryNameChanged,
+                     [&] { names << manager.precachingLibraryName(); });
+    WaveformPrecacher& precacher = manager.waveformPrecacher();
+    {
+        PoolGate gate(BackgroundPools::waveforms());
+        PendingFrame frame;
+        bool drawn = false;
+        // A lookup already handed to the pool would run here, and its run start once it is in.
+        frame.onFrame = [&] {
+            drawn = true;
+            gate.passOne();
+        };
+        QCoreApplication::postEvent(&frame, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+        precacher.precacheWaveformsInBackground(library);
+        EXPECT_TRUE(precacher.isLookingUpWaveforms());
+        ASSERT_TRUE(waitUntil([&] { return drawn; }));
+        EXPECT_FALSE(waitUntil([&] { return !names.isEmpty(); }, 300))
+            << "the lookup ran before the frame asked for ahead of it";
+        EXPECT_TRUE(precacher.isLookingUpWaveforms());
+    }
+    ASSERT_TRUE(waitUntil([&] { return !precacher.isLookingUpWaveforms() && !manager.isPrecachingWaveforms(); }));
+    EXPECT_EQ(names, QStringList({"Loops", ""}));
+    EXPECT_TRUE(std::all_of(library->samples().begin(), library->samples().end(), cached));
+}
+
 TEST(WaveformPrecache, ALaterRequestOrCancelDropsALookupStillOut)
 {
     TestSandbox sandbox;

@@ -234,6 +234,17 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
         "{\"/a\":{\"filePath\":\"/\xED\xA0\x80\",\"modificationDate\":1}}",
         "{\"/a\":{\"filePath\":\"/\xF4\x90\x80\x80\",\"modificationDate\":1}}",
         "{\"/a\":{\"filePath\":\"/\xF0\x9D\x84\x9E\xE2\x82\xAC\",\"modificationDate\":1,\"x\":\"\xFF\"}}",
+        // The path against its key: a prefix either way, the key's text with or without its
+        // escapes, and a key whose decoded text is no string when written without them.
+        R"({"/ab":{"filePath":"/a","modificationDate":1},"/a":{"filePath":"/ab","modificationDate":1}})",
+        R"({"\/a":{"filePath":"/a","modificationDate":1},"/b":{"filePath":"\/b","modificationDate":1}})",
+        R"({"a\"b":{"filePath":"a"b","modificationDate":1}})",
+        R"({"a\\":{"filePath":"a\","modificationDate":1}})",
+        R"({"a\n":{"filePath":"a\n","modificationDate":1}})",
+        "{\"a\\n\":{\"filePath\":\"a\n\",\"modificationDate\":1}}",
+        R"({"\u0000":{"filePath":"\u0000","modificationDate":1},"":{"filePath":"","modificationDate":1}})",
+        R"({"/a":{"filePath":"/a)",
+        R"({"/a":{"filePath":"/a")",
         // Unknown keys hold any value, however deep.
         R"({"/a":{"filePath":"/a","modificationDate":1,"x":{"y":[true,false,null,-1.5e-3,"z",{}]}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"x":[tru]}})",
