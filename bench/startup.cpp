@@ -23,13 +23,16 @@
 
 #include "BenchSupport.h"
 
+#include "app/ApplicationIdentity.h"
 #include "app/CratewrightApp.h"
 #include "app/FontConfigurationAhead.h"
+#include "app/InstanceCheck.h"
 #include "app/MainWindow.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/HeapSetup.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserItemModel.h"
@@ -214,9 +217,14 @@ int startChild(const QString& home, int expected, int argc, char** argv)
     HeapSetup::prepareWorkerArenas();
     FontConfigurationAhead::start();
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Cratewright"));
-    QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
+    ApplicationIdentity::apply();
     useHome(home);
+    // The lock lives in the run's own support folder, so no other start holds it.
+    const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), InstanceCheck::showAlert);
+    if (!instance.mayStart) {
+        std::fprintf(stderr, "start-up: another start holds the instance lock\n");
+        return 1;
+    }
     const size_t heapBefore = heapInUse();
     CratewrightApp app;
     LibraryManager& manager = app.libraryManager();
