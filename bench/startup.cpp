@@ -185,20 +185,30 @@ struct Start {
     double frame = 0;       // a frame of the usable window was drawn
 };
 
-// Shown until the first frame after usable; with the frame drawn, flushed to the server.
+// Shown until the first frame drawn while usable; with the frame drawn, flushed to the server.
 bool waitForUsableFrame(QWidget* window, Start& start, const std::function<bool()>& usable)
 {
+    const auto noteShown = [&] {
+        if (!start.shown && window->windowHandle()->isExposed())
+            start.shown = monotonicSeconds();
+    };
     FrameWatch watch(window);
     watch.onFrame = [&] {
-        if (start.usable > 0 && start.frame == 0) {
+        if (start.frame > 0)
+            return;
+        // The window's own frame counts when it was drawn with everything in place: the state
+        // can turn usable within the very pass of events that paints it.
+        noteShown();
+        if (start.usable == 0 && usable())
+            start.usable = monotonicSeconds();
+        if (start.usable > 0) {
             QGuiApplication::sync();
             start.frame = monotonicSeconds();
         }
     };
     const bool reached = bench::waitFor(
         [&] {
-            if (!start.shown && window->windowHandle()->isExposed())
-                start.shown = monotonicSeconds();
+            noteShown();
             if (start.usable == 0 && usable()) {
                 start.usable = monotonicSeconds();
                 window->update(); // the frame that shows it
