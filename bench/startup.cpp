@@ -24,13 +24,16 @@
 
 #include "BenchSupport.h"
 
+#include "app/ApplicationIdentity.h"
 #include "app/CratewrightApp.h"
 #include "app/FontConfigurationAhead.h"
+#include "app/InstanceCheck.h"
 #include "app/MainWindow.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
 #include "platform/AppPaths.h"
 #include "platform/HeapSetup.h"
+#include "platform/SingleInstanceLock.h"
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserView.h"
 #include "views/browser/tree/BrowserItemModel.h"
@@ -183,20 +186,30 @@ struct Start {
     double frame = 0;       // a frame of the usable window was drawn
 };
 
-// Shown until the first frame after usable; with the frame drawn, flushed to the server.
+// Shown until the first frame drawn while usable; with the frame drawn, flushed to the server.
 bool waitForUsableFrame(QWidget* window, Start& start, const std::function<bool()>& usable)
 {
+    const auto noteShown = [&] {
+        if (!start.shown && window->windowHandle()->isExposed())
+            start.shown = monotonicSeconds();
+    };
     FrameWatch watch(window);
     watch.onFrame = [&] {
-        if (start.usable > 0 && start.frame == 0) {
+        if (start.frame > 0)
+            return;
+        // The window's own frame counts when it was drawn with everything in place: the state
+        // can turn usable within the very pass of events that paints it.
+        noteShown();
+        if (start.usable == 0 && usable())
+            start.usable = monotonicSeconds();
+        if (start.usable > 0) {
             QGuiApplication::sync();
             start.frame = monotonicSeconds();
         }
     };
     const bool reached = bench::waitFor(
         [&] {
-            if (!start.shown && window->windowHandle()->isExposed())
-                start.shown = monotonicSeconds();
+            noteShown();
             if (start.usable == 0 && usable()) {
                 start.usable = monotonicSeconds();
                 window->update(); // the frame that shows it
@@ -215,9 +228,14 @@ int startChild(const QString& home, int expected, int argc, char** argv)
     HeapSetup::prepareWorkerArenas();
     FontConfigurationAhead::start();
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Cratewright"));
-    QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
+    ApplicationIdentity::apply();
     useHome(home);
+    // The lock lives in the run's own support folder, so no other start holds it.
+    const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), InstanceCheck::showAlert);
+    if (!instance.mayStart) {
+        std::fprintf(stderr, "start-up: another start holds the instance lock\n");
+        return 1;
+    }
     const size_t heapBefore = heapInUse();
     CratewrightApp app;
     LibraryManager& manager = app.libraryManager();

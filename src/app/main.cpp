@@ -1,3 +1,4 @@
+#include "app/ApplicationIdentity.h"
 #include "app/CratewrightApp.h"
 #include "app/DisplayCheck.h"
 #include "app/FontConfigurationAhead.h"
@@ -6,7 +7,6 @@
 #include "platform/HeapSetup.h"
 
 #include <QApplication>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -19,11 +19,7 @@ int main(int argc, char** argv)
     }
     FontConfigurationAhead::start();
     QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Cratewright"));
-    QApplication::setOrganizationDomain(QStringLiteral("cratewright.com"));
-    // The name of the installed desktop entry and icon: the desktop shows the window under them.
-    QApplication::setDesktopFileName(QStringLiteral("com.cratewright.Cratewright"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("com.cratewright.Cratewright")));
+    ApplicationIdentity::apply();
     const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), InstanceCheck::showAlert);
     if (!instance.mayStart)
         return 0;
