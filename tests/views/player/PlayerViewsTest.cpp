@@ -27,8 +27,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QStyle>
@@ -405,6 +407,73 @@ TEST_P(ThemedFloatingPlayerTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWo
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, ThemedFloatingPlayerTest, ::testing::Values(Theme::light, Theme::dark), themeName);
+
+// The panel is see-through: what lies beneath it shows in each strip that playing repaints. A
+// list row beneath the canvas, the readout or the slider that becomes selected between frames
+// changes what is on screen there, and after a change of look the canvas is dark; each time
+// the screen is what a whole repaint draws. (A whole repaint alone would not tell: a widget
+// that paints a kept copy of what lay beneath it paints that copy in both.) The compact player,
+// see-through too, lies over the same list.
+TEST_F(FloatingPlayerViewTest, WhatChangesBeneathThePanelShowsInItsStrips)
+{
+    WaveformGenerator generator(sandbox.path("WaveformCache/.keep").chopped(6));
+    QWidget host;
+    host.resize(800, 600);
+    auto* list = new QListWidget(&host);
+    list->setGeometry(host.rect());
+    for (int row = 0; row < 60; ++row)
+        list->addItem(QStringLiteral("Row %1").arg(row));
+    panel->setParent(&host);
+    const auto unparent = qScopeGuard([&] { panel->setParent(nullptr); });
+    auto* compact = new SamplePlayerView(first, player.get(), &generator, &host);
+    compact->setGeometry(20, 600 - 20 - SamplePlayerView::panelHeight, 300, SamplePlayerView::panelHeight);
+    host.show();
+    QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
+    panel->setGeometry(20, 20, 760, panel->sizeHint().height());
+    panel->show();
+    ASSERT_LT(panel->geometry().bottom(), compact->y());
+    auto* editor = dynamic_cast<WaveformEditorView*>(panel->editor());
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->state()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    player->play(first);
+    settle();
+    QSignalSpy moved(player.get(), &AudioPlayer::playbackPositionChanged);
+    const QRect area = host.rect();
+    auto step = [&] {
+        outputs.latest()->advance(2205);
+        EXPECT_TRUE(moved.wait(2000));
+        settle();
+        const QImage screen = host.screen()->grabWindow(host.winId()).toImage();
+        EXPECT_EQ(screen.copy(area).convertToFormat(QImage::Format_RGB32),
+                  host.grab(area).toImage().convertToFormat(QImage::Format_RGB32));
+        return screen;
+    };
+    // A point of each one's own backdrop, clear of its text, thumb and playhead.
+    const QWidget* canvas = editor->canvas();
+    const QWidget* readout = editor->controlRow()->timeLabel();
+    const QWidget* slider = panel->transportBar()->positionSlider();
+    const std::pair<const QWidget*, QPoint> points[] = {{canvas, {canvas->width() / 2, 2}},
+                                                        {readout, {1, 1}},
+                                                        {slider, {slider->width() - 2, 1}},
+                                                        {compact, {compact->width() / 2, 2}}};
+    for (const auto& [over, at] : points) {
+        SCOPED_TRACE(over->metaObject()->className());
+        const QPoint point = over->mapTo(&host, at);
+        QListWidgetItem* item = list->itemAt(list->viewport()->mapFrom(&host, point));
+        ASSERT_TRUE(item);
+        const QColor unselected = step().pixelColor(point);
+        list->setCurrentItem(item);
+        EXPECT_NE(step().pixelColor(point), unselected);
+    }
+    {
+        const ThemePalette dark(Theme::dark);
+        step();
+        EXPECT_LT(step().pixelColor(canvas->mapTo(&host, points[0].second)).lightness(), 128);
+    }
+    step();
+}
 
 // While playing, the panel beneath the editor repaints at every frame where a playhead's strip, a
 // canvas tall, and the time readout are. Qt hands a blend that tall to its thread pool and waits
