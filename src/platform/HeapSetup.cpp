@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__linux__) && defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define CW_HEAP_SETUP 1
 #include <malloc.h>
@@ -17,13 +21,27 @@
 
 namespace {
 
+// The cores this process may run on, which may be fewer than the machine's.
+unsigned usableCores()
+{
+#if defined(__linux__)
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return unsigned(CPU_COUNT(&cores));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 int arenaCount()
 {
-    // Three per core: the pools start up to one thread per core each, and three or four of them
-    // are busy at a start. Threads beyond the limit share arenas, the main thread's among them,
-    // which is not advised. glibc's own limit is eight per core, but each arena made here costs
-    // the start a thread (some 0.3 ms on a virtual machine).
-    return int(std::clamp(3 * std::thread::hardware_concurrency(), 8u, 32u));
+    // Three per core the process may run on: the pools start up to one thread per core each, and
+    // three or four of them are busy at a start. Threads beyond the limit share arenas, the main
+    // thread's among them. Each arena a thread takes costs a fresh huge page at its first
+    // allocation, however little it allocates (some 3 ms each on a virtual machine under load),
+    // so more arenas than can be busy at once only cost. glibc's own limit is eight per core, and
+    // each arena made here costs the start a thread (some 0.3 ms on a virtual machine).
+    return int(std::clamp(3 * usableCores(), 4u, 32u));
 }
 
 #ifdef CW_HEAP_SETUP

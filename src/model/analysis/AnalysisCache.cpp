@@ -17,7 +17,7 @@ namespace {
 // Decoded from a mapping of the file rather than a copy: on a large library the copy cost more
 // than the decoding (tens of megabytes, each page of fresh memory faulted in). The file is
 // replaced whole when saved, never rewritten in place, so the mapped text stays as it was.
-std::optional<AnalysisEntryParts> decodeIndexFile(const QString& path)
+std::optional<AnalysisRecordParts> decodeIndexFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -26,7 +26,7 @@ std::optional<AnalysisEntryParts> decodeIndexFile(const QString& path)
     uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
     if (!mapped)
         return decodeAnalysisIndexInParts(file.readAll());
-    std::optional<AnalysisEntryParts> decoded =
+    std::optional<AnalysisRecordParts> decoded =
         decodeAnalysisIndexInParts(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
     file.unmap(mapped);
     return decoded;
@@ -37,29 +37,9 @@ std::optional<AnalysisEntryParts> decodeIndexFile(const QString& path)
 CachedAnalysis AnalysisCache::Entries::entry(quint32 place) const
 {
     const QString& key = places.textAt(place);
-    const StoredAnalysis& stored = records.at(place);
-    CachedAnalysis entry;
     const auto other = otherFilePaths.isEmpty() ? otherFilePaths.cend() : otherFilePaths.constFind(key);
-    entry.filePath = other == otherFilePaths.cend() ? key : other.value();
-    entry.modificationDate = stored.modificationDate;
-    entry.fileSize = stored.fileSize;
-    entry.sampleRate = stored.sampleRate;
-    entry.bitDepth = stored.bitDepth;
-    entry.channelCount = stored.channelCount;
-    entry.duration = stored.duration;
-    if (!cuePoints.isEmpty())
-        entry.cuePoints = cuePoints.value(place);
-    entry.startAmplitude = stored.startAmplitude;
-    entry.endAmplitude = stored.endAmplitude;
-    if (stored.hasPitchAnalysis) {
-        PitchAnalysis& pitch = entry.pitchAnalysis.emplace();
-        pitch.frequency = stored.frequency;
-        pitch.note = stored.note;
-        pitch.cents = stored.cents;
-        pitch.peakLoudnessDB = stored.peakLoudnessDB;
-        pitch.peakLoudnessLinear = stored.peakLoudnessLinear;
-    }
-    return entry;
+    return records.at(place).entry(other == otherFilePaths.cend() ? key : other.value(),
+                                   cuePoints.isEmpty() ? QList<CachedAnalysis::CachedCuePoint>{} : cuePoints.value(place));
 }
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) const
@@ -72,39 +52,29 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) c
 
 void AnalysisCache::Entries::put(QString&& key, quint32 hash, CachedAnalysis&& entry)
 {
-    StoredAnalysis stored;
-    stored.modificationDate = entry.modificationDate;
-    stored.fileSize = entry.fileSize;
-    stored.sampleRate = entry.sampleRate;
-    stored.duration = entry.duration;
-    stored.bitDepth = entry.bitDepth;
-    stored.channelCount = entry.channelCount;
-    stored.startAmplitude = entry.startAmplitude;
-    stored.endAmplitude = entry.endAmplitude;
-    if (entry.pitchAnalysis) {
-        const PitchAnalysis& pitch = *entry.pitchAnalysis;
-        stored.frequency = pitch.frequency;
-        stored.note = pitch.note;
-        stored.cents = pitch.cents;
-        stored.peakLoudnessDB = pitch.peakLoudnessDB;
-        stored.peakLoudnessLinear = pitch.peakLoudnessLinear;
-        stored.hasPitchAnalysis = true;
-    }
+    std::optional<QString> otherFilePath;
+    if (entry.filePath != key)
+        otherFilePath = std::move(entry.filePath);
+    put(std::move(key), hash, AnalysisRecord::of(entry), std::move(entry.cuePoints), std::move(otherFilePath));
+}
+
+void AnalysisCache::Entries::put(QString&& key, quint32 hash, const AnalysisRecord& record,
+                                 QList<CachedAnalysis::CachedCuePoint>&& cues, std::optional<QString>&& otherFilePath)
+{
     // One lookup of the key, which a load does for every entry: a new key's place is made by it.
     const quint32 place = places.insert(std::move(key), hash).first;
-    const QString& placed = places.textAt(place);
     if (place == quint32(records.size()))
-        records.append(stored);
+        records.append(record);
     else
-        records[place] = stored;
-    if (!entry.cuePoints.isEmpty())
-        cuePoints.insert(place, std::move(entry.cuePoints));
+        records[place] = record;
+    if (!cues.isEmpty())
+        cuePoints.insert(place, std::move(cues));
     else if (!cuePoints.isEmpty())
         cuePoints.remove(place);
-    if (entry.filePath != placed)
-        otherFilePaths.insert(placed, std::move(entry.filePath));
+    if (otherFilePath)
+        otherFilePaths.insert(places.textAt(place), std::move(*otherFilePath));
     else if (!otherFilePaths.isEmpty())
-        otherFilePaths.remove(placed);
+        otherFilePaths.remove(places.textAt(place));
 }
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
@@ -115,7 +85,7 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
     const quint32 place = *found;
     CachedAnalysis taken = entry(place);
     places.remove(key);
-    records[place] = StoredAnalysis{};
+    records[place] = AnalysisRecord{};
     if (!cuePoints.isEmpty())
         cuePoints.remove(place);
     if (!otherFilePaths.isEmpty())
@@ -209,7 +179,7 @@ void AnalysisCache::loadIndex(quint64 generation)
 {
     // The file first: it does not wait for the settings, which may still be loading at a start.
     // Entries still in the settings are taken, and then replaced by the file's, as always.
-    std::optional<AnalysisEntryParts> decoded;
+    std::optional<AnalysisRecordParts> decoded;
     if (!readIndex_)
         decoded = decodeIndexFile(indexFile_);
     else if (const std::optional<QByteArray> bytes = readIndex_(indexFile_))
@@ -220,25 +190,29 @@ void AnalysisCache::loadIndex(quint64 generation)
     // In the index's order (the paths' order): a library's lookups then read the records
     // nearly one after another.
     qsizetype total = 0;
-    for (const AnalysisEntries& part : *decoded)
-        total += qsizetype(part.size());
+    for (const AnalysisRecords& part : *decoded)
+        total += part.size();
     Entries loaded;
     loaded.places.reserve(total);
     loaded.records.reserve(total);
     // The places' table is beyond a core's cache for a large index: each key's slot is read a
     // few keys ahead of its insertion rather than waited for. Each part is let go of once
     // added, while its memory is still at hand.
-    std::vector<quint32> hashes;
-    constexpr size_t kAhead = 16;
-    for (AnalysisEntries& part : *decoded) {
-        hashes.clear();
-        hashes.reserve(part.size());
-        for (const auto& [key, entry] : std::as_const(part))
-            hashes.push_back(TextPlaces::hashOf(key));
-        for (size_t i = 0; i < part.size(); ++i) {
+    constexpr qsizetype kAhead = 16;
+    for (AnalysisRecords& part : *decoded) {
+        auto cues = part.cuePoints.begin();
+        auto other = part.otherFilePaths.begin();
+        for (qsizetype i = 0; i < part.size(); ++i) {
             if (i + kAhead < part.size())
-                loaded.places.prefetch(hashes[i + kAhead]);
-            loaded.put(std::move(part[i].first), hashes[i], std::move(part[i].second));
+                loaded.places.prefetch(part.hashes.at(i + kAhead));
+            QList<CachedAnalysis::CachedCuePoint> entryCues;
+            if (cues != part.cuePoints.end() && cues->first == i)
+                entryCues = std::move((cues++)->second);
+            std::optional<QString> otherFilePath;
+            if (other != part.otherFilePaths.end() && other->first == i)
+                otherFilePath = std::move((other++)->second);
+            loaded.put(std::move(part.keys[i]), part.hashes.at(i), part.records.at(i), std::move(entryCues),
+                       std::move(otherFilePath));
         }
         part = {};
     }

@@ -75,31 +75,11 @@ public:
     QFuture<void> moveEntriesAsync(const QString& oldFolder, const QString& newFolder);
 
 private:
-    // An entry as the cache holds it: its key is the path it is filed under, and its path is
-    // kept apart only in a hand-edited index where the two differ. The pitch is held field by
-    // field, its presence in what would be padding, and cue points (few files have any) apart:
-    // a record for every file of every library.
-    struct StoredAnalysis {
-        QDateTime modificationDate;
-        CompactOptional<qint64> fileSize;
-        CompactOptional<double> sampleRate;
-        CompactOptional<double> duration;
-        CompactOptional<double> frequency;
-        InternedText note;
-        double peakLoudnessDB = 0;
-        double peakLoudnessLinear = 0;
-        CompactOptional<int> bitDepth;
-        CompactOptional<int> channelCount;
-        CompactOptional<float> startAmplitude;
-        CompactOptional<float> endAmplitude;
-        CompactOptional<int> cents;
-        bool hasPitchAnalysis = false;
-    };
     // The entries in a list of records by the place of their path. A table whose values are the
     // records themselves keeps spare room for dozens of them in each of its blocks.
     struct Entries {
         TextPlaces places;
-        QList<StoredAnalysis> records;
+        QList<AnalysisRecord> records;
         // By place, for the records that have cue points.
         QHash<quint32, QList<CachedAnalysis::CachedCuePoint>> cuePoints;
         QHash<QString, QString> otherFilePaths;
@@ -114,6 +94,10 @@ private:
         // Takes the key's and the entry's texts and lists rather than sharing them: a load
         // would touch every one of them again to let its own copy go.
         void put(QString&& key, quint32 hash, CachedAnalysis&& entry);
+        // The same for an entry already made a record, with its cue points, and its path where it
+        // is not the key.
+        void put(QString&& key, quint32 hash, const AnalysisRecord& record,
+                 QList<CachedAnalysis::CachedCuePoint>&& cues, std::optional<QString>&& otherFilePath);
         std::optional<CachedAnalysis> take(const QString& key);
         // Whether no copy made for a save shares the data.
         bool isDetached() const;

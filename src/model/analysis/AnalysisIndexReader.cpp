@@ -702,12 +702,12 @@ bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key,
     return true;
 }
 
-void AnalysisIndexReader::record(const QString& key, std::optional<CachedAnalysis> entry)
+void AnalysisIndexReader::record(QString&& key, std::optional<CachedAnalysis>&& entry)
 {
     if (entry)
-        entries_.emplace_back(key, std::move(*entry));
+        entries_.append(std::move(key), std::move(*entry));
     else
-        failed_.emplace_back(key, entries_.size());
+        failed_.emplace_back(std::move(key), std::size_t(entries_.size()));
 }
 
 bool AnalysisIndexReader::everyFailureReplaced() const
@@ -716,8 +716,8 @@ bool AnalysisIndexReader::everyFailureReplaced() const
         return true;
     QHash<QString, std::size_t> lastRead;
     std::size_t i = 0;
-    for (const AnalysisEntries& part : parts_)
-        for (const auto& [key, entry] : part)
+    for (const AnalysisRecords& part : parts_)
+        for (const QString& key : part.keys)
             lastRead.insert(key, i++);
     return std::all_of(failed_.begin(), failed_.end(), [&](const std::pair<QString, std::size_t>& failed) {
         const auto last = lastRead.constFind(failed.first);
@@ -731,12 +731,13 @@ bool AnalysisIndexReader::readMember()
     std::string_view keyBytes;
     if (!readKey(scratch, keyBytes))
         return false;
-    const QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
+    QString key = QString::fromUtf8(keyBytes.data(), static_cast<qsizetype>(keyBytes.size()));
     const char* start = p_;
-    CachedAnalysis entry;
+    // Filled here and let go of at once: only its record is kept.
+    std::optional<CachedAnalysis> entry(std::in_place);
     // The scratch holds the key only when it was written with escapes (an empty one reads alike).
-    if (readEntry(entry, keyBytes, scratch.empty(), key)) {
-        record(key, std::move(entry));
+    if (readEntry(*entry, keyBytes, scratch.empty(), key)) {
+        record(std::move(key), std::move(entry));
         return true;
     }
     p_ = start;
@@ -745,7 +746,7 @@ bool AnalysisIndexReader::readMember()
     const json tree = json::parse(start, p_, nullptr, false);
     if (tree.is_discarded())
         return false;
-    record(key, CachedAnalysis::fromJson(tree));
+    record(std::move(key), CachedAnalysis::fromJson(tree));
     return true;
 }
 
@@ -807,7 +808,7 @@ bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
         AnalysisIndexReader& reader = readers[i];
         reader.p_ = starts[i];
         reader.end_ = end_;
-        reader.entries_.reserve(std::size_t(((i + 1 < count ? starts[i + 1] : end_) - starts[i]) / 400));
+        reader.entries_.reserve(((i + 1 < count ? starts[i + 1] : end_) - starts[i]) / 400);
         if (i + 1 < count) {
             // Each part ends exactly where the next begins, or the next began inside an entry.
             fitted[i] = reader.readMembers(starts[i + 1]) == Members::Stopped && reader.p_ == starts[i + 1];
@@ -832,7 +833,7 @@ bool AnalysisIndexReader::readSplit(const std::vector<const char*>& starts)
     for (AnalysisIndexReader& reader : readers) {
         for (auto& [key, readBefore] : reader.failed_)
             failed_.emplace_back(std::move(key), readBefore + before);
-        before += reader.entries_.size();
+        before += std::size_t(reader.entries_.size());
         parts_.push_back(std::move(reader.entries_));
     }
     return true;
@@ -842,7 +843,7 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
 {
     p_ = bytes.constData();
     end_ = p_ + bytes.size();
-    entries_.clear();
+    entries_ = {};
     parts_.clear();
     failed_.clear();
     partsRead_ = 1;
@@ -863,13 +864,13 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
             return true;
         // A guess fell inside an entry, or the text is not what the program writes: one pass
         // decides.
-        entries_.clear();
+        entries_ = {};
         parts_.clear();
         failed_.clear();
         p_ = first;
     }
     // Entries the program writes take some 400 bytes or more: one growth at most.
-    entries_.reserve(std::size_t(bytes.size() / 400));
+    entries_.reserve(bytes.size() / 400);
     if (readMembers(end_) != Members::Closed)
         return false;
     skipWhitespace();
@@ -882,20 +883,20 @@ std::optional<AnalysisMap> AnalysisIndexReader::result()
 {
     if (!everyFailureReplaced())
         return std::nullopt;
-    std::size_t total = 0;
-    for (const AnalysisEntries& part : parts_)
+    qsizetype total = 0;
+    for (const AnalysisRecords& part : parts_)
         total += part.size();
     AnalysisMap map;
-    map.reserve(qsizetype(total));
-    // QHash::insert copies its value; an entry is moved in place, and a later one replaces it.
-    for (AnalysisEntries& part : parts_)
-        for (auto& [key, entry] : part)
-            map.emplace(key, std::move(entry));
+    map.reserve(total);
+    // A later entry of a key replaces an earlier one.
+    for (const AnalysisRecords& part : parts_)
+        for (qsizetype i = 0; i < part.size(); ++i)
+            map.insert(part.keys.at(i), part.entry(i));
     parts_.clear();
     return map;
 }
 
-std::optional<AnalysisEntryParts> AnalysisIndexReader::entriesInParts()
+std::optional<AnalysisRecordParts> AnalysisIndexReader::recordsInParts()
 {
     if (!everyFailureReplaced())
         return std::nullopt;

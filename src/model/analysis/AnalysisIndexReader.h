@@ -25,9 +25,9 @@ public:
     // same key replaced it.
     std::optional<AnalysisMap> result();
     // The same entries in the order of the text, duplicate keys included (each replacing the
-    // one before it), left in the parts they were read in (joining them would move every entry
+    // one before it), left in the parts they were read in (joining them would move every record
     // once more); absent as result() is.
-    std::optional<AnalysisEntryParts> entriesInParts();
+    std::optional<AnalysisRecordParts> recordsInParts();
     // How many parts the last read took: 1 when it read the text in one pass.
     int partsRead() const { return partsRead_; }
 
@@ -84,16 +84,16 @@ private:
     template <typename Optional>
     bool readInt(Optional& out);
     bool readOptionalString(std::optional<QString>& out);
-    void record(const QString& key, std::optional<CachedAnalysis> entry);
+    void record(QString&& key, std::optional<CachedAnalysis>&& entry);
     bool everyFailureReplaced() const;
 
     int partsRead_ = 1;
     const char* p_ = nullptr;
     const char* end_ = nullptr;
     // The entries of the part being read.
-    AnalysisEntries entries_;
+    AnalysisRecords entries_;
     // After a successful read: all entries read, part by part in the order of the text.
-    AnalysisEntryParts parts_;
+    AnalysisRecordParts parts_;
     // Keys whose entry could not be read, each with the number of entries read before it.
     std::vector<std::pair<QString, std::size_t>> failed_;
     // By their bytes as written, with no escapes.

@@ -3,10 +3,12 @@
 #include "model/analysis/AnalysisIndexReader.h"
 
 #include "platform/ReferenceDate.h"
+#include "platform/TextPlaces.h"
 
 #include <QSet>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -655,11 +657,91 @@ std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
     return reader.result();
 }
 
-std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes)
+AnalysisRecord AnalysisRecord::of(const CachedAnalysis& entry)
+{
+    AnalysisRecord record;
+    record.modificationDate = entry.modificationDate;
+    record.fileSize = entry.fileSize;
+    record.sampleRate = entry.sampleRate;
+    record.duration = entry.duration;
+    record.bitDepth = entry.bitDepth;
+    record.channelCount = entry.channelCount;
+    record.startAmplitude = entry.startAmplitude;
+    record.endAmplitude = entry.endAmplitude;
+    if (entry.pitchAnalysis) {
+        const PitchAnalysis& pitch = *entry.pitchAnalysis;
+        record.frequency = pitch.frequency;
+        record.note = pitch.note;
+        record.cents = pitch.cents;
+        record.peakLoudnessDB = pitch.peakLoudnessDB;
+        record.peakLoudnessLinear = pitch.peakLoudnessLinear;
+        record.hasPitchAnalysis = true;
+    }
+    return record;
+}
+
+CachedAnalysis AnalysisRecord::entry(const QString& filePath,
+                                     const QList<CachedAnalysis::CachedCuePoint>& cuePoints) const
+{
+    CachedAnalysis entry;
+    entry.filePath = filePath;
+    entry.modificationDate = modificationDate;
+    entry.fileSize = fileSize;
+    entry.sampleRate = sampleRate;
+    entry.bitDepth = bitDepth;
+    entry.channelCount = channelCount;
+    entry.duration = duration;
+    entry.cuePoints = cuePoints;
+    entry.startAmplitude = startAmplitude;
+    entry.endAmplitude = endAmplitude;
+    if (hasPitchAnalysis) {
+        PitchAnalysis& pitch = entry.pitchAnalysis.emplace();
+        pitch.frequency = frequency;
+        pitch.note = note;
+        pitch.cents = cents;
+        pitch.peakLoudnessDB = peakLoudnessDB;
+        pitch.peakLoudnessLinear = peakLoudnessLinear;
+    }
+    return entry;
+}
+
+void AnalysisRecords::reserve(qsizetype count)
+{
+    keys.reserve(count);
+    hashes.reserve(count);
+    records.reserve(count);
+}
+
+void AnalysisRecords::append(QString&& key, CachedAnalysis&& entry)
+{
+    const qsizetype index = keys.size();
+    hashes.append(TextPlaces::hashOf(key));
+    records.append(AnalysisRecord::of(entry));
+    if (!entry.cuePoints.isEmpty())
+        cuePoints.emplace_back(index, std::move(entry.cuePoints));
+    if (entry.filePath != key)
+        otherFilePaths.emplace_back(index, std::move(entry.filePath));
+    keys.append(std::move(key));
+}
+
+CachedAnalysis AnalysisRecords::entry(qsizetype index) const
+{
+    const auto at = [index](const auto& byIndex) {
+        const auto found = std::lower_bound(byIndex.begin(), byIndex.end(), index,
+                                            [](const auto& item, qsizetype i) { return item.first < i; });
+        return found != byIndex.end() && found->first == index ? found : byIndex.end();
+    };
+    const auto cues = at(cuePoints);
+    const auto other = at(otherFilePaths);
+    return records.at(index).entry(other != otherFilePaths.end() ? other->second : keys.at(index),
+                                   cues != cuePoints.end() ? cues->second : QList<CachedAnalysis::CachedCuePoint>{});
+}
+
+std::optional<AnalysisRecordParts> decodeAnalysisIndexInParts(const QByteArray& bytes)
 {
     AnalysisIndexReader direct;
     if (direct.read(bytes))
-        return direct.entriesInParts();
+        return direct.recordsInParts();
     // A text the direct reader does not take: the general parser's entries, as one part.
     IndexReader reader;
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
@@ -667,11 +749,11 @@ std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& b
     std::optional<AnalysisMap> map = reader.result();
     if (!map)
         return std::nullopt;
-    AnalysisEntries entries;
-    entries.reserve(size_t(map->size()));
+    AnalysisRecords records;
+    records.reserve(map->size());
     for (auto it = map->begin(); it != map->end(); ++it)
-        entries.emplace_back(it.key(), std::move(it.value()));
-    AnalysisEntryParts parts;
-    parts.push_back(std::move(entries));
+        records.append(QString(it.key()), std::move(it.value()));
+    AnalysisRecordParts parts;
+    parts.push_back(std::move(records));
     return parts;
 }

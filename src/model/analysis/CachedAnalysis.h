@@ -3,6 +3,7 @@
 #include "model/cue/CuePoint.h"
 #include "model/pitch/PitchAnalysis.h"
 #include "platform/CompactOptional.h"
+#include "platform/InternedText.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -70,10 +71,50 @@ bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsiz
                         const std::function<bool(const char* data, qsizetype size)>& write);
 // Absent when the bytes are not JSON or any single entry cannot be read.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
-// The entries as the index lists them, in consecutive lists as a large index was read in parts;
-// a later entry of a key is meant to replace an earlier one (stored in this order, they give
-// decodeAnalysisIndex's map). A large index becomes lists, not a table to be dropped after one
-// pass, and its entries keep the order in which a library's files are looked up.
-using AnalysisEntries = std::vector<std::pair<QString, CachedAnalysis>>;
-using AnalysisEntryParts = std::vector<AnalysisEntries>;
-std::optional<AnalysisEntryParts> decodeAnalysisIndexInParts(const QByteArray& bytes);
+// An entry as a cache of a whole library holds it, by the hundred thousand: without its path,
+// which is the key it is filed under (kept apart only in a hand-edited index where the two
+// differ), and without cue points, which few files have. The pitch is held field by field, its
+// presence in what would be padding.
+struct AnalysisRecord {
+    QDateTime modificationDate;
+    CompactOptional<qint64> fileSize;
+    CompactOptional<double> sampleRate;
+    CompactOptional<double> duration;
+    CompactOptional<double> frequency;
+    InternedText note;
+    double peakLoudnessDB = 0;
+    double peakLoudnessLinear = 0;
+    CompactOptional<int> bitDepth;
+    CompactOptional<int> channelCount;
+    CompactOptional<float> startAmplitude;
+    CompactOptional<float> endAmplitude;
+    CompactOptional<int> cents;
+    bool hasPitchAnalysis = false;
+
+    static AnalysisRecord of(const CachedAnalysis& entry);
+    CachedAnalysis entry(const QString& filePath, const QList<CachedAnalysis::CachedCuePoint>& cuePoints) const;
+};
+
+// Entries of an index in the order the text lists them, duplicate keys included (a later one is
+// meant to replace an earlier one), as records ready for a cache: a large index is filed straight
+// from them, with no entry built on the way.
+struct AnalysisRecords {
+    QList<QString> keys;
+    // Each key's TextPlaces::hashOf, taken while the key was at hand.
+    QList<quint32> hashes;
+    QList<AnalysisRecord> records;
+    // By index, ascending, for the entries that have cue points or a path other than their key.
+    std::vector<std::pair<qsizetype, QList<CachedAnalysis::CachedCuePoint>>> cuePoints;
+    std::vector<std::pair<qsizetype, QString>> otherFilePaths;
+
+    qsizetype size() const { return keys.size(); }
+    void reserve(qsizetype count);
+    // Takes the key and the entry's texts and lists rather than sharing them.
+    void append(QString&& key, CachedAnalysis&& entry);
+    CachedAnalysis entry(qsizetype index) const;
+};
+// A large index is read in parts side by side, each kept as it was read: joined, every record
+// would be moved once more.
+using AnalysisRecordParts = std::vector<AnalysisRecords>;
+// Absent as for decodeAnalysisIndex; stored in this order, the parts give its map.
+std::optional<AnalysisRecordParts> decodeAnalysisIndexInParts(const QByteArray& bytes);

@@ -579,15 +579,26 @@ TEST_F(CacheFixture, AnIndexReadInPartsServesEveryEntryAndARepeatedKeyItsLaterEn
         GTEST_SKIP() << "one core: the index is read in one pass";
     const QDateTime earlier = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, Qt::UTC);
     const QDateTime later = earlier.addSecs(3600);
+    // Some entries without cue points, and some filed under a path other than their own: each
+    // must keep its own, whichever part it was read in.
+    const auto entryAt = [](const QString& path, const QDateTime& date, int i) {
+        CachedAnalysis entry = entryFor(path, date);
+        if (i % 7 == 0)
+            entry.cuePoints.clear();
+        if (i % 11 == 0)
+            entry.filePath = QStringLiteral("/Elsewhere/%1.wav").arg(i);
+        return entry;
+    };
     AnalysisMap first;
     for (int i = 0; i < 8000; ++i) {
         const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i / 50).arg(i);
-        first.insert(path, entryFor(path, earlier));
+        first.insert(path, entryAt(path, earlier, i));
     }
     AnalysisMap again;
-    for (int i : {0, 1, 3999, 7999}) {
+    // The first two change what they have: cue points and path gained, and lost.
+    for (const auto& [i, shape] : {std::pair(0, 1), std::pair(1, 77), std::pair(3999, 3999), std::pair(7999, 7999)}) {
         const QString path = QStringLiteral("/Lib/%1/%2.wav").arg(i / 50).arg(i);
-        again.insert(path, entryFor(path, later));
+        again.insert(path, entryAt(path, later, shape));
     }
     // One object whose later members repeat some keys of its first ones.
     const QByteArray head = encodeAnalysisIndex(first).trimmed();

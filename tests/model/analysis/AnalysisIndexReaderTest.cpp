@@ -1,4 +1,5 @@
 #include "model/analysis/AnalysisIndexReader.h"
+#include "platform/TextPlaces.h"
 
 #include <QTimeZone>
 
@@ -36,14 +37,18 @@ QByteArray canonical(const std::optional<AnalysisMap>& map)
 }
 
 // The entries as the cache stores them: in the given order, each replacing any earlier one of its key.
-std::optional<AnalysisMap> storedInOrder(const std::optional<AnalysisEntryParts>& parts)
+std::optional<AnalysisMap> storedInOrder(const std::optional<AnalysisRecordParts>& parts)
 {
     if (!parts)
         return std::nullopt;
     AnalysisMap map;
-    for (const AnalysisEntries& part : *parts)
-        for (const auto& [key, entry] : part)
-            map.insert(key, entry);
+    for (const AnalysisRecords& part : *parts) {
+        EXPECT_TRUE(part.hashes.size() == part.size() && part.records.size() == part.size());
+        for (qsizetype i = 0; i < part.size(); ++i) {
+            EXPECT_EQ(part.hashes.at(i), TextPlaces::hashOf(part.keys.at(i)));
+            map.insert(part.keys.at(i), part.entry(i));
+        }
+    }
     return map;
 }
 
@@ -55,13 +60,12 @@ void expectSameAsReference(const QByteArray& bytes)
 }
 
 // Every part's keys, one part after another.
-QStringList keysOf(const std::optional<AnalysisEntryParts>& parts)
+QStringList keysOf(const std::optional<AnalysisRecordParts>& parts)
 {
     QStringList keys;
     if (parts)
-        for (const AnalysisEntries& part : *parts)
-            for (const auto& [key, entry] : part)
-                keys.append(key);
+        for (const AnalysisRecords& part : *parts)
+            keys.append(part.keys);
     return keys;
 }
 
@@ -123,10 +127,12 @@ void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
         AnalysisIndexReader singleInOrder;
         ASSERT_TRUE(splitInOrder.read(bytes, parts));
         ASSERT_TRUE(singleInOrder.read(bytes, 1));
-        const std::optional<AnalysisEntryParts> inParts = splitInOrder.entriesInParts();
-        const std::optional<AnalysisEntryParts> inOnePass = singleInOrder.entriesInParts();
+        const std::optional<AnalysisRecordParts> inParts = splitInOrder.recordsInParts();
+        const std::optional<AnalysisRecordParts> inOnePass = singleInOrder.recordsInParts();
         EXPECT_EQ(inParts.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
         EXPECT_EQ(keysOf(inParts), keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
+        EXPECT_EQ(canonical(storedInOrder(inParts)), canonical(storedInOrder(inOnePass)))
+            << parts << " parts: " << bytes.toStdString();
     }
 }
 
