@@ -109,7 +109,11 @@ const QHash<QString, QString>& symbolTable()
     return table;
 }
 
-void ensureTheme()
+} // namespace
+
+namespace SymbolIcons {
+
+void useIconTheme()
 {
     // One fixed, freely licensed theme so that every machine shows the same icons.
     static const bool done = [] {
@@ -127,6 +131,10 @@ void ensureTheme()
     }();
     Q_UNUSED(done);
 }
+
+} // namespace SymbolIcons
+
+namespace {
 
 // The maker's initials (letters and digits after the prefix) on a rounded tile, drawn as a
 // mask: the tile is opaque, the letters are cut out of it.
@@ -270,7 +278,7 @@ QPixmap pixmap(const QString& name, const QSize& size, const QColor& color, qrea
     if (name.startsWith(kMakerPrefix)) {
         paintMakerTile(painter, name, QRectF(square).adjusted(0.5, 0.5, -0.5, -0.5));
     } else {
-        ensureTheme();
+        useIconTheme();
         const QString themeName = symbolTable().value(name, QStringLiteral("image-missing-symbolic"));
         const QIcon source = QIcon::fromTheme(themeName);
         source.paint(&painter, square);

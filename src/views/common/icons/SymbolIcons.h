@@ -11,6 +11,10 @@
 // own maker tiles. Both are drawn as masks in the colour the caller gives.
 namespace SymbolIcons {
 
+// Makes the theme the icons come from the one every lookup uses. Called before the first theme
+// lookup, it spares a lookup made under the system's theme and redone once the theme changes.
+void useIconTheme();
+
 // The theme icon drawn for a symbol name; empty for an "mfg-" name or an unknown symbol.
 QString themeIconName(const QString& symbol);
 // True when the name is one we can draw (known symbol or any "mfg-" tile).
