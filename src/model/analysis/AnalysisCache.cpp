@@ -96,7 +96,7 @@ void AnalysisCache::Entries::put(QString&& key, quint32 hash, CachedAnalysis&& e
     if (place == quint32(records.size()))
         records.append(stored);
     else
-        records[place] = stored;
+        records.set(place, stored);
     if (!entry.cuePoints.isEmpty())
         cuePoints.insert(place, std::move(entry.cuePoints));
     else if (!cuePoints.isEmpty())
@@ -115,7 +115,7 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
     const quint32 place = *found;
     CachedAnalysis taken = entry(place);
     places.remove(key);
-    records[place] = StoredAnalysis{};
+    records.set(place, StoredAnalysis{});
     if (!cuePoints.isEmpty())
         cuePoints.remove(place);
     if (!otherFilePaths.isEmpty())
