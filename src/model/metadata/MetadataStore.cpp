@@ -767,7 +767,8 @@ std::optional<QByteArray> MetadataStore::writeOutPitchIndex()
             }
         } else {
             entries.reserve(size_t(pitchIndex_.size()));
-            pitchIndex_.forEach([&](const QString& path, const InternedText& note) { entries.emplace_back(path, note); });
+            pitchIndex_.forEach(
+                [&](const QString& path, const InternedText& note) { entries.emplace_back(path, note); });
         }
         notesChangedSinceSorted_.clear();
     }
