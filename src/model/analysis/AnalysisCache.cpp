@@ -66,7 +66,7 @@ void AnalysisCache::Entries::put(QString&& key, quint32 hash, const AnalysisReco
     if (place == quint32(records.size()))
         records.append(record);
     else
-        records[place] = record;
+        records.set(place, record);
     if (!cues.isEmpty())
         cuePoints.insert(place, std::move(cues));
     else if (!cuePoints.isEmpty())
@@ -85,7 +85,7 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
     const quint32 place = *found;
     CachedAnalysis taken = entry(place);
     places.remove(key);
-    records[place] = AnalysisRecord{};
+    records.set(place, AnalysisRecord{});
     if (!cuePoints.isEmpty())
         cuePoints.remove(place);
     if (!otherFilePaths.isEmpty())

@@ -3,6 +3,7 @@
 #include "model/analysis/CachedAnalysis.h"
 #include "model/analysis/DelayedTaskRunner.h"
 #include "platform/BackgroundPool.h"
+#include "platform/ChunkedList.h"
 #include "platform/TextPlaces.h"
 
 #include <QFuture>
@@ -79,7 +80,9 @@ private:
     // records themselves keeps spare room for dozens of them in each of its blocks.
     struct Entries {
         TextPlaces places;
-        QList<AnalysisRecord> records;
+        // By place, in chunks: the first store after each save of a long analysis would copy
+        // one list of every record, over and over.
+        ChunkedList<AnalysisRecord> records;
         // By place, for the records that have cue points.
         QHash<quint32, QList<CachedAnalysis::CachedCuePoint>> cuePoints;
         QHash<QString, QString> otherFilePaths;

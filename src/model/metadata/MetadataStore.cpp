@@ -272,6 +272,9 @@ void MetadataStore::clearAll()
     ++clears_;
     ++recordChanges_;
     pitchIndex_ = PitchNotes{};
+    sortedNotes_.reset();
+    sortedNotesOwner_ = 0;
+    notesChangedSinceSorted_.clear();
     reversePitchIndex_.clear();
     reversePitchIndexBuilt_ = false;
     tagEntryCounts_.reset();
@@ -740,37 +743,81 @@ void MetadataStore::savePitchIndexLocked()
     // Every analysed file sets a note: serialising the whole index each time would make a
     // first scan quadratic.
     UserDefaults::standard().setDataDeferred(
-        Preferences::samplePitchIndex,
-        [this] {
-            // Only the copy holds the store: the window reads it for every sample it shows and
-            // would wait out the sort and the text of a hundred thousand entries.
-            std::vector<std::pair<QString, InternedText>> entries;
-            {
-                std::lock_guard lock(mutex_);
-                entries.reserve(size_t(pitchIndex_.size()));
-                pitchIndex_.forEach([&](const QString& path, const InternedText& note) {
-                    entries.emplace_back(path, note);
-                });
+        Preferences::samplePitchIndex, [this] { return writeOutPitchIndex(); }, this);
+}
+
+std::optional<QByteArray> MetadataStore::writeOutPitchIndex()
+{
+    // Only the copy holds the store: the window reads it for every sample it shows and would
+    // wait out the sort and the text of a hundred thousand entries.
+    quint64 owner = 0;
+    std::optional<PathNotes> base;
+    PathNotes changed; // no note: gone
+    PathNotes entries;
+    {
+        std::lock_guard lock(mutex_);
+        owner = sortedNotesOwner_ = ++notesWriteOuts_;
+        if (sortedNotes_) {
+            base = std::move(sortedNotes_);
+            sortedNotes_.reset();
+            changed.reserve(size_t(notesChangedSinceSorted_.size()));
+            for (const QString& path : std::as_const(notesChangedSinceSorted_)) {
+                const std::optional<quint32> place = pitchIndex_.paths.find(path);
+                changed.emplace_back(path, place ? pitchIndex_.notes.at(*place) : InternedText());
             }
-            // In path order. Written as the JSON library dumps an object of these members
-            // (one tree of them cost more than the rest of the save).
-            std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-            QByteArray text;
-            text.reserve(qsizetype(entries.size()) * 80 + 2);
-            text.append('{');
-            for (size_t i = 0; i < entries.size(); ++i) {
-                if (i > 0)
-                    text.append(',');
-                if (!appendJsonString(text, entries[i].first.toUtf8()))
-                    return std::optional<QByteArray>();
-                text.append(':');
-                if (!appendJsonString(text, entries[i].second->toUtf8()))
-                    return std::optional<QByteArray>();
-            }
-            text.append('}');
-            return std::optional<QByteArray>(std::move(text));
-        },
-        this);
+        } else {
+            entries.reserve(size_t(pitchIndex_.size()));
+            pitchIndex_.forEach(
+                [&](const QString& path, const InternedText& note) { entries.emplace_back(path, note); });
+        }
+        notesChangedSinceSorted_.clear();
+    }
+    // In path order.
+    const auto byPath = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (base) {
+        std::sort(changed.begin(), changed.end(), byPath);
+        entries.reserve(base->size() + changed.size());
+        auto kept = base->begin();
+        for (auto& [path, note] : changed) {
+            // Found by halving rather than walked: the kept paths' texts stay unread.
+            const auto at = std::lower_bound(kept, base->end(), path,
+                                             [](const auto& entry, const QString& p) { return entry.first < p; });
+            std::move(kept, at, std::back_inserter(entries));
+            kept = at != base->end() && at->first == path ? at + 1 : at; // replaced or gone
+            if (note)
+                entries.emplace_back(std::move(path), note);
+        }
+        std::move(kept, base->end(), std::back_inserter(entries));
+        base.reset();
+    } else {
+        std::sort(entries.begin(), entries.end(), byPath);
+    }
+    // Written as the JSON library dumps an object of these members (one tree of them cost more
+    // than the rest of the save).
+    const auto write = [&entries](QByteArray& text) {
+        text.reserve(qsizetype(entries.size()) * 80 + 2);
+        text.append('{');
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i > 0)
+                text.append(',');
+            if (!appendJsonString(text, entries[i].first.toUtf8()))
+                return false;
+            text.append(':');
+            if (!appendJsonString(text, entries[i].second->toUtf8()))
+                return false;
+        }
+        text.append('}');
+        return true;
+    };
+    QByteArray text;
+    const bool written = write(text);
+    {
+        // The order holds whether or not the text could be made.
+        std::lock_guard lock(mutex_);
+        if (sortedNotesOwner_ == owner)
+            sortedNotes_ = std::move(entries);
+    }
+    return written ? std::optional<QByteArray>(std::move(text)) : std::nullopt;
 }
 
 void MetadataStore::buildReversePitchIndex()
@@ -789,11 +836,21 @@ void MetadataStore::buildReversePitchIndexLocked()
     reversePitchIndexBuilt_ = true;
 }
 
+void MetadataStore::putNoteLocked(const QString& path, const InternedText& note)
+{
+    pitchIndex_.set(path, note);
+    reversePitchIndex_[*note].insert(path);
+    if (sortedNotesOwner_ != 0)
+        notesChangedSinceSorted_.insert(path);
+}
+
 void MetadataStore::forgetNoteLocked(const QString& path)
 {
     const InternedText* note = pitchIndex_.note(path);
     if (!note)
         return;
+    if (sortedNotesOwner_ != 0)
+        notesChangedSinceSorted_.insert(path);
     auto set = reversePitchIndex_.find(**note);
     if (set != reversePitchIndex_.end()) {
         set->remove(path);
@@ -838,8 +895,7 @@ bool MetadataStore::setPitchNoteLocked(const std::optional<QString>& note, const
     const bool had = pitchIndex_.find(path).has_value();
     forgetNoteLocked(path);
     if (note && !note->isEmpty()) {
-        pitchIndex_.set(path, *note);
-        reversePitchIndex_[*note].insert(path);
+        putNoteLocked(path, InternedText(*note));
         return true;
     }
     return had;
@@ -873,8 +929,7 @@ void MetadataStore::movePitch(const QString& from, const QString& to)
     const QString moved = **note;
     forgetNoteLocked(from);
     forgetNoteLocked(to);
-    pitchIndex_.set(to, moved);
-    reversePitchIndex_[moved].insert(to);
+    putNoteLocked(to, InternedText(moved));
     savePitchIndexLocked();
 }
 
@@ -893,8 +948,7 @@ void MetadataStore::movePitchesUnderFolder(const QString& fromFolder, const QStr
     }
     for (const auto& [to, note] : moved) {
         forgetNoteLocked(to);
-        pitchIndex_.set(to, note);
-        reversePitchIndex_[note].insert(to);
+        putNoteLocked(to, InternedText(note));
     }
     savePitchIndexLocked();
 }

@@ -116,7 +116,6 @@ private:
     std::optional<QByteArray> writeOutRecords(quint64 save);
     void savePitchIndexLocked();
     void rewriteReferencesLocked(const QString& from, const QString& to);
-    void forgetNoteLocked(const QString& path);
     // Every change of a record goes through these two, which keep the tag counts in step.
     void putEntryLocked(const QString& path, SampleMetadata entry);
     SampleMetadata takeEntryLocked(const QString& path);
@@ -125,6 +124,11 @@ private:
     const std::map<qint64, int>& ratingEntryCountsLocked() const;
     // Whether the index changed.
     bool setPitchNoteLocked(const std::optional<QString>& note, const QString& path);
+    // Every change of the pitch index goes through these two, which keep the reverse index and
+    // the paths changed since the kept order in step.
+    void putNoteLocked(const QString& path, const InternedText& note);
+    void forgetNoteLocked(const QString& path);
+    std::optional<QByteArray> writeOutPitchIndex();
 
     mutable std::mutex mutex_;
     QMap<QString, SampleMetadata> cache_;
@@ -162,4 +166,14 @@ private:
     // records, whether saved or not. The write-out copies in slices and checks them between.
     quint64 cacheSaves_ = 0;
     quint64 recordChanges_ = 0;
+    // The pitch index in path order as the last write-out of it left it, and the paths changed
+    // since that write-out took its copy: the next one sorts only those and merges them in.
+    // Sorting every path again at each write-out of a long analysis grows faster than the
+    // library. A write-out takes the order out and puts its own back; only the latest to start
+    // (sortedNotesOwner_; 0 after a clear: nothing tracked) may.
+    using PathNotes = std::vector<std::pair<QString, InternedText>>;
+    std::optional<PathNotes> sortedNotes_;
+    quint64 sortedNotesOwner_ = 0;
+    quint64 notesWriteOuts_ = 0;
+    QSet<QString> notesChangedSinceSorted_;
 };

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <latch>
 #include <thread>
@@ -670,6 +671,91 @@ TEST_F(CacheFixture, ASaveAfterLookupsRemovalsAndMovesWritesTheIndexItRead)
     EXPECT_EQ(saved.readAll(), written);
     for (const QString& path : paths)
         expectSameEntry(cache->cachedAnalyses({path}).value(path), entries.value(path));
+}
+
+TEST_F(CacheFixture, ChangesDuringAndAfterASaveLeaveEachSaveTheIndexAsItWasWhenTaken)
+{
+    // Records over several of the chunks a save's copy shares, each chunk changed after a save
+    // and while one writes.
+    auto cache = makeCache();
+    AnalysisMap expected;
+    const auto put = [&](const CachedAnalysis& entry) {
+        cache->store(entry);
+        expected.insert(entry.filePath, entry);
+    };
+    const auto path = [](int i) { return QStringLiteral("/Lib/%1/%2.wav").arg(i / 400).arg(i); };
+    for (int i = 0; i < 2500; ++i)
+        put(entryFor(path(i), QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + i, Qt::UTC)));
+    const auto saved = [&] {
+        QFile file(cache->indexFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    cache->saveNow();
+    ASSERT_EQ(saved(), encodeAnalysisIndex(expected));
+
+    const auto measuredAgain = [&](int i) {
+        CachedAnalysis entry = expected.value(path(i));
+        entry.duration = 2.0 + i;
+        entry.pitchAnalysis.reset();
+        entry.cuePoints.clear();
+        return entry;
+    };
+    const auto remove = [&](const QString& key) {
+        ASSERT_TRUE(cache->remove(key));
+        expected.remove(key);
+    };
+    const auto moveFolder = [&](const QString& from, const QString& to) {
+        cache->moveEntries(from, to);
+        for (const QString& key : expected.keys()) {
+            if (!key.startsWith(from + QLatin1Char('/')))
+                continue;
+            CachedAnalysis moved = expected.take(key);
+            moved.filePath = to + key.mid(from.size());
+            expected.insert(moved.filePath, moved);
+        }
+    };
+    // Steps of one change each; a save runs beside the first step of each group.
+    using Step = std::function<void()>;
+    std::vector<std::vector<Step>> groups;
+    groups.emplace_back();
+    for (int i : {0, 1023, 1024, 2047, 2048, 2499})
+        groups.back().push_back([&, i] { put(measuredAgain(i)); });
+    groups.push_back({[&] { remove(path(1500)); }, [&] { remove(path(5)); }, [&] { remove(path(2400)); }});
+    // Into the places just freed, and past the last chunk's end.
+    groups.emplace_back();
+    for (int i = 2500; i < 3200; ++i)
+        groups.back().push_back(
+            [&, i] { put(entryFor(path(i), QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + i, Qt::UTC))); });
+    groups.push_back({[&] {
+        ASSERT_TRUE(cache->moveEntry(path(7), QStringLiteral("/Moved/7.wav")));
+        CachedAnalysis moved = expected.take(path(7));
+        moved.filePath = QStringLiteral("/Moved/7.wav");
+        expected.insert(moved.filePath, moved);
+    }});
+    groups.push_back({[&] { moveFolder(QStringLiteral("/Lib/3"), QStringLiteral("/Lib/Three")); }});
+    for (size_t k = 0; k < groups.size(); ++k) {
+        // The save beside the step writes the index from before it or after it.
+        const QByteArray before = encodeAnalysisIndex(expected);
+        auto saving = std::async(std::launch::async, [&] { cache->saveNow(); });
+        groups[k].front()();
+        saving.get();
+        const QByteArray written = saved();
+        EXPECT_TRUE(written == before || written == encodeAnalysisIndex(expected)) << "group " << k;
+        for (size_t step = 1; step < groups[k].size(); ++step)
+            groups[k][step]();
+        cache->saveNow();
+        EXPECT_EQ(saved(), encodeAnalysisIndex(expected)) << "group " << k;
+        for (const QString& key : {path(0), path(1024), path(2048), path(3199), QStringLiteral("/Moved/7.wav")})
+            expectSameEntry(cache->cachedAnalyses({key}).value(key), expected.value(key));
+    }
+
+    // Cleared with its file gone, as a reset does: the next save holds only what came after.
+    ASSERT_TRUE(QFile::remove(cache->indexFile()));
+    cache->clear();
+    expected.clear();
+    put(entryFor(path(1)));
+    cache->saveNow();
+    EXPECT_EQ(saved(), encodeAnalysisIndex(expected));
 }
 
 TEST_F(CacheFixture, ClearDuringALoadKeepsTheLoadFromRefillingTheCache)

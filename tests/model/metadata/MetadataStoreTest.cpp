@@ -624,6 +624,101 @@ TEST_F(MetadataStoreTest, StoredPitchIndexIsWhatTheJsonLibraryDumpsForItsMembers
     EXPECT_EQ(stored(Preferences::samplePitchIndex), QByteArray::fromStdString(expected.dump()));
 }
 
+TEST_F(MetadataStoreTest, AWriteOutAfterEveryKindOfChangeWritesWhatAFullSortWould)
+{
+    // Each write-out keeps its order and merges the next one's changes into it: the text after
+    // each must be the one sorting every path afresh gives.
+    std::map<QString, QString> expected;
+    const auto expectSorted = [&](const char* when) {
+        QList<std::pair<QString, QString>> sorted(expected.cbegin(), expected.cend());
+        std::sort(sorted.begin(), sorted.end());
+        nlohmann::ordered_json json = nlohmann::ordered_json::object();
+        for (const auto& [path, note] : sorted)
+            json[path.toStdString()] = note.toStdString();
+        EXPECT_EQ(stored(Preferences::samplePitchIndex), QByteArray::fromStdString(json.dump())) << when;
+    };
+    const QStringList notes{"A", "C#", "E", "G"};
+    QRandomGenerator random(62);
+    const auto randomPath = [&] {
+        return QStringLiteral("/Lib/%1/%2.wav").arg(random.bounded(6)).arg(random.bounded(1000));
+    };
+    MetadataStore store;
+    for (int i = 0; i < 300; ++i) {
+        const QString path = randomPath();
+        store.setPitchNote(notes.at(i % 4), path);
+        expected[path] = notes.at(i % 4);
+    }
+    expectSorted("first write-out");
+    for (int round = 0; round < 6; ++round) {
+        // New paths before, between and after the kept ones; new notes for kept paths; paths
+        // removed and set again before the next write-out.
+        for (int i = 0; i < 40; ++i) {
+            const QString path = i % 10 == 0 ? QStringLiteral("/%1").arg(round * 100 + i) : randomPath();
+            const QString& note = notes.at(random.bounded(4));
+            if (i % 7 == 3) {
+                store.setPitchNote(std::nullopt, path);
+                expected.erase(path);
+            } else {
+                store.setPitchNote(note, path);
+                expected[path] = note;
+            }
+            if (i % 13 == 5) {
+                store.setPitchNote(std::nullopt, path);
+                store.setPitchNote(QStringLiteral("B"), path);
+                expected[path] = "B";
+            }
+        }
+        // One path moved onto another; a folder moved; a folder removed (none left of them).
+        const auto moved = std::next(expected.begin(), qsizetype(random.bounded(int(expected.size()))));
+        const QString from = moved->first;
+        const QString to = std::next(expected.begin(), qsizetype(random.bounded(int(expected.size()))))->first;
+        store.movePitch(from, to);
+        const QString note = moved->second;
+        expected.erase(from);
+        expected[to] = note;
+        const QString folder = QStringLiteral("/Lib/%1").arg(round % 6);
+        std::map<QString, QString> kept;
+        for (const auto& [path, its] : expected) {
+            if (!path.startsWith(folder + QLatin1Char('/')))
+                kept[path] = its;
+            else if (round % 2 == 0)
+                kept[QStringLiteral("/Moved") + path] = its;
+        }
+        if (round % 2 == 0)
+            store.movePitchesUnderFolder(folder, QStringLiteral("/Moved") + folder);
+        else
+            store.removePitchesUnderFolder(folder);
+        expected = std::move(kept);
+        expectSorted(QStringLiteral("round %1").arg(round).toUtf8().constData());
+    }
+    // Changes made while a write-out runs go out with the next one.
+    std::atomic<bool> done = false;
+    auto writer = std::async(std::launch::async, [&] {
+        while (!done)
+            stored(Preferences::samplePitchIndex);
+    });
+    for (int i = 0; i < 200; ++i) {
+        const QString path = QStringLiteral("/During/%1.wav").arg(i % 50);
+        if (i % 3 == 2) {
+            store.setPitchNote(std::nullopt, path);
+            expected.erase(path);
+        } else {
+            store.setPitchNote(notes.at(i % 4), path);
+            expected[path] = notes.at(i % 4);
+        }
+        std::this_thread::yield();
+    }
+    done = true;
+    writer.get();
+    expectSorted("after changes during write-outs");
+
+    // A clear forgets the kept order with the notes.
+    store.clearAll();
+    store.setPitchNote(QStringLiteral("D"), "/after.wav");
+    expected = {{"/after.wav", "D"}};
+    expectSorted("after a clear");
+}
+
 TEST_F(MetadataStoreTest, StoredPitchIndexLoadsAlikeInEveryForm)
 {
     // The plain form is read straight from the text; anything else goes through the general

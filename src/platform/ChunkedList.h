@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+
+// A list in chunks of 2^Shift values, each shared between copies until one of them writes to
+// it: a copy costs a reference per chunk, and a change after it copies only the chunk it
+// writes to. For a large list that is copied for a reader (a save) while it keeps changing.
+template <typename T, int Shift = 10>
+class ChunkedList {
+public:
+    qsizetype size() const { return size_; }
+    const T& at(qsizetype i) const { return chunks_.at(i >> Shift).at(i & kMask); }
+    // i < size().
+    void set(qsizetype i, const T& value) { chunks_[i >> Shift][i & kMask] = value; }
+    void append(const T& value)
+    {
+        if ((size_ & kMask) == 0)
+            chunks_.emplace_back().reserve(kMask + 1);
+        chunks_.last().append(value);
+        ++size_;
+    }
+    void reserve(qsizetype count) { chunks_.reserve((count + kMask) >> Shift); }
+
+private:
+    static constexpr qsizetype kMask = (qsizetype(1) << Shift) - 1;
+    QList<QList<T>> chunks_;
+    qsizetype size_ = 0;
+};
