@@ -2,7 +2,8 @@
 // 700) over a library built in memory as a scan leaves it, every sample analysed, tagged,
 // rated and with a pitch in the metadata store; every folder open. Figures, each the median and
 // the worst of several passes of the main thread's work until the list shows the result:
-//   - one search keystroke (filter, list model update, one repaint);
+//   - one search keystroke (filter, list model update, one repaint), and the pause after it that
+//     opens the folders holding matches (with every folder open, and with every folder closed);
 //   - a status filter change and back;
 //   - switching the tree to the flat list and back (folders hidden while searching);
 //   - a tag filter: the main thread's part (start, then publishing the answer, with its CPU time),
@@ -28,6 +29,7 @@
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
+#include "views/browser/filtering/BrowserFilter.h"
 #include "views/browser/filtering/FilterLoads.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
@@ -205,6 +207,34 @@ void measure(int sampleCount)
                                     [&] { return type(QStringLiteral("sample12")); });
     const bench::Spread backspace = passes([&] { window.searchText.binding().set(QStringLiteral("sample12")); drainEvents(); },
                                     [&] { return type(QStringLiteral("sample1")); });
+    // The pause after the last keystroke: the folders holding matches are opened, the list's
+    // second frame. Every folder open, as above, and every folder closed, where the search opens
+    // them. The debounce is waited out untimed; its turn of the event loop is timed.
+    const auto paused = [&](bool closed) {
+        return passes(
+            [&] {
+                window.searchText.binding().set(QString());
+                if (closed)
+                    model.rowList().setExpandedFolderIDs({});
+                drainEvents();
+                window.searchText.binding().set(QStringLiteral("sample12"));
+                repaint();
+                QThread::msleep(BrowserFilter::searchDebounceMs + 20);
+            },
+            [&] {
+                QElapsedTimer clock;
+                clock.start();
+                drainEvents();
+                repaint();
+                const double ms = milliseconds(clock);
+                if (model.filter().debouncedSearchText().isEmpty() || model.rowList().expandedFolderIDs().isEmpty())
+                    std::fprintf(stderr, "the search's pause did not come within the timed turn\n");
+                return ms;
+            });
+    };
+    const bench::Spread pauseOpen = paused(false);
+    const bench::Spread pauseClosed = paused(true);
+    model.rowList().setExpandedFolderIDs(folderIDs);
     window.searchText.binding().set(QString());
     drainEvents();
 
@@ -347,6 +377,8 @@ void measure(int sampleCount)
                 sampleCount / samplesPerFolder, rows, runs);
     std::printf("  search keystroke narrowing (filter, list, repaint): %s\n", qPrintable(both(keystroke)));
     std::printf("  search keystroke widening:                          %s\n", qPrintable(both(backspace)));
+    std::printf("  search pause, matching folders opened (all open):   %s\n", qPrintable(both(pauseOpen)));
+    std::printf("  search pause, matching folders opened (all closed): %s\n", qPrintable(both(pauseClosed)));
     std::printf("  status filter change:                               %s\n", qPrintable(both(status)));
     std::printf("  tree to flat list:                                  %s\n", qPrintable(both(toFlat)));
     std::printf("  flat list to tree:                                  %s\n", qPrintable(both(toTree)));
