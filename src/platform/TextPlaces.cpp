@@ -82,7 +82,7 @@ std::pair<quint32, bool> TextPlaces::insert(QString&& text, quint32 hash)
     quint32 place = 0;
     if (!freePlaces_.isEmpty()) {
         place = freePlaces_.takeLast();
-        texts_[place] = std::move(text);
+        texts_.set(place, std::move(text));
         used_[place] = true;
     } else {
         place = quint32(texts_.size());
@@ -114,7 +114,7 @@ std::optional<quint32> TextPlaces::remove(const QString& text)
         hole = j;
     }
     slots_[hole] = Slot{};
-    texts_[place] = QString();
+    texts_.set(place, QString());
     used_[place] = false;
     freePlaces_.append(place);
     --count_;
@@ -124,7 +124,7 @@ std::optional<quint32> TextPlaces::remove(const QString& text)
 void TextPlaces::shareText(quint32 place, const QString& equal)
 {
     Q_ASSERT(isUsed(place) && texts_.at(place) == equal);
-    texts_[place] = equal;
+    texts_.set(place, equal);
 }
 
 void TextPlaces::reserve(qsizetype count)

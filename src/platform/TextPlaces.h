@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ChunkedList.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,7 +30,20 @@ public:
     // The text at a used place.
     const QString& textAt(quint32 place) const { return texts_.at(place); }
     // Asks memory for where the text at a place is held, ahead of reading it.
-    void fetchTextAhead(quint32 place) const { __builtin_prefetch(texts_.constData() + place); }
+    void fetchTextAhead(quint32 place) const { __builtin_prefetch(&texts_.at(place)); }
+
+    // The texts by place, for a reader that keeps them while the table goes on changing (a
+    // save): shared in chunks, without the table that finds them, so that the first change after
+    // the copy copies a chunk of texts rather than every text and slot.
+    struct Texts {
+        ChunkedList<QString> byPlace;
+        std::vector<bool> used;
+
+        quint32 placeCount() const { return quint32(byPlace.size()); }
+        bool isUsed(quint32 place) const { return place < placeCount() && used[place]; }
+        const QString& textAt(quint32 place) const { return byPlace.at(place); }
+    };
+    Texts texts() const { return {texts_, used_}; }
 
     std::optional<quint32> find(const QString& text) const;
     // Where a caller looking texts up in about the order they were added expects its next one:
@@ -73,7 +88,7 @@ private:
     qsizetype slotOf(const QString& text, quint32 hash) const;
     void rehash(qsizetype slotCount);
 
-    QList<QString> texts_;
+    ChunkedList<QString> texts_;
     std::vector<bool> used_;
     QList<Slot> slots_;
     QList<quint32> freePlaces_;

@@ -152,3 +152,37 @@ TEST(TextPlaces, WalksInAndOutOfOrderFindWhatTheTableFinds)
         }
     }
 }
+
+TEST(TextPlaces, ACopyOfTheTextsKeepsThemWhileTheTableChangesInAnyOfItsChunks)
+{
+    // Over three chunks of texts: changes at the first and last places of chunks, at freed places
+    // and past the end.
+    QStringList universe;
+    for (int i = 0; i < 3000; ++i)
+        universe.append(QStringLiteral("/Lib/%1.wav").arg(i));
+    TextPlaces places;
+    QHash<QString, quint32> table;
+    for (int i = 0; i < 2500; ++i)
+        table.insert(universe.at(i), places.insert(universe.at(i)).first);
+    EXPECT_TRUE(places.isDetached());
+
+    std::optional<TextPlaces::Texts> copy = places.texts();
+    EXPECT_FALSE(places.isDetached()) << "a copy shares the texts";
+    for (const int i : {0, 1023, 1024, 2047, 2048, 2499}) {
+        places.remove(universe.at(i));
+        table.remove(universe.at(i));
+    }
+    for (const int i : {2500, 2501, 2502, 2503, 2504, 2505, 2506, 2999})
+        table.insert(universe.at(i), places.insert(universe.at(i)).first);
+    places.shareText(table.value(universe.at(1500)), QString(universe.at(1500).constData(), universe.at(1500).size()));
+    expectSameAsTable(places, table, universe);
+
+    ASSERT_EQ(copy->placeCount(), 2500u);
+    for (quint32 place = 0; place < copy->placeCount(); ++place) {
+        ASSERT_TRUE(copy->isUsed(place));
+        ASSERT_EQ(copy->textAt(place), universe.at(place));
+    }
+    EXPECT_FALSE(copy->isUsed(2500));
+    copy.reset();
+    EXPECT_TRUE(places.isDetached()) << "nothing shared once the copy is gone";
+}

@@ -32,14 +32,20 @@ std::optional<AnalysisRecordParts> decodeIndexFile(const QString& path)
     return decoded;
 }
 
+CachedAnalysis entryAt(quint32 place, const QString& key, const ChunkedList<AnalysisRecord>& records,
+                       const QHash<quint32, QList<CachedAnalysis::CachedCuePoint>>& cuePoints,
+                       const QHash<QString, QString>& otherFilePaths)
+{
+    const auto other = otherFilePaths.isEmpty() ? otherFilePaths.cend() : otherFilePaths.constFind(key);
+    return records.at(place).entry(other == otherFilePaths.cend() ? key : other.value(),
+                                   cuePoints.isEmpty() ? QList<CachedAnalysis::CachedCuePoint>{} : cuePoints.value(place));
+}
+
 } // namespace
 
 CachedAnalysis AnalysisCache::Entries::entry(quint32 place) const
 {
-    const QString& key = places.textAt(place);
-    const auto other = otherFilePaths.isEmpty() ? otherFilePaths.cend() : otherFilePaths.constFind(key);
-    return records.at(place).entry(other == otherFilePaths.cend() ? key : other.value(),
-                                   cuePoints.isEmpty() ? QList<CachedAnalysis::CachedCuePoint>{} : cuePoints.value(place));
+    return entryAt(place, places.textAt(place), records, cuePoints, otherFilePaths);
 }
 
 std::optional<CachedAnalysis> AnalysisCache::Entries::find(const QString& key) const
@@ -96,6 +102,19 @@ std::optional<CachedAnalysis> AnalysisCache::Entries::take(const QString& key)
 bool AnalysisCache::Entries::isDetached() const
 {
     return places.isDetached();
+}
+
+AnalysisCache::Saved::Saved(const Entries& entries)
+    : keys(entries.places.texts())
+    , records(entries.records)
+    , cuePoints(entries.cuePoints)
+    , otherFilePaths(entries.otherFilePaths)
+{
+}
+
+CachedAnalysis AnalysisCache::Saved::entry(quint32 place) const
+{
+    return entryAt(place, keys.textAt(place), records, cuePoints, otherFilePaths);
 }
 
 AnalysisCache::AnalysisCache()
@@ -452,19 +471,19 @@ void AnalysisCache::saveNow()
 void AnalysisCache::saveIndex()
 {
     std::lock_guard saving(saveMutex_);
-    Entries snapshot;
+    std::optional<Saved> snapshot;
     {
         // A shared copy: encoding a large index must not hold up lookups, and the next change
-        // detaches the live map from it.
+        // detaches the live entries from it.
         std::lock_guard lock(mutex_);
         // This save covers every change so far; the other pending one has nothing left to do.
         cancelSavesLocked();
-        snapshot = memoryCache_;
+        snapshot.emplace(memoryCache_);
     }
     std::vector<quint32> used;
-    used.reserve(size_t(snapshot.places.size()));
-    for (quint32 place = 0; place < snapshot.places.placeCount(); ++place)
-        if (snapshot.places.isUsed(place))
+    used.reserve(size_t(snapshot->keys.placeCount()));
+    for (quint32 place = 0; place < snapshot->keys.placeCount(); ++place)
+        if (snapshot->keys.isUsed(place))
             used.push_back(place);
     // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
     // is not recreated: after "Reset All Data" saves fail until the next start.
@@ -472,8 +491,8 @@ void AnalysisCache::saveIndex()
     if (!file.open(QIODevice::WriteOnly))
         return;
     const bool written = writeAnalysisIndex(
-        qsizetype(used.size()), [&](qsizetype i) -> const QString& { return snapshot.places.textAt(used[size_t(i)]); },
-        [&](qsizetype i) { return snapshot.entry(used[size_t(i)]); },
+        qsizetype(used.size()), [&](qsizetype i) -> const QString& { return snapshot->keys.textAt(used[size_t(i)]); },
+        [&](qsizetype i) { return snapshot->entry(used[size_t(i)]); },
         [&file](const char* data, qsizetype size) { return file.write(data, size) == size; });
     if (!written) {
         file.cancelWriting();

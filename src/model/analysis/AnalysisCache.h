@@ -106,6 +106,19 @@ private:
         bool isDetached() const;
     };
 
+    // What a save writes, taken from the entries in a moment under the lock: their texts and
+    // records shared in chunks, and not the table that finds the texts, so that the first change
+    // after it copies a chunk or two rather than the whole table of paths.
+    struct Saved {
+        TextPlaces::Texts keys;
+        ChunkedList<AnalysisRecord> records;
+        QHash<quint32, QList<CachedAnalysis::CachedCuePoint>> cuePoints;
+        QHash<QString, QString> otherFilePaths;
+
+        explicit Saved(const Entries& entries);
+        CachedAnalysis entry(quint32 place) const;
+    };
+
     void loadIndex(quint64 generation);
     void migrateFromUserDefaults(quint64 generation);
     void scheduleSaveLocked();
