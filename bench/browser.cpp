@@ -85,6 +85,9 @@ void drainEvents()
 
 // Every allocation of the process passes through here, so that the bytes a structure keeps can
 // be counted exactly (the heap's own statistics miss mapped blocks and other threads' arenas).
+// The other benchmarks share this binary: they leave counting off and pay no shared atomic on
+// their workers' allocations. Only differences are read, so blocks made before counting began
+// may be freed after.
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -95,10 +98,13 @@ void __libc_free(void*);
 
 namespace {
 std::atomic<long long> liveBytes{0};
+std::atomic<bool> counting{false};
+
+bool isCounted(void* block) { return block && counting.load(std::memory_order_relaxed); }
 
 void* counted(void* block)
 {
-    if (block)
+    if (isCounted(block))
         liveBytes += static_cast<long long>(malloc_usable_size(block));
     return block;
 }
@@ -116,13 +122,13 @@ int posix_memalign(void** out, size_t alignment, size_t size)
 }
 void* realloc(void* block, size_t size)
 {
-    if (block)
+    if (isCounted(block))
         liveBytes -= static_cast<long long>(malloc_usable_size(block));
     return counted(__libc_realloc(block, size));
 }
 void free(void* block)
 {
-    if (block)
+    if (isCounted(block))
         liveBytes -= static_cast<long long>(malloc_usable_size(block));
     __libc_free(block);
 }
@@ -408,6 +414,7 @@ void measure(int sampleCount)
 
 int run(int argc, char** argv)
 {
+    counting = true;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
