@@ -8,6 +8,7 @@
 #include "model/rules/CollectionRules.h"
 #include "platform/FetchAhead.h"
 #include "platform/PathNames.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 
@@ -63,6 +64,14 @@ std::optional<FileStamp> stampOf(const QString& path)
 {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
+}
+
+std::optional<FileStamp> stampOf(const RegularFile& file)
+{
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0)
         return std::nullopt;
     return FileStamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim};
 }
@@ -180,13 +189,9 @@ AudioAnalyzer::Outcome AudioAnalyzer::measure(const SampleInput& input, const Co
             QStringLiteral("The file name is not valid UTF-8; rename the file to use it"))});
         return outcome;
     }
-    if (!QFileInfo::exists(input.path)) {
-        outcome.kind = Outcome::Kind::missing;
-        outcome.validation = SampleValidation({ValidationIssue::fileNotFound()});
-        return outcome;
-    }
     const QString extension = lowerExtension(input.path);
 
+    // Served only while the file is there with the entry's date and size.
     if (std::optional<CachedAnalysis> entry = cache_->cachedAnalysis(input.path);
         entry && entry->isComplete()) {
         outcome.kind = Outcome::Kind::measured;
@@ -206,18 +211,30 @@ AudioAnalyzer::Outcome AudioAnalyzer::measure(const SampleInput& input, const Co
         return outcome;
     }
 
-    if (extension == QLatin1String("raw"))
+    // A file to be read is read from this one opening: its path is looked up once for the
+    // reading, not by every step of it (in a large library each lookup costs more).
+    std::optional<RegularFile> file;
+    if (extension != QLatin1String("raw"))
+        file.emplace(RegularFile::open(input.path));
+    if ((!file || !file->isOpen()) && !QFileInfo::exists(input.path)) {
+        outcome.kind = Outcome::Kind::missing;
+        outcome.validation = SampleValidation({ValidationIssue::fileNotFound()});
+        return outcome;
+    }
+    if (!file)
         return analyzeRawFile(input, spec);
-    return measureFile(input, extension, spec);
+    return measureFile(input, extension, *file, spec);
 }
 
 AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, const QString& extension,
-                                                  const CollectionSpec& spec)
+                                                  const RegularFile& file, const CollectionSpec& spec)
 {
     Outcome outcome;
-    const std::optional<FileStamp> before = stampOf(input.path);
+    // Not open: not a regular file, or one that came or went meanwhile; the path says which.
+    const std::optional<FileStamp> before = file.isOpen() ? stampOf(file) : stampOf(input.path);
     AudioFileError error;
-    std::unique_ptr<AudioFileReader> reader = AudioFileReader::open(input.path, &error);
+    std::unique_ptr<AudioFileReader> reader = file.isOpen() ? AudioFileReader::open(input.path, file, &error)
+                                                            : AudioFileReader::open(input.path, &error);
     if (!reader) {
         outcome.kind = Outcome::Kind::unreadable;
         outcome.validation = SampleValidation({ValidationIssue::unreadable(error.description())});
@@ -235,11 +252,13 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
         validate(spec, input.path, input.libraryPath, extension, measured.bitDepth,
                  measured.channelCount, measured.sampleRate, measured.duration,
                  measured.startAmplitude, measured.endAmplitude));
-    if (extension == QLatin1String("wav"))
-        outcome.cuePoints = readCuePoints(input.path, measured.sampleRate,
-                                          measured.length <= std::numeric_limits<quint32>::max()
-                                              ? std::optional<quint32>(quint32(measured.length))
-                                              : std::nullopt);
+    if (extension == QLatin1String("wav")) {
+        const std::optional<quint32> frames = measured.length <= std::numeric_limits<quint32>::max()
+            ? std::optional<quint32>(quint32(measured.length))
+            : std::nullopt;
+        outcome.cuePoints = file.isOpen() ? readCuePoints(file, measured.sampleRate, frames)
+                                          : readCuePoints(input.path, measured.sampleRate, frames);
+    }
     outcome.startAmplitude = measured.startAmplitude;
     outcome.endAmplitude = measured.endAmplitude;
     outcome.pitchAnalysis = measured.pitchAnalysis;

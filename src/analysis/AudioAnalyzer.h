@@ -21,6 +21,7 @@
 #include <vector>
 
 class CollectionSpec;
+class RegularFile;
 
 // Measures a library's audio files, judges them by the collection type's rules and publishes
 // the outcome on each Sample. Measurements are cached; an unchanged file is not read again.
@@ -175,7 +176,8 @@ private:
                                     std::optional<float> endAmplitude) const;
     CachedBatch cachedUpdates(std::span<const SampleInfo> infos, const CollectionSpec& spec, int firstIndex);
     Outcome analyzeRawFile(const SampleInput& input, const CollectionSpec& spec);
-    Outcome measureFile(const SampleInput& input, const QString& extension, const CollectionSpec& spec);
+    Outcome measureFile(const SampleInput& input, const QString& extension, const RegularFile& file,
+                        const CollectionSpec& spec);
 
     struct BatchState;
     static QCoro::Task<> batchWorker(AudioAnalyzer* analyzer, std::shared_ptr<BatchState> state);

@@ -1,6 +1,7 @@
 #include "analysis/AudioAnalyzer.h"
 
 #include "audio/cue/CuePointFile.h"
+#include "audio/io/AudioFileReader.h"
 #include "model/rules/CollectionRules.h"
 #include "support/AudioFixtures.h"
 #include "support/ManualTaskRunner.h"
@@ -21,6 +22,7 @@
 
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -283,6 +285,34 @@ TEST_F(AnalyzerFixture, MissingUnreadableAndRawFiles)
     // Cached without edge levels, so never served: a raw file is measured every time.
     EXPECT_EQ(analyzer->cache().cachedAnalyses({raw}).size(), 1);
     EXPECT_EQ(analyzer->measure({raw, std::nullopt, std::nullopt}, spec).kind, Kind::missing);
+}
+
+TEST_F(AnalyzerFixture, AFileThatCannotBeMeasuredGivesTheReadersOwnReason)
+{
+    // The analyser reads from its own opening of the file; whatever it cannot read there must
+    // still be reported as the reader would report it by name.
+    const QString folder = sandbox.path(QStringLiteral("lib/folder.wav"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pipe = sandbox.path(QStringLiteral("lib/pipe.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString empty = sandbox.path(QStringLiteral("lib/empty.aif"));
+    AudioFixtures::writeBytes(empty, QByteArray());
+    const QString junk = sandbox.path(QStringLiteral("lib/junk.flac"));
+    AudioFixtures::writeBytes(junk, QByteArray(4096, 'j'));
+    const QString cut = sandbox.path(QStringLiteral("lib/cut.wav"));
+    AudioFixtures::writeBytes(cut, QByteArray("RIFF\x24\x10\0\0WAVEfmt ", 16));
+
+    for (const QString& path : {folder, pipe, empty, junk, cut}) {
+        SCOPED_TRACE(path.toStdString());
+        AudioFileError expected;
+        ASSERT_FALSE(AudioFileReader::open(path, &expected));
+        const auto outcome = measure(path);
+        EXPECT_EQ(outcome.kind, Kind::unreadable);
+        ASSERT_EQ(outcome.validation.issues().size(), 1);
+        const auto* reason = outcome.validation.issues()[0].as<ValidationIssue::Unreadable>();
+        ASSERT_TRUE(reason);
+        EXPECT_EQ(reason->error, expected.description());
+    }
 }
 
 TEST_F(AnalyzerFixture, ServesUnchangedFilesFromTheCacheWithoutOpeningThem)

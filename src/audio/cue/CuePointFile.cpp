@@ -10,13 +10,19 @@
 QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames)
 {
-    RegularFile opened = RegularFile::open(path);
+    const RegularFile opened = RegularFile::open(path);
     if (!opened.isOpen())
         return {};
-    QFile file;
-    if (!file.open(opened.release(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+    return readCuePoints(opened, sampleRate, totalFrames);
+}
+
+QList<CuePoint> readCuePoints(const RegularFile& file, std::optional<double> sampleRate,
+                              std::optional<quint32> totalFrames)
+{
+    QFile device;
+    if (!device.open(file.fd(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return {};
-    return WavCueChunks::readCuePoints(file, sampleRate, totalFrames);
+    return WavCueChunks::readCuePoints(device, sampleRate, totalFrames);
 }
 
 std::optional<CuePointError> writeCuePoints(const QList<CuePoint>& points, const QString& path)

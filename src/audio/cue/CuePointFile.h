@@ -8,9 +8,14 @@
 
 #include <optional>
 
+class RegularFile;
+
 // Markers of the WAV file at path, in ascending sampleOffset. Never fails: a file that cannot
 // be read or is not RIFF/WAVE (or is too large to be one) has none.
 QList<CuePoint> readCuePoints(const QString& path, std::optional<double> sampleRate,
+                              std::optional<quint32> totalFrames);
+// The same of a file already open.
+QList<CuePoint> readCuePoints(const RegularFile& file, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames);
 
 // Replaces the markers of the WAV file at path with points, in the given order. The new file

@@ -4,6 +4,7 @@
 #include "audio/io/FfmpegDecoder.h"
 #include "audio/io/SndFileDecoder.h"
 #include "model/library/Sample.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 
@@ -35,8 +36,32 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString& path, Audi
         setAudioFileError(error, AudioFileError::emptyFile(path));
         return nullptr;
     }
-    std::unique_ptr<AudioDecoder> decoder = extension == "m4a" ? FfmpegDecoder::open(path, error)
-                                                               : SndFileDecoder::open(path, error);
+    return withDecoder(path, extension == "m4a" ? FfmpegDecoder::open(path, error) : SndFileDecoder::open(path, error),
+                       error);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString& path, const RegularFile& file,
+                                                       AudioFileError* error)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (!supportedExtensions().contains(extension)) {
+        setAudioFileError(error, AudioFileError::unsupportedFileType(path));
+        return nullptr;
+    }
+    if (file.size() == 0) {
+        setAudioFileError(error, AudioFileError::emptyFile(path));
+        return nullptr;
+    }
+    return withDecoder(path,
+                       extension == "m4a" ? FfmpegDecoder::open(path, error)
+                                          : SndFileDecoder::open(path, file.fd(), error),
+                       error);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::withDecoder(const QString& path,
+                                                              std::unique_ptr<AudioDecoder> decoder,
+                                                              AudioFileError* error)
+{
     if (!decoder)
         return nullptr;
     const AudioFileSettings settings = decoder->settings();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class AudioDecoder;
+class RegularFile;
 
 // Reads an audio file ("wav", "aif", "aiff", "flac", "ogg", "mp3", "m4a") as 32-bit float, one
 // array per channel, at the file's own rate and channel count. One reader belongs to one thread
@@ -19,6 +20,10 @@ class AudioDecoder;
 class AudioFileReader {
 public:
     static std::unique_ptr<AudioFileReader> open(const QString& path, AudioFileError* error = nullptr);
+    // The file at path as it was opened (path names it in messages and gives its extension):
+    // what is read is that file even if another is put at path meanwhile.
+    static std::unique_ptr<AudioFileReader> open(const QString& path, const RegularFile& file,
+                                                 AudioFileError* error = nullptr);
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
@@ -51,6 +56,8 @@ public:
 
 private:
     AudioFileReader(QString path, std::unique_ptr<AudioDecoder> decoder);
+    static std::unique_ptr<AudioFileReader> withDecoder(const QString& path, std::unique_ptr<AudioDecoder> decoder,
+                                                        AudioFileError* error);
 
     QString path_;
     std::unique_ptr<AudioDecoder> decoder_;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -76,6 +79,30 @@ std::unique_ptr<AudioDecoder> SndFileDecoder::open(const QString& path, AudioFil
 {
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    return opened(path, file, info, error);
+}
+
+std::unique_ptr<AudioDecoder> SndFileDecoder::open(const QString& path, int fd, AudioFileError* error)
+{
+    // A descriptor of its own, which libsndfile closes.
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0 || ::lseek(own, 0, SEEK_SET) != 0) {
+        if (own >= 0)
+            ::close(own);
+        return open(path, error);
+    }
+    SF_INFO info{};
+    SNDFILE* file = sf_open_fd(own, SFM_READ, &info, SF_TRUE);
+    // Given no name, libsndfile cannot fall back on the name's extension (a bare MPEG stream
+    // named .mp3): a file it does not recognise so is opened by its path, as it always was.
+    if (!file)
+        return open(path, error);
+    return opened(path, file, info, error);
+}
+
+std::unique_ptr<AudioDecoder> SndFileDecoder::opened(const QString& path, SNDFILE* file, const SF_INFO& info,
+                                                     AudioFileError* error)
+{
     if (!file) {
         setAudioFileError(error, AudioFileError::invalidFile(path, sndfileMessage(nullptr)));
         return nullptr;

@@ -8,11 +8,14 @@
 #include <vector>
 
 struct sf_private_tag;
+struct SF_INFO;
 
 // wav, aif/aiff, flac, ogg and mp3 through libsndfile.
 class SndFileDecoder final : public AudioDecoder {
 public:
     static std::unique_ptr<AudioDecoder> open(const QString& path, AudioFileError* error);
+    // The file at path, already open as fd (which stays the caller's).
+    static std::unique_ptr<AudioDecoder> open(const QString& path, int fd, AudioFileError* error);
     ~SndFileDecoder() override;
 
     AudioFileSettings settings() const override { return settings_; }
@@ -24,6 +27,8 @@ public:
 
 private:
     SndFileDecoder() = default;
+    static std::unique_ptr<AudioDecoder> opened(const QString& path, sf_private_tag* file, const SF_INFO& info,
+                                                AudioFileError* error);
     bool reopenAndSkipTo(int64_t frame);
     bool skipTo(int64_t frame);
 
