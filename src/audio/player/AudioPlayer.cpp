@@ -31,6 +31,11 @@ namespace {
 // The longest wait between polls, whatever the followers say: a device whose clock runs slow
 // or stalls shows in the position within this.
 constexpr int longestPollMs = 1000;
+// Each path's own shortest wait between polls; a slice's is the finest, so that the playhead
+// follows short slices.
+constexpr int filePollMs = 20;
+constexpr int rawPollMs = 50;
+constexpr int slicePollMs = 15;
 constexpr int loopCopies = 4;
 
 // Frame index for a time, truncated toward zero; huge values are clamped so that the cast
@@ -580,7 +585,7 @@ void AudioPlayer::removeFollower(const PositionFollower* follower)
         updateTask_->reschedule();
 }
 
-std::optional<int> AudioPlayer::nextPollMs() const
+std::optional<int> AudioPlayer::nextPollMs(int pathMs) const
 {
     if (followers_.empty())
         return std::nullopt;
@@ -594,17 +599,19 @@ std::optional<int> AudioPlayer::nextPollMs() const
         soonest = std::min(soonest, end - playbackPosition_);
     // A millisecond past the change, so that the poll lands after it rather than just before.
     const double ms = std::round(std::max(soonest, 0.0) * 1000) + 1;
-    return std::clamp(int(std::min(ms, double(longestPollMs))), PollingTask::displayFrameMs(), longestPollMs);
+    // Never sooner than the path's own pace, nor than the screen can show.
+    const int shortest = std::max(pathMs, PollingTask::displayFrameMs());
+    return std::clamp(int(std::min(ms, double(longestPollMs))), shortest, longestPollMs);
 }
 
-PollingTask* AudioPlayer::makePollingTask(std::function<bool()> round)
+PollingTask* AudioPlayer::makePollingTask(int pathMs, std::function<bool()> round)
 {
-    return new PollingTask([this] { return nextPollMs(); }, std::move(round), this);
+    return new PollingTask([this, pathMs] { return nextPollMs(pathMs); }, std::move(round), this);
 }
 
 PollingTask* AudioPlayer::startFilePolling()
 {
-    return makePollingTask([this] {
+    return makePollingTask(filePollMs, [this] {
         if (!player_ || !isPlaying_)
             return false;
         setPlaybackPosition(player_->currentTime());
@@ -614,7 +621,7 @@ PollingTask* AudioPlayer::startFilePolling()
 
 PollingTask* AudioPlayer::startRawPolling(double offset)
 {
-    return makePollingTask([this, offset] {
+    return makePollingTask(rawPollMs, [this, offset] {
         PlayerNode* node = playerNode();
         if (!node || !node->isPlaying())
             return false;
@@ -626,7 +633,7 @@ PollingTask* AudioPlayer::startRawPolling(double offset)
 
 PollingTask* AudioPlayer::startSlicePolling()
 {
-    return makePollingTask([this] {
+    return makePollingTask(slicePollMs, [this] {
         PlayerNode* node = playerNode();
         if (!node || !isPlaying_)
             return false;

@@ -108,7 +108,8 @@ public:
     void seek(double seconds);
 
     // What is shown of the position: polling runs only while something follows it, and as
-    // often as the soonest of them would show a change (PositionFollower).
+    // often as the soonest of them would show a change (PositionFollower), but never sooner
+    // than the path's own interval or the display's frame.
     void addFollower(const PositionFollower* follower);
     void removeFollower(const PositionFollower* follower);
     int followerCount() const { return int(followers_.size()); }
@@ -145,8 +146,9 @@ private:
     PollingTask* startFilePolling();
     PollingTask* startRawPolling(double offset);
     PollingTask* startSlicePolling();
-    PollingTask* makePollingTask(std::function<bool()> round);
-    std::optional<int> nextPollMs() const;
+    // `pathMs`: the running path's own shortest wait between polls.
+    PollingTask* makePollingTask(int pathMs, std::function<bool()> round);
+    std::optional<int> nextPollMs(int pathMs) const;
     void scheduleRawBuffer(std::shared_ptr<const PcmBuffer> buffer);
     void failSlice(const QString& scopeLocation, const QString& description);
     void failRaw(const QString& scopeLocation, const QString& description);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -173,7 +174,7 @@ TEST_F(PlayerTest, WholeFilePlaysOnceAndThenLeavesOnlyTheDisplayedSample)
     EXPECT_DOUBLE_EQ(player->duration(), 0.5);
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 1);
     ASSERT_TRUE(player->updateTask());
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(20, PollingTask::displayFrameMs()));
     EXPECT_EQ(outputs.latest()->format().channelCount, 2);
 
     run(0.7);
@@ -225,8 +226,9 @@ TEST_F(PlayerTest, StartTimeSeekAndPositionOfAWholeFile)
     EXPECT_NEAR(polledPosition(), 0.15, 1e-9);
 }
 
-// Polling runs only for what is shown, as often as the soonest shown change needs (a frame at
-// the most, a second at the least), and not at all while paused or stopped.
+// Polling runs only for what is shown, as often as the soonest shown change needs (the path's
+// own interval or a frame at the most, a second at the least), and not at all while paused or
+// stopped.
 TEST_F(PlayerTest, PollsOnlyForShownPositionsAtThePaceTheyNeed)
 {
     follower.setFollowing(false);
@@ -252,7 +254,7 @@ TEST_F(PlayerTest, PollsOnlyForShownPositionsAtThePaceTheyNeed)
     EXPECT_EQ(player->updateTask()->intervalMs(), 701);
     // One that changes at every frame sets the pace while it is shown.
     follower.setFollowing(true);
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(20, PollingTask::displayFrameMs()));
     follower.setFollowing(false);
     EXPECT_EQ(player->updateTask()->intervalMs(), 701);
     // After a seek the label's steps fall elsewhere.
@@ -279,6 +281,42 @@ TEST_F(PlayerTest, PollsOnlyForShownPositionsAtThePaceTheyNeed)
 
     player->stop();
     EXPECT_FALSE(player->updateTask());
+}
+
+// However often the shown views would change, each path waits at least its own interval
+// between polls, and at least the display's frame: started, after a seek, after rounds of
+// polling and after a pause.
+TEST_F(PlayerTest, EachPathPollsNoSoonerThanItsOwnIntervalAndAFrame)
+{
+    const SamplePtr wav = sample(rampWav("a.wav", 8000, 1, 16000));
+    const SamplePtr raw = sample(rawFile("a.raw", 176400));
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        int pathMs;
+    } cases[] = {
+        {"file", [&] { player->play(wav); }, 20},
+        {"file after a seek", [&] { player->play(wav); player->seek(1.0); }, 20},
+        {"raw", [&] { player->play(raw); }, 50},
+        {"raw from a start time", [&] { player->play(raw, 0.5); }, 50},
+        {"raw after a seek", [&] { player->play(raw); player->seek(1.0); }, 50},
+        {"looping slice", [&] { player->playSlice(wav, 0.5, 1.5, SlicePlaybackMode::loop); }, 15},
+        {"slice played once", [&] { player->playSlice(wav, 0.5, 1.5, SlicePlaybackMode::oneshot); }, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.start();
+        const int shortest = std::max(c.pathMs, PollingTask::displayFrameMs());
+        ASSERT_TRUE(player->updateTask());
+        EXPECT_EQ(player->updateTask()->intervalMs(), shortest);
+        run(0.1);
+        polledPosition();
+        EXPECT_EQ(player->updateTask()->intervalMs(), shortest);
+        player->pause();
+        player->resume();
+        EXPECT_EQ(player->updateTask()->intervalMs(), shortest);
+        player->stop();
+    }
 }
 
 TEST_F(PlayerTest, ToggleDecidesBetweenPauseResumeAndPlay)
@@ -396,7 +434,7 @@ TEST_F(PlayerTest, RawFilePlaysFromItsStartTimeAndSeeks)
     EXPECT_DOUBLE_EQ(player->duration(), 10.0);
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 2.0);
     EXPECT_EQ(player->rawBuffer()->frameLength(), 441000u);
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(50, PollingTask::displayFrameMs()));
     EXPECT_EQ(outputs.latest()->format().channelCount, 1);
     EXPECT_EQ(outputs.latest()->format().sampleRate, 44100);
 
@@ -478,7 +516,7 @@ TEST_F(PlayerTest, SliceReadsItsRangeAndPlaysOnce)
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
     EXPECT_DOUBLE_EQ(player->duration(), 3.0);
     EXPECT_TRUE(player->isPlayingSlice());
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(15, PollingTask::displayFrameMs()));
 
     run(0.5);
     EXPECT_NEAR(polledPosition(), 1.5, 1e-9);
@@ -518,7 +556,7 @@ TEST_F(PlayerTest, LoopingSliceIsSeamlessAndFollowsModeChanges)
     player->pause();
     EXPECT_FALSE(player->updateTask());
     player->resume();
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(15, PollingTask::displayFrameMs()));
     run(0.2);
     EXPECT_NEAR(polledPosition(), 0.9, 1e-9);
 

@@ -38,6 +38,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -269,8 +270,8 @@ TEST_F(FloatingPlayerViewTest, OnlyShownViewsFollowThePosition)
     EXPECT_EQ(player->followerCount(), 2);
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.0);
     EXPECT_EQ(panel->transportBar()->positionLabel()->text(), "0:01");
-    // The editor's time shows milliseconds: polls come at the display's pace.
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    // The editor's time shows milliseconds: polls come as often as the file's path allows.
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(20, PollingTask::displayFrameMs()));
     outputs.latest()->advance(4410);
     ASSERT_TRUE(moved.wait(2000));
     EXPECT_DOUBLE_EQ(player->playbackPosition(), 1.1);
@@ -538,9 +539,9 @@ TEST_F(SamplePlayerViewTest, FollowsThePositionWhileShownAndOnlyForItsOwnSample)
 
     player->play(second);
     EXPECT_EQ(player->updateTask()->intervalMs(), 1000);
-    // 2 s across 292 pixels: a pixel every 7 ms, faster than a frame.
+    // 2 s across 292 pixels: a pixel every 7 ms, faster than the file's path polls.
     player->play(first);
-    EXPECT_EQ(player->updateTask()->intervalMs(), PollingTask::displayFrameMs());
+    EXPECT_EQ(player->updateTask()->intervalMs(), std::max(20, PollingTask::displayFrameMs()));
     // Four pixels across the 2 s: the playhead's next half-pixel boundary comes before the
     // label's next second; on a narrow band the label's comes first.
     EXPECT_NEAR(compact->model()->secondsToNextChange(0.1, 4), 0.15, 1e-9);
