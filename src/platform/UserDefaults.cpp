@@ -4,6 +4,7 @@
 #include "platform/FileOperations.h"
 #include "platform/UserMessages.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,8 +15,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -171,10 +174,23 @@ QString& standardPathOverride()
     return path;
 }
 
+// Set once the process tears down its static objects: an instance still open then must not run
+// its producers or write.
+std::atomic<bool> processEnding{false};
+
+struct StandardInstance {
+    std::shared_ptr<UserDefaults> instance;
+    ~StandardInstance()
+    {
+        processEnding = true;
+        instance.reset();
+    }
+};
+
 std::shared_ptr<UserDefaults>& standardInstance()
 {
-    static std::shared_ptr<UserDefaults> instance;
-    return instance;
+    static StandardInstance holder;
+    return holder.instance;
 }
 
 // A reference that keeps the instance alive without holding the lock: producers run by the
@@ -225,7 +241,32 @@ std::unique_ptr<QSettings> UserDefaults::openSettings(const QString& path)
 
 UserDefaults::~UserDefaults()
 {
-    close();
+    try {
+        if (processEnding)
+            abandon();
+        else
+            close();
+    } catch (const std::exception& error) {
+        reportFailure("Failed to save settings: ", QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportFailure("Failed to save settings: ", QStringLiteral("unknown error"));
+    }
+}
+
+void UserDefaults::abandon()
+{
+    bool pending = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+        pending = dirty_ || !deferred_.empty();
+    }
+    wake_.notify_all();
+    flusher_.join();
+    if (pending)
+        reportFailure("Failed to save settings: ", QStringLiteral("the process ended before they were written"));
 }
 
 void UserDefaults::close()
@@ -332,7 +373,14 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
     std::vector<std::optional<QVariant>> produced;
     produced.reserve(taken.size());
     for (const auto& [name, deferred] : taken) {
-        const std::optional<QByteArray> value = deferred.produce();
+        // A producer that fails leaves the stored value as it was, as one that makes nothing
+        // does; it must not take the flush thread or a destructor down with it.
+        std::optional<QByteArray> value;
+        try {
+            value = deferred.produce();
+        } catch (const std::exception& error) {
+            reportFailure("Failed to save settings: ", name + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
         produced.push_back(value ? std::optional<QVariant>(storedForm(*value)) : std::nullopt);
     }
 
@@ -415,6 +463,11 @@ UserDefaults& UserDefaults::standard()
     if (!instance || instance->filePath() != path) {
         replaced = std::move(instance);
         instance = std::make_shared<UserDefaults>(path);
+        // Closed before the process tears down the static objects its producers' owners use:
+        // tools, benchmarks and tests end without the application's quit. Once in the list,
+        // which each application object empties as it goes.
+        qRemovePostRoutine(&UserDefaults::closeStandard);
+        qAddPostRoutine(&UserDefaults::closeStandard);
     }
     return *instance;
 }

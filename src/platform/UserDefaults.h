@@ -103,7 +103,8 @@ public:
     // stay in memory until sync(). The destructor closes an instance still open.
     void close();
     // Closes standard(), if it is open: the application's last step before it quits, so that
-    // nothing is left to run while the process tears down its static objects.
+    // nothing is left to run while the process tears down its static objects. Any process that
+    // has a QCoreApplication does it when that object goes.
     static void closeStandard();
 
 private:
@@ -121,6 +122,9 @@ private:
     void keepDamagedLocked(const QString& what) const;
     QString writeFailure() const;
     static std::unique_ptr<QSettings> openSettings(const QString& path);
+    // Stops the flush thread without running producers or writing: at the process's end their
+    // owners, and the settings' own machinery, may be gone.
+    void abandon();
     // The tagged (and, when large, compressed) form an opaque value is kept in.
     static QVariant storedForm(const QByteArray& value);
     // mutex_ held.

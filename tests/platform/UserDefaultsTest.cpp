@@ -21,6 +21,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
@@ -723,4 +724,22 @@ TEST(UserDefaults, ADamagedFileThatCannotBeCopiedIsNotWrittenUntilACopyIsKept)
     UserDefaults reader(path);
     EXPECT_EQ(reader.string("later"), QString("x"));
     EXPECT_EQ(reader.string("name"), QString("Kick 01"));
+}
+
+TEST(UserDefaults, AProducerThatThrowsLeavesItsValueAsItWas)
+{
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    d.setData("index", "v1");
+    d.setDataDeferred("index", []() -> std::optional<QByteArray> { throw std::length_error("too long"); });
+    testing::internal::CaptureStdout();
+    bool threw = false;
+    try {
+        d.close();
+    } catch (...) {
+        threw = true;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save settings: index: too long\n");
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray("v1"));
 }
