@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -806,6 +807,9 @@ void UserDefaults::keepDamagedLocked(const QString& what) const
     if (!damagedCopy_.isEmpty())
         return;
     const FileOperations::KeptAside kept = FileOperations::keepDamaged(path_, FileOperations::Keep::copy);
+    // No file: the value was never read from one, and there is nothing to keep.
+    if (kept.error && kept.error->code() == ENOENT)
+        return;
     if (!kept.error) {
         damagedCopy_ = kept.path;
         holdWrites_ = false;

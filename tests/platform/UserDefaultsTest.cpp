@@ -726,6 +726,20 @@ TEST(UserDefaults, ADamagedFileThatCannotBeCopiedIsNotWrittenUntilACopyIsKept)
     EXPECT_EQ(reader.string("name"), QString("Kick 01"));
 }
 
+// A damaged value that no file holds (none was written yet) leaves nothing to keep or hold back.
+TEST(UserDefaults, AValueFoundDamagedBeforeThereIsAFileHoldsNoWriteBack)
+{
+    TestSandbox sandbox;
+    UserMessages::shared().take();
+    UserDefaults d(sandbox.settingsFile());
+    d.keepDamaged("the list of libraries");
+    d.setString("a", "1");
+    d.sync();
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).string("a"), QString("1"));
+    EXPECT_TRUE(damagedCopies(sandbox.settingsFile()).isEmpty());
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+}
+
 TEST(UserDefaults, AProducerThatThrowsLeavesItsValueAsItWas)
 {
     TestSandbox sandbox;
