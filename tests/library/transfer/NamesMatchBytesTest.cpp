@@ -55,8 +55,8 @@ struct Format {
 
 const Format formats[] = {
     {"Loop wav16.wav", 16, false, 16}, {"Loop float.wav", 32, true, 32}, {"Loop aif24.aif", 24, false, 24},
-    {"Loop flac.flac", 16, false, 16}, {"Loop mp3.mp3", 16, false, 16},  {"Loop ogg.ogg", 16, false, 16},
-    {"Loop m4a.m4a", 16, false, 16},
+    {"Loop aiffloat.aif", 32, true, 32}, {"Loop flac.flac", 16, false, 16}, {"Loop mp3.mp3", 16, false, 16},
+    {"Loop ogg.ogg", 16, false, 16},    {"Loop m4a.m4a", 16, false, 16},
 };
 constexpr qsizetype formatCount = qsizetype(std::size(formats));
 
@@ -113,6 +113,7 @@ protected:
         EXPECT_EQ(made->fileSettings().sampleRate, from->fileSettings().sampleRate);
         EXPECT_EQ(made->fileSettings().channels, from->fileSettings().channels);
         EXPECT_EQ(made->fileSettings().bitDepth, wavBitDepth);
+        EXPECT_EQ(made->fileSettings().isFloat, from->fileSettings().isFloat);
         EXPECT_EQ(made->length(), from->length());
     }
 
@@ -194,8 +195,8 @@ TEST_F(NamesMatchBytesTest, EveryFormatLandsUnderANameThatSaysWhatItHolds)
                            formatOf[entry.sample->url()]->wavBitDepth);
             converted += entry.wasConverted;
         }
-        // Module names all end in ".wav": the five formats that are not WAV are converted.
-        EXPECT_EQ(converted, route.moduleNaming ? 5 : 0);
+        // Module names all end in ".wav": the formats that are not WAV are converted.
+        EXPECT_EQ(converted, route.moduleNaming ? formatCount - 2 : 0);
         EXPECT_EQ(result.convertedCount(), converted);
     }
 
