@@ -9,13 +9,13 @@
 
 #include <QString>
 
-class AudioFileReader;
-
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
+
+class AudioFileReader;
 
 // A conversion fails with its own error or with the reader's or writer's, unchanged.
 using ConversionFailure = std::variant<ConversionError, AudioFileError>;

@@ -7,7 +7,6 @@
 #include "platform/FileOperations.h"
 #include "platform/FolderListing.h"
 #include "platform/Observable.h"
-#include "platform/PathNames.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -251,9 +250,8 @@ QString ExportManager::outputName(int position, const Sample& sample, const Expo
 bool ExportManager::rewritesAsWav(const Sample& sample, const ExportConfig& config)
 {
     // Every module names each position alike in this respect: the first stands for all.
-    const QString name = outputName(1, sample, config, true);
-    return PathNames::extension(name).compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0
-        && sample.fileExtension() != QLatin1String("wav");
+    return SampleTransfer::namesWav(outputName(1, sample, config, true))
+        && !SampleTransfer::namesWav(sample.url());
 }
 
 QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr> samples, QString root,

@@ -22,11 +22,6 @@
 
 namespace {
 
-bool namesWav(const QString& path)
-{
-    return PathNames::extension(path).compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
-}
-
 bool isFolder(const QString& path)
 {
     struct stat info {};
@@ -64,6 +59,11 @@ QList<TransferOutcome> transferInTurn(const QList<PlannedTransfer>& planned, con
 }
 
 } // namespace
+
+bool SampleTransfer::namesWav(const QString& path)
+{
+    return PathNames::extension(path).compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
+}
 
 ConversionQuality SampleTransfer::storedQuality()
 {

@@ -77,6 +77,8 @@ class SampleTransfer {
 public:
     // The conversion quality the user chose in the settings.
     static ConversionQuality storedQuality();
+    // Whether a file name says WAV: what is written under it must then be WAV.
+    static bool namesWav(const QString& path);
 
     // Whether every sample was seen; false when the owner went away meanwhile.
     static QCoro::Task<bool> run(QList<SamplePtr> samples, TransferSettings settings,
