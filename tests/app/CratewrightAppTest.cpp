@@ -8,7 +8,7 @@
 #include "platform/UsageReports.h"
 #include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
 #include "views/ViewRender.h"
 #include "views/main/ContentView.h"

@@ -2,7 +2,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 #include "support/LimitedSpace.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestSandbox.h"
@@ -563,7 +563,7 @@ TEST(UserDefaults, AFileThatCannotBeReadWholeIsCopiedAsideAndWhatCanBeReadStaysI
             d.setInteger("count", 7);
             d.setData("SamplePitchIndex", index); // compressed, the file's last line
         }
-        const QByteArray damaged = c.damage(fileBytes(path));
+        const QByteArray damaged = c.damage(fileContents(path));
         ASSERT_TRUE(AudioFixtures::writeBytes(path, damaged));
         UserMessages::shared().take();
 
@@ -572,7 +572,7 @@ TEST(UserDefaults, AFileThatCannotBeReadWholeIsCopiedAsideAndWhatCanBeReadStaysI
         const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
         const QStringList copies = damagedCopies(path);
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(fileBytes(copies[0]), damaged) << "kept before anything was written";
+        EXPECT_EQ(fileContents(copies[0]), damaged) << "kept before anything was written";
         const QList<UserMessages::Message> told = UserMessages::shared().take();
         ASSERT_EQ(told.size(), 1);
         EXPECT_EQ(told[0].text, "The settings file could not be read whole.");
@@ -596,7 +596,7 @@ TEST(UserDefaults, AFileThatCannotBeReadWholeIsCopiedAsideAndWhatCanBeReadStaysI
         d.reset();
 
         // Written whole again: the next start finds nothing to keep or tell.
-        EXPECT_TRUE(fileBytes(path).endsWith('\n'));
+        EXPECT_TRUE(fileContents(path).endsWith('\n'));
         UserDefaults again(path);
         EXPECT_EQ(again.string("name"), QString("Kick 01"));
         EXPECT_EQ(again.string("later"), QString("x"));
@@ -648,7 +648,7 @@ TEST(UserDefaults, AWriteThatFailsIsToldOnceAndItsValuesWaitForTheNextWrite)
         UserDefaults d(path);
         d.setString("a", "1");
         d.sync();
-        const QByteArray before = fileBytes(path);
+        const QByteArray before = fileContents(path);
         UserMessages::shared().take();
 
         std::shared_ptr<void> blocked = c.block(path, d);
@@ -658,7 +658,7 @@ TEST(UserDefaults, AWriteThatFailsIsToldOnceAndItsValuesWaitForTheNextWrite)
         d.setString("c", "3");
         d.sync();
         const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
-        EXPECT_EQ(fileBytes(path), before) << "nothing written";
+        EXPECT_EQ(fileContents(path), before) << "nothing written";
         EXPECT_EQ(d.string("b"), QString("2")) << "the values stay in memory";
         EXPECT_EQ(d.string("c"), QString("3"));
         blocked.reset();
@@ -697,7 +697,7 @@ TEST(UserDefaults, ADamagedFileThatCannotBeCopiedIsNotWrittenUntilACopyIsKept)
         d.setString("name", "Kick 01");
         d.setString("other", "value");
     }
-    const QByteArray damaged = fileBytes(path).chopped(3);
+    const QByteArray damaged = fileContents(path).chopped(3);
     ASSERT_TRUE(AudioFixtures::writeBytes(path, damaged));
     UserMessages::shared().take();
     {
@@ -711,14 +711,14 @@ TEST(UserDefaults, ADamagedFileThatCannotBeCopiedIsNotWrittenUntilACopyIsKept)
                                 "of the settings file.");
         d.setString("later", "x");
         d.sync();
-        EXPECT_EQ(fileBytes(path), damaged);
+        EXPECT_EQ(fileContents(path), damaged);
         EXPECT_TRUE(UserMessages::shared().take().isEmpty()) << "told once";
         // The folder comes back while the values wait in memory.
         locked.reset();
         d.sync();
         const QStringList copies = damagedCopies(path);
         ASSERT_EQ(copies.size(), 1);
-        EXPECT_EQ(fileBytes(copies[0]), damaged);
+        EXPECT_EQ(fileContents(copies[0]), damaged);
         EXPECT_EQ(UserMessages::shared().take().size(), 1) << "where the copy is";
     }
     UserDefaults reader(path);

@@ -3,7 +3,7 @@
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "platform/UserMessages.h"
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestSandbox.h"
 
@@ -111,7 +111,7 @@ TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUse
         {"settings file cut",
          [](const QByteArray&, const QString& settings) {
              // Inside the store's compressed line, the file's largest.
-             const QByteArray file = fileBytes(settings);
+             const QByteArray file = fileContents(settings);
              const qsizetype line = file.indexOf("[SampleMetadataCache]");
              const QByteArray damaged = file.left(line + (file.size() - line) / 2);
              EXPECT_TRUE(AudioFixtures::writeBytes(settings, damaged));
@@ -119,12 +119,12 @@ TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUse
          }},
         {"read-only file",
          [](const QByteArray&, const QString& settings) {
-             return Damage{readableExcept(0, 0), std::nullopt, fileBytes(settings),
+             return Damage{readableExcept(0, 0), std::nullopt, fileContents(settings),
                            std::make_shared<ReadOnlyFolder>(settings)};
          }},
         {"read-only folder",
          [](const QByteArray&, const QString& settings) {
-             return Damage{readableExcept(0, 0), std::nullopt, fileBytes(settings),
+             return Damage{readableExcept(0, 0), std::nullopt, fileContents(settings),
                            std::make_shared<ReadOnlyFolder>(QFileInfo(settings).absolutePath())};
          }},
     };
@@ -176,7 +176,7 @@ TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUse
         const QStringList copies = damagedCopies(sandbox.settingsFile());
         if (blocked) {
             EXPECT_TRUE(copies.isEmpty());
-            EXPECT_EQ(fileBytes(sandbox.settingsFile()), *damage.file) << "the file as it was";
+            EXPECT_EQ(fileContents(sandbox.settingsFile()), *damage.file) << "the file as it was";
             EXPECT_TRUE(store->metadata("/Lib/new.wav")) << "the tag stays in memory";
             // Writable again, the next change writes every one.
             damage.blocker.reset();
@@ -185,7 +185,7 @@ TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUse
         } else {
             ASSERT_EQ(copies.size(), 1);
             if (damage.file) {
-                EXPECT_EQ(fileBytes(copies[0]), *damage.file);
+                EXPECT_EQ(fileContents(copies[0]), *damage.file);
             } else {
                 UserDefaults kept(copies[0]);
                 EXPECT_EQ(kept.readableData(Preferences::sampleMetadataCache)->bytes, *damage.value);

@@ -1,7 +1,7 @@
 #include "model/templates/PresetManager.h"
 
 #include "platform/UserMessages.h"
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -108,14 +108,14 @@ TEST_F(PresetManagerTest, ABrokenFileIsMovedAsideAndTheUserToldOnce)
     EXPECT_EQ(names(manager), QStringList{"Alpha"});
     const QStringList kept = damagedCopies(dir + "/kit.json");
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(fileBytes(kept[0]), broken);
+    EXPECT_EQ(fileContents(kept[0]), broken);
     const QList<UserMessages::Message> told = UserMessages::shared().take();
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told[0].text, QString::fromUtf8("The custom template in \u201ckit.json\u201d could not be read."));
     EXPECT_TRUE(told[0].details.endsWith("The file is kept as:\n" + kept[0])) << told[0].details.toStdString();
 
     ASSERT_FALSE(manager.addPreset(makePreset("kit", "Kit")));
-    EXPECT_EQ(fileBytes(kept[0]), broken);
+    EXPECT_EQ(fileContents(kept[0]), broken);
     testing::internal::CaptureStdout();
     PresetManager reloaded(dir);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -1,10 +1,10 @@
-#include "support/DamagedFiles.h"
+#include "support/FileContents.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-QByteArray fileBytes(const QString& path)
+QByteArray fileContents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// For tests of damaged stores: what a file holds, and the copies kept beside a damaged one.
-QByteArray fileBytes(const QString& path);
+// What a file holds, and the copies kept beside a damaged one.
+QByteArray fileContents(const QString& path);
 // The paths of "<file>.damaged-…" beside the file, in name order.
 QStringList damagedCopies(const QString& file);
