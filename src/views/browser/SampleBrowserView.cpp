@@ -75,7 +75,7 @@ void SampleBrowserView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
-    list_->setFocus(Qt::OtherFocusReason);
+    (list_->isVisible() ? static_cast<QWidget*>(list_) : placeholder_)->setFocus(Qt::OtherFocusReason);
 }
 
 void SampleBrowserView::relayout()
@@ -115,11 +115,19 @@ void SampleBrowserView::followContent()
     case Content::flatList:
     case Content::tree: break;
     }
-    const bool hadFocus = placeholder_->isVisible() && !list_->isVisible();
-    list_->setVisible(showsList);
-    placeholder_->setVisible(!showsList);
-    if (showsList && hadFocus && isVisible())
-        list_->setFocus(Qt::OtherFocusReason);
+    // The placeholder keeps the list's focus while it stands in for it, and gives it back
+    // unless the user has put the focus elsewhere meanwhile (the search field being typed in).
+    if (showsList) {
+        list_->setVisible(true);
+        if (placeholder_->hasFocus())
+            list_->setFocus(Qt::OtherFocusReason);
+        placeholder_->setVisible(false);
+    } else {
+        placeholder_->setVisible(true);
+        if (list_->hasFocus())
+            placeholder_->setFocus(Qt::OtherFocusReason);
+        list_->setVisible(false);
+    }
     relayout();
 }
 

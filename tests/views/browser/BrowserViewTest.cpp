@@ -421,6 +421,43 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
     EXPECT_TRUE(list()->isVisible());
 }
 
+// Typed as a user types, each key to whatever holds the focus: a search that matches nothing,
+// then another in its place, with a sample selected that Space would play.
+TEST_F(BrowserViewTest, TheSearchFieldKeepsTheKeysAfterASearchThatMatchesNothing)
+{
+    click("top");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit* search = filterBar()->searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(search->hasFocus());
+    const auto type = [](const QString& text) {
+        for (const QChar key : text) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key.toLatin1());
+            settle();
+        }
+    };
+    type("zz");
+    ASSERT_FALSE(list()->isVisible());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A, Qt::ControlModifier);
+    type("kick 02");
+    EXPECT_EQ(search->text(), "kick 02");
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(browser().placeholder()->descriptionLabel()->text(), "No samples match \"kick 02\"");
+    EXPECT_FALSE(view->model().audioPlayer().isPlaying());
+
+    // The list's own focus comes back to it with its rows.
+    filterBar()->searchClearButton()->click();
+    click("top");
+    ASSERT_TRUE(list()->hasFocus());
+    model().arguments().searchText.set("zz");
+    settle();
+    ASSERT_FALSE(list()->isVisible());
+    model().arguments().searchText.set("");
+    settle();
+    EXPECT_TRUE(list()->hasFocus());
+}
+
 TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
 {
     const QString top = sample(samplesLibrary(), "top.wav")->url();
