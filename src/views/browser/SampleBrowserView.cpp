@@ -8,6 +8,7 @@
 #include "views/browser/tree/BrowserListView.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -183,6 +184,16 @@ void SampleBrowserView::followDeleteAlert()
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
+    // At the width its message gave it, the window manager cut the title short in the title
+    // bar, which holds the icon and the window's buttons beside it, and draws it in bold.
+    QFont titleFont = alert->font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+        const int titleBarWidth = title.horizontalAdvance(alert->windowTitle()) + 10 * title.height();
+        grid->addItem(new QSpacerItem(titleBarWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     deleteAlert_ = alert;
     BrowserAlerts* alerts = &model_->alerts();
     connect(alert, &QMessageBox::finished, alerts, [alerts, alert, remove] {

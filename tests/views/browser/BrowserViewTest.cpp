@@ -474,6 +474,12 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), "Delete Sample?");
+    // The window manager draws the title in bold beside its buttons and the application's icon
+    // (120 points at the least): the alert is wide enough to hold it whole there.
+    EXPECT_EQ(alert->windowTitle(), "Delete Sample?");
+    QFont titleFont = alert->font();
+    titleFont.setBold(true);
+    EXPECT_GE(alert->width(), QFontMetrics(titleFont).horizontalAdvance(alert->windowTitle()) + 120);
     // The file's name, as the tree's row leaves its extension out.
     EXPECT_EQ(alert->informativeText(), "Are you sure you want to delete \"top.wav\"? This cannot be undone.");
     saveRender(*alert, "browser-delete-alert");
