@@ -1,5 +1,6 @@
 #include "views/sheets/ExportSheet.h"
 
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/sheets/NumberStepper.h"
@@ -326,7 +327,7 @@ void ExportSheet::refreshResults()
         resultsSection_->rows()->addWidget(countRow(QStringLiteral("Failed"), value, QStringLiteral("red")));
         value->setText(QString::number(result->failed.size()));
     }
-    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
+    auto* reveal = new QPushButton(showInFileManagerTitle);
     reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setAutoDefault(false);
     connect(reveal, &QPushButton::clicked, state_, &ExportSheetState::revealInFinder);

@@ -466,7 +466,7 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     QStringList items;
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(items, (QStringList{"Play", "-", "Rename", "Reveal in Finder", "-", "Ignore", "-", "Delete"}));
+    EXPECT_EQ(items, (QStringList{"Play", "-", "Rename", "Show in File Manager", "-", "Ignore", "-", "Delete"}));
     menu->actions().last()->trigger();
     delete menu;
 
