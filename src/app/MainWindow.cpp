@@ -1,11 +1,15 @@
 #include "app/MainWindow.h"
 
 #include "library/manager/LibraryManager.h"
+#include "platform/Preferences.h"
+#include "platform/UserDefaults.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
 
 #include <QAction>
+#include <QHideEvent>
 #include <QMenuBar>
+#include <QSplitter>
 
 MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
                        const AppCommands::Actions& actions, QWidget* parent)
@@ -24,4 +28,24 @@ MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
     // notification it also posts is for any other listener.
     connect(commands_->addSampleFolder(), &QAction::triggered, content_,
             [this] { content_->model().libraryRequests().showAddCollectionPanel(); });
+}
+
+void MainWindow::restorePlacement()
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    if (const std::optional<QByteArray> geometry = defaults.data(Preferences::mainWindowGeometry))
+        restoreGeometry(*geometry);
+    if (const std::optional<QByteArray> columns = defaults.data(Preferences::mainWindowColumns))
+        content_->splitter()->restoreState(*columns);
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Closed, not minimised: what the next start opens with.
+    if (event->spontaneous())
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setData(Preferences::mainWindowGeometry, saveGeometry());
+    defaults.setData(Preferences::mainWindowColumns, content_->splitter()->saveState());
 }

@@ -21,6 +21,13 @@ public:
     AppCommands* commands() const { return commands_; }
     ContentView* contentView() const { return content_; }
 
+    // Takes the size, place and column widths the last main window closed with, onto a screen
+    // that is there now; a first start keeps the window's first size.
+    void restorePlacement();
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     ContentView* content_;
     AppCommands* commands_;
