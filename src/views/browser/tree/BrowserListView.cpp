@@ -58,6 +58,10 @@ BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
         delegate_->setSpinnerPhase(spinnerPhase_);
         viewport()->update();
     });
+    const auto rowsChanged = [this] { nameWidth_.invalidate(); };
+    connect(itemModel_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(itemModel_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(itemModel_, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(&browser_.rename(), &BrowserRename::editingItemIDChanged, this, &BrowserListView::followRename);
     connect(&browser_.rename(), &BrowserRename::renameChanged, this, &BrowserListView::placeRenameEditor);
     connect(&browser_.rowList(), &BrowserRowList::rowsChanged, this, &BrowserListView::placeRenameEditor);
@@ -84,7 +88,13 @@ BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = rowRect(row);
+    fitColumnsToList();
     return delegate_->fit(option, itemModel_->index(row));
+}
+
+void BrowserListView::fitColumnsToList() const
+{
+    delegate_->setListNameNeed(nameWidth_.widest(itemModel_->rows(), font()));
 }
 
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
@@ -343,6 +353,7 @@ bool BrowserListView::event(QEvent* event)
 
 void BrowserListView::paintEvent(QPaintEvent* event)
 {
+    fitColumnsToList();
     QListView::paintEvent(event);
     if (browser_.drops().isLibraryRootDropTargeted()) {
         QPainter painter(viewport());
