@@ -52,19 +52,31 @@ TEST(ListNameWidth, IsTheWidestRowAsDrawn)
             samples.push_back(Sample::create("/lib/" + named.name + ".wav"));
             rows.append(BrowserRow{nullptr, &samples.back(), named.depth, -1});
         }
+        const auto measureAll = [&](ListNameWidth& width, const QFont& in) {
+            EXPECT_TRUE(width.measure(rows, in, rows.size()));
+            return width.widest();
+        };
         ListNameWidth width;
-        EXPECT_EQ(width.widest(rows, font), measuredWidest(rows, font));
-        // Measured again only once told of a change, or in another font.
+        EXPECT_EQ(measureAll(width, font), measuredWidest(rows, font));
+
+        // Told of a change, it goes through the rows again, a slice at a time, keeping what the
+        // last whole pass found meanwhile; another font starts it again too.
         const int before = measuredWidest(rows, font);
         rows.removeIf([&](const BrowserRow& row) {
             return row.depth * RowLayout::indentStep + BrowserRowDelegate::sampleNameNeed(font, *row.sample()) == before;
         });
-        EXPECT_EQ(width.widest(rows, font), before);
+        EXPECT_EQ(measureAll(width, font), before);
         width.invalidate();
-        EXPECT_EQ(width.widest(rows, font), measuredWidest(rows, font));
+        int slices = 1;
+        for (; !width.measure(rows, font, 2); ++slices)
+            EXPECT_EQ(width.widest(), before);
+        EXPECT_EQ(slices, (rows.size() + 1) / 2);
+        EXPECT_EQ(width.widest(), measuredWidest(rows, font));
         QFont larger = font;
         larger.setPointSizeF(font.pointSizeF() * 2);
-        EXPECT_EQ(width.widest(rows, larger), measuredWidest(rows, larger));
+        EXPECT_EQ(measureAll(width, larger), measuredWidest(rows, larger));
     }
-    EXPECT_EQ(ListNameWidth().widest({}, font), 0);
+    ListNameWidth none;
+    EXPECT_TRUE(none.measure({}, font, 10));
+    EXPECT_EQ(none.widest(), 0);
 }

@@ -1,24 +1,38 @@
 #include "views/browser/rows/ListNameWidth.h"
 
+#include "platform/FetchAhead.h"
 #include "views/browser/rows/BrowserRowDelegate.h"
 #include "views/browser/rows/RowLayout.h"
 
 #include <QFontMetrics>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 namespace {
 
 // An estimate is off by a few points (kerning, marks): the widest few by it hold the widest.
 constexpr size_t measured = 8;
+constexpr qsizetype fetchAhead = 8;
+
+const Sample* sampleOf(const BrowserRow& row)
+{
+    if (!row.node)
+        return row.flatSample->get();
+    const FileSystemItem& node = **row.node;
+    return node.isFolder() ? nullptr : node.sample().get();
+}
 
 } // namespace
 
+void ListNameWidth::invalidate()
+{
+    next_ = 0;
+    whole_ = false;
+    widestRows_.clear();
+}
+
 int ListNameWidth::estimate(QStringView name)
 {
-    const QFontMetrics metrics(*font_);
     int width = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
@@ -30,7 +44,7 @@ int ListNameWidth::estimate(QStringView name)
         const char32_t point = pair ? QChar::surrogateToUcs4(unit, name[i + 1].unicode()) : unit;
         auto known = others_.constFind(point);
         if (known == others_.constEnd())
-            known = others_.insert(point, metrics.horizontalAdvance(name.mid(i, pair ? 2 : 1).toString()));
+            known = others_.insert(point, QFontMetrics(*font_).horizontalAdvance(name.mid(i, pair ? 2 : 1).toString()));
         width += *known;
         if (pair)
             ++i;
@@ -38,7 +52,16 @@ int ListNameWidth::estimate(QStringView name)
     return width;
 }
 
-int ListNameWidth::widest(const QList<BrowserRow>& rows, const QFont& font)
+int ListNameWidth::badgeNeed(const QString& extension)
+{
+    for (const auto& [known, need] : badges_)
+        if (known == &extension)
+            return need;
+    badges_.emplace_back(&extension, BrowserRowDelegate::sampleBadgeNeed(*font_, extension));
+    return badges_.back().second;
+}
+
+bool ListNameWidth::measure(const QList<BrowserRow>& list, const QFont& font, qsizetype rows)
 {
     if (font_ != font) {
         font_ = font;
@@ -46,44 +69,50 @@ int ListNameWidth::widest(const QList<BrowserRow>& rows, const QFont& font)
         for (size_t unit = 0; unit < latin1_.size(); ++unit)
             latin1_[unit] = metrics.horizontalAdvance(QChar(char16_t(unit)));
         others_.clear();
-        widest_.reset();
+        badges_.clear();
+        invalidate();
     }
-    if (widest_)
-        return *widest_;
+    if (whole_)
+        return true;
 
-    // The badge of each extension, measured once: a list holds a handful of them.
-    std::vector<std::pair<const QString*, int>> badges;
-    const auto badgeNeed = [&](const QString& extension) {
-        for (const auto& [known, need] : badges)
-            if (known == &extension)
-                return need;
-        badges.emplace_back(&extension, BrowserRowDelegate::sampleBadgeNeed(font, extension));
-        return badges.back().second;
-    };
-    // The widest rows by estimate, the narrowest of them first.
-    std::vector<std::pair<int, int>> widestRows; // estimate, row
-    widestRows.reserve(measured + 1);
-    const auto byEstimate = [](const auto& a, const auto& b) { return a.first > b.first; };
-    for (int row = 0; row < rows.size(); ++row) {
-        const SamplePtr& sample = rows[row].sample();
+    // A row's node, its sample and the sample's name lie scattered over the heap: each is asked
+    // for some rows ahead, so that the reads of many rows wait on memory together.
+    const qsizetype end = std::min(list.size(), next_ + rows);
+    const auto narrowestFirst = [](const auto& a, const auto& b) { return a.first > b.first; };
+    for (qsizetype row = next_; row < end; ++row) {
+        if (row + 3 * fetchAhead < end) {
+            const BrowserRow& ahead = list[row + 3 * fetchAhead];
+            __builtin_prefetch(ahead.node ? static_cast<const void*>(ahead.node->get()) : ahead.flatSample->get());
+        }
+        if (row + 2 * fetchAhead < end)
+            if (const Sample* ahead = sampleOf(list[row + 2 * fetchAhead]))
+                __builtin_prefetch(&ahead->name());
+        if (row + fetchAhead < end)
+            if (const Sample* ahead = sampleOf(list[row + fetchAhead]))
+                FetchAhead::text(ahead->name());
+        const Sample* sample = sampleOf(list[row]);
         if (!sample)
             continue;
-        const int guess = rows[row].depth * RowLayout::indentStep + estimate(sample->name())
+        const int guess = list[row].depth * RowLayout::indentStep + estimate(sample->name())
                           + badgeNeed(sample->fileExtension());
-        if (widestRows.size() == measured && guess <= widestRows.front().first)
+        if (widestRows_.size() == measured && guess <= widestRows_.front().first)
             continue;
-        widestRows.emplace_back(guess, row);
-        std::push_heap(widestRows.begin(), widestRows.end(), byEstimate);
-        if (widestRows.size() > measured) {
-            std::pop_heap(widestRows.begin(), widestRows.end(), byEstimate);
-            widestRows.pop_back();
+        widestRows_.emplace_back(guess, int(row));
+        std::push_heap(widestRows_.begin(), widestRows_.end(), narrowestFirst);
+        if (widestRows_.size() > measured) {
+            std::pop_heap(widestRows_.begin(), widestRows_.end(), narrowestFirst);
+            widestRows_.pop_back();
         }
     }
-    int widest = 0;
-    for (const auto& [guess, row] : widestRows) {
-        widest = std::max(widest, rows[row].depth * RowLayout::indentStep
-                                      + BrowserRowDelegate::sampleNameNeed(font, *rows[row].sample()));
+    next_ = end;
+    if (next_ < list.size())
+        return false;
+
+    widest_ = 0;
+    for (const auto& [guess, row] : widestRows_) {
+        widest_ = std::max(widest_, list[row].depth * RowLayout::indentStep
+                                        + BrowserRowDelegate::sampleNameNeed(font, *sampleOf(list[row])));
     }
-    widest_ = widest;
-    return widest;
+    whole_ = true;
+    return true;
 }

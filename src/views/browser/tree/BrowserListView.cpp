@@ -27,6 +27,8 @@
 
 namespace {
 constexpr int spinnerStepMs = 80;
+// About a millisecond of measuring names.
+constexpr qsizetype namesAtOnce = 20000;
 }
 
 BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
@@ -57,6 +59,14 @@ BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
         spinnerPhase_ = (spinnerPhase_ + 30) % 360;
         delegate_->setSpinnerPhase(spinnerPhase_);
         viewport()->update();
+    });
+    measureTimer_.setSingleShot(true);
+    measureTimer_.setInterval(0);
+    connect(&measureTimer_, &QTimer::timeout, this, [this] {
+        const int before = nameWidth_.widest();
+        fitColumnsToList();
+        if (nameWidth_.widest() != before)
+            viewport()->update();
     });
     const auto rowsChanged = [this] { nameWidth_.invalidate(); };
     connect(itemModel_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
@@ -94,7 +104,9 @@ BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
 
 void BrowserListView::fitColumnsToList() const
 {
-    delegate_->setListNameNeed(nameWidth_.widest(itemModel_->rows(), font()));
+    if (!nameWidth_.measure(itemModel_->rows(), font(), namesAtOnce))
+        measureTimer_.start();
+    delegate_->setListNameNeed(nameWidth_.widest());
 }
 
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
