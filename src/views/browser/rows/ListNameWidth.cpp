@@ -14,14 +14,6 @@ namespace {
 constexpr size_t measured = 8;
 constexpr qsizetype fetchAhead = 8;
 
-const Sample* sampleOf(const BrowserRow& row)
-{
-    if (!row.node)
-        return row.flatSample->get();
-    const FileSystemItem& node = **row.node;
-    return node.isFolder() ? nullptr : node.sample().get();
-}
-
 } // namespace
 
 void ListNameWidth::invalidate()
@@ -85,12 +77,12 @@ bool ListNameWidth::measure(const QList<BrowserRow>& list, const QFont& font, qs
             __builtin_prefetch(ahead.node ? static_cast<const void*>(ahead.node->get()) : ahead.flatSample->get());
         }
         if (row + 2 * fetchAhead < end)
-            if (const Sample* ahead = sampleOf(list[row + 2 * fetchAhead]))
+            if (const Sample* ahead = list[row + 2 * fetchAhead].sample().get())
                 __builtin_prefetch(&ahead->name());
         if (row + fetchAhead < end)
-            if (const Sample* ahead = sampleOf(list[row + fetchAhead]))
+            if (const Sample* ahead = list[row + fetchAhead].sample().get())
                 FetchAhead::text(ahead->name());
-        const Sample* sample = sampleOf(list[row]);
+        const Sample* sample = list[row].sample().get();
         if (!sample)
             continue;
         const int guess = list[row].depth * RowLayout::indentStep + estimate(sample->name())
@@ -111,7 +103,7 @@ bool ListNameWidth::measure(const QList<BrowserRow>& list, const QFont& font, qs
     widest_ = 0;
     for (const auto& [guess, row] : widestRows_) {
         widest_ = std::max(widest_, list[row].depth * RowLayout::indentStep
-                                        + BrowserRowDelegate::sampleNameNeed(font, *sampleOf(list[row])));
+                                        + BrowserRowDelegate::sampleNameNeed(font, *list[row].sample()));
     }
     whole_ = true;
     return true;
