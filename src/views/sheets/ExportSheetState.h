@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -58,6 +59,9 @@ public:
     // Absent while the truncation option is hidden.
     std::optional<QString> truncateLabel() const;
     QString filenameLabel() const;
+    // Under the result's "Skipped" and "Failed" rows: which samples, and why.
+    QStringList skippedLines() const;
+    QStringList failedLines() const;
     double exportProgress() const;
     QString exportStatus() const;
     QString currentSample() const;
