@@ -41,6 +41,8 @@ public:
     SettingsView* settingsWindow() const { return settings_; }
 
 private:
+    // The menu's Quit: every window closes, unless one of them has work that keeps it open.
+    void requestQuit();
     void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
 

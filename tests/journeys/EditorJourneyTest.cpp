@@ -17,6 +17,7 @@
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/ViewRender.h"
 
 #include <QApplication>
 #include <QFile>
@@ -266,6 +267,7 @@ TEST_F(EditorJourneyTest, AFileChangedSinceTheEditBeganIsLeftAloneAndTheEditKept
         EXPECT_EQ(bar()->saveButton()->text(), "Save as New Sample");
         EXPECT_EQ(bar()->discardButton()->text(), "Discard");
         EXPECT_EQ(contents(path), outside);
+        saveRender(*editor, "editor-file-changed-on-disk");
     };
     const auto showsTheFileAsItIsNow = [&](double length) {
         EXPECT_TRUE(waitFor([&] { return inspectorValue("Duration") == formatDuration(length); }, 20000))

@@ -259,6 +259,17 @@ QList<CopyToLibraryState::ResultGroup> CopyToLibraryState::resultGroups() const
     return groups;
 }
 
+std::optional<RunningWork> CopyToLibraryState::runningWork() const
+{
+    if (!isCopying_)
+        return std::nullopt;
+    const auto [handled, total] = copyProgress_;
+    return RunningWork{QStringLiteral("Copying to \u201c") + (selectedLibrary_ ? selectedLibrary_->name() : QString())
+                           + QStringLiteral("\u201d"),
+                       QStringLiteral("Copying ") + countOf(std::min(handled + 1, total)) + QStringLiteral(" of ")
+                           + countOf(total)};
+}
+
 // --- gestures ----------------------------------------------------------------------------------
 
 void CopyToLibraryState::appear()

@@ -117,6 +117,7 @@ ExportSheet::ExportSheet(QList<SamplePtr> samples, CollectionType collectionType
     });
 
     connect(state_, &ExportSheetState::changed, this, &ExportSheet::refresh);
+    connect(state_, &ExportSheetState::changed, this, &SheetDialog::runningWorkChanged);
     refresh();
 }
 

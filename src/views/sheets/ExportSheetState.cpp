@@ -134,6 +134,13 @@ QStringList ExportSheetState::failedLines() const
     return ResultLines::of(exportResult_->failed, [](const FailedSample& entry) { return describe(entry.error); });
 }
 
+std::optional<RunningWork> ExportSheetState::runningWork() const
+{
+    if (!isExporting())
+        return std::nullopt;
+    return RunningWork{QStringLiteral("Exporting to \u201c") + cardName() + QStringLiteral("\u201d"), exportStatus()};
+}
+
 std::optional<QString> ExportSheetState::truncateLabel() const
 {
     const auto maximum = collectionType_.spec().maxDuration();

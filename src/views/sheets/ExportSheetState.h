@@ -2,6 +2,7 @@
 
 #include "library/export/ExportManager.h"
 #include "views/sheets/ExportDestinationState.h"
+#include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetDialogs.h"
 #include "views/sheets/SheetOptions.h"
 #include "views/sheets/SheetPresentation.h"
@@ -65,6 +66,7 @@ public:
     double exportProgress() const;
     QString exportStatus() const;
     QString currentSample() const;
+    std::optional<RunningWork> runningWork() const;
 
     // --- gestures ------------------------------------------------------------------------------
     void chooseSDCard();
