@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 
+#include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
 #include "library/manager/LibraryManager.h"
 #include "platform/BackgroundPool.h"
@@ -69,6 +70,7 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     quitAction_->setMenuRole(QAction::QuitRole);
     connect(quitAction_, &QAction::triggered, this, &CratewrightApp::requestQuit);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CratewrightApp::finishBeforeQuit);
+    blockedWindowClose_.reset(BlockedWindowClose::installOnX11([this] { return mainWindows(); }));
 }
 
 void CratewrightApp::finishBeforeQuit()

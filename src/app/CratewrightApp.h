@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BlockedWindowClose;
 class LibraryManager;
 class QAction;
 
@@ -54,4 +55,5 @@ private:
     QList<QPointer<MainWindow>> windows_;
     QPointer<SettingsView> settings_;
     QPointer<QMessageBox> checkResult_;
+    std::unique_ptr<BlockedWindowClose> blockedWindowClose_;
 };

@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
 #include "platform/BackgroundPool.h"
 #include "views/main/ContentToolbar.h"
@@ -17,6 +18,8 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+
+#include <xcb/xcb.h>
 
 namespace quit_journey_test {
 namespace {
@@ -129,14 +132,26 @@ TEST_F(QuitWhileWorkingJourneyTest, QuitDuringACopySaysWhyAndQuitsWhenTheCopyEnd
     QTest::mouseClick(button(sheet, "Copy"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return qobject_cast<SheetDialog*>(sheet)->runningWork().has_value(); }));
 
-    // Ctrl+Q, then a close of the window: each says why the window stays, and Keep Working
+    // Ctrl+Q, a close of the window, and the window manager's close request, which the toolkit
+    // drops while the sheet holds the window: each says why the window stays, and Keep Working
     // leaves everything as it was.
+    const auto windowManagerClose = [&] {
+        BlockedWindowClose filter({101, 102}, [&] { return QList<MainWindow*>{window}; });
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = xcb_window_t(window->winId());
+        request.type = 101;
+        request.data.data32[0] = 102;
+        EXPECT_FALSE(filter.nativeEventFilter("xcb_generic_event_t", &request, nullptr));
+    };
     struct Request {
         std::function<void()> make;
         QString proceed;
     };
     const QList<Request> requests{{[&] { pressQuit(sheet); }, "Quit When Done"},
-                                  {[&] { EXPECT_FALSE(window->close()); }, "Close When Done"}};
+                                  {[&] { EXPECT_FALSE(window->close()); }, "Close When Done"},
+                                  {windowManagerClose, "Close When Done"}};
     for (const Request& request : requests) {
         request.make();
         settle();
