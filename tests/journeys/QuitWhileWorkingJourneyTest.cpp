@@ -130,7 +130,7 @@ TEST_F(QuitWhileWorkingJourneyTest, QuitDuringACopySaysWhyAndQuitsWhenTheCopyEnd
     HeldFileWork held;
     ASSERT_TRUE(held.held());
     QTest::mouseClick(button(sheet, "Copy"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<SheetDialog*>(sheet)->runningWork().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<CopyToLibrarySheet*>(sheet)->state().isCopying(); }));
 
     // Ctrl+Q, a close of the window, and the window manager's close request, which the toolkit
     // drops while the sheet holds the window: each says why the window stays, and Keep Working
@@ -194,7 +194,7 @@ TEST_F(QuitWhileWorkingJourneyTest, QuitDuringAnExportSaysWhatItExportsAndHowFar
     HeldFileWork held;
     ASSERT_TRUE(held.held());
     QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<SheetDialog*>(sheet)->runningWork().has_value(); }));
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<ExportSheet*>(sheet)->state().isExporting(); }));
 
     pressQuit(sheet);
     QMessageBox* alert = alertOver(sheet);
