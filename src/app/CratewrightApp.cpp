@@ -2,8 +2,14 @@
 
 #include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
+#include "analysis/AudioAnalyzer.h"
+#include "audio/waveform/WaveformGenerator.h"
+#include "library/editing/AudioEditFiles.h"
 #include "library/manager/LibraryManager.h"
+#include "model/templates/PresetManager.h"
 #include "platform/BackgroundPool.h"
+#include "platform/SingleInstanceLock.h"
+#include "platform/TemporaryFiles.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "views/settings/SettingsView.h"
@@ -38,6 +44,20 @@ void placeOver(QWidget* window, const QWidget* anchor)
     window->move(frame.topLeft());
 }
 
+// With the single-instance lock held no other instance runs, so the temporary files in the
+// program's own folders are what one left that ended mid-write (a save killed half-way leaves a
+// whole copy of the file). The libraries' folders are cleared by the walk of their first scan.
+void removeLeftoversInBackground()
+{
+    const QStringList folders{AudioAnalyzer::shared().cache().cacheDirectory(),
+                              WaveformGenerator::shared().waveformCache().cacheDirectory(),
+                              PresetManager::shared().presetsDirectory(), AudioEditFiles::defaultTemporaryFolder()};
+    BackgroundPools::fileWork().start([folders] {
+        for (const QString& folder : folders)
+            TemporaryFiles::removeLeftovers(folder);
+    });
+}
+
 } // namespace
 
 CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
@@ -48,6 +68,8 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     };
     BackgroundPools::setUpQtFillPool();
     libraryManager_ = std::make_unique<LibraryManager>();
+    if (SingleInstanceLock::isHeld())
+        removeLeftoversInBackground();
     step(StartupStep::libraryManager);
     const UsageReports::Configuration configuration{QLatin1String(kAppIdentifier)};
     step(StartupStep::usageConfiguration);

@@ -44,8 +44,10 @@ void PendingFile::discard()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
-    if (!path_.isEmpty())
+    if (!path_.isEmpty()) {
         ::unlink(QFile::encodeName(path_).constData());
+        TemporaryFiles::release(path_);
+    }
     path_.clear();
 }
 
@@ -78,6 +80,7 @@ FileResult PendingFile::commit(const Commit& how, const BeforeRename& beforeRena
     } else if (::rename(QFile::encodeName(path_).constData(), target.constData()) != 0) {
         return fail(FileError::last());
     }
+    TemporaryFiles::release(path_);
     path_.clear();
     return std::nullopt;
 }

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace {
+
+std::atomic<int> locksHeld{0};
+
+} // namespace
 
 std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& lockFile, QString* error)
 {
@@ -33,8 +40,11 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& l
         ::close(fd);
         return nullptr;
     }
+    ++locksHeld;
     return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
 }
+
+bool SingleInstanceLock::isHeld() { return locksHeld.load() > 0; }
 
 QString SingleInstanceLock::defaultLockFile()
 {
@@ -43,5 +53,6 @@ QString SingleInstanceLock::defaultLockFile()
 
 SingleInstanceLock::~SingleInstanceLock()
 {
+    --locksHeld;
     ::close(fd_);
 }

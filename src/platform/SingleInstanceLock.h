@@ -15,6 +15,10 @@ public:
     // "Cratewright/instance.lock" in the application-support folder.
     static QString defaultLockFile();
 
+    // Whether this process holds a lock: then no other instance runs, and whatever temporary
+    // files of the program it did not make itself are leftovers of one that ended.
+    static bool isHeld();
+
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;

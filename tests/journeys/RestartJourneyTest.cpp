@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "app/InstanceCheck.h"
 #include "library/manager/LibraryManager.h"
 #include "views/browser/ContentPlaceholderView.h"
 #include "views/browser/SampleBrowserView.h"
@@ -14,6 +15,7 @@
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +117,75 @@ TEST_F(RestartJourneyTest, TagsRatingsAndTheOpenSidebarComeBackAfterARestart)
     }
     EXPECT_EXIT(inOwnProcess([this] { firstRun(); }), testing::ExitedWithCode(0), "");
     EXPECT_EXIT(inOwnProcess([this] { secondRun(); }), testing::ExitedWithCode(0), "");
+    if (isParent)
+        qunsetenv("CW_JOURNEY_HOME");
+}
+
+// A run that ended mid-write (killed during a save, a copy, a conversion or a cache write) left
+// its temporary files in the library, the caches and the editor's temporary folder; the next
+// start removes them however new they are, and nothing of the user's named like them.
+TEST_F(RestartJourneyTest, TemporaryFilesOfAnEndedRunAreGoneAfterTheNextStart)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    static QTemporaryDir shared;
+    const bool isParent = qEnvironmentVariableIsEmpty("CW_JOURNEY_HOME");
+    if (isParent) {
+        qputenv("CW_JOURNEY_HOME", QFile::encodeName(shared.path()));
+        writeDemoLibrary(homeFolder("Sounds"), smallDemoFolders());
+    }
+    EXPECT_EXIT(inOwnProcess([this] {
+                    start();
+                    addFirstFolder(home() + "/Sounds");
+                    quitFromMenu();
+                }),
+                testing::ExitedWithCode(0), "");
+
+    const QString uuid = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
+    const QString sounds = home() + "/Sounds";
+    const QString caches = home() + "/appsupport/com.cratewright";
+    const QString temporary = homeFolder("tmp");
+    const QStringList leftovers{
+        sounds + "/Drums/Kicks/.cratewright-tmp-0123abcd", // a save, copy, conversion or cue write
+        sounds + "/.cratewright-new-" + uuid + ".wav",     // a new sample before it takes its name
+        sounds + "/Loops/.cratewright-part-" + uuid + ".wav", // a split's second part likewise
+        caches + "/AnalysisCache/.cratewright-tmp-1111aaaa",
+        caches + "/WaveformCache/.cratewright-tmp-2222bbbb",
+        home() + "/appsupport/Cratewright/presets/.cratewright-tmp-3333cccc",
+        temporary + "/audio_edit_" + uuid + ".wav",
+        temporary + "/split_second_" + uuid + ".wav",
+        temporary + "/extracted_" + uuid + ".wav",
+        temporary + "/.cratewright-tmp-4444dddd",
+    };
+    const QStringList users{
+        sounds + "/Drums/Kicks/.cratewright-tmp-0123ABCD",
+        sounds + "/.cratewright-new-notes.wav",
+        sounds + "/Loops/audio_edit_" + uuid + ".wav",
+        temporary + "/audio_edit_notes.txt",
+        temporary + "/" + uuid + "/kick.wav", // another program's folder named by a UUID
+    };
+    for (const QString& path : leftovers + users) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("half written") > 0) << path.toStdString();
+    }
+
+    EXPECT_EXIT(inOwnProcess([this, temporary] {
+                    qputenv("TMPDIR", QFile::encodeName(temporary));
+                    const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), {});
+                    ASSERT_TRUE(instance.lock);
+                    start();
+                    waitUntilSettled();
+                    EXPECT_TRUE(library("Sounds"));
+                    stop();
+                }),
+                testing::ExitedWithCode(0), "");
+
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    for (const QString& path : users)
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(caches + "/AnalysisCache/index.json"));
+    EXPECT_TRUE(QFileInfo::exists(sounds + "/Drums/Kicks/Kick 01.wav"));
     if (isParent)
         qunsetenv("CW_JOURNEY_HOME");
 }

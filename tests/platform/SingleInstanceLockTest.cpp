@@ -16,12 +16,14 @@ TEST(SingleInstanceLock, OneHolderAtATimeAndFreeOnceReleased)
     QString error;
     auto first = SingleInstanceLock::acquire(file, &error);
     ASSERT_TRUE(first) << error.toStdString();
+    EXPECT_TRUE(SingleInstanceLock::isHeld());
     EXPECT_TRUE(QFileInfo(file).isFile());
     // A second start: refused, and not because of an error.
     EXPECT_FALSE(SingleInstanceLock::acquire(file, &error));
     EXPECT_TRUE(error.isEmpty());
 
     first.reset();
+    EXPECT_FALSE(SingleInstanceLock::isHeld());
     EXPECT_TRUE(SingleInstanceLock::acquire(file, &error)) << "the lock file left behind is no obstacle";
 
     // Where no lock file can be made, the reason is given.

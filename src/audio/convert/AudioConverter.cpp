@@ -41,6 +41,15 @@ bool storesSamplesAlike(const AudioFileReader& reader, const AudioFileWriter& wr
         && reader.bytesPerFrame() == writer.bytesPerFrame();
 }
 
+std::unique_ptr<AudioFileReader> openSource(const QString& source, ConversionFailure* failure)
+{
+    AudioFileError error;
+    auto reader = AudioFileReader::open(source, &error);
+    if (!reader)
+        fail(failure, error);
+    return reader;
+}
+
 // The buffer kept in slot when it has this format, else a new one put there.
 PcmBuffer* reusableBuffer(std::unique_ptr<PcmBuffer>& slot, const AudioFormat& format)
 {
@@ -62,15 +71,37 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
                                                ConversionFailure* failure)
 {
     std::lock_guard actor(actor_);
-
-    AudioFileError fileError;
-    auto reader = AudioFileReader::open(source, &fileError);
-    if (!reader) {
-        fail(failure, fileError);
+    const auto reader = openSource(source, failure);
+    if (!reader)
         return std::nullopt;
-    }
-    const AudioFormat inputFormat = reader->processingFormat();
-    const int64_t sourceFrames = reader->length();
+    return convertOpened(*reader, source, destination, target, allowTruncation, quality, failure);
+}
+
+std::optional<QString> AudioConverter::convertToWav(const QString& source, const QString& destination,
+                                                    ConversionFailure* failure)
+{
+    std::lock_guard actor(actor_);
+    const auto reader = openSource(source, failure);
+    if (!reader)
+        return std::nullopt;
+    const AudioFileSettings& own = reader->fileSettings();
+    ConversionTarget target;
+    target.sampleRate = own.sampleRate;
+    target.channels = own.channels;
+    target.isFloat = own.isFloat;
+    const bool integerPcm = own.formatId == AudioFormatId::linearPcm && !own.isFloat && own.bitDepth;
+    target.bitDepth = integerPcm ? *own.bitDepth : 16;
+    return convertOpened(*reader, source, destination, target, false, ConversionQuality::fast, failure);
+}
+
+std::optional<QString> AudioConverter::convertOpened(AudioFileReader& reader, const QString& source,
+                                                     const QString& destination, const ConversionTarget& target,
+                                                     bool allowTruncation, ConversionQuality quality,
+                                                     ConversionFailure* failure)
+{
+    AudioFileError fileError;
+    const AudioFormat inputFormat = reader.processingFormat();
+    const int64_t sourceFrames = reader.length();
     const double sourceDuration = double(sourceFrames) / inputFormat.sampleRate();
 
     double duration = sourceDuration;
@@ -128,7 +159,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         return true;
     };
 
-    if (storesSamplesAlike(*reader, *writer)) {
+    if (storesSamplesAlike(reader, *writer)) {
         // The file already holds the target's samples: they are copied as they are, which
         // is what reading them as float and writing them back would give.
         int64_t got[2] = {0, 0};
@@ -139,7 +170,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
             const uint32_t frames = std::min(kConverterBlockFrames, outputFrames - requested);
             if (frames == 0)
                 return ReadAhead::Fill::end;
-            got[slot] = reader->readRaw(rawBlocks_[slot].data(), frames, &readErrors[slot]);
+            got[slot] = reader.readRaw(rawBlocks_[slot].data(), frames, &readErrors[slot]);
             if (got[slot] < 0)
                 return ReadAhead::Fill::failed;
             requested += uint32_t(got[slot]);
@@ -156,7 +187,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
         // Same rate and channel count: the frames go to the writer as they are read, and the
         // writer makes the file's sample format.
         ReadAhead ahead([&](int slot) {
-            if (!reader->read(*inputs[slot], &readErrors[slot]))
+            if (!reader.read(*inputs[slot], &readErrors[slot]))
                 return ReadAhead::Fill::failed;
             return inputs[slot]->frameLength() > 0 ? ReadAhead::Fill::filled : ReadAhead::Fill::end;
         });
@@ -194,7 +225,7 @@ std::optional<QString> AudioConverter::convert(const QString& source, const QStr
 
         std::optional<AudioFileError> readFailure;
         ReadAhead ahead([&](int slot) {
-            if (!reader->read(*inputs[slot], &readErrors[slot]))
+            if (!reader.read(*inputs[slot], &readErrors[slot]))
                 return ReadAhead::Fill::failed;
             return inputs[slot]->frameLength() > 0 ? ReadAhead::Fill::filled : ReadAhead::Fill::end;
         });

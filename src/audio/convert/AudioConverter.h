@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+class AudioFileReader;
+
 // A conversion fails with its own error or with the reader's or writer's, unchanged.
 using ConversionFailure = std::variant<ConversionError, AudioFileError>;
 QString describe(const ConversionFailure& failure);
@@ -35,7 +37,17 @@ public:
                                    ConversionQuality quality,
                                    ConversionFailure* failure = nullptr);
 
+    // The same into a WAV file at the source's own rate and channel count: its own bit depth
+    // for integer PCM, 32-bit float for float, 16 bits for compressed codings. For a file whose
+    // bytes are not what a ".wav" name promises.
+    std::optional<QString> convertToWav(const QString& source, const QString& destination,
+                                        ConversionFailure* failure = nullptr);
+
 private:
+    std::optional<QString> convertOpened(AudioFileReader& reader, const QString& source, const QString& destination,
+                                         const ConversionTarget& target, bool allowTruncation,
+                                         ConversionQuality quality, ConversionFailure* failure);
+
     std::mutex actor_;
     // Kept from one conversion to the next (under actor_).
     std::unique_ptr<AudioFormatConverter> formatConverter_;

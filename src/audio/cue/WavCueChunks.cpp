@@ -120,13 +120,14 @@ template <typename Bytes>
 QHash<quint32, QString> labelChunks(Bytes& bytes, qint64 start, qint64 end)
 {
     QHash<quint32, QString> labels;
-    const qint64 length = bytes.size();
+    // A label reaches no further than its list: what follows is another chunk's.
+    const qint64 limit = std::min(end, bytes.size());
     qint64 q = start;
-    while (q + 8 < end && q + 8 < length) {
+    while (q + 8 < limit) {
         const qint64 size = bytes.u32(q + 4);
-        if (bytes.isId(q, "labl") && q + 12 <= length) {
+        if (bytes.isId(q, "labl") && q + 12 <= limit) {
             const quint32 cueId = bytes.u32(q + 8);
-            const qint64 textEnd = std::min(q + 8 + size, length);
+            const qint64 textEnd = std::min(q + 8 + size, limit);
             if (q + 12 < textEnd) {
                 if (auto text = decodeLabel(bytes.slice(q + 12, textEnd - (q + 12))))
                     labels.insert(cueId, *text);
@@ -151,10 +152,13 @@ QList<CuePoint> cuePoints(Bytes& bytes, std::optional<double> sampleRate,
         const qint64 size = bytes.u32(p + 4);
         if (bytes.isId(p, "cue ")) {
             points.clear();
-            if (p + 12 <= length) {
-                const quint32 count = bytes.u32(p + 8);
-                for (qint64 i = 0, record = p + 12; i < count && record + 24 <= length;
-                     ++i, record += 24) {
+            // The count is the file's word only as far as the chunk holds records: beyond its
+            // end lie other chunks, or the audio, which would read as made-up markers.
+            const qint64 end = std::min(p + 8 + size, length);
+            if (p + 12 <= end) {
+                const qint64 count = std::min<qint64>(bytes.u32(p + 8), (end - (p + 12)) / 24);
+                points.reserve(count);
+                for (qint64 i = 0, record = p + 12; i < count; ++i, record += 24) {
                     CuePoint point;
                     point.id = bytes.u32(record);
                     point.sampleOffset = bytes.u32(record + 20);

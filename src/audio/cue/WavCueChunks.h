@@ -23,7 +23,8 @@ inline constexpr qint64 maxImageSize = qint64(0xFFFFFFFFu) + 8;
 
 bool isRiffWave(QByteArrayView bytes);
 
-// Markers in ascending sampleOffset (stable); empty for anything that is not RIFF/WAVE.
+// Markers in ascending sampleOffset (stable); empty for anything that is not RIFF/WAVE. A
+// "cue " chunk gives no more markers than its own size holds records, whatever its count says.
 QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampleRate,
                                std::optional<quint32> totalFrames);
 
@@ -32,7 +33,7 @@ QList<CuePoint> parseCuePoints(QByteArrayView bytes, std::optional<double> sampl
 QList<CuePoint> readCuePoints(QFile& file, std::optional<double> sampleRate,
                               std::optional<quint32> totalFrames);
 
-// Labels by cue identifier from the "labl" sub-chunks between start and end.
+// Labels by cue identifier from the "labl" sub-chunks between start and end; no text runs past end.
 QHash<quint32, QString> parseLabelChunks(QByteArrayView bytes, qint64 start, qint64 end);
 
 // The image without its marker chunks, with the RIFF size field not yet updated. A last chunk

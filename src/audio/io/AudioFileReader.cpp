@@ -16,6 +16,14 @@ const QSet<QString>& AudioFileReader::supportedExtensions()
     return Sample::decodableExtensions();
 }
 
+std::optional<bool> AudioFileReader::holdsWav(const QString& path)
+{
+    const std::optional<QByteArray> head = RegularFile::read(path, nullptr, 12);
+    if (!head)
+        return std::nullopt;
+    return (head->startsWith("RIFF") || head->startsWith("RF64")) && head->mid(8, 4) == "WAVE";
+}
+
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const QString& path, AudioFileError* error)
 {
     const QFileInfo info(path);

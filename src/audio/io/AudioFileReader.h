@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class AudioDecoder;
 class RegularFile;
@@ -30,6 +31,9 @@ public:
 
     // Lower-case extensions the reader opens.
     static const QSet<QString>& supportedExtensions();
+    // Whether the file's first bytes are a WAV header (RIFF or RF64, form WAVE), whatever its
+    // name says; absent when it cannot be read.
+    static std::optional<bool> holdsWav(const QString& path);
 
     const QString& path() const { return path_; }
     // Float32, deinterleaved, at the file's rate and channel count.

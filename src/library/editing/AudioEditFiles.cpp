@@ -4,11 +4,12 @@
 #include "audio/edit/ThroughZeroFixer.h"
 #include "audio/io/AudioFileReader.h"
 #include "platform/FileOperations.h"
+#include "platform/TemporaryFiles.h"
 #include "library/editing/NewSampleNames.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <algorithm>
 
@@ -38,9 +39,10 @@ std::optional<QString> workingCopyFor(const Source& source, QStringList& made, Q
         return source.workingCopy;
     // Taken before the copy: a change during it then shows at the save.
     *copiedFrom = FileState::of(source.sampleFile);
-    const QString copy = temporaryFile(source.temporaryFolder, QStringLiteral("audio_edit_"),
-                                       extensionOf(source.sampleFile));
+    const QString copy = TemporaryFiles::reserve(source.temporaryFolder, TemporaryFiles::kWorkingCopyPrefix,
+                                                 extensionOf(source.sampleFile));
     if (auto failure = FileOperations::copyFile(source.sampleFile, copy, FileOperations::Existing::keep)) {
+        TemporaryFiles::release(copy);
         *error = failure->text();
         return std::nullopt;
     }
@@ -85,18 +87,14 @@ Outcome editWorkingCopy(const Source& source, bool measureLength, Edit edit)
 
 } // namespace
 
-QString temporaryFile(const QString& folder, const QString& prefix, const QString& extension)
-{
-    QString name = prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    if (!extension.isEmpty())
-        name += QLatin1Char('.') + extension;
-    return folder + QLatin1Char('/') + name;
-}
+QString defaultTemporaryFolder() { return QDir::tempPath(); }
 
 void removeFiles(const QStringList& paths)
 {
-    for (const QString& path : paths)
+    for (const QString& path : paths) {
         QFile::remove(path);
+        TemporaryFiles::release(path);
+    }
 }
 
 std::optional<double> audioFileDuration(const QString& path)
@@ -133,7 +131,8 @@ Outcome split(const Source& source, int64_t splitFrame, int64_t totalFrames)
 {
     QString second;
     Outcome outcome = editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
-        second = temporaryFile(source.temporaryFolder, QStringLiteral("split_second_"), extensionOf(source.sampleFile));
+        second = TemporaryFiles::reserve(source.temporaryFolder, TemporaryFiles::kSplitSecondPrefix,
+                                         extensionOf(source.sampleFile));
         if (!ThroughZeroFixer::extractRegion(work, second, splitFrame, totalFrames, failure)) {
             removeFiles({second});
             return false;
@@ -158,7 +157,8 @@ Outcome cutToNewSample(const Source& source, Region region)
     Outcome outcome = editWorkingCopy(source, true, [&](const QString& work, ThroughZeroFixer::FixFailure* failure) {
         // The region keeps the sample's own container, so the name it is saved under tells the
         // truth about its content.
-        extracted = temporaryFile(source.temporaryFolder, QStringLiteral("extracted_"), extensionOf(source.sampleFile));
+        extracted = TemporaryFiles::reserve(source.temporaryFolder, TemporaryFiles::kExtractedPrefix,
+                                            extensionOf(source.sampleFile));
         finalName = NewSampleNames::firstFreeName(source.sampleFile);
         if (!ThroughZeroFixer::extractRegion(work, extracted, region.start, region.end, failure,
                                              ThroughZeroFixer::Markers::keep)) {
@@ -183,7 +183,7 @@ NewSample copyToNewSample(const QString& sampleFile, Region region)
 {
     // Written under a hidden name first, so that the visible name appears only complete.
     const QString folder = QFileInfo(sampleFile).path();
-    const QString draft = temporaryFile(folder, QStringLiteral(".cratewright-new-"), extensionOf(sampleFile));
+    const QString draft = TemporaryFiles::reserve(folder, TemporaryFiles::kNewSampleDraftPrefix, extensionOf(sampleFile));
     ThroughZeroFixer::FixFailure failure = ThroughZeroFixer::FixError::fileNotFound();
     if (!ThroughZeroFixer::extractRegion(sampleFile, draft, region.start, region.end, &failure,
                                          ThroughZeroFixer::Markers::keep)) {
@@ -196,6 +196,7 @@ NewSample copyToNewSample(const QString& sampleFile, Region region)
         removeFiles({draft});
         return {error, {}};
     }
+    TemporaryFiles::release(draft);
     return {std::nullopt, *placed};
 }
 
@@ -206,9 +207,10 @@ namespace {
 std::optional<QString> placeBesideSample(const QString& file, const QString& sampleFile,
                                          const std::optional<QString>& preferred, QString* error)
 {
-    const QString draft = temporaryFile(QFileInfo(sampleFile).path(), QStringLiteral(".cratewright-part-"),
-                                        extensionOf(sampleFile));
+    const QString draft = TemporaryFiles::reserve(QFileInfo(sampleFile).path(), TemporaryFiles::kPartDraftPrefix,
+                                                  extensionOf(sampleFile));
     if (auto failure = FileOperations::copyFile(file, draft, FileOperations::Existing::keep, FileOperations::Sync::yes)) {
+        TemporaryFiles::release(draft);
         *error = failure->text();
         return std::nullopt;
     }
@@ -217,6 +219,7 @@ std::optional<QString> placeBesideSample(const QString& file, const QString& sam
         removeFiles({draft});
         return std::nullopt;
     }
+    TemporaryFiles::release(draft);
     removeFiles({file});
     return placed;
 }

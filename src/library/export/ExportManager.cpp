@@ -97,16 +97,7 @@ public:
 
     QString destination(int index, const Sample& sample, TransferMethod method) override
     {
-        QString name;
-        if (config_.useModuleFilenaming) {
-            name = config_.collectionType.spec().exportFilename(index + 1, sample.name());
-        } else {
-            // A file copied unchanged keeps its own extension so its name tells what it holds.
-            const bool ownExtension = method == TransferMethod::copy && !sample.fileExtension().isEmpty();
-            name = ExportManager::safeBaseName(sample.name()) + QLatin1Char('.')
-                 + (ownExtension ? sample.fileExtension() : QStringLiteral("wav"));
-        }
-        return childPath(folder_, name);
+        return childPath(folder_, ExportManager::outputName(index + 1, sample, config_, method == TransferMethod::copy));
     }
 
     void finish(const SamplePtr& sample, const TransferOutcome& outcome) override
@@ -247,6 +238,22 @@ QString ExportManager::safeBaseName(const QString& name)
     return result;
 }
 
+QString ExportManager::outputName(int position, const Sample& sample, const ExportConfig& config, bool copiedAsIs)
+{
+    if (config.useModuleFilenaming)
+        return config.collectionType.spec().exportFilename(position, sample.name());
+    // A file copied unchanged keeps its own extension so its name tells what it holds.
+    const bool ownExtension = copiedAsIs && !sample.fileExtension().isEmpty();
+    return safeBaseName(sample.name()) + QLatin1Char('.') + (ownExtension ? sample.fileExtension() : QStringLiteral("wav"));
+}
+
+bool ExportManager::rewritesAsWav(const Sample& sample, const ExportConfig& config)
+{
+    // Every module names each position alike in this respect: the first stands for all.
+    return SampleTransfer::namesWav(outputName(1, sample, config, true))
+        && !SampleTransfer::namesWav(sample.url());
+}
+
 QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr> samples, QString root,
                                                                  ExportConfig config)
 {
@@ -278,7 +285,7 @@ QCoro::Task<ExportManager::Outcome> ExportManager::exportSamples(QList<SamplePtr
         co_return ExportError::tooManyFiles(existing, adding, *limit);
 
     const TransferSettings settings{config.collectionType.spec().conversionTarget(), SampleTransfer::storedQuality(),
-                                    config.truncateLongSamples, config.overwriteExisting};
+                                    config.truncateLongSamples, config.overwriteExisting, config.convertIfNeeded};
     ExportResult result;
     result.destination = folder;
     ExportSteps steps(*this, config, folder, settings.target, result);

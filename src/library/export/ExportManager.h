@@ -69,6 +69,13 @@ public:
     // Without module naming: the name with characters no card file system takes replaced by
     // "_" and cut to 200 characters; the caller adds the extension.
     static QString safeBaseName(const QString& name);
+    // The file name of the sample at a 1-based position: the module's, or its own made safe
+    // with ".wav", or with its own extension when its bytes are to be copied as they are.
+    static QString outputName(int position, const Sample& sample, const ExportConfig& config, bool copiedAsIs);
+    // Whether a sample that needs no conversion is still converted, to WAV in its own format:
+    // its output name says ".wav" and its own extension another format. The export decides
+    // from the file's bytes; this tells it beforehand from the names.
+    static bool rewritesAsWav(const Sample& sample, const ExportConfig& config);
 
 signals:
     void isExportingChanged();

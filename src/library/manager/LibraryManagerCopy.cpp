@@ -134,7 +134,7 @@ QCoro::Task<CopyResult> LibraryManager::copySamplesToLibrary(QList<SamplePtr> sa
     const SampleLibraryPtr target = config.targetLibrary;
     const CollectionType collectionType = target->collectionType();
     const TransferSettings settings{collectionType.spec().conversionTarget(), SampleTransfer::storedQuality(),
-                                    config.truncateLongSamples, config.overwriteExisting};
+                                    config.truncateLongSamples, config.overwriteExisting, config.convertIfNeeded};
 
     std::optional<LibraryAccess> sampleLibraryAccess;
     if (const std::optional<QString> url = firstSampleLibraryURL(libraries_))

@@ -20,7 +20,8 @@
 
 namespace {
 
-// Importing files dropped from outside: each keeps its name and its bytes.
+// Importing files dropped from outside: each keeps its name, and its bytes unless they are not
+// the WAV that a ".wav" name promises.
 class ImportSteps : public TransferSteps {
 public:
     ImportSteps(const QString& target, LibraryManager::ImportResult& result) : target_(target), result_(result)
@@ -59,8 +60,7 @@ public:
             break;
         case Kind::refused:
         case Kind::failed:
-            result_.failed.append({source, outcome.destination, false,
-                                   QStringLiteral("Copy failed: ") + describeFailure(outcome)});
+            result_.failed.append({source, outcome.destination, false, describeFailure(outcome)});
             break;
         }
     }
@@ -68,10 +68,12 @@ public:
 private:
     static QString describeFailure(const TransferOutcome& outcome)
     {
-        if (outcome.failure)
-            if (const auto* error = std::get_if<FileError>(&*outcome.failure))
-                return error->text();
-        return FileError(EIO).text();
+        if (outcome.failure) {
+            if (const auto* conversion = std::get_if<ConversionFailure>(&*outcome.failure))
+                return QStringLiteral("Conversion failed: ") + describe(*conversion);
+            return QStringLiteral("Copy failed: ") + std::get<FileError>(*outcome.failure).text();
+        }
+        return QStringLiteral("Copy failed: ") + FileError(EIO).text();
     }
 
     const QString& target_;

@@ -89,8 +89,8 @@ QString exactConcatenation(const QString& prefix, const QString& name)
 // One pass: only audio files are stat'ed (for their size and date). Symbolic links are neither
 // folders nor files here, so a link loop cannot make the walk run forever. Hidden (dot) entries
 // are left out; among them, temporary files that an interrupted write of ours left behind are
-// removed once a day old. The entries come in file-browser order; bank "info.txt" items only
-// in bank folders.
+// removed (TemporaryFiles::removeLeftover says when), so a start's first scan clears them. The
+// entries come in file-browser order; bank "info.txt" items only in bank folders.
 ListedFolder listFolder(const QString& directory, const QStringList& audioExtensions)
 {
     const bool isBankFolder = SquidSalmpleSpec::bankNumber(PathNames::fileName(directory).toString()).has_value();
@@ -102,7 +102,7 @@ ListedFolder listFolder(const QString& directory, const QStringList& audioExtens
     std::vector<Named> found;
     const FileResult failed = FolderListing::forEach(directory, [&](const FolderEntry& entry) {
         if (entry.isHidden()) {
-            TemporaryFiles::removeIfStale(entry.folderFd(), entry.name());
+            TemporaryFiles::removeLeftover(entry.folderFd(), entry.name());
             return true;
         }
         const FolderEntry::Kind kind = entry.kind();

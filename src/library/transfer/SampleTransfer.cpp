@@ -1,8 +1,10 @@
 #include "library/transfer/SampleTransfer.h"
 
+#include "audio/io/AudioFileReader.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FileOperations.h"
 #include "platform/LibraryAccess.h"
+#include "platform/PathNames.h"
 #include "platform/Preferences.h"
 
 #include <QElapsedTimer>
@@ -58,6 +60,11 @@ QList<TransferOutcome> transferInTurn(const QList<PlannedTransfer>& planned, con
 
 } // namespace
 
+bool SampleTransfer::namesWav(const QString& path)
+{
+    return PathNames::extension(path).compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
+}
+
 ConversionQuality SampleTransfer::storedQuality()
 {
     return conversionQualityFromString(Preferences::value(Preferences::conversionQuality))
@@ -69,6 +76,15 @@ TransferOutcome SampleTransfer::transferOne(const QString& source, const QString
 {
     TransferOutcome outcome;
     outcome.destination = destination;
+    auto recordConversion = [&outcome](const auto& convert) {
+        ConversionFailure failure = ConversionError::conversionFailed();
+        if (convert(&failure)) {
+            outcome.converted = true;
+        } else {
+            outcome.kind = TransferOutcome::Kind::failed;
+            outcome.failure = std::move(failure);
+        }
+    };
     if (FileOperations::exists(destination)
         && (!settings.overwriteExisting || FileOperations::isSameFile(source, destination))) {
         // A source that is its own destination must never be replaced by a copy of itself.
@@ -79,19 +95,24 @@ TransferOutcome SampleTransfer::transferOne(const QString& source, const QString
     } else if (method == TransferMethod::refuse) {
         outcome.kind = TransferOutcome::Kind::refused;
     } else if (method == TransferMethod::convert) {
-        ConversionFailure failure = ConversionError::conversionFailed();
-        if (converter.convert(source, destination, settings.target, settings.truncateLongSamples, settings.quality,
-                              &failure)) {
-            outcome.converted = true;
-        } else {
-            outcome.kind = TransferOutcome::Kind::failed;
-            outcome.failure = std::move(failure);
-        }
+        recordConversion([&](ConversionFailure* failure) {
+            return converter.convert(source, destination, settings.target, settings.truncateLongSamples,
+                                     settings.quality, failure);
+        });
     } else if (method == TransferMethod::copyFolder) {
         if (const FileResult failed = FileOperations::copyFolder(source, destination)) {
             outcome.kind = TransferOutcome::Kind::failed;
             outcome.failure = *failed;
         }
+    } else if (namesWav(destination) && AudioFileReader::holdsWav(source) == false) {
+        // A sampler goes by the name: other bytes under it make a file it cannot play. A source
+        // that cannot be read at all fails as its copy would.
+        if (settings.convertIfNeeded)
+            recordConversion([&](ConversionFailure* failure) {
+                return converter.convertToWav(source, destination, failure);
+            });
+        else
+            outcome.kind = TransferOutcome::Kind::refused;
     } else {
         const auto existing =
             settings.overwriteExisting ? FileOperations::Existing::replace : FileOperations::Existing::keep;

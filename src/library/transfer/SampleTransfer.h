@@ -63,16 +63,22 @@ struct TransferSettings {
     ConversionQuality quality = ConversionQuality::fast;
     bool truncateLongSamples = true;
     bool overwriteExisting = false;
+    // Whether a file whose bytes are not WAV may be rewritten as WAV to go under a ".wav" name;
+    // off, it is refused.
+    bool convertIfNeeded = true;
 };
 
 // Copying into a collection and exporting to a card: each sample in turn is planned, named,
 // checked against what is at its destination and then copied or converted, one file at a time
 // off the main thread (in groups where the steps allow). A file is replaced only once its
-// successor is complete.
+// successor is complete. No file is written under a ".wav" name unless it holds WAV: a copy
+// of other bytes becomes a conversion to WAV in the source's own format.
 class SampleTransfer {
 public:
     // The conversion quality the user chose in the settings.
     static ConversionQuality storedQuality();
+    // Whether a file name says WAV: what is written under it must then be WAV.
+    static bool namesWav(const QString& path);
 
     // Whether every sample was seen; false when the owner went away meanwhile.
     static QCoro::Task<bool> run(QList<SamplePtr> samples, TransferSettings settings,

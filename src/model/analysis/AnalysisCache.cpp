@@ -3,13 +3,14 @@
 #include "platform/AppPaths.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FetchAhead.h"
+#include "platform/FileOperations.h"
+#include "platform/PendingFile.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace {
@@ -485,18 +486,18 @@ void AnalysisCache::saveIndex()
     for (quint32 place = 0; place < snapshot->keys.placeCount(); ++place)
         if (snapshot->keys.isUsed(place))
             used.push_back(place);
-    // Through a temporary file: a crash mid-write must not cost the whole cache. The folder
-    // is not recreated: after "Reset All Data" saves fail until the next start.
-    QSaveFile file(indexFile_);
-    if (!file.open(QIODevice::WriteOnly))
+    // Through a temporary file: a crash mid-write must not cost the whole cache, and what it
+    // leaves is removed at the next start. The folder is not recreated: after "Reset All Data"
+    // saves fail until the next start.
+    PendingFile file = PendingFile::create(indexFile_);
+    if (!file.isOpen())
         return;
     const bool written = writeAnalysisIndex(
         qsizetype(used.size()), [&](qsizetype i) -> const QString& { return snapshot->keys.textAt(used[size_t(i)]); },
         [&](qsizetype i) { return snapshot->entry(used[size_t(i)]); },
-        [&file](const char* data, qsizetype size) { return file.write(data, size) == size; });
-    if (!written) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+        [&file](const char* data, qsizetype size) {
+            return FileOperations::writeAll(file.fd(), data, size_t(size)) == 0;
+        });
+    if (written)
+        file.commit();
 }

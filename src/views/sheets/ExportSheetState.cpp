@@ -71,19 +71,24 @@ ExportManager::ExportDestination ExportSheetState::managerDestination() const
 
 QList<SamplePtr> ExportSheetState::validSamples() const
 {
+    const ExportManager::ExportConfig config = exportConfig();
     QList<SamplePtr> list;
     for (const SamplePtr& sample : samples_)
-        if (countsAsValid(sample->status()))
+        if (countsAsValid(sample->status()) && !ExportManager::rewritesAsWav(*sample, config))
             list << sample;
     return list;
 }
 
 QList<SamplePtr> ExportSheetState::samplesNeedingConversion() const
 {
+    const ExportManager::ExportConfig config = exportConfig();
     QList<SamplePtr> list;
-    for (const SamplePtr& sample : samples_)
-        if (sample->status() == SampleStatus::needsConversion)
+    for (const SamplePtr& sample : samples_) {
+        const SampleStatus status = sample->status();
+        if (status == SampleStatus::needsConversion
+            || (countsAsValid(status) && ExportManager::rewritesAsWav(*sample, config)))
             list << sample;
+    }
     return list;
 }
 
@@ -193,12 +198,17 @@ void ExportSheetState::startExport()
     const QString root = *sdCardURL_;
     exportResult_.reset();
     exportError_.reset();
-    const ExportManager::ExportConfig config{managerDestination(),           collectionType_,
-                                             options_->convertIfNeeded(),    options_->truncateLongSamples(),
-                                             options_->overwriteExisting(), useModuleFilenaming_};
+    const ExportManager::ExportConfig config = exportConfig();
     exportStarted_ = true;
     emit changed();
     runExport(root, config);
+}
+
+ExportManager::ExportConfig ExportSheetState::exportConfig() const
+{
+    return {managerDestination(),          collectionType_,
+            options_->convertIfNeeded(),   options_->truncateLongSamples(),
+            options_->overwriteExisting(), useModuleFilenaming_};
 }
 
 void ExportSheetState::dismiss()

@@ -48,6 +48,8 @@ public:
     ExportManager::ExportDestination managerDestination() const;
 
     // --- counts, options, progress, results --------------------------------------------------------
+    // A sample the export would convert only to give it its ".wav" name counts as needing
+    // conversion: what the sheet says will be converted is what the export converts.
     QList<SamplePtr> validSamples() const;
     QList<SamplePtr> samplesNeedingConversion() const;
     // Valid samples first, then (with conversion on) those that need it: the numbering order.
@@ -80,6 +82,8 @@ signals:
     void changed();
 
 private:
+    // The options as they stand.
+    ExportManager::ExportConfig exportConfig() const;
     QCoro::Task<> runExport(QString root, ExportManager::ExportConfig config);
     template <typename T>
     void set(T& field, T value);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 using namespace WavBytes;
 using WavCueChunks::parseCuePoints;
@@ -23,6 +24,14 @@ struct Brief {
     std::optional<QString> label = std::nullopt;
     bool operator==(const Brief&) const = default;
 };
+
+void PrintTo(const Brief& b, std::ostream* out)
+{
+    *out << "{" << b.id << ", " << b.offset;
+    if (b.label)
+        *out << ", \"" << b.label->toStdString() << "\"";
+    *out << "}";
+}
 
 QList<Brief> brief(const QList<CuePoint>& points)
 {
@@ -133,6 +142,39 @@ TEST(WavCueChunksRead, CountLargerThanRecordsYieldsThoseThatFit)
     EXPECT_EQ(parsed(image), (QList<Brief>{{1, 5}, {2, 6}}));
     image.chop(1); // the second record no longer fits
     EXPECT_EQ(parsed(image), (QList<Brief>{{1, 5}}));
+}
+
+// A chunk holds what its size gives room for: its count, a label's size or its own size may
+// claim more, and what lies beyond (the next chunk, the audio) is not read as markers.
+TEST(WavCueChunksRead, ChunkSizeBoundsEveryCount)
+{
+    // A record-shaped stretch of bytes after the cue chunk, which a count reaching past the
+    // chunk would take for a marker.
+    const QByteArray lookalike = chunk("JUNK", u32(99) + u32(7) + "data" + u32(0) + u32(0) + u32(7));
+    const auto cutShort = [](QByteArray cueChunk, quint32 size) { return cueChunk.replace(4, 4, u32(size)); };
+    const QList<Brief> two{{1, 5}, {2, 6}};
+    const struct {
+        const char* name;
+        QByteArray image;
+        QList<Brief> expected;
+    } cases[] = {
+        {"count 0", riff(cue({{1, 5}, {2, 6}}, 0) + lookalike), {}},
+        {"exact count", riff(cue({{1, 5}, {2, 6}}) + lookalike), two},
+        {"one too many", riff(cue({{1, 5}, {2, 6}}, 3) + lookalike), two},
+        {"0x7FFFFFFF before the audio", riff(cue({{1, 5}}, 0x7FFFFFFF) + fmt16Mono44k() + data(100000)), {{1, 5}}},
+        {"size shorter than the count", riff(cutShort(cue({{1, 5}, {2, 6}}), 4 + 24) + lookalike), {{1, 5}}},
+        {"size below the count field", riff(cutShort(cue({{1, 5}}), 2) + lookalike), {}},
+        {"size past the file's end", riff(fmt16Mono44k() + cutShort(cue({{1, 5}, {2, 6}}, 10), 4 + 24 * 10)), two},
+        {"largest size and count at the end", riff(fmt16Mono44k() + cutShort(cue({{1, 5}, {2, 6}}, 0x7FFFFFFF), 0xFFFFFFFF)), two},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parsed(c.image), c.expected) << c.name;
+
+    // A label whose size reaches past its list ends with the list, not at the next zero byte.
+    QByteArray label = labl(1, "ab");
+    label.replace(4, 4, u32(1000));
+    EXPECT_EQ(parsed(riff(cue({{1, 5}}) + list("adtl", label) + chunk("JUNK", "xyz!"))),
+              (QList<Brief>{{1, 5, "ab"}}));
 }
 
 TEST(WavCueChunksRead, PositionsNeedFramesAndRate)

@@ -129,8 +129,8 @@ TEST(SampleTransferTest, EveryFileIsFinishedInOrderAsCopyingThemOneByOneWould)
             const bool large = withLargeFile && i == 40;
             const int roll = large ? 50 : int(random() % 100);
             // Now and then a name used before, from another folder.
-            const QString name = roll < 10 && i > 0 ? QStringLiteral("s%1.wav").arg(random() % i)
-                                                    : QStringLiteral("s%1.wav").arg(i);
+            const QString name = roll < 10 && i > 0 ? QStringLiteral("s%1.raw").arg(random() % i)
+                                                    : QStringLiteral("s%1.raw").arg(i);
             const QString source = sources + QStringLiteral("/%1/").arg(i) + name;
             const QByteArray bytes =
                 QByteArray::number(i) + QByteArray(large ? 64 << 20 : int(random() % 3000), char('a' + i % 26));
@@ -205,7 +205,7 @@ TEST(SampleTransferTest, AnOwnerThatGoesStopsTheCopiesAfterTheFileBeingWritten)
         QList<SamplePtr> samples;
         QStringList names;
         for (int i = 0; i < 12; ++i) {
-            names << QStringLiteral("s%1.wav").arg(i);
+            names << QStringLiteral("s%1.raw").arg(i);
             put(sandbox.path(QStringLiteral("from%1").arg(group)) + QLatin1Char('/') + names.last(), "x");
             samples << Sample::create(sandbox.path(QStringLiteral("from%1").arg(group)) + QLatin1Char('/') + names.last());
         }

@@ -372,7 +372,7 @@ TEST_F(ExportSheetTest, DestinationsFollowTheCollectionType)
 TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)
 {
     auto sample = [&](const QString& name, std::optional<QList<ValidationIssue>> issues) {
-        auto made = Sample::create(sandbox.path(name + ".wav"));
+        auto made = Sample::create(sandbox.path(name.contains('.') ? name : name + ".wav"));
         if (issues)
             made->setValidation(SampleValidation(*issues));
         return made;
@@ -383,16 +383,18 @@ TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)
         sample("clean", QList<ValidationIssue>{}),
         sample("click", QList<ValidationIssue>{ValidationIssue::NonZeroStart{0.5f}}),
         sample("hard", QList<ValidationIssue>{ValidationIssue::TooLong{40, 33, true}}),
+        // Valid, but the module's names end in ".wav": the export writes it as WAV.
+        sample("loop.aif", QList<ValidationIssue>{}),
     };
     auto sheet = open(samples, BuiltInModule::digitakt);
     EXPECT_EQ(count(*sheet, "validCount"), "2");
-    EXPECT_EQ(count(*sheet, "conversionCount"), "1");
+    EXPECT_EQ(count(*sheet, "conversionCount"), "2");
     EXPECT_EQ(count(*sheet, "cannotExportCount"), "2");
-    EXPECT_EQ(count(*sheet, "willExportCount"), "3");
+    EXPECT_EQ(count(*sheet, "willExportCount"), "4");
     QStringList order;
     for (const SamplePtr& s : sheet->state().exportableSamples())
         order << s->name();
-    EXPECT_EQ(order, (QStringList{"clean", "click", "rate"}));
+    EXPECT_EQ(order, (QStringList{"clean", "click", "rate", "loop"}));
 
     auto* truncate = named<QCheckBox>(sheet.get(), "truncateToggle");
     EXPECT_EQ(truncate->text(), "Truncate samples longer than 33s");
@@ -401,6 +403,12 @@ TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)
     EXPECT_FALSE(truncate->isVisibleTo(sheet.get()));
     EXPECT_TRUE(sheet->state().options().truncateLongSamples());
     EXPECT_EQ(count(*sheet, "willExportCount"), "2");
+    // Under its own name it is copied as it is.
+    withText<QCheckBox>(sheet.get(), "Use Digitakt filename format")->click();
+    settle();
+    EXPECT_EQ(count(*sheet, "validCount"), "3");
+    EXPECT_EQ(count(*sheet, "conversionCount"), "1");
+    EXPECT_EQ(count(*sheet, "willExportCount"), "3");
     sheet.reset();
 
     // No maximum duration, no truncation option.

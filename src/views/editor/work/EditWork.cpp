@@ -10,7 +10,6 @@
 #include "views/editor/cues/CueDocument.h"
 #include "views/editor/work/EditorTaskQueue.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -104,7 +103,7 @@ EditWork::EditWork(AudioPlayer* audioPlayer, CueDocument& cues, Screen screen, R
       cues_(cues),
       screen_(std::move(screen)),
       onRescanFolder_(std::move(onRescanFolder)),
-      temporaryFolder_(QDir::tempPath()),
+      temporaryFolder_(AudioEditFiles::defaultTemporaryFolder()),
       fileTasks_(new EditorTaskQueue(this))
 {
     connect(fileTasks_, &EditorTaskQueue::idle, this, &EditWork::idle);
