@@ -1,8 +1,12 @@
 #pragma once
 
 #include "app/AppCommands.h"
+#include "app/RunningWorkAlert.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
 
 class ContentView;
 class LibraryManager;
@@ -21,7 +25,15 @@ public:
     AppCommands* commands() const { return commands_; }
     ContentView* contentView() const { return content_; }
 
+    // True when nothing keeps the window open. While one of its sheets copies or exports: false,
+    // and an alert over the sheet offers to `proceed` (quit or close) once the work has ended.
+    bool mayClose(RunningWorkAlert::Request request, std::function<void()> proceed);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     ContentView* content_;
     AppCommands* commands_;
+    QPointer<RunningWorkAlert> alert_;
 };
