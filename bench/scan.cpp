@@ -10,15 +10,19 @@
 // own CPU, as a waited-for child): the standard tool's growth on the same tree, for scale. Heap
 // held per sample: the whole heap (small and mapped blocks) of the fresh process after the
 // restart, above the same process before it had a library, the analysis cache, pitch index and
-// settings included.
+// settings included. Last, the analysis index that restart reads is read in this process, over
+// and over, alternately by the program's own reader and by simdjson's on-demand API through the
+// same field table, each checked to give the same records.
 //
 //   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
 //   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
 //   beside a load)
 
 #include "BenchSupport.h"
+#include "SimdjsonIndexReader.h"
 
 #include "library/manager/LibraryManager.h"
+#include "model/analysis/AnalysisIndexReader.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
@@ -139,13 +143,82 @@ int restartChild(const QString& settings, const QString& support)
     return 0;
 }
 
+// Milliseconds of each read of the index, by reader, and whether the readers agree.
+struct IndexReads {
+    qsizetype entries = 0;
+    qsizetype bytes = 0;
+    int parts = 0;
+    std::vector<double> inParts, onePass, simdjson, simdjsonReused;
+    bool same = false;
+};
+
 struct Figures {
     int count = 0;
     Timing cold;
     std::vector<double> restartWhole, restartInside, restartCpu, find, findCpu, started;
     bool restartFromCache = true;
     double restartBytesPerSample = 0;
+    IndexReads index;
 };
+
+// The entries in the text's order, a later one of a key in place of an earlier one, as the index
+// text the program writes for them: equal texts, equal records.
+QByteArray canonical(const std::vector<const AnalysisRecords*>& parts)
+{
+    AnalysisMap map;
+    for (const AnalysisRecords* part : parts)
+        for (qsizetype i = 0; i < part->size(); ++i)
+            map.insert(part->keys.at(i), part->entry(i));
+    return encodeAnalysisIndex(map);
+}
+
+bool readIndex(const QString& file, IndexReads& reads)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    reads.bytes = bytes.size();
+    const simdjson::padded_string padded(bytes.constData(), size_t(bytes.size()));
+    bench::SimdjsonIndexReader reused;
+    if (!reused.readPadded(padded))
+        return false;
+    const auto millisecondsOf = [](auto&& work) {
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = work();
+        return ok ? double(clock.nsecsElapsed()) / 1e6 : -1.0;
+    };
+    constexpr int rounds = 9;
+    for (int round = 0; round < rounds; ++round) {
+        reads.inParts.push_back(millisecondsOf([&] {
+            AnalysisIndexReader reader;
+            const bool ok = reader.read(bytes) && reader.recordsInParts();
+            reads.parts = reader.partsRead();
+            return ok;
+        }));
+        reads.simdjson.push_back(millisecondsOf([&] { return bench::SimdjsonIndexReader().read(bytes).has_value(); }));
+        reads.onePass.push_back(millisecondsOf([&] {
+            AnalysisIndexReader reader;
+            return reader.read(bytes, 1) && reader.recordsInParts();
+        }));
+        reads.simdjsonReused.push_back(millisecondsOf([&] { return reused.readPadded(padded).has_value(); }));
+    }
+    for (const auto* times : {&reads.inParts, &reads.onePass, &reads.simdjson, &reads.simdjsonReused})
+        if (std::find(times->begin(), times->end(), -1.0) != times->end())
+            return false;
+
+    AnalysisIndexReader reader;
+    reader.read(bytes);
+    const std::optional<AnalysisRecordParts> own = reader.recordsInParts();
+    const std::optional<AnalysisRecords> other = bench::SimdjsonIndexReader().read(bytes);
+    std::vector<const AnalysisRecords*> ownParts;
+    for (const AnalysisRecords& part : *own)
+        ownParts.push_back(&part);
+    reads.entries = other->size();
+    reads.same = canonical(ownParts) == canonical({&*other});
+    return true;
+}
 
 // find over the tree as a whole process, its listing thrown away: wall seconds, and its own CPU
 // seconds (every earlier child has been waited for, so the children's total grows by find's alone).
@@ -238,6 +311,11 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
         if (bare.waitForFinished(-1) && bare.exitCode() == 0)
             f.started.push_back(QString::fromUtf8(bare.readAllStandardOutput()).trimmed().toDouble() - launched);
     }
+    AppPaths::setApplicationSupportOverride(support);
+    if (!readIndex(AppPaths::bundleSupport() + QStringLiteral("/AnalysisCache/index.json"), f.index)) {
+        std::fprintf(stderr, "the analysis index of %d files could not be read by both readers\n", count);
+        return false;
+    }
     return true;
 }
 
@@ -312,6 +390,20 @@ int run(int argc, char** argv)
         std::printf("  heap held per sample after a restart: %.0f bytes (whole heap above the process without a "
                     "library: analysis cache, pitch index and settings included; largest of the runs; target 1 KB)\n",
                     f.restartBytesPerSample);
+        const IndexReads& index = f.index;
+        std::printf("  its analysis index, %lld entries (%.1f MB), read %d times by each reader in turn (median, "
+                    "worst; the same records: %s):\n",
+                    qlonglong(index.entries), double(index.bytes) / 1e6, int(index.inParts.size()),
+                    index.same ? "yes" : "NO");
+        const auto readsLine = [](const char* what, const std::vector<double>& times) {
+            const bench::Spread spread = bench::spreadOf(times);
+            std::printf("    %-62s %7.1f ms, %7.1f ms\n", what, spread.median, spread.worst);
+        };
+        readsLine(qPrintable(QStringLiteral("program's reader, %1 parts side by side (as at a start)").arg(index.parts)),
+                  index.inParts);
+        readsLine("program's reader, one pass", index.onePass);
+        readsLine("simdjson on-demand, fresh parser, text copied with padding", index.simdjson);
+        readsLine("simdjson on-demand, parser reused, padding at hand", index.simdjsonReused);
         std::fflush(stdout);
         all << f;
     }

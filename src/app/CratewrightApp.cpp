@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 
+#include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
@@ -89,8 +90,9 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     quitAction_ = new QAction(QStringLiteral("Quit Cratewright"), this);
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
-    connect(quitAction_, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(quitAction_, &QAction::triggered, this, &CratewrightApp::requestQuit);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CratewrightApp::finishBeforeQuit);
+    blockedWindowClose_.reset(BlockedWindowClose::installOnX11([this] { return mainWindows(); }));
 }
 
 void CratewrightApp::finishBeforeQuit()
@@ -99,6 +101,15 @@ void CratewrightApp::finishBeforeQuit()
     // nothing is left running while the process tears itself down.
     libraryManager_->finishForQuit();
     UserDefaults::closeStandard();
+}
+
+void CratewrightApp::requestQuit()
+{
+    for (MainWindow* window : mainWindows()) {
+        if (!window->mayClose(RunningWorkAlert::Request::quit, [this] { requestQuit(); }))
+            return;
+    }
+    QApplication::closeAllWindows();
 }
 
 CratewrightApp::~CratewrightApp()

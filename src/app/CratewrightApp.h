@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BlockedWindowClose;
 class LibraryManager;
 class QAction;
 
@@ -41,6 +42,8 @@ public:
     SettingsView* settingsWindow() const { return settings_; }
 
 private:
+    // The menu's Quit: every window closes, unless one of them has work that keeps it open.
+    void requestQuit();
     void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
 
@@ -52,4 +55,5 @@ private:
     QList<QPointer<MainWindow>> windows_;
     QPointer<SettingsView> settings_;
     QPointer<QMessageBox> checkResult_;
+    std::unique_ptr<BlockedWindowClose> blockedWindowClose_;
 };

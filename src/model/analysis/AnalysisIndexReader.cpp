@@ -1,5 +1,6 @@
 #include "model/analysis/AnalysisIndexReader.h"
 
+#include "model/analysis/CachedAnalysisFields.h"
 #include "platform/BackgroundPool.h"
 #include "platform/ReferenceDate.h"
 
@@ -43,53 +44,11 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-enum class EntryField {
-    FilePath,
-    FileSize,
-    ModificationDate,
-    SampleRate,
-    BitDepth,
-    ChannelCount,
-    Duration,
-    CuePoints,
-    StartAmplitude,
-    EndAmplitude,
-    PitchAnalysis,
-    Unknown,
-};
-
-// In the order the program writes them.
-constexpr std::string_view kEntryNames[] = {"bitDepth",      "channelCount", "cuePoints",       "duration",
-                                            "endAmplitude",  "filePath",     "fileSize",        "modificationDate",
-                                            "pitchAnalysis", "sampleRate",   "startAmplitude"};
-
-EntryField entryField(std::string_view key)
-{
-    static constexpr std::pair<std::string_view, EntryField> fields[] = {
-        {"filePath", EntryField::FilePath},
-        {"fileSize", EntryField::FileSize},
-        {"modificationDate", EntryField::ModificationDate},
-        {"sampleRate", EntryField::SampleRate},
-        {"bitDepth", EntryField::BitDepth},
-        {"channelCount", EntryField::ChannelCount},
-        {"duration", EntryField::Duration},
-        {"cuePoints", EntryField::CuePoints},
-        {"startAmplitude", EntryField::StartAmplitude},
-        {"endAmplitude", EntryField::EndAmplitude},
-        {"pitchAnalysis", EntryField::PitchAnalysis},
-    };
-    for (const auto& [name, field] : fields) {
-        if (name == key)
-            return field;
-    }
-    return EntryField::Unknown;
-}
-
 // Marks a field as read; false when the object names it twice (the later one would win in a
 // tree, which the direct path leaves to the tree).
-bool firstSighting(unsigned& seen, int field)
+bool firstSighting(std::uint32_t& seen, std::size_t field)
 {
-    const unsigned bit = 1u << field;
+    const std::uint32_t bit = std::uint32_t(1) << field;
     if (seen & bit)
         return false;
     seen |= bit;
@@ -352,9 +311,14 @@ bool AnalysisIndexReader::readObject(ReadField readField, std::span<const std::s
     std::size_t next = 0;
     for (;;) {
         std::string_view key;
-        if (!matchKey(names, next, key) && !readKey(scratch, key))
-            return false;
-        if (!readField(key))
+        int known = matchKey(names, next, key);
+        if (known < 0) {
+            if (!readKey(scratch, key))
+                return false;
+            const auto found = std::find(names.begin(), names.end(), key);
+            known = found == names.end() ? -1 : int(found - names.begin());
+        }
+        if (!readField(known))
             return false;
         skipWhitespace();
         if (!consume(','))
@@ -392,7 +356,7 @@ bool AnalysisIndexReader::skipValue(int depth)
         return scanString(token) && decode(token, decoded);
     }
     case '{':
-        return readObject([&](std::string_view) { return skipValue(depth + 1); });
+        return readObject([&](int) { return skipValue(depth + 1); });
     case '[':
         return readArray([&] { return skipValue(depth + 1); });
     case 't':
@@ -411,7 +375,7 @@ bool AnalysisIndexReader::skipValue(int depth)
 // A key of the form the program writes, `"name":` with nothing around the colon, is one of a
 // few known names, nearly always the one after the last (the writer sorts them): compared in
 // place instead of scanned. Plain ASCII either way, so the outcome is that of readKey().
-bool AnalysisIndexReader::matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key)
+int AnalysisIndexReader::matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key)
 {
     const auto available = static_cast<std::size_t>(end_ - p_);
     for (std::size_t tried = 0, index = next; tried < names.size(); ++tried, ++index) {
@@ -425,9 +389,9 @@ bool AnalysisIndexReader::matchKey(std::span<const std::string_view> names, std:
         skipWhitespace();
         key = name;
         next = index + 1;
-        return true;
+        return int(index);
     }
-    return false;
+    return -1;
 }
 
 bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
@@ -449,257 +413,159 @@ bool AnalysisIndexReader::readKey(std::string& scratch, std::string_view& key)
     return true;
 }
 
-template <typename Optional>
-bool AnalysisIndexReader::readDouble(Optional& out)
-{
-    if (peekNull())
-        return true;
-    Number number;
-    if (!scanNumber(number))
-        return false;
-    out = number.toDouble();
-    return true;
-}
+namespace {
 
-template <typename Optional>
-bool AnalysisIndexReader::readInt(Optional& out)
-{
-    if (peekNull())
-        return true;
-    Number number;
-    if (!scanNumber(number))
-        return false;
-    auto value = number.integerIn(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    if (!value)
-        return false;
-    out = static_cast<int>(*value);
-    return true;
-}
+// The fields of a list or object form.
+template <typename Form>
+struct Nested {
+    static constexpr bool list = false;
+};
+template <const auto& Fields>
+struct Nested<RecordFields::ListOf<Fields>> {
+    static constexpr bool list = true;
+    static constexpr const auto& fields = Fields;
+};
+template <const auto& Fields>
+struct Nested<RecordFields::ObjectOf<Fields>> {
+    static constexpr bool list = false;
+    static constexpr const auto& fields = Fields;
+};
 
-bool AnalysisIndexReader::readOptionalString(std::optional<QString>& out)
-{
-    if (peekNull())
-        return true;
-    StringToken token;
-    QString text;
-    if (!scanString(token) || !toQString(token, text))
-        return false;
-    out = std::move(text);
-    return true;
-}
+} // namespace
 
-// Each object reader below takes only the plain form: an absent required key, a value of another
-// type or a repeated key sends the entry to the tree.
-bool AnalysisIndexReader::readCuePoint(CachedAnalysis::CachedCuePoint& cue)
+template <typename Form, typename Member>
+bool AnalysisIndexReader::readValue(const Form& form, Member& out)
 {
-    enum { Id, SampleOffset, NormalizedPosition, TimePosition, Label, Other };
-    static constexpr std::string_view names[] = {"id", "label", "normalizedPosition", "sampleOffset", "timePosition"};
-    unsigned seen = 0;
-    const bool read = readObject([&](std::string_view key) {
-        const int field = key == "id"     ? Id
-            : key == "sampleOffset"       ? SampleOffset
-            : key == "normalizedPosition" ? NormalizedPosition
-            : key == "timePosition"       ? TimePosition
-            : key == "label"              ? Label
-                                          : Other;
-        if (field != Other && !firstSighting(seen, field))
-            return false;
-        switch (field) {
-        case Id:
-        case SampleOffset: {
-            Number number;
-            if (!scanNumber(number))
-                return false;
-            auto value = number.integerIn(0, std::numeric_limits<quint32>::max());
-            if (!value)
-                return false;
-            (field == Id ? cue.id : cue.sampleOffset) = static_cast<quint32>(*value);
+    using RecordFields::assign;
+    if constexpr (std::is_same_v<Form, RecordFields::KeyText>) {
+        // The path is nearly always the entry's own key written alike: compared in place
+        // rather than scanned. A key without quotes, backslashes and control characters (all a
+        // key written without escapes can hold) reads the same there as a string.
+        const std::string_view key = entryKey_;
+        if (plainKey_ && static_cast<std::size_t>(end_ - p_) >= key.size() + 2 && p_[0] == '"'
+            && p_[key.size() + 1] == '"' && std::memcmp(p_ + 1, key.data(), key.size()) == 0) {
+            p_ += key.size() + 2;
+            out = *entryKeyString_;
             return true;
         }
-        case NormalizedPosition:
-            return readDouble(cue.normalizedPosition);
-        case TimePosition:
-            return readDouble(cue.timePosition);
-        case Label:
-            return readOptionalString(cue.label);
-        default:
-            return skipValue(1);
+        StringToken token;
+        if (!scanString(token))
+            return false;
+        // The path is nearly always the entry's own key: share the converted text.
+        if (!token.escaped && token.raw == key) {
+            out = *entryKeyString_;
+            return true;
         }
-    }, names);
-    const unsigned required = (1u << Id) | (1u << SampleOffset);
-    return read && (seen & required) == required;
-}
-
-bool AnalysisIndexReader::readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues)
-{
-    return readArray([&] {
-        CachedAnalysis::CachedCuePoint cue;
-        if (!readCuePoint(cue))
+        return toQString(token, out);
+    } else if constexpr (std::is_same_v<Form, RecordFields::Text> && std::is_same_v<Member, InternedText>) {
+        // A few dozen texts (notes) among thousands of entries: one string for each, found by
+        // its bytes without converting them again.
+        StringToken token;
+        if (!scanString(token))
             return false;
-        cues.append(cue);
-        return true;
-    });
-}
-
-bool AnalysisIndexReader::readPitch(PitchAnalysis& pitch)
-{
-    enum { Frequency, Note, Cents, PeakDB, PeakLinear, Other };
-    static constexpr std::string_view names[] = {"cents", "frequency", "note", "peakLoudnessDB", "peakLoudnessLinear"};
-    unsigned seen = 0;
-    const bool read = readObject([&](std::string_view key) {
-        const int field = key == "frequency"  ? Frequency
-            : key == "note"                   ? Note
-            : key == "cents"                  ? Cents
-            : key == "peakLoudnessDB"         ? PeakDB
-            : key == "peakLoudnessLinear"     ? PeakLinear
-                                              : Other;
-        if (field != Other && !firstSighting(seen, field))
-            return false;
-        switch (field) {
-        case Frequency:
-            return readDouble(pitch.frequency);
-        case Note: {
-            // A few dozen notes among thousands of entries: one string for each, found by its
-            // bytes without converting them again.
-            if (peekNull())
+        if (!token.escaped) {
+            const auto known = texts_.find(std::string(token.raw));
+            if (known != texts_.end()) {
+                out = known->second;
                 return true;
-            StringToken token;
-            if (!scanString(token))
-                return false;
-            if (!token.escaped) {
-                const auto known = notes_.find(std::string(token.raw));
-                if (known != notes_.end()) {
-                    pitch.note = known->second;
-                    return true;
-                }
             }
-            QString text;
-            if (!toQString(token, text))
-                return false;
-            if (!token.escaped)
-                notes_.emplace(std::string(token.raw), text);
-            pitch.note = std::move(text);
-            return true;
         }
-        case Cents: {
-            if (peekNull())
-                return true;
-            Number number;
-            if (!scanNumber(number))
+        QString text;
+        if (!toQString(token, text))
+            return false;
+        if (!token.escaped)
+            texts_.emplace(std::string(token.raw), text);
+        out = std::move(text);
+        return true;
+    } else if constexpr (std::is_same_v<Form, RecordFields::Text>) {
+        StringToken token;
+        QString text;
+        if (!scanString(token) || !toQString(token, text))
+            return false;
+        assign(out, std::move(text));
+        return true;
+    } else if constexpr (std::is_same_v<Form, RecordFields::Integer>) {
+        Number number;
+        if (!scanNumber(number))
+            return false;
+        const std::optional<qint64> value = number.integerIn(form.minimum, form.maximum);
+        if (!value)
+            return false;
+        assign(out, *value);
+        return true;
+    } else if constexpr (std::is_same_v<Form, RecordFields::Number> || std::is_same_v<Form, RecordFields::NamedNumber>) {
+        // The names of numbers JSON cannot hold are left to the tree.
+        Number number;
+        if (!scanNumber(number))
+            return false;
+        assign(out, number.toDouble());
+        return true;
+    } else if constexpr (std::is_same_v<Form, RecordFields::Date>) {
+        Number number;
+        if (!scanNumber(number))
+            return false;
+        std::optional<QDateTime> date = dateFromReferenceSeconds(number.toDouble());
+        if (!date)
+            return false;
+        out = std::move(*date);
+        return true;
+    } else if constexpr (Nested<Form>::list) {
+        return readArray([&] {
+            RecordFields::RecordOf<Nested<Form>::fields> item;
+            if (!readRecord<Nested<Form>::fields>(item))
                 return false;
-            auto value = number.integerIn(INT32_MIN, INT32_MAX);
-            if (!value)
-                return false;
-            pitch.cents = static_cast<int>(*value);
+            out.append(std::move(item));
             return true;
-        }
-        case PeakDB:
-        case PeakLinear: {
-            // A null level is derived from the other one; the tree path does that.
-            Number number;
-            if (!scanNumber(number))
-                return false;
-            (field == PeakDB ? pitch.peakLoudnessDB : pitch.peakLoudnessLinear) = number.toDouble();
-            return true;
-        }
-        default:
+        });
+    } else {
+        RecordFields::RecordOf<Nested<Form>::fields> nested;
+        if (!readRecord<Nested<Form>::fields>(nested))
+            return false;
+        assign(out, std::move(nested));
+        return true;
+    }
+}
+
+// Takes only the plain form: an absent required key, a value of another type or a repeated key
+// sends the entry to the tree.
+template <const auto& Fields, typename Record>
+bool AnalysisIndexReader::readRecord(Record& record)
+{
+    using RecordFields::Presence;
+    std::uint32_t seen = 0;
+    std::uint32_t derive = 0;
+    const bool read = readObject([&](int known) {
+        if (known < 0)
             return skipValue(1);
-        }
-    }, names);
-    const unsigned required = (1u << PeakDB) | (1u << PeakLinear);
-    return read && (seen & required) == required;
+        const std::size_t index = RecordFields::orderByName<Fields>[std::size_t(known)];
+        if (!firstSighting(seen, index))
+            return false;
+        bool ok = false;
+        RecordFields::visitAt<Fields>(index, [&](const auto& field) {
+            if (peekNull()) {
+                if (field.presence == Presence::RequiredOrDerived)
+                    derive |= std::uint32_t(1) << index;
+                ok = field.presence != Presence::Required;
+            } else {
+                ok = readValue(field.form, record.*field.member);
+            }
+        });
+        return ok;
+    }, RecordFields::namesByName<Fields>);
+    constexpr std::uint32_t required = RecordFields::requiredMask<Fields>;
+    if (!read || (seen & required) != required)
+        return false;
+    RecordFields::fillDerived<Fields>(record, derive);
+    return true;
 }
 
 bool AnalysisIndexReader::readEntry(CachedAnalysis& entry, std::string_view key, bool plainKey,
                                     const QString& keyString)
 {
-    unsigned seen = 0;
-    double seconds = 0;
-    const bool read = readObject([&](std::string_view name) {
-        const EntryField field = entryField(name);
-        if (field != EntryField::Unknown && !firstSighting(seen, static_cast<int>(field)))
-            return false;
-        switch (field) {
-        case EntryField::FilePath: {
-            // The path is nearly always the entry's own key written alike: compared in place
-            // rather than scanned. A key without quotes, backslashes and control characters
-            // (all a key written without escapes can hold) reads the same there as a string.
-            if (plainKey && static_cast<std::size_t>(end_ - p_) >= key.size() + 2 && p_[0] == '"'
-                && p_[key.size() + 1] == '"' && std::memcmp(p_ + 1, key.data(), key.size()) == 0) {
-                p_ += key.size() + 2;
-                entry.filePath = keyString;
-                return true;
-            }
-            StringToken token;
-            if (!scanString(token))
-                return false;
-            // The path is nearly always the entry's own key: share the converted text.
-            if (!token.escaped && token.raw == key) {
-                entry.filePath = keyString;
-                return true;
-            }
-            return toQString(token, entry.filePath);
-        }
-        case EntryField::FileSize: {
-            if (peekNull())
-                return true;
-            Number number;
-            if (!scanNumber(number))
-                return false;
-            entry.fileSize = number.integerIn(0, std::numeric_limits<qint64>::max());
-            return entry.fileSize.has_value();
-        }
-        case EntryField::ModificationDate: {
-            Number number;
-            if (!scanNumber(number))
-                return false;
-            seconds = number.toDouble();
-            return true;
-        }
-        case EntryField::SampleRate:
-            return readDouble(entry.sampleRate);
-        case EntryField::BitDepth:
-            return readInt(entry.bitDepth);
-        case EntryField::ChannelCount:
-            return readInt(entry.channelCount);
-        case EntryField::Duration:
-            return readDouble(entry.duration);
-        case EntryField::StartAmplitude:
-        case EntryField::EndAmplitude: {
-            std::optional<double> level;
-            if (!readDouble(level))
-                return false;
-            if (level) {
-                (field == EntryField::StartAmplitude ? entry.startAmplitude : entry.endAmplitude)
-                    = static_cast<float>(*level);
-            }
-            return true;
-        }
-        case EntryField::CuePoints:
-            return peekNull() || readCuePoints(entry.cuePoints);
-        case EntryField::PitchAnalysis: {
-            if (peekNull())
-                return true;
-            PitchAnalysis pitch;
-            if (!readPitch(pitch))
-                return false;
-            entry.pitchAnalysis = std::move(pitch);
-            return true;
-        }
-        case EntryField::Unknown:
-            break;
-        }
-        return skipValue(1);
-    }, kEntryNames);
-    const unsigned required = (1u << static_cast<int>(EntryField::FilePath))
-        | (1u << static_cast<int>(EntryField::ModificationDate));
-    if (!read || (seen & required) != required)
-        return false;
-    auto modified = dateFromReferenceSeconds(seconds);
-    if (!modified)
-        return false;
-    entry.modificationDate = *modified;
-    return true;
+    entryKey_ = key;
+    plainKey_ = plainKey;
+    entryKeyString_ = &keyString;
+    return readRecord<kCachedAnalysisFields>(entry);
 }
 
 void AnalysisIndexReader::record(QString&& key, std::optional<CachedAnalysis>&& entry)

@@ -65,6 +65,7 @@ private:
     bool peekNull();
     bool decode(const StringToken& token, std::string& out) const;
     bool toQString(const StringToken& token, QString& out) const;
+    // readField(known): the member's name is names[known], or none of them (-1).
     template <typename ReadField>
     bool readObject(ReadField readField, std::span<const std::string_view> names = {});
     template <typename ReadItem>
@@ -73,17 +74,15 @@ private:
 
     // plainKey: the key was written without escapes.
     bool readEntry(CachedAnalysis& entry, std::string_view key, bool plainKey, const QString& keyString);
-    bool readCuePoints(QList<CachedAnalysis::CachedCuePoint>& cues);
-    bool readCuePoint(CachedAnalysis::CachedCuePoint& cue);
-    bool readPitch(PitchAnalysis& pitch);
-    bool matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key);
+    // A record by its field table (RecordFields).
+    template <const auto& Fields, typename Record>
+    bool readRecord(Record& record);
+    // A field's value in its form, neither missing nor null.
+    template <typename Form, typename Member>
+    bool readValue(const Form& form, Member& out);
+    // The index in names of the key written there in the program's form, or -1.
+    int matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key);
     bool readKey(std::string& scratch, std::string_view& key);
-    // Into a std::optional or a CompactOptional of the type.
-    template <typename Optional>
-    bool readDouble(Optional& out);
-    template <typename Optional>
-    bool readInt(Optional& out);
-    bool readOptionalString(std::optional<QString>& out);
     void record(QString&& key, std::optional<CachedAnalysis>&& entry);
     bool everyFailureReplaced() const;
 
@@ -96,6 +95,10 @@ private:
     AnalysisRecordParts parts_;
     // Keys whose entry could not be read, each with the number of entries read before it.
     std::vector<std::pair<QString, std::size_t>> failed_;
-    // By their bytes as written, with no escapes.
-    std::unordered_map<std::string, QString> notes_;
+    // The entry being read: its key as written, whether that holds no escapes, and as text.
+    std::string_view entryKey_;
+    bool plainKey_ = false;
+    const QString* entryKeyString_ = nullptr;
+    // Texts of a small set (notes) by their bytes as written, with no escapes.
+    std::unordered_map<std::string, QString> texts_;
 };

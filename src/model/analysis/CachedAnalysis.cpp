@@ -1,7 +1,9 @@
 #include "model/analysis/CachedAnalysis.h"
 
 #include "model/analysis/AnalysisIndexReader.h"
+#include "model/analysis/CachedAnalysisFields.h"
 
+#include "platform/JsonRecord.h"
 #include "platform/ReferenceDate.h"
 #include "platform/TextPlaces.h"
 
@@ -17,147 +19,6 @@
 #include <nlohmann/json.hpp>
 
 using nlohmann::json;
-
-namespace {
-
-// JSON numbers cannot hold infinities or NaN, and null already means absent here: such values
-// are written as these strings so that one odd measurement cannot make the index unwritable.
-constexpr const char* kMinusInfinity = "-Infinity";
-constexpr const char* kPlusInfinity = "Infinity";
-constexpr const char* kNotANumber = "NaN";
-
-json encodeNumber(double value)
-{
-    if (std::isnan(value))
-        return kNotANumber;
-    if (std::isinf(value))
-        return value < 0 ? kMinusInfinity : kPlusInfinity;
-    return value;
-}
-
-std::optional<double> decodeNumber(const json& value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        if (text == kMinusInfinity)
-            return -std::numeric_limits<double>::infinity();
-        if (text == kPlusInfinity)
-            return std::numeric_limits<double>::infinity();
-        if (text == kNotANumber)
-            return std::numeric_limits<double>::quiet_NaN();
-    }
-    return std::nullopt;
-}
-
-bool presentAndNotNull(const json& object, const char* key)
-{
-    auto it = object.find(key);
-    return it != object.end() && !it->is_null();
-}
-
-// An optional field: missing or null reads as absent, anything unreadable fails the entry.
-template <typename Optional, typename Read>
-bool readOptional(const json& object, const char* key, Optional& out, Read read)
-{
-    if (!presentAndNotNull(object, key))
-        return true;
-    auto value = read(object.at(key));
-    if (!value)
-        return false;
-    out = static_cast<typename Optional::value_type>(*value);
-    return true;
-}
-
-std::optional<qint64> readInteger(const json& value, qint64 minimum, qint64 maximum)
-{
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(maximum))
-            return std::nullopt;
-        return static_cast<qint64>(number);
-    }
-    if (value.is_number_integer()) {
-        auto number = value.get<std::int64_t>();
-        if (number < minimum || number > maximum)
-            return std::nullopt;
-        return number;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> readString(const json& value)
-{
-    if (!value.is_string())
-        return std::nullopt;
-    return QString::fromStdString(value.get<std::string>());
-}
-
-auto intRead = [](const json& value) {
-    return readInteger(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-};
-
-std::optional<CachedAnalysis::CachedCuePoint> decodeCue(const json& object)
-{
-    if (!object.is_object())
-        return std::nullopt;
-    CachedAnalysis::CachedCuePoint cue;
-    auto readU32 = [&](const char* key) -> std::optional<quint32> {
-        auto it = object.find(key);
-        if (it == object.end())
-            return std::nullopt;
-        auto value = readInteger(*it, 0, std::numeric_limits<quint32>::max());
-        if (!value)
-            return std::nullopt;
-        return static_cast<quint32>(*value);
-    };
-    auto id = readU32("id");
-    auto offset = readU32("sampleOffset");
-    if (!id || !offset)
-        return std::nullopt;
-    cue.id = *id;
-    cue.sampleOffset = *offset;
-    if (!readOptional(object, "normalizedPosition", cue.normalizedPosition, decodeNumber)
-        || !readOptional(object, "timePosition", cue.timePosition, decodeNumber)
-        || !readOptional(object, "label", cue.label, readString))
-        return std::nullopt;
-    return cue;
-}
-
-// The index is parsed as a plain json (an ordered one would cost quadratic time on a large
-// index), so the record's own JSON is copied across member by member: converting the two
-// flavours wholesale does not keep the object's shape.
-json encodePitch(const PitchAnalysis& pitch)
-{
-    const nlohmann::ordered_json source = pitch.toJson();
-    json object = json::object();
-    for (const auto& item : source.items()) {
-        const auto& value = item.value();
-        if (value.is_number_float())
-            object[item.key()] = value.get<double>();
-        else if (value.is_number_unsigned())
-            object[item.key()] = value.get<std::uint64_t>();
-        else if (value.is_number_integer())
-            object[item.key()] = value.get<std::int64_t>();
-        else if (value.is_string())
-            object[item.key()] = value.get<std::string>();
-        else if (value.is_boolean())
-            object[item.key()] = value.get<bool>();
-        else if (value.is_null())
-            object[item.key()] = nullptr;
-        else
-            object[item.key()] = json::parse(value.dump());
-    }
-    return object;
-}
-
-std::optional<PitchAnalysis> decodeCachedPitch(const json& value)
-{
-    return PitchAnalysis::fromJson(value);
-}
-
-} // namespace
 
 CachedAnalysis::CachedCuePoint CachedAnalysis::CachedCuePoint::from(const CuePoint& cue)
 {
@@ -184,83 +45,12 @@ bool CachedAnalysis::describes(qint64 modifiedMs, qint64 size) const
 
 json CachedAnalysis::toJson() const
 {
-    json object = json::object();
-    object["filePath"] = filePath.toStdString();
-    object["modificationDate"] = encodeNumber(secondsSinceReferenceDate(modificationDate));
-    if (fileSize)
-        object["fileSize"] = *fileSize;
-    if (sampleRate)
-        object["sampleRate"] = encodeNumber(*sampleRate);
-    if (bitDepth)
-        object["bitDepth"] = *bitDepth;
-    if (channelCount)
-        object["channelCount"] = *channelCount;
-    if (duration)
-        object["duration"] = encodeNumber(*duration);
-    json cues = json::array();
-    for (const auto& cue : cuePoints) {
-        json item = json::object();
-        item["id"] = cue.id;
-        item["sampleOffset"] = cue.sampleOffset;
-        if (cue.normalizedPosition)
-            item["normalizedPosition"] = encodeNumber(*cue.normalizedPosition);
-        if (cue.timePosition)
-            item["timePosition"] = encodeNumber(*cue.timePosition);
-        if (cue.label)
-            item["label"] = cue.label->toStdString();
-        cues.push_back(std::move(item));
-    }
-    object["cuePoints"] = std::move(cues);
-    if (startAmplitude)
-        object["startAmplitude"] = encodeNumber(*startAmplitude);
-    if (endAmplitude)
-        object["endAmplitude"] = encodeNumber(*endAmplitude);
-    if (pitchAnalysis)
-        object["pitchAnalysis"] = encodePitch(*pitchAnalysis);
-    return object;
+    return JsonRecord::toJson<kCachedAnalysisFields>(*this);
 }
 
 std::optional<CachedAnalysis> CachedAnalysis::fromJson(const json& object)
 {
-    if (!object.is_object())
-        return std::nullopt;
-    CachedAnalysis entry;
-    auto path = object.find("filePath");
-    auto date = object.find("modificationDate");
-    if (path == object.end() || date == object.end() || !path->is_string())
-        return std::nullopt;
-    auto seconds = decodeNumber(*date);
-    if (!seconds || !std::isfinite(*seconds))
-        return std::nullopt;
-    auto modified = dateFromReferenceSeconds(*seconds);
-    if (!modified)
-        return std::nullopt;
-    entry.filePath = QString::fromStdString(path->get<std::string>());
-    entry.modificationDate = *modified;
-
-    if (!readOptional(object, "fileSize", entry.fileSize,
-                      [](const json& value) { return readInteger(value, 0, std::numeric_limits<qint64>::max()); })
-        || !readOptional(object, "sampleRate", entry.sampleRate, decodeNumber)
-        || !readOptional(object, "bitDepth", entry.bitDepth, intRead)
-        || !readOptional(object, "channelCount", entry.channelCount, intRead)
-        || !readOptional(object, "duration", entry.duration, decodeNumber)
-        || !readOptional(object, "startAmplitude", entry.startAmplitude, decodeNumber)
-        || !readOptional(object, "endAmplitude", entry.endAmplitude, decodeNumber)
-        || !readOptional(object, "pitchAnalysis", entry.pitchAnalysis, decodeCachedPitch))
-        return std::nullopt;
-
-    if (presentAndNotNull(object, "cuePoints")) {
-        const json& cues = object.at("cuePoints");
-        if (!cues.is_array())
-            return std::nullopt;
-        for (const json& item : cues) {
-            auto cue = decodeCue(item);
-            if (!cue)
-                return std::nullopt;
-            entry.cuePoints.append(*cue);
-        }
-    }
-    return entry;
+    return JsonRecord::fromJson<kCachedAnalysisFields>(object);
 }
 
 QByteArray encodeAnalysisIndex(const AnalysisMap& entries)
@@ -288,119 +78,86 @@ QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisit
 
 namespace {
 
-// Opens an object at its first member's name, and puts a comma before each later one's.
+template <const auto& Fields, typename Sink, typename Record>
+void walkRecord(const Record& record, Sink& sink);
+
 template <typename Sink>
-struct ObjectMembers {
-    Sink& sink;
-    bool first = true;
-
-    void operator()(std::string_view name)
-    {
-        sink.raw(first ? "{\"" : ",\"");
+void walkValue(RecordFields::Text, const QString& text, Sink& sink)
+{
+    sink.string(text);
+}
+template <typename Sink, typename Value>
+void walkValue(RecordFields::Integer, Value value, Sink& sink)
+{
+    sink.integer(qint64(value));
+}
+// The library dumps one that is not finite as null, as the tree holds it.
+template <typename Sink, typename Value>
+void walkValue(RecordFields::Number, Value value, Sink& sink)
+{
+    sink.number(double(value));
+}
+template <typename Sink, typename Value>
+void walkValue(RecordFields::NamedNumber, Value value, Sink& sink)
+{
+    if (const char* name = JsonRecord::nameOfNumber(double(value))) {
+        sink.raw("\"");
         sink.raw(name);
-        sink.raw("\":");
-        first = false;
+        sink.raw("\"");
+    } else {
+        sink.number(double(value));
     }
-};
+}
+template <typename Sink>
+void walkValue(RecordFields::Date, const QDateTime& date, Sink& sink)
+{
+    walkValue(RecordFields::NamedNumber{}, secondsSinceReferenceDate(date), sink);
+}
+template <typename Sink, const auto& Sub, typename Item>
+void walkValue(RecordFields::ListOf<Sub>, const QList<Item>& items, Sink& sink)
+{
+    sink.raw("[");
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            sink.raw(",");
+        walkRecord<Sub>(items.at(i), sink);
+    }
+    sink.raw("]");
+}
+template <typename Sink, const auto& Sub, typename Value>
+void walkValue(RecordFields::ObjectOf<Sub>, const Value& value, Sink& sink)
+{
+    walkRecord<Sub>(value, sink);
+}
 
-// An entry's JSON text, written here as the library dumps the entry's tree (toJson), without
+// A record's JSON text, written here as the library dumps the record's tree (toJson), without
 // building that tree: its nodes cost most of a large index's save. Numbers are still formatted
 // by the library (its shortest form of a double is its own), all of a batch in one dump.
 // The walk visits the members in the tree's order (a std::map's: by name) and hands each value
 // to a sink: one that only gathers the numbers, then one that writes.
+template <const auto& Fields, typename Sink, typename Record>
+void walkRecord(const Record& record, Sink& sink)
+{
+    bool first = true;
+    RecordFields::forEachByName<Fields>([&](const auto& field, auto index) {
+        const auto& value = record.*field.member;
+        if (!RecordFields::isPresent(value))
+            return;
+        // The object opens at its first member's name, and a comma comes before each later one's.
+        constexpr auto& member = RecordFields::laterMember<Fields, decltype(index)::value>;
+        if (first)
+            sink.raw("{");
+        sink.raw(std::string_view(member.data(), member.size()).substr(first ? 1 : 0));
+        first = false;
+        walkValue(field.form, RecordFields::valueOf(value), sink);
+    });
+    sink.raw(first ? std::string_view("{}") : std::string_view("}"));
+}
+
 template <typename Sink>
 void walkEntry(const CachedAnalysis& entry, Sink& sink)
 {
-    // encodeNumber's forms: a number, or a name for what JSON numbers cannot hold.
-    const auto encoded = [&sink](double value) {
-        if (std::isnan(value))
-            sink.raw("\"NaN\"");
-        else if (std::isinf(value))
-            sink.raw(value < 0 ? "\"-Infinity\"" : "\"Infinity\"");
-        else
-            sink.number(value);
-    };
-    ObjectMembers<Sink> member{sink};
-    if (entry.bitDepth) {
-        member("bitDepth");
-        sink.integer(*entry.bitDepth);
-    }
-    if (entry.channelCount) {
-        member("channelCount");
-        sink.integer(*entry.channelCount);
-    }
-    member("cuePoints");
-    sink.raw("[");
-    for (qsizetype i = 0; i < entry.cuePoints.size(); ++i) {
-        const CachedAnalysis::CachedCuePoint& cue = entry.cuePoints.at(i);
-        sink.raw(i == 0 ? "{\"id\":" : ",{\"id\":");
-        sink.integer(cue.id);
-        if (cue.label) {
-            sink.raw(",\"label\":");
-            sink.string(*cue.label);
-        }
-        if (cue.normalizedPosition) {
-            sink.raw(",\"normalizedPosition\":");
-            encoded(*cue.normalizedPosition);
-        }
-        sink.raw(",\"sampleOffset\":");
-        sink.integer(cue.sampleOffset);
-        if (cue.timePosition) {
-            sink.raw(",\"timePosition\":");
-            encoded(*cue.timePosition);
-        }
-        sink.raw("}");
-    }
-    sink.raw("]");
-    if (entry.duration) {
-        member("duration");
-        encoded(*entry.duration);
-    }
-    if (entry.endAmplitude) {
-        member("endAmplitude");
-        encoded(*entry.endAmplitude);
-    }
-    member("filePath");
-    sink.string(entry.filePath);
-    if (entry.fileSize) {
-        member("fileSize");
-        sink.integer(*entry.fileSize);
-    }
-    member("modificationDate");
-    encoded(secondsSinceReferenceDate(entry.modificationDate));
-    if (entry.pitchAnalysis) {
-        // encodePitch's copy of PitchAnalysis::toJson: plain numbers, which the library dumps
-        // as null when not finite (as toJson's null for the level in decibels).
-        const PitchAnalysis& pitch = *entry.pitchAnalysis;
-        member("pitchAnalysis");
-        ObjectMembers<Sink> pitchMember{sink};
-        if (pitch.cents) {
-            pitchMember("cents");
-            sink.integer(*pitch.cents);
-        }
-        if (pitch.frequency) {
-            pitchMember("frequency");
-            sink.number(*pitch.frequency);
-        }
-        if (pitch.note) {
-            pitchMember("note");
-            sink.string(*pitch.note);
-        }
-        pitchMember("peakLoudnessDB");
-        sink.number(pitch.peakLoudnessDB);
-        pitchMember("peakLoudnessLinear");
-        sink.number(pitch.peakLoudnessLinear);
-        sink.raw("}");
-    }
-    if (entry.sampleRate) {
-        member("sampleRate");
-        encoded(*entry.sampleRate);
-    }
-    if (entry.startAmplitude) {
-        member("startAmplitude");
-        encoded(*entry.startAmplitude);
-    }
-    sink.raw("}");
+    walkRecord<kCachedAnalysisFields>(entry, sink);
 }
 
 struct NumberGatherer {
@@ -657,26 +414,58 @@ std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes)
     return reader.result();
 }
 
+namespace {
+
+// A field's value into the compact record and back, by where the table says it keeps it.
+void intoRecord(AnalysisRecord&, auto, RecordFields::KeptApart, const auto&) {}
+void fromRecord(const AnalysisRecord&, auto, RecordFields::KeptApart, auto&) {}
+
+template <typename Member>
+void intoRecord(AnalysisRecord& record, auto, Member AnalysisRecord::*stored, const Member& value)
+{
+    record.*stored = value;
+}
+template <typename Member>
+void fromRecord(const AnalysisRecord& record, auto, Member AnalysisRecord::*stored, Member& value)
+{
+    value = record.*stored;
+}
+
+// visit(record member, nested record's member) for each of the nested record's fields.
+template <const auto& Sub, typename... Members, typename Visit>
+void eachFlattened(const FlattenedInRecord<Members...>& flattened, Visit&& visit)
+{
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (visit(std::get<I>(flattened.members), std::get<I>(Sub).member), ...);
+    }(std::index_sequence_for<Members...>());
+}
+
+template <const auto& Sub, typename... Members, typename Value>
+void intoRecord(AnalysisRecord& record, RecordFields::ObjectOf<Sub>, const FlattenedInRecord<Members...>& stored,
+                const std::optional<Value>& value)
+{
+    if (!value)
+        return;
+    record.*stored.present = true;
+    eachFlattened<Sub>(stored, [&](auto to, auto from) { record.*to = (*value).*from; });
+}
+template <const auto& Sub, typename... Members, typename Value>
+void fromRecord(const AnalysisRecord& record, RecordFields::ObjectOf<Sub>, const FlattenedInRecord<Members...>& stored,
+                std::optional<Value>& value)
+{
+    if (!(record.*stored.present))
+        return;
+    Value& nested = value.emplace();
+    eachFlattened<Sub>(stored, [&](auto from, auto to) { nested.*to = record.*from; });
+}
+
+} // namespace
+
 AnalysisRecord AnalysisRecord::of(const CachedAnalysis& entry)
 {
     AnalysisRecord record;
-    record.modificationDate = entry.modificationDate;
-    record.fileSize = entry.fileSize;
-    record.sampleRate = entry.sampleRate;
-    record.duration = entry.duration;
-    record.bitDepth = entry.bitDepth;
-    record.channelCount = entry.channelCount;
-    record.startAmplitude = entry.startAmplitude;
-    record.endAmplitude = entry.endAmplitude;
-    if (entry.pitchAnalysis) {
-        const PitchAnalysis& pitch = *entry.pitchAnalysis;
-        record.frequency = pitch.frequency;
-        record.note = pitch.note;
-        record.cents = pitch.cents;
-        record.peakLoudnessDB = pitch.peakLoudnessDB;
-        record.peakLoudnessLinear = pitch.peakLoudnessLinear;
-        record.hasPitchAnalysis = true;
-    }
+    RecordFields::forEach<kCachedAnalysisFields>(
+        [&](const auto& field) { intoRecord(record, field.form, field.stored, entry.*field.member); });
     return record;
 }
 
@@ -685,23 +474,9 @@ CachedAnalysis AnalysisRecord::entry(const QString& filePath,
 {
     CachedAnalysis entry;
     entry.filePath = filePath;
-    entry.modificationDate = modificationDate;
-    entry.fileSize = fileSize;
-    entry.sampleRate = sampleRate;
-    entry.bitDepth = bitDepth;
-    entry.channelCount = channelCount;
-    entry.duration = duration;
     entry.cuePoints = cuePoints;
-    entry.startAmplitude = startAmplitude;
-    entry.endAmplitude = endAmplitude;
-    if (hasPitchAnalysis) {
-        PitchAnalysis& pitch = entry.pitchAnalysis.emplace();
-        pitch.frequency = frequency;
-        pitch.note = note;
-        pitch.cents = cents;
-        pitch.peakLoudnessDB = peakLoudnessDB;
-        pitch.peakLoudnessLinear = peakLoudnessLinear;
-    }
+    RecordFields::forEach<kCachedAnalysisFields>(
+        [&](const auto& field) { fromRecord(*this, field.form, field.stored, entry.*field.member); });
     return entry;
 }
 

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-// The stored measurement of one audio file, kept by the analysis cache under its path.
+// The stored measurement of one audio file, kept by the analysis cache under its path. A field
+// added here is added to kCachedAnalysisFields (CachedAnalysisFields.h), which every reader and
+// writer of the index, and AnalysisRecord, follow.
 struct CachedAnalysis {
     struct CachedCuePoint {
         quint32 id = 0;

@@ -107,6 +107,7 @@ CopyToLibrarySheet::CopyToLibrarySheet(QList<SamplePtr> samples, LibraryManager&
             state_->copy();
     });
     connect(state_, &CopyToLibraryState::changed, this, &CopyToLibrarySheet::refresh);
+    connect(state_, &CopyToLibraryState::changed, this, &SheetDialog::runningWorkChanged);
     refresh();
 }
 
@@ -331,11 +332,8 @@ void CopyToLibrarySheet::refreshResults()
     resultsSection_->clearRows();
     for (const auto& group : groups) {
         resultsSection_->rows()->addWidget(SheetStyle::iconLine(group.iconName, group.colorName, group.headline));
-        for (const QString& detail : group.details) {
-            auto* line = SheetStyle::label(detail, group.detailsInColor ? group.colorName : QStringLiteral("secondary"),
-                                           true);
-            line->setContentsMargins(24, 0, 0, 0);
-            resultsSection_->rows()->addWidget(line);
-        }
+        for (const QString& detail : group.details)
+            resultsSection_->rows()->addWidget(SheetStyle::detailLine(
+                detail, group.detailsInColor ? group.colorName : QStringLiteral("secondary")));
     }
 }

@@ -23,6 +23,7 @@ public:
                        QWidget* parent = nullptr, std::optional<SheetDialogs> dialogs = std::nullopt);
 
     CopyToLibraryState& state() { return *state_; }
+    std::optional<RunningWork> runningWork() const override { return state_->runningWork(); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -126,6 +126,37 @@ TEST(CachedAnalysisJson, RoundTripsEveryFieldIncludingSilentPeak)
     EXPECT_TRUE(bytes.contains("\"modificationDate\":0.123"));
 }
 
+// A full entry, each cue point and pitch field set, through each writer and each reader, and
+// through the compact record a cache keeps: a field one of them leaves out is lost here.
+TEST(CachedAnalysisJson, EveryFieldSurvivesEachWriterAndEachReader)
+{
+    CachedAnalysis full = entryFor(QStringLiteral("/Lib/full.wav"),
+                                   QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, QTimeZone::utc()));
+    const std::string key = full.filePath.toStdString();
+    const QByteArray written = encodeAnalysisIndex({{full.filePath, full}});
+    nlohmann::json tree = nlohmann::json::object();
+    tree[key] = full.toJson();
+    EXPECT_EQ(written.toStdString(), tree.dump());
+    for (const char* name : {"filePath", "modificationDate", "fileSize", "sampleRate", "bitDepth", "channelCount",
+                             "duration", "cuePoints", "startAmplitude", "endAmplitude", "pitchAnalysis", "id",
+                             "sampleOffset", "normalizedPosition", "timePosition", "label", "frequency", "note",
+                             "cents", "peakLoudnessDB", "peakLoudnessLinear"})
+        EXPECT_TRUE(written.contains("\"" + QByteArray(name) + "\":")) << name;
+
+    AnalysisIndexReader direct;
+    ASSERT_TRUE(direct.read(written));
+    const std::optional<AnalysisMap> read = direct.result();
+    ASSERT_TRUE(read && read->contains(full.filePath));
+    expectSameEntry(read->value(full.filePath), full);
+    const std::optional<AnalysisRecordParts> parts = decodeAnalysisIndexInParts(written);
+    ASSERT_TRUE(parts && parts->size() == 1 && parts->front().size() == 1);
+    expectSameEntry(parts->front().entry(0), full);
+    const std::optional<CachedAnalysis> fromTree = CachedAnalysis::fromJson(tree.at(key));
+    ASSERT_TRUE(fromTree);
+    expectSameEntry(*fromTree, full);
+    expectSameEntry(AnalysisRecord::of(full).entry(full.filePath, full.cuePoints), full);
+}
+
 // The index is written entry by entry; its text must stay what a tree of the whole index
 // dumps: members in UTF-8 byte order (not UTF-16 order), one member for keys that read alike
 // in UTF-8 (the later entry's), and pieces that join across the writer's chunks.
