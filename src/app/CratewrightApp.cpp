@@ -124,6 +124,10 @@ MainWindow* CratewrightApp::openMainWindow()
 {
     auto* window = new MainWindow(*libraryManager_, updaterController_->updater(),
                                   {newWindowAction_, settingsAction_, quitAction_});
+    // A window opened beside others is placed by the window manager, not over the last one.
+    const QList<MainWindow*> open = mainWindows();
+    if (std::none_of(open.begin(), open.end(), [](const MainWindow* other) { return other->isVisible(); }))
+        window->restorePlacement();
     windows_.append(window);
     return window;
 }

@@ -1,13 +1,17 @@
 #include "app/MainWindow.h"
 
 #include "library/manager/LibraryManager.h"
+#include "platform/Preferences.h"
+#include "platform/UserDefaults.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
 #include "views/sheets/SheetDialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QMenuBar>
+#include <QSplitter>
 
 MainWindow::MainWindow(LibraryManager& libraryManager, Updater& updater,
                        const AppCommands::Actions& actions, QWidget* parent)
@@ -50,4 +54,24 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::restorePlacement()
+{
+    const UserDefaults& defaults = UserDefaults::standard();
+    if (const std::optional<QByteArray> geometry = defaults.data(Preferences::mainWindowGeometry))
+        restoreGeometry(*geometry);
+    if (const std::optional<QByteArray> columns = defaults.data(Preferences::mainWindowColumns))
+        content_->splitter()->restoreState(*columns);
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    // Closed, not minimised: what the next start opens with.
+    if (event->spontaneous())
+        return;
+    UserDefaults& defaults = UserDefaults::standard();
+    defaults.setData(Preferences::mainWindowGeometry, saveGeometry());
+    defaults.setData(Preferences::mainWindowColumns, content_->splitter()->saveState());
 }

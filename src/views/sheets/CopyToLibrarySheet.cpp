@@ -1,5 +1,6 @@
 #include "views/sheets/CopyToLibrarySheet.h"
 
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/sheets/BusyIndicator.h"
 #include "views/sheets/SheetForm.h"
@@ -222,7 +223,7 @@ void CopyToLibrarySheet::refresh()
 
     leadingButton_->setVisible(phase != Phase::copying);
     confirmButton_->setVisible(phase != Phase::copying);
-    leadingButton_->setText(phase == Phase::complete ? QStringLiteral("Reveal in Finder") : QStringLiteral("Cancel"));
+    leadingButton_->setText(phase == Phase::complete ? showInFileManagerTitle : QStringLiteral("Cancel"));
     confirmButton_->setText(phase == Phase::complete ? QStringLiteral("Done") : QStringLiteral("Copy"));
     confirmButton_->setEnabled(phase == Phase::complete || state_->canCopy());
 

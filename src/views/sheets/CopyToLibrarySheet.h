@@ -43,7 +43,7 @@ private:
 
     QLabel* title_;
     QStackedWidget* phases_;
-    QPushButton* leadingButton_; // Cancel, then Reveal in Finder
+    QPushButton* leadingButton_; // Cancel, then Show in File Manager
     QPushButton* confirmButton_; // Copy, then Done
 
     QLabel* selectedCount_;

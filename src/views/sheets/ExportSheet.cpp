@@ -1,5 +1,6 @@
 #include "views/sheets/ExportSheet.h"
 
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/sheets/NumberStepper.h"
@@ -336,7 +337,7 @@ void ExportSheet::refreshResults()
         value->setText(QString::number(result->failed.size()));
         addLines(failedLines, QStringLiteral("red"));
     }
-    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
+    auto* reveal = new QPushButton(showInFileManagerTitle);
     reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setAutoDefault(false);
     connect(reveal, &QPushButton::clicked, state_, &ExportSheetState::revealInFinder);

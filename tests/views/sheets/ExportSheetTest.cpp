@@ -158,7 +158,7 @@ TEST_F(ExportSheetTest, ExportsIntoTheChosenSquidBankValidSamplesFirst)
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(exportingChanges.count(), 2);
 
-    EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "2", "1 were converted", "Reveal in Finder"}));
+    EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "2", "1 were converted", "Show in File Manager"}));
     EXPECT_FALSE(shows(sheet.get(), "Progress"));
     EXPECT_EQ(exportButton->text(), "Done");
     render(sheet.get(), "export-4-done");
@@ -167,7 +167,7 @@ TEST_F(ExportSheetTest, ExportsIntoTheChosenSquidBankValidSamplesFirst)
     EXPECT_EQ(bytes(bank + "/1_hat.wav"), bytes(samples[1]->url()));
     EXPECT_EQ(formatOf(bank + "/2_snare_loop.wav"), "44100 Hz 1 ch");
 
-    withText<QPushButton>(sheet.get(), "Reveal in Finder")->click();
+    withText<QPushButton>(sheet.get(), "Show in File Manager")->click();
     EXPECT_EQ(revealed, QStringList{bank});
     EXPECT_TRUE(presented);
     exportButton->click();
@@ -271,7 +271,7 @@ TEST_F(ExportSheetTest, EachSkippedAndFailedSampleIsListedWithItsReason)
     EXPECT_FALSE(describe(result.failed.first().error).isEmpty());
     EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "0", "Skipped", "4", "a: File already exists",
                                             "b: File already exists", "c: File already exists", "...and 1 more",
-                                            "Failed", "1", failure, "Reveal in Finder"}));
+                                            "Failed", "1", failure, "Show in File Manager"}));
     render(sheet.get(), "export-skipped-and-failed");
 }
 
