@@ -193,14 +193,14 @@ bool readIndex(const QString& file, IndexReads& reads)
     for (int round = 0; round < rounds; ++round) {
         reads.inParts.push_back(millisecondsOf([&] {
             AnalysisIndexReader reader;
-            const bool ok = reader.read(bytes) && reader.recordsInParts();
+            const bool ok = reader.read(bytes) && !reader.recordsInParts().empty();
             reads.parts = reader.partsRead();
             return ok;
         }));
         reads.simdjson.push_back(millisecondsOf([&] { return bench::SimdjsonIndexReader().read(bytes).has_value(); }));
         reads.onePass.push_back(millisecondsOf([&] {
             AnalysisIndexReader reader;
-            return reader.read(bytes, 1) && reader.recordsInParts();
+            return reader.read(bytes, 1) && !reader.recordsInParts().empty();
         }));
         reads.simdjsonReused.push_back(millisecondsOf([&] { return reused.readPadded(padded).has_value(); }));
     }
@@ -210,10 +210,10 @@ bool readIndex(const QString& file, IndexReads& reads)
 
     AnalysisIndexReader reader;
     reader.read(bytes);
-    const std::optional<AnalysisRecordParts> own = reader.recordsInParts();
+    const AnalysisRecordParts own = reader.recordsInParts();
     const std::optional<AnalysisRecords> other = bench::SimdjsonIndexReader().read(bytes);
     std::vector<const AnalysisRecords*> ownParts;
-    for (const AnalysisRecords& part : *own)
+    for (const AnalysisRecords& part : own)
         ownParts.push_back(&part);
     reads.entries = other->size();
     reads.same = canonical(ownParts) == canonical({&*other});

@@ -15,7 +15,23 @@ constexpr uint32_t kChunkFrames = 8192;
 // A pitch window shorter than this holds too little for the detector.
 constexpr int64_t kMinimumPitchWindow = 257;
 
-// Frames [begin, begin + size) of every channel, filled as the pass goes by.
+// Largest magnitude of the finite samples. The vector maximum already passes over NaN; an
+// infinite sample would win it, and only then is the chunk looked at sample by sample.
+float finitePeak(const float* begin, const float* end)
+{
+    const float peak = WaveformPeaks::maxMagnitude(begin, end);
+    if (std::isfinite(peak))
+        return peak;
+    float finite = 0;
+    for (const float* p = begin; p != end; ++p)
+        if (std::isfinite(*p))
+            finite = std::max(finite, std::fabs(*p));
+    return finite;
+}
+
+// Frames [begin, begin + size) of every channel, filled as the pass goes by. A sample that is
+// not a finite number (a damaged float file) is kept as silence, so that the levels and the
+// pitch describe the rest of the file.
 struct Window {
     int64_t begin = 0;
     int64_t size = 0;
@@ -37,7 +53,9 @@ struct Window {
             return;
         for (int c = 0; c < channels; ++c) {
             const float* source = buffer.floatChannelData(c) + (from - bufferStart);
-            std::copy(source, source + (to - from), data[size_t(c)].begin() + (from - begin));
+            float* target = data[size_t(c)].data() + (from - begin);
+            std::transform(source, source + (to - from), target,
+                           [](float sample) { return std::isfinite(sample) ? sample : 0.0f; });
         }
         filled = std::max(filled, to - begin);
     }
@@ -82,7 +100,17 @@ float FileMeasurement::rmsLevel(const float* const* channels, int channelCount, 
         for (int64_t i = 0; i < frames; ++i)
             sum += data[i] * data[i];
     }
-    return std::sqrt(sum / static_cast<float>(frames * channelCount));
+    if (std::isfinite(sum))
+        return std::sqrt(sum / static_cast<float>(frames * channelCount));
+    // Squares of samples beyond about 1.8e19 overflow a float; their level does not.
+    double wide = 0;
+    for (int c = 0; c < channelCount; ++c) {
+        const float* data = channels[c];
+        for (int64_t i = 0; i < frames; ++i)
+            wide += double(data[i]) * double(data[i]);
+    }
+    const double level = std::sqrt(wide / static_cast<double>(frames * channelCount));
+    return static_cast<float>(std::min(level, double(std::numeric_limits<float>::max())));
 }
 
 FileMeasurement FileMeasurement::measure(AudioFileReader& reader)
@@ -122,7 +150,7 @@ FileMeasurement FileMeasurement::measure(AudioFileReader& reader)
         const int64_t got = buffer->frameLength();
         for (int c = 0; c < channels; ++c) {
             const float* data = buffer->floatChannelData(c);
-            peak = std::max(peak, WaveformPeaks::maxMagnitude(data, data + got));
+            peak = std::max(peak, finitePeak(data, data + got));
         }
         start.take(*buffer, position, got);
         end.take(*buffer, position, got);

@@ -10,7 +10,8 @@ struct AudioFileSettings;
 
 // What one pass over an opened audio file yields: format, length, the levels of the first and
 // last millisecond, and pitch and peak level. Each file is decoded once, start to end, and
-// only a few small windows are kept, so memory does not grow with the file's length.
+// only a few small windows are kept, so memory does not grow with the file's length. Samples
+// that are not finite numbers count as silence: every value measured is finite.
 struct FileMeasurement {
     double sampleRate = 0;
     int channelCount = 0;
@@ -28,6 +29,6 @@ struct FileMeasurement {
     static int bitDepthOf(const AudioFileSettings& settings, int bytesPerFrame, int channels);
     // Frames of the edge windows: one millisecond, at most half the file, at least one frame.
     static int64_t edgeWindow(int64_t length, double sampleRate);
-    // Root mean square of every sample of every channel, summed channel by channel.
+    // Root mean square of every sample of every channel (all finite), summed channel by channel.
     static float rmsLevel(const float* const* channels, int channelCount, int64_t frames);
 };

@@ -1,5 +1,6 @@
 #include "app/CratewrightApp.h"
 
+#include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
@@ -90,8 +91,9 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     quitAction_ = new QAction(QStringLiteral("Quit Cratewright"), this);
     quitAction_->setShortcut(QKeySequence::Quit);
     quitAction_->setMenuRole(QAction::QuitRole);
-    connect(quitAction_, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(quitAction_, &QAction::triggered, this, &CratewrightApp::requestQuit);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CratewrightApp::finishBeforeQuit);
+    blockedWindowClose_.reset(BlockedWindowClose::installOnX11([this] { return mainWindows(); }));
     // Posted from any thread (the settings' flush thread among them).
     connect(&UserMessages::shared(), &UserMessages::posted, this, &CratewrightApp::showUserMessages,
             Qt::QueuedConnection);
@@ -103,6 +105,15 @@ void CratewrightApp::finishBeforeQuit()
     // nothing is left running while the process tears itself down.
     libraryManager_->finishForQuit();
     UserDefaults::closeStandard();
+}
+
+void CratewrightApp::requestQuit()
+{
+    for (MainWindow* window : mainWindows()) {
+        if (!window->mayClose(RunningWorkAlert::Request::quit, [this] { requestQuit(); }))
+            return;
+    }
+    QApplication::closeAllWindows();
 }
 
 CratewrightApp::~CratewrightApp()
@@ -117,6 +128,10 @@ MainWindow* CratewrightApp::openMainWindow()
 {
     auto* window = new MainWindow(*libraryManager_, updaterController_->updater(),
                                   {newWindowAction_, settingsAction_, quitAction_});
+    // A window opened beside others is placed by the window manager, not over the last one.
+    const QList<MainWindow*> open = mainWindows();
+    if (std::none_of(open.begin(), open.end(), [](const MainWindow* other) { return other->isVisible(); }))
+        window->restorePlacement();
     windows_.append(window);
     // What start-up found (a damaged store) is shown once the window is on screen.
     window->installEventFilter(this);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class BlockedWindowClose;
 class LibraryManager;
 class QAction;
 
@@ -52,6 +53,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The menu's Quit: every window closes, unless one of them has work that keeps it open.
+    void requestQuit();
     void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
     // The waiting messages, each once, over the main window on screen; with none on screen yet
@@ -66,5 +69,6 @@ private:
     QList<QPointer<MainWindow>> windows_;
     QPointer<SettingsView> settings_;
     QPointer<QMessageBox> checkResult_;
+    std::unique_ptr<BlockedWindowClose> blockedWindowClose_;
     MessageAlert messageAlert_ = &CratewrightApp::showMessageAlert;
 };

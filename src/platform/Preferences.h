@@ -37,6 +37,10 @@ inline const Setting<double> expandedPlayerHeight{QStringLiteral("expandedPlayer
 inline const QString sidebarExpandedLibraryPaths = QStringLiteral("sidebarExpandedLibraryPaths");
 inline const QString sidebarExpandedFolders = QStringLiteral("sidebarExpandedFolders");
 inline const QString sidebarCollapsedSections = QStringLiteral("sidebarCollapsedSections");
+// Where the last main window to close stood and how its columns were divided (Qt's own
+// encodings, which keep a maximised window maximised and bring a window back onto a screen).
+inline const QString mainWindowGeometry = QStringLiteral("mainWindowGeometry");
+inline const QString mainWindowColumns = QStringLiteral("mainWindowColumns");
 
 // The libraries and what is known of their samples.
 inline const QString libraryBookmarks = QStringLiteral("LibraryBookmarks");

@@ -167,6 +167,36 @@ inline constexpr std::uint32_t requiredMask = [] {
     return mask;
 }();
 
+// Whether no field that must not be null can be written as null: a Number that is not finite is
+// written so, and one such field would leave its whole record unreadable. Nested records count.
+template <const auto& Fields>
+constexpr bool neverNullWhereRequired();
+template <typename Form>
+constexpr bool neverNullWhereRequiredIn(Form)
+{
+    return true;
+}
+template <const auto& Sub>
+constexpr bool neverNullWhereRequiredIn(ListOf<Sub>)
+{
+    return neverNullWhereRequired<Sub>();
+}
+template <const auto& Sub>
+constexpr bool neverNullWhereRequiredIn(ObjectOf<Sub>)
+{
+    return neverNullWhereRequired<Sub>();
+}
+template <const auto& Fields>
+constexpr bool neverNullWhereRequired()
+{
+    bool never = true;
+    forEach<Fields>([&](const auto& each) {
+        const bool mayBeNull = std::is_same_v<std::remove_cvref_t<decltype(each.form)>, Number>;
+        never = never && !(mayBeNull && each.presence == Presence::Required) && neverNullWhereRequiredIn(each.form);
+    });
+    return never;
+}
+
 // Sets each field of mask (bit i for field i) that was read as null to the value null stands for.
 template <const auto& Fields, typename Record>
 void fillDerived(Record& record, std::uint32_t mask)

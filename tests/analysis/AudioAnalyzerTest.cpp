@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -120,6 +121,26 @@ struct AnalyzerFixture : ::testing::Test {
         return path;
     }
 
+    // The files analysed and the index saved, then published again from that index by a new
+    // analyser with a cache of its own, as after a restart: the samples of each run.
+    std::pair<QList<SamplePtr>, QList<SamplePtr>> analysedAndRestarted(const QStringList& paths)
+    {
+        const QString library = sandbox.path(QStringLiteral("lib"));
+        const CollectionType type = CollectionType::builtIn(BuiltInModule::generic);
+        QList<SamplePtr> first;
+        for (const QString& path : paths)
+            first.append(Sample::create(path, library));
+        QCoro::waitFor(analyzer->analyzeBatch(first, type, 4));
+        runner->advance(500ms);
+
+        analyzer = makeAnalyzer();
+        QList<SamplePtr> second;
+        for (const QString& path : paths)
+            second.append(Sample::create(path, library));
+        QCoro::waitFor(analyzer->applyCachedAnalyses(second, type));
+        return {first, second};
+    }
+
     AudioAnalyzer::Outcome measure(const QString& path, std::optional<QString> library = std::nullopt)
     {
         std::optional<qint64> size;
@@ -136,6 +157,29 @@ bool hasIssue(const SampleValidation& validation, ValidationIssue::Kind kind)
             return true;
     }
     return false;
+}
+
+// Each sample of the second run published from the cache with the first run's results.
+void expectSameResults(const QList<SamplePtr>& first, const QList<SamplePtr>& second)
+{
+    ASSERT_EQ(first.size(), second.size());
+    for (int i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(first[i]->url().toStdString());
+        ASSERT_TRUE(second[i]->isAnalyzed());
+        EXPECT_EQ(second[i]->sampleRate(), first[i]->sampleRate());
+        EXPECT_EQ(second[i]->bitDepth(), first[i]->bitDepth());
+        EXPECT_EQ(second[i]->channelCount(), first[i]->channelCount());
+        EXPECT_EQ(second[i]->duration(), first[i]->duration());
+        EXPECT_EQ(second[i]->cuePoints(), first[i]->cuePoints());
+        EXPECT_EQ(second[i]->startAmplitude(), first[i]->startAmplitude());
+        EXPECT_EQ(second[i]->endAmplitude(), first[i]->endAmplitude());
+        ASSERT_TRUE(second[i]->pitchAnalysis() && first[i]->pitchAnalysis());
+        EXPECT_EQ(second[i]->pitchAnalysis()->note, first[i]->pitchAnalysis()->note);
+        EXPECT_EQ(second[i]->pitchAnalysis()->frequency, first[i]->pitchAnalysis()->frequency);
+        EXPECT_EQ(second[i]->pitchAnalysis()->peakLoudnessDB, first[i]->pitchAnalysis()->peakLoudnessDB);
+        EXPECT_EQ(second[i]->pitchAnalysis()->peakLoudnessLinear, first[i]->pitchAnalysis()->peakLoudnessLinear);
+        EXPECT_EQ(second[i]->validation()->issues(), first[i]->validation()->issues());
+    }
 }
 
 } // namespace
@@ -591,41 +635,34 @@ TEST_F(AnalyzerFixture, CachedPassLeavesChangedFilesToBeMeasuredAgain)
 
 TEST_F(AnalyzerFixture, AfterARestartTheIndexServesIdenticalResults)
 {
-    const QString library = sandbox.path(QStringLiteral("lib"));
     AudioFixtures::Spec stereo = AudioFixtures::Spec::seconds(0.3, 48000, 2);
     stereo.bitDepth = 24;
     const QStringList paths = {write(QStringLiteral("x/one.wav"), AudioFixtures::Spec::seconds(0.2)),
                                write(QStringLiteral("two.aiff"), stereo),
                                write(QStringLiteral("three.flac"), AudioFixtures::Spec::seconds(0.4))};
     ASSERT_FALSE(writeCuePoints({{5, 100, QStringLiteral("m"), {}, {}}}, paths[0]));
-    QList<SamplePtr> first;
-    for (const QString& path : paths)
-        first.append(Sample::create(path, library));
-    const CollectionType type = CollectionType::builtIn(BuiltInModule::generic);
-    QCoro::waitFor(analyzer->analyzeBatch(first, type, 4));
-    runner->advance(500ms);
-
-    analyzer = makeAnalyzer();
-    QList<SamplePtr> second;
-    for (const QString& path : paths)
-        second.append(Sample::create(path, library));
-    QCoro::waitFor(analyzer->applyCachedAnalyses(second, type));
-    for (int i = 0; i < paths.size(); ++i) {
-        SCOPED_TRACE(paths[i].toStdString());
-        ASSERT_TRUE(second[i]->isAnalyzed());
-        EXPECT_EQ(second[i]->sampleRate(), first[i]->sampleRate());
-        EXPECT_EQ(second[i]->bitDepth(), first[i]->bitDepth());
-        EXPECT_EQ(second[i]->channelCount(), first[i]->channelCount());
-        EXPECT_EQ(second[i]->duration(), first[i]->duration());
-        EXPECT_EQ(second[i]->cuePoints(), first[i]->cuePoints());
-        EXPECT_EQ(second[i]->startAmplitude(), first[i]->startAmplitude());
-        EXPECT_EQ(second[i]->endAmplitude(), first[i]->endAmplitude());
-        EXPECT_EQ(second[i]->pitchAnalysis()->note, first[i]->pitchAnalysis()->note);
-        EXPECT_EQ(second[i]->pitchAnalysis()->frequency, first[i]->pitchAnalysis()->frequency);
-        EXPECT_EQ(second[i]->pitchAnalysis()->peakLoudnessDB, first[i]->pitchAnalysis()->peakLoudnessDB);
-        EXPECT_EQ(second[i]->validation()->issues(), first[i]->validation()->issues());
-    }
+    const auto [first, second] = analysedAndRestarted(paths);
+    expectSameResults(first, second);
     EXPECT_EQ(second[0]->cuePoints().size(), 1);
+}
+
+// A float file holding samples that are not numbers is measured to finite values, and its entry
+// keeps the index readable: after a restart it and every other entry are served from the cache.
+TEST_F(AnalyzerFixture, AFloatFileWithSamplesThatAreNotNumbersLeavesTheIndexWhole)
+{
+    auto tone = AudioFixtures::samples(AudioFixtures::Spec::seconds(0.3));
+    tone[0][700] = std::numeric_limits<float>::quiet_NaN();
+    tone[0][9000] = std::numeric_limits<float>::infinity();
+    const QStringList paths = {write(QStringLiteral("one.wav"), AudioFixtures::Spec::seconds(0.2)),
+                               writeSamples(QStringLiteral("damaged.wav"), tone),
+                               write(QStringLiteral("two.flac"), AudioFixtures::Spec::seconds(0.4))};
+    const auto [first, second] = analysedAndRestarted(paths);
+    const auto damaged = first[1]->pitchAnalysis();
+    ASSERT_TRUE(damaged);
+    EXPECT_NEAR(damaged->peakLoudnessLinear, 0.5, 0.001);
+    EXPECT_NEAR(damaged->peakLoudnessDB, -6.02, 0.01);
+    EXPECT_EQ(damaged->note, QStringLiteral("A4"));
+    expectSameResults(first, second);
 }
 
 // A restart's lookup runs in slices side by side, its infos gathered straight into them, each

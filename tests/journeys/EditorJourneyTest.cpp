@@ -17,9 +17,11 @@
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"
 #include "views/player/FloatingPlayerView.h"
+#include "views/ViewRender.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -38,6 +40,12 @@ QByteArray contents(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+double durationOf(const QString& path)
+{
+    const auto reader = AudioFileReader::open(path);
+    return reader ? double(reader->length()) / reader->processingFormat().sampleRate() : -1.0;
 }
 
 class EditorJourneyTest : public JourneyTest {
@@ -185,10 +193,7 @@ TEST_F(EditorJourneyTest, ASavedEditIsWhatTheInspectorTheWaveformAndTheCachesSho
     EXPECT_EQ(inspectorValue("Cue Points"), "4");
     AnalysisCache& cache = AudioAnalyzer::shared().cache();
     WaveformGenerator& waveforms = WaveformGenerator::shared();
-    const auto fileDuration = [&] {
-        const auto reader = AudioFileReader::open(path);
-        return reader ? double(reader->length()) / reader->processingFormat().sampleRate() : -1.0;
-    };
+    const auto fileDuration = [&] { return durationOf(path); };
 
     // A cue point saved.
     QTest::mouseClick(editor->canvas(), Qt::LeftButton, Qt::AltModifier, at(1.75));
@@ -232,31 +237,62 @@ TEST_F(EditorJourneyTest, ASavedEditIsWhatTheInspectorTheWaveformAndTheCachesSho
 }
 
 // Another program replaces the file while a fade waits to be saved: the save refuses to put
-// the older audio over it, says why, and leaves the edit pending.
-TEST_F(EditorJourneyTest, SaveLeavesAFileChangedSinceTheEditBeganAlone)
+// the older audio over it and the bar says so. The edit can then be kept as a new sample beside
+// the file, or dropped; either way the editor shows the file as it is now, which is never
+// written over.
+TEST_F(EditorJourneyTest, AFileChangedSinceTheEditBeganIsLeftAloneAndTheEditKeptAsANewSampleOrDropped)
 {
     const QString path = startOnSlicedLoop("tone");
+    const QString folder = QFileInfo(path).path();
+    const double edited = durationOf(path);
 
-    drag(at(0.2), at(0.45));
-    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
-    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000));
-    writeTone(path, 880, 0.5);
-    const QByteArray newer = contents(path);
+    QByteArray outside;
+    const auto fadeThenChangeTheFileThenSave = [&](double newLength) {
+        drag(at(0.2), at(0.45));
+        chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+        ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; },
+                            20000));
+        writeTone(path, 880, newLength);
+        outside = contents(path);
+        testing::internal::CaptureStdout();
+        QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+        const bool ended = waitFor([&] { return !editor->state()->work().isSaving(); }, 20000);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(printed, "Failed to save audio changes: \"tone.wav\" has changed on disk since the edit began; "
+                           "it was left as it is\n");
+        settle();
+        EXPECT_TRUE(bar()->isVisible());
+        EXPECT_EQ(bar()->messageLabel()->text(), "File changed on disk");
+        EXPECT_EQ(bar()->saveButton()->text(), "Save as New Sample");
+        EXPECT_EQ(bar()->discardButton()->text(), "Discard");
+        EXPECT_EQ(contents(path), outside);
+        saveRender(*editor, "editor-file-changed-on-disk");
+    };
+    const auto showsTheFileAsItIsNow = [&](double length) {
+        EXPECT_TRUE(waitFor([&] { return inspectorValue("Duration") == formatDuration(length); }, 20000))
+            << inspectorValue("Duration").toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            return !editor->state()->isLoadingWaveform()
+                && std::abs(editor->state()->work().effectiveDuration() - length) < 0.01;
+        }));
+    };
 
-    testing::internal::CaptureStdout();
+    fadeThenChangeTheFileThenSave(0.5);
     QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
-    const bool ended = waitFor([&] { return !editor->state()->work().isSaving(); }, 20000);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(printed, "Failed to save audio changes: \"tone.wav\" has changed on disk since the edit began; "
-                       "it was left as it is\n");
-    EXPECT_EQ(contents(path), newer);
-    EXPECT_TRUE(bar()->isVisible());
-    EXPECT_EQ(bar()->messageLabel()->text(), "Audio modified") << "the edit stays pending";
+    const QString kept = folder + "/tone-2.wav";
+    ASSERT_TRUE(waitFor([&] { return !bar()->isVisible() && !editor->state()->work().isSaving(); }, 20000));
+    EXPECT_EQ(contents(path), outside) << "the changed file is never written over";
+    EXPECT_NEAR(durationOf(kept), edited, 0.01) << "the edit lives on beside it";
+    EXPECT_TRUE(waitFor([&] { return listedSamples().contains("tone-2"); }, 20000));
+    showsTheFileAsItIsNow(0.5);
 
+    fadeThenChangeTheFileThenSave(0.75);
     QTest::mouseClick(bar()->discardButton(), Qt::LeftButton);
     EXPECT_TRUE(waitFor([&] { return !bar()->isVisible(); }));
-    EXPECT_EQ(contents(path), newer);
+    showsTheFileAsItIsNow(0.75);
+    EXPECT_EQ(contents(path), outside);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/tone-3.wav"));
 }
 
 } // namespace

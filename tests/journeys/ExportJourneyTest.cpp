@@ -87,6 +87,15 @@ TEST_F(ExportJourneyTest, ACollectionGoesToACardInItsLayoutAndAFullCardKeepsNoPa
     QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !content()->exportSheet(); }));
 
+    // The same reels again: each is left out, and the sheet says which and why.
+    sheet = exportTo(card);
+    ASSERT_TRUE(sheet && sheet->state().exportResult());
+    EXPECT_EQ(sheet->state().exportResult()->skipped.size(), 3);
+    for (const QString reel : {"mg1", "mg2", "mg3"})
+        EXPECT_TRUE(shownTexts(sheet).contains(reel + ": File already exists")) << shownTexts(sheet).join(", ").toStdString();
+    QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !content()->exportSheet(); }));
+
     // A card with room for the two short reels only.
     const QString small = homeFolder("SMALL");
     LimitedSpace space(small, 150 * 1024);
@@ -97,6 +106,8 @@ TEST_F(ExportJourneyTest, ACollectionGoesToACardInItsLayoutAndAFullCardKeepsNoPa
     ASSERT_EQ(sheet->state().exportResult()->failed.size(), 1);
     EXPECT_EQ(sheet->state().exportResult()->failed.first().sample->name(), "mg3");
     EXPECT_TRUE(shownTexts(sheet).contains("Failed")) << shownTexts(sheet).join(", ").toStdString();
+    EXPECT_TRUE(shownTexts(sheet).contains("mg3: " + describe(sheet->state().exportResult()->failed.first().error)))
+        << shownTexts(sheet).join(", ").toStdString();
     EXPECT_EQ(files(small), (QStringList{"mg1.wav", "mg2.wav"})) << "nothing partial, no temporary file";
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
     QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);

@@ -200,35 +200,66 @@ NewSample copyToNewSample(const QString& sampleFile, Region region)
     return {std::nullopt, *placed};
 }
 
+namespace {
+
+// A finished temporary file moved beside the sample under `preferred` or the first free name of
+// the series; nothing there is ever replaced.
+std::optional<QString> placeBesideSample(const QString& file, const QString& sampleFile,
+                                         const std::optional<QString>& preferred, QString* error)
+{
+    const QString draft = TemporaryFiles::reserve(QFileInfo(sampleFile).path(), TemporaryFiles::kPartDraftPrefix,
+                                                  extensionOf(sampleFile));
+    if (auto failure = FileOperations::copyFile(file, draft, FileOperations::Existing::keep, FileOperations::Sync::yes)) {
+        TemporaryFiles::release(draft);
+        *error = failure->text();
+        return std::nullopt;
+    }
+    const auto placed = NewSampleNames::placeUnderFreeName(draft, sampleFile, preferred, error);
+    if (!placed) {
+        removeFiles({draft});
+        return std::nullopt;
+    }
+    TemporaryFiles::release(draft);
+    removeFiles({file});
+    return placed;
+}
+
+bool placeSecondPart(const SaveRequest& request, SaveOutcome& outcome)
+{
+    if (!request.secondFile)
+        return true;
+    QString error;
+    outcome.secondWritten = placeBesideSample(*request.secondFile, request.sampleFile, request.secondFinalName, &error);
+    if (!outcome.secondWritten)
+        outcome.error = error;
+    return outcome.secondWritten.has_value();
+}
+
+void measureSampleFile(const QString& sampleFile, SaveOutcome& outcome)
+{
+    std::optional<double> rate;
+    std::optional<quint32> frames;
+    if (const auto measured = measure(sampleFile)) {
+        outcome.duration = double(measured->frames) / measured->sampleRate;
+        rate = measured->sampleRate;
+        frames = quint32(std::min<int64_t>(measured->frames, 0xFFFFFFFF));
+    }
+    outcome.cuePoints = readCuePoints(sampleFile, rate, frames);
+}
+
+} // namespace
+
 SaveOutcome save(const SaveRequest& request)
 {
     SaveOutcome outcome;
     if (request.sampleFileState && FileState::of(request.sampleFile) != request.sampleFileState) {
         outcome.error = QStringLiteral("\"%1\" has changed on disk since the edit began; it was left as it is")
                             .arg(QFileInfo(request.sampleFile).fileName());
+        outcome.changedOnDisk = true;
         return outcome;
     }
-    const QString folder = QFileInfo(request.sampleFile).path();
-    if (request.secondFile) {
-        const QString draft =
-            TemporaryFiles::reserve(folder, TemporaryFiles::kPartDraftPrefix, extensionOf(request.sampleFile));
-        if (auto failure = FileOperations::copyFile(*request.secondFile, draft, FileOperations::Existing::keep,
-                                                    FileOperations::Sync::yes)) {
-            TemporaryFiles::release(draft);
-            outcome.error = failure->text();
-            return outcome;
-        }
-        QString error;
-        const auto placed = NewSampleNames::placeUnderFreeName(draft, request.sampleFile, request.secondFinalName, &error);
-        if (!placed) {
-            removeFiles({draft});
-            outcome.error = error;
-            return outcome;
-        }
-        TemporaryFiles::release(draft);
-        outcome.secondWritten = *placed;
-        removeFiles({*request.secondFile});
-    }
+    if (!placeSecondPart(request, outcome))
+        return outcome;
     if (auto failure = FileOperations::copyFile(request.workingCopy, request.sampleFile,
                                                 FileOperations::Existing::replace, FileOperations::Sync::yes)) {
         outcome.error = failure->text();
@@ -236,14 +267,29 @@ SaveOutcome save(const SaveRequest& request)
     }
     outcome.replaced = true;
     removeFiles({request.workingCopy});
-    std::optional<double> rate;
-    std::optional<quint32> frames;
-    if (const auto measured = measure(request.sampleFile)) {
-        outcome.duration = double(measured->frames) / measured->sampleRate;
-        rate = measured->sampleRate;
-        frames = quint32(std::min<int64_t>(measured->frames, 0xFFFFFFFF));
+    measureSampleFile(request.sampleFile, outcome);
+    return outcome;
+}
+
+SaveOutcome keepAsNewSample(const SaveRequest& request)
+{
+    SaveOutcome outcome;
+    if (!placeSecondPart(request, outcome))
+        return outcome;
+    QString error;
+    outcome.keptAs = placeBesideSample(request.workingCopy, request.sampleFile, std::nullopt, &error);
+    if (!outcome.keptAs) {
+        outcome.error = error;
+        return outcome;
     }
-    outcome.cuePoints = readCuePoints(request.sampleFile, rate, frames);
+    measureSampleFile(request.sampleFile, outcome);
+    return outcome;
+}
+
+SaveOutcome readSampleFile(const QString& sampleFile)
+{
+    SaveOutcome outcome;
+    measureSampleFile(sampleFile, outcome);
     return outcome;
 }
 

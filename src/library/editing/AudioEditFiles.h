@@ -75,8 +75,12 @@ struct SaveOutcome {
     std::optional<QString> secondWritten;
     // The working copy has replaced the sample's file.
     bool replaced = false;
+    // The sample's file is not the one the edit began from, so it was left alone.
+    bool changedOnDisk = false;
+    // Where the working copy now lives as a file of its own, beside the sample.
+    std::optional<QString> keptAs;
+    // What the sample's file holds once the save is done.
     std::optional<double> duration;
-    // The markers the saved file holds.
     QList<CuePoint> cuePoints;
 };
 // Writes the pending second part beside the sample, then puts the working copy in place of the
@@ -85,6 +89,12 @@ struct SaveOutcome {
 // that another program changed since the working copy was made is left alone (an error): the
 // edit would put the older audio over it.
 SaveOutcome save(const SaveRequest& request);
+// For an edit whose sample's file changed under it: the working copy and a pending second part
+// become new files beside the sample (its series of names), and the sample's file is left as it
+// is and measured as it is now.
+SaveOutcome keepAsNewSample(const SaveRequest& request);
+// The sample's file measured as it is now; nothing is written.
+SaveOutcome readSampleFile(const QString& sampleFile);
 
 // Length in seconds; none when the file cannot be opened as audio.
 std::optional<double> audioFileDuration(const QString& path);

@@ -76,36 +76,60 @@ QCoro::Task<std::optional<QString>> writeCueList(SamplePtr sample, QList<CuePoin
     co_return std::nullopt;
 }
 
-QCoro::Task<AudioEditFiles::SaveOutcome> saveWorkingCopy(AudioEditFiles::SaveRequest request, SamplePtr sample,
-                                                         AudioEditService::FileSaved onFileSaved,
-                                                         AudioEditService::Saved saved)
+// The sample takes what its file now holds (the outcome's measurement, or the library's own
+// refresh); `saved` runs before its content version rises, which reloads its audio everywhere.
+QCoro::Task<> followSampleFile(SamplePtr sample, AudioEditFiles::SaveOutcome outcome,
+                               AudioEditService::FileSaved onFileSaved, AudioEditService::Saved saved)
+{
+    if (onFileSaved) {
+        // Before the editor lets go of its edit: the waveform it loads next must come from the
+        // file, not from a cache that still holds the audio before the save.
+        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::audio);
+        co_await refreshing;
+    }
+    if (saved)
+        saved(outcome);
+    if (!onFileSaved) {
+        if (outcome.duration)
+            sample->setDuration(*outcome.duration);
+        // A fade keeps the file's markers and a crop drops them: either way the file decides.
+        sample->setCuePoints(outcome.cuePoints);
+    }
+    sample->setContentVersion(sample->contentVersion() + 1);
+}
+
+QCoro::Task<AudioEditFiles::SaveOutcome> writeEdit(AudioEditFiles::SaveRequest request, SamplePtr sample,
+                                                   AudioEditFiles::SaveOutcome (*write)(const AudioEditFiles::SaveRequest&),
+                                                   AudioEditService::FileSaved onFileSaved,
+                                                   AudioEditService::Saved saved)
 {
     const QString scope = sample->libraryURL().value_or(QFileInfo(request.sampleFile).path());
     LibraryAccess access(scope);
     QFuture<AudioEditFiles::SaveOutcome> saving =
-        QtConcurrent::run(&BackgroundPools::audioEdits(), [request] { return AudioEditFiles::save(request); });
+        QtConcurrent::run(&BackgroundPools::audioEdits(), [request, write] { return write(request); });
     const AudioEditFiles::SaveOutcome outcome = co_await saving;
-    if (outcome.secondWritten)
-        MetadataStore::shared().recordDerivation(request.sampleFile, *outcome.secondWritten);
-    // Before the editor lets go of its edit: the waveform it loads next must come from the file,
-    // not from a cache that still holds the audio before the save.
-    if (outcome.replaced && onFileSaved) {
-        QCoro::Task<> refreshing = onFileSaved(sample, SampleFileRefresher::Change::audio);
-        co_await refreshing;
+    for (const auto& made : {outcome.secondWritten, outcome.keptAs}) {
+        if (made)
+            MetadataStore::shared().recordDerivation(request.sampleFile, *made);
     }
-    access.stop();
-    if (saved)
+    if (outcome.replaced || outcome.keptAs) {
+        QCoro::Task<> following = followSampleFile(sample, outcome, onFileSaved, saved);
+        co_await following;
+    } else if (saved) {
         saved(outcome);
-    if (outcome.replaced) {
-        if (!onFileSaved) {
-            if (outcome.duration)
-                sample->setDuration(*outcome.duration);
-            // A fade keeps the file's markers and a crop drops them: either way the file decides.
-            sample->setCuePoints(outcome.cuePoints);
-        }
-        sample->setContentVersion(sample->contentVersion() + 1);
     }
     co_return outcome;
+}
+
+QCoro::Task<> reloadSampleFile(SamplePtr sample, AudioEditService::FileSaved onFileSaved)
+{
+    const QString file = sample->url();
+    LibraryAccess access(sample->libraryURL().value_or(QFileInfo(file).path()));
+    QFuture<AudioEditFiles::SaveOutcome> reading =
+        QtConcurrent::run(&BackgroundPools::audioEdits(), [file] { return AudioEditFiles::readSampleFile(file); });
+    const AudioEditFiles::SaveOutcome outcome = co_await reading;
+    QCoro::Task<> following = followSampleFile(sample, outcome, onFileSaved, {});
+    co_await following;
 }
 
 } // namespace
@@ -131,7 +155,19 @@ QCoro::Task<std::optional<QString>> AudioEditService::saveCuePoints(SamplePtr sa
 QCoro::Task<AudioEditFiles::SaveOutcome> AudioEditService::saveAudio(AudioEditFiles::SaveRequest request,
                                                                      SamplePtr sample, Saved saved) const
 {
-    return saveWorkingCopy(std::move(request), std::move(sample), onFileSaved_, std::move(saved));
+    return writeEdit(std::move(request), std::move(sample), &AudioEditFiles::save, onFileSaved_, std::move(saved));
+}
+
+QCoro::Task<AudioEditFiles::SaveOutcome> AudioEditService::keepAsNewSample(AudioEditFiles::SaveRequest request,
+                                                                           SamplePtr sample, Saved saved) const
+{
+    return writeEdit(std::move(request), std::move(sample), &AudioEditFiles::keepAsNewSample, onFileSaved_,
+                     std::move(saved));
+}
+
+QCoro::Task<> AudioEditService::reload(SamplePtr sample) const
+{
+    return reloadSampleFile(std::move(sample), onFileSaved_);
 }
 
 void AudioEditService::removeFiles(const QStringList& files)

@@ -53,6 +53,12 @@ public:
     // working copy before anything reloads the sample's audio.
     QCoro::Task<AudioEditFiles::SaveOutcome> saveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample,
                                                        Saved saved) const;
+    // The edit as new files beside the sample, whose own file is left as it is; the sample then
+    // takes what that file holds now. `saved` as for saveAudio.
+    QCoro::Task<AudioEditFiles::SaveOutcome> keepAsNewSample(AudioEditFiles::SaveRequest request, SamplePtr sample,
+                                                             Saved saved) const;
+    // The sample takes what its file holds now.
+    QCoro::Task<> reload(SamplePtr sample) const;
     // Temporary files the editor no longer refers to.
     static void removeFiles(const QStringList& files);
 

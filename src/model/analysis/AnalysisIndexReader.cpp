@@ -576,19 +576,26 @@ void AnalysisIndexReader::record(QString&& key, std::optional<CachedAnalysis>&& 
         failed_.emplace_back(std::move(key), std::size_t(entries_.size()));
 }
 
-bool AnalysisIndexReader::everyFailureReplaced() const
+void AnalysisIndexReader::dropReplacedByFailures()
 {
     if (failed_.empty())
-        return true;
-    QHash<QString, std::size_t> lastRead;
+        return;
+    // Each key's last failure, as the number of entries read before it.
+    QHash<QString, std::size_t> lastFailure;
+    for (const auto& [key, readBefore] : failed_)
+        lastFailure.insert(key, readBefore);
+    failed_.clear();
     std::size_t i = 0;
-    for (const AnalysisRecords& part : parts_)
-        for (const QString& key : part.keys)
-            lastRead.insert(key, i++);
-    return std::all_of(failed_.begin(), failed_.end(), [&](const std::pair<QString, std::size_t>& failed) {
-        const auto last = lastRead.constFind(failed.first);
-        return last != lastRead.cend() && *last >= failed.second;
-    });
+    for (AnalysisRecords& part : parts_) {
+        std::vector<qsizetype> replaced;
+        for (qsizetype k = 0; k < part.size(); ++k, ++i) {
+            const auto failure = lastFailure.constFind(part.keys.at(k));
+            if (failure != lastFailure.cend() && i < *failure)
+                replaced.push_back(k);
+        }
+        if (!replaced.empty())
+            part.remove(replaced);
+    }
 }
 
 bool AnalysisIndexReader::readMember()
@@ -745,10 +752,9 @@ bool AnalysisIndexReader::read(const QByteArray& bytes, int parts)
     return p_ == end_;
 }
 
-std::optional<AnalysisMap> AnalysisIndexReader::result()
+AnalysisMap AnalysisIndexReader::result()
 {
-    if (!everyFailureReplaced())
-        return std::nullopt;
+    dropReplacedByFailures();
     qsizetype total = 0;
     for (const AnalysisRecords& part : parts_)
         total += part.size();
@@ -762,9 +768,8 @@ std::optional<AnalysisMap> AnalysisIndexReader::result()
     return map;
 }
 
-std::optional<AnalysisRecordParts> AnalysisIndexReader::recordsInParts()
+AnalysisRecordParts AnalysisIndexReader::recordsInParts()
 {
-    if (!everyFailureReplaced())
-        return std::nullopt;
+    dropReplacedByFailures();
     return std::move(parts_);
 }

@@ -21,13 +21,13 @@ public:
     // A large index is read in parts side by side (parts 0: as the size and the cores allow),
     // each starting at an entry; the outcome is that of a single pass.
     bool read(const QByteArray& bytes, int parts = 0);
-    // After a successful read: absent when an entry could not be read and no later entry of the
-    // same key replaced it.
-    std::optional<AnalysisMap> result();
+    // After a successful read: the entries read. One that could not be read is left out, and
+    // with it the earlier entries of its key, which it was to replace.
+    AnalysisMap result();
     // The same entries in the order of the text, duplicate keys included (each replacing the
     // one before it), left in the parts they were read in (joining them would move every record
-    // once more); absent as result() is.
-    std::optional<AnalysisRecordParts> recordsInParts();
+    // once more).
+    AnalysisRecordParts recordsInParts();
     // How many parts the last read took: 1 when it read the text in one pass.
     int partsRead() const { return partsRead_; }
 
@@ -84,7 +84,8 @@ private:
     int matchKey(std::span<const std::string_view> names, std::size_t& next, std::string_view& key);
     bool readKey(std::string& scratch, std::string_view& key);
     void record(QString&& key, std::optional<CachedAnalysis>&& entry);
-    bool everyFailureReplaced() const;
+    // Leaves out of the parts what an entry that could not be read would have replaced.
+    void dropReplacedByFailures();
 
     int partsRead_ = 1;
     const char* p_ = nullptr;

@@ -7,7 +7,6 @@
 #include "platform/ReferenceDate.h"
 #include "platform/TextPlaces.h"
 
-#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -327,12 +326,7 @@ public:
         return false;
     }
 
-    std::optional<AnalysisMap> result()
-    {
-        if (!failed_.isEmpty())
-            return std::nullopt;
-        return std::move(entries_);
-    }
+    AnalysisMap result() { return std::move(entries_); }
 
 private:
     template <typename Event>
@@ -376,8 +370,7 @@ private:
         builder_.emplace(entry_, false);
     }
 
-    // An entry that cannot be read fails the whole index, unless a later one of the same key
-    // replaces it.
+    // An entry that cannot be read is lost alone; it still replaces an earlier one of its key.
     void finishEntry()
     {
         builder_.reset();
@@ -386,10 +379,8 @@ private:
             if (decoded->filePath == key)
                 decoded->filePath = key; // one string for both
             entries_.insert(key, std::move(*decoded));
-            failed_.remove(key);
         } else {
             entries_.remove(key);
-            failed_.insert(key);
         }
     }
 
@@ -398,7 +389,6 @@ private:
     json entry_;
     std::optional<Builder> builder_;
     AnalysisMap entries_;
-    QSet<QString> failed_;
 };
 
 } // namespace
@@ -512,6 +502,37 @@ CachedAnalysis AnalysisRecords::entry(qsizetype index) const
                                    cues != cuePoints.end() ? cues->second : QList<CachedAnalysis::CachedCuePoint>{});
 }
 
+void AnalysisRecords::remove(const std::vector<qsizetype>& indexes)
+{
+    AnalysisRecords kept;
+    kept.reserve(size() - qsizetype(indexes.size()));
+    auto removed = indexes.begin();
+    auto cues = cuePoints.begin();
+    auto other = otherFilePaths.begin();
+    for (qsizetype i = 0; i < size(); ++i) {
+        const bool keep = removed == indexes.end() || *removed != i;
+        if (!keep)
+            ++removed;
+        const qsizetype at = kept.size();
+        if (cues != cuePoints.end() && cues->first == i) {
+            if (keep)
+                kept.cuePoints.emplace_back(at, std::move(cues->second));
+            ++cues;
+        }
+        if (other != otherFilePaths.end() && other->first == i) {
+            if (keep)
+                kept.otherFilePaths.emplace_back(at, std::move(other->second));
+            ++other;
+        }
+        if (keep) {
+            kept.keys.append(std::move(keys[i]));
+            kept.hashes.append(hashes.at(i));
+            kept.records.append(records.at(i));
+        }
+    }
+    *this = std::move(kept);
+}
+
 std::optional<AnalysisRecordParts> decodeAnalysisIndexInParts(const QByteArray& bytes)
 {
     AnalysisIndexReader direct;
@@ -521,12 +542,10 @@ std::optional<AnalysisRecordParts> decodeAnalysisIndexInParts(const QByteArray& 
     IndexReader reader;
     if (!json::sax_parse(bytes.constBegin(), bytes.constEnd(), &reader))
         return std::nullopt;
-    std::optional<AnalysisMap> map = reader.result();
-    if (!map)
-        return std::nullopt;
+    AnalysisMap map = reader.result();
     AnalysisRecords records;
-    records.reserve(map->size());
-    for (auto it = map->begin(); it != map->end(); ++it)
+    records.reserve(map.size());
+    for (auto it = map.begin(); it != map.end(); ++it)
         records.append(QString(it.key()), std::move(it.value()));
     AnalysisRecordParts parts;
     parts.push_back(std::move(records));

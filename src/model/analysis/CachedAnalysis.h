@@ -71,7 +71,8 @@ QByteArray encodeAnalysisIndex(const std::function<void(const AnalysisEntryVisit
 bool writeAnalysisIndex(qsizetype count, const std::function<const QString&(qsizetype index)>& keyAt,
                         const std::function<CachedAnalysis(qsizetype index)>& entryAt,
                         const std::function<bool(const char* data, qsizetype size)>& write);
-// Absent when the bytes are not JSON or any single entry cannot be read.
+// Absent when the bytes are not a JSON object. An entry that cannot be read is left out (it
+// replaces any earlier entry of its key all the same): one damaged entry costs only itself.
 std::optional<AnalysisMap> decodeAnalysisIndex(const QByteArray& bytes);
 // An entry as a cache of a whole library holds it, by the hundred thousand: without its path,
 // which is the key it is filed under (kept apart only in a hand-edited index where the two
@@ -114,6 +115,8 @@ struct AnalysisRecords {
     // Takes the key and the entry's texts and lists rather than sharing them.
     void append(QString&& key, CachedAnalysis&& entry);
     CachedAnalysis entry(qsizetype index) const;
+    // Without the entries at these indexes, given in ascending order.
+    void remove(const std::vector<qsizetype>& indexes);
 };
 // A large index is read in parts side by side, each kept as it was read: joined, every record
 // would be moved once more.

@@ -59,6 +59,8 @@ inline constexpr auto kCachedAnalysisFields = std::tuple{
                                                      &AnalysisRecord::peakLoudnessLinear}}),
 };
 
+static_assert(RecordFields::neverNullWhereRequired<kCachedAnalysisFields>());
+
 namespace cached_analysis_fields {
 
 // A nested record kept flattened has a member for each of its fields, of that field's type, in

@@ -18,6 +18,8 @@ inline constexpr auto kPitchAnalysisFields = std::tuple{
                                    return pitch.peakLoudnessLinear > 0 ? 20.0 * std::log10(pitch.peakLoudnessLinear)
                                                                        : -std::numeric_limits<double>::infinity();
                                }),
-    RecordFields::field("peakLoudnessLinear", &PitchAnalysis::peakLoudnessLinear, RecordFields::Number{},
+    // Required, so never null: a peak that is not finite is written by its name and read back.
+    RecordFields::field("peakLoudnessLinear", &PitchAnalysis::peakLoudnessLinear, RecordFields::NamedNumber{},
                         RecordFields::Presence::Required),
 };
+static_assert(RecordFields::neverNullWhereRequired<kPitchAnalysisFields>());

@@ -4,6 +4,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/browser/rows/RenameRules.h"
+#include "views/common/FileManagerCommand.h"
 
 #include <QPointer>
 
@@ -43,7 +44,7 @@ QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
                          }};
     };
     const auto revealEntry = [&](const QString& location) {
-        return MenuEntry{QStringLiteral("Reveal in Finder"), QStringLiteral("folder"), false, [self, location] {
+        return MenuEntry{showInFileManagerTitle, QStringLiteral("folder"), false, [self, location] {
                              if (self && self->desktop_.reveal)
                                  self->desktop_.reveal(location);
                          }};

@@ -8,6 +8,7 @@
 #include "views/browser/tree/BrowserListView.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -75,7 +76,7 @@ void SampleBrowserView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     relayout();
-    list_->setFocus(Qt::OtherFocusReason);
+    (list_->isVisible() ? static_cast<QWidget*>(list_) : placeholder_)->setFocus(Qt::OtherFocusReason);
 }
 
 void SampleBrowserView::relayout()
@@ -115,11 +116,19 @@ void SampleBrowserView::followContent()
     case Content::flatList:
     case Content::tree: break;
     }
-    const bool hadFocus = placeholder_->isVisible() && !list_->isVisible();
-    list_->setVisible(showsList);
-    placeholder_->setVisible(!showsList);
-    if (showsList && hadFocus && isVisible())
-        list_->setFocus(Qt::OtherFocusReason);
+    // The placeholder keeps the list's focus while it stands in for it, and gives it back
+    // unless the user has put the focus elsewhere meanwhile (the search field being typed in).
+    if (showsList) {
+        list_->setVisible(true);
+        if (placeholder_->hasFocus())
+            list_->setFocus(Qt::OtherFocusReason);
+        placeholder_->setVisible(false);
+    } else {
+        placeholder_->setVisible(true);
+        if (list_->hasFocus())
+            placeholder_->setFocus(Qt::OtherFocusReason);
+        list_->setVisible(false);
+    }
     relayout();
 }
 
@@ -175,6 +184,16 @@ void SampleBrowserView::followDeleteAlert()
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     alert->setWindowModality(Qt::WindowModal);
+    // At the width its message gave it, the window manager cut the title short in the title
+    // bar, which holds the icon and the window's buttons beside it, and draws it in bold.
+    QFont titleFont = alert->font();
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    if (auto* grid = qobject_cast<QGridLayout*>(alert->layout())) {
+        const int titleBarWidth = title.horizontalAdvance(alert->windowTitle()) + 10 * title.height();
+        grid->addItem(new QSpacerItem(titleBarWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     deleteAlert_ = alert;
     BrowserAlerts* alerts = &model_->alerts();
     connect(alert, &QMessageBox::finished, alerts, [alerts, alert, remove] {

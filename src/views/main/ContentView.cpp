@@ -137,12 +137,23 @@ void ContentView::presentSheet(QPointer<QDialog>& sheet, bool presented, const s
     if (sheet)
         return;
     QDialog* dialog = make();
+    dialog->addActions(sheetActions_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     sheet = dialog;
     // Closed by its own buttons, Escape or the window system: the flag follows.
     connect(dialog, &QDialog::finished, this, [dismissed] { dismissed(); });
     dialog->open();
+}
+
+SheetDialog* ContentView::busySheet() const
+{
+    for (const QPointer<QDialog>& sheet : {exportSheet_, copyToLibrarySheet_}) {
+        auto* working = qobject_cast<SheetDialog*>(sheet.data());
+        if (working && working->runningWork())
+            return working;
+    }
+    return nullptr;
 }
 
 void ContentView::showEvent(QShowEvent* event)

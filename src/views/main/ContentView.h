@@ -4,6 +4,7 @@
 #include "views/sheets/SheetDialogs.h"
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,6 +13,8 @@
 #include <optional>
 
 class ContentToolbar;
+class QAction;
+class SheetDialog;
 class ContentViewState;
 class LibraryManager;
 class QSplitter;
@@ -52,6 +55,10 @@ public:
     QDialog* copyToLibrarySheet() const { return copyToLibrarySheet_; }
     // The choosers and alerts of the sheets opened from now on; none: the system's own.
     void setSheetDialogs(std::optional<SheetDialogs> dialogs) { sheetDialogs_ = std::move(dialogs); }
+    // Window-wide commands (Quit) that also work while a sheet has the keyboard.
+    void setSheetActions(QList<QAction*> actions) { sheetActions_ = std::move(actions); }
+    // The sheet whose work keeps the window open, if any.
+    SheetDialog* busySheet() const;
 
     static constexpr int sidebarMinimumWidth = 200;
     static constexpr int sidebarIdealWidth = 250;
@@ -89,4 +96,5 @@ private:
     QPointer<QDialog> newLibrarySheet_;
     QPointer<QDialog> copyToLibrarySheet_;
     std::optional<SheetDialogs> sheetDialogs_;
+    QList<QAction*> sheetActions_;
 };

@@ -1,5 +1,6 @@
 #include "views/sheets/CopyToLibrarySheet.h"
 
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/sheets/BusyIndicator.h"
 #include "views/sheets/SheetForm.h"
@@ -106,6 +107,7 @@ CopyToLibrarySheet::CopyToLibrarySheet(QList<SamplePtr> samples, LibraryManager&
             state_->copy();
     });
     connect(state_, &CopyToLibraryState::changed, this, &CopyToLibrarySheet::refresh);
+    connect(state_, &CopyToLibraryState::changed, this, &SheetDialog::runningWorkChanged);
     refresh();
 }
 
@@ -221,7 +223,7 @@ void CopyToLibrarySheet::refresh()
 
     leadingButton_->setVisible(phase != Phase::copying);
     confirmButton_->setVisible(phase != Phase::copying);
-    leadingButton_->setText(phase == Phase::complete ? QStringLiteral("Reveal in Finder") : QStringLiteral("Cancel"));
+    leadingButton_->setText(phase == Phase::complete ? showInFileManagerTitle : QStringLiteral("Cancel"));
     confirmButton_->setText(phase == Phase::complete ? QStringLiteral("Done") : QStringLiteral("Copy"));
     confirmButton_->setEnabled(phase == Phase::complete || state_->canCopy());
 
@@ -330,11 +332,8 @@ void CopyToLibrarySheet::refreshResults()
     resultsSection_->clearRows();
     for (const auto& group : groups) {
         resultsSection_->rows()->addWidget(SheetStyle::iconLine(group.iconName, group.colorName, group.headline));
-        for (const QString& detail : group.details) {
-            auto* line = SheetStyle::label(detail, group.detailsInColor ? group.colorName : QStringLiteral("secondary"),
-                                           true);
-            line->setContentsMargins(24, 0, 0, 0);
-            resultsSection_->rows()->addWidget(line);
-        }
+        for (const QString& detail : group.details)
+            resultsSection_->rows()->addWidget(SheetStyle::detailLine(
+                detail, group.detailsInColor ? group.colorName : QStringLiteral("secondary")));
     }
 }

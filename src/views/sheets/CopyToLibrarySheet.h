@@ -23,6 +23,7 @@ public:
                        QWidget* parent = nullptr, std::optional<SheetDialogs> dialogs = std::nullopt);
 
     CopyToLibraryState& state() { return *state_; }
+    std::optional<RunningWork> runningWork() const override { return state_->runningWork(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,7 +43,7 @@ private:
 
     QLabel* title_;
     QStackedWidget* phases_;
-    QPushButton* leadingButton_; // Cancel, then Reveal in Finder
+    QPushButton* leadingButton_; // Cancel, then Show in File Manager
     QPushButton* confirmButton_; // Copy, then Done
 
     QLabel* selectedCount_;

@@ -4,6 +4,7 @@
 #include "model/library/CopySkipReason.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/Printf.h"
+#include "views/sheets/ResultLines.h"
 #include "views/sheets/SampleCountText.h"
 
 namespace {
@@ -16,8 +17,6 @@ bool sameLibrary(const SampleLibraryPtr& a, const SampleLibraryPtr& b)
 }
 
 QString countOf(qsizetype count) { return cformat("%lld", static_cast<long long>(count)); }
-
-constexpr int kListedEntries = 3;
 
 } // namespace
 
@@ -237,15 +236,6 @@ QList<CopyToLibraryState::ResultGroup> CopyToLibraryState::resultGroups() const
         return groups;
     const CopyResult& result = *copyResult_;
 
-    auto listed = [](const auto& entries, const auto& describe) {
-        QStringList lines;
-        for (qsizetype i = 0; i < std::min<qsizetype>(entries.size(), kListedEntries); ++i)
-            lines << entries[i].sample->name() + QStringLiteral(": ") + describe(entries[i]);
-        if (entries.size() > kListedEntries)
-            lines << QStringLiteral("...and ") + countOf(entries.size() - kListedEntries) + QStringLiteral(" more");
-        return lines;
-    };
-
     if (!result.copied.isEmpty()) {
         ResultGroup group{QStringLiteral("checkmark.circle.fill"), QStringLiteral("green"),
                           sampleCountText(result.copied.size(), QStringLiteral(" copied")), {}, false};
@@ -258,15 +248,26 @@ QList<CopyToLibraryState::ResultGroup> CopyToLibraryState::resultGroups() const
     if (!result.skipped.isEmpty())
         groups << ResultGroup{QStringLiteral("arrow.right.circle.fill"), QStringLiteral("orange"),
                               sampleCountText(result.skipped.size(), QStringLiteral(" skipped")),
-                              listed(result.skipped,
-                                     [](const CopySkippedSample& entry) { return description(entry.reason); }),
+                              ResultLines::of(result.skipped,
+                                              [](const CopySkippedSample& entry) { return description(entry.reason); }),
                               false};
     if (!result.failed.isEmpty())
         groups << ResultGroup{QStringLiteral("xmark.circle.fill"), QStringLiteral("red"),
                               sampleCountText(result.failed.size(), QStringLiteral(" failed")),
-                              listed(result.failed, [](const CopyFailedSample& entry) { return entry.error; }),
+                              ResultLines::of(result.failed, [](const CopyFailedSample& entry) { return entry.error; }),
                               true};
     return groups;
+}
+
+std::optional<RunningWork> CopyToLibraryState::runningWork() const
+{
+    if (!isCopying_)
+        return std::nullopt;
+    const auto [handled, total] = copyProgress_;
+    return RunningWork{QStringLiteral("Copying to \u201c") + (selectedLibrary_ ? selectedLibrary_->name() : QString())
+                           + QStringLiteral("\u201d"),
+                       QStringLiteral("Copying ") + countOf(std::min(handled + 1, total)) + QStringLiteral(" of ")
+                           + countOf(total)};
 }
 
 // --- gestures ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "model/library/CopyResult.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetDialogs.h"
 #include "views/sheets/SheetOptions.h"
 #include "views/sheets/SheetPresentation.h"
@@ -85,6 +86,7 @@ public:
     QString willCopyText() const;
     bool canCopy() const;
     QList<ResultGroup> resultGroups() const;
+    std::optional<RunningWork> runningWork() const;
 
     // --- gestures ------------------------------------------------------------------------------
     // Preselection, then the pre-copy analysis; once per sheet.

@@ -1,5 +1,6 @@
 #include "views/sheets/ExportSheet.h"
 
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/IconView.h"
 #include "views/common/style/ColorNames.h"
 #include "views/sheets/NumberStepper.h"
@@ -117,6 +118,7 @@ ExportSheet::ExportSheet(QList<SamplePtr> samples, CollectionType collectionType
     });
 
     connect(state_, &ExportSheetState::changed, this, &ExportSheet::refresh);
+    connect(state_, &ExportSheetState::changed, this, &SheetDialog::runningWorkChanged);
     refresh();
 }
 
@@ -302,9 +304,12 @@ void ExportSheet::refreshResults()
     const auto& result = state_->exportResult();
     resultsSection_->setVisible(result.has_value());
     QStringList signature;
+    const QStringList skippedLines = state_->skippedLines();
+    const QStringList failedLines = state_->failedLines();
     if (result)
         signature << QString::number(result->exported.size()) << QString::number(result->convertedCount())
-                  << QString::number(result->skipped.size()) << QString::number(result->failed.size());
+                  << QString::number(result->skipped.size()) << QString::number(result->failed.size())
+                  << skippedLines << failedLines;
     if (signature == shownResults_)
         return;
     shownResults_ = signature;
@@ -318,15 +323,21 @@ void ExportSheet::refreshResults()
         resultsSection_->rows()->addWidget(
             SheetStyle::label(QString::number(converted) + QStringLiteral(" were converted"),
                               QStringLiteral("secondary"), true));
+    const auto addLines = [this](const QStringList& lines, const QString& colorName) {
+        for (const QString& text : lines)
+            resultsSection_->rows()->addWidget(SheetStyle::detailLine(text, colorName));
+    };
     if (!result->skipped.isEmpty()) {
         resultsSection_->rows()->addWidget(countRow(QStringLiteral("Skipped"), value, QStringLiteral("orange")));
         value->setText(QString::number(result->skipped.size()));
+        addLines(skippedLines, QStringLiteral("secondary"));
     }
     if (!result->failed.isEmpty()) {
         resultsSection_->rows()->addWidget(countRow(QStringLiteral("Failed"), value, QStringLiteral("red")));
         value->setText(QString::number(result->failed.size()));
+        addLines(failedLines, QStringLiteral("red"));
     }
-    auto* reveal = new QPushButton(QStringLiteral("Reveal in Finder"));
+    auto* reveal = new QPushButton(showInFileManagerTitle);
     reveal->setObjectName(QStringLiteral("revealButton"));
     reveal->setAutoDefault(false);
     connect(reveal, &QPushButton::clicked, state_, &ExportSheetState::revealInFinder);

@@ -23,6 +23,7 @@ public:
                 std::optional<SheetDialogs> dialogs = std::nullopt);
 
     ExportSheetState& state() { return *state_; }
+    std::optional<RunningWork> runningWork() const override { return state_->runningWork(); }
 
 protected:
     bool refusesClosing() const override { return state_->isExporting(); }

@@ -1,7 +1,9 @@
 #include "views/sheets/ExportSheetState.h"
 
+#include "model/library/CopySkipReason.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/Printf.h"
+#include "views/sheets/ResultLines.h"
 
 #include <QFileInfo>
 
@@ -117,6 +119,31 @@ bool ExportSheetState::isExporting() const
 bool ExportSheetState::canExport() const
 {
     return sdCardURL_ && !exportResult_ && !isExporting() && exportManager_ && !exportableSamples().isEmpty();
+}
+
+QStringList ExportSheetState::skippedLines() const
+{
+    if (!exportResult_)
+        return {};
+    // The same words as the copy sheet's for the same reasons.
+    return ResultLines::of(exportResult_->skipped, [](const SkippedSample& entry) {
+        return description(entry.reason == SkipReason::alreadyExists ? CopySkipReason::alreadyExists
+                                                                     : CopySkipReason::incompatible);
+    });
+}
+
+QStringList ExportSheetState::failedLines() const
+{
+    if (!exportResult_)
+        return {};
+    return ResultLines::of(exportResult_->failed, [](const FailedSample& entry) { return describe(entry.error); });
+}
+
+std::optional<RunningWork> ExportSheetState::runningWork() const
+{
+    if (!isExporting())
+        return std::nullopt;
+    return RunningWork{QStringLiteral("Exporting to \u201c") + cardName() + QStringLiteral("\u201d"), exportStatus()};
 }
 
 std::optional<QString> ExportSheetState::truncateLabel() const

@@ -2,6 +2,7 @@
 
 #include "library/export/ExportManager.h"
 #include "views/sheets/ExportDestinationState.h"
+#include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetDialogs.h"
 #include "views/sheets/SheetOptions.h"
 #include "views/sheets/SheetPresentation.h"
@@ -10,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -60,9 +62,13 @@ public:
     // Absent while the truncation option is hidden.
     std::optional<QString> truncateLabel() const;
     QString filenameLabel() const;
+    // Under the result's "Skipped" and "Failed" rows: which samples, and why.
+    QStringList skippedLines() const;
+    QStringList failedLines() const;
     double exportProgress() const;
     QString exportStatus() const;
     QString currentSample() const;
+    std::optional<RunningWork> runningWork() const;
 
     // --- gestures ------------------------------------------------------------------------------
     void chooseSDCard();

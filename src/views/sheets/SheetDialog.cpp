@@ -29,6 +29,10 @@ void SheetDialog::reject()
 void SheetDialog::closeEvent(QCloseEvent* event)
 {
     event->ignore();
-    if (!refusesClosing())
-        cancelRequested();
+    if (refusesClosing())
+        return;
+    cancelRequested();
+    // Accepted once Cancel has taken the sheet down, so that closing every window (quitting)
+    // goes on past it.
+    event->setAccepted(!isVisible());
 }

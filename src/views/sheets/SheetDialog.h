@@ -1,8 +1,11 @@
 #pragma once
 
+#include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetPresentation.h"
 
 #include <QDialog>
+
+#include <optional>
 
 // The frame of every sheet: modal to its window. Escape and the window's close button do what
 // the sheet's Cancel does, and nothing at all while the sheet refuses to close.
@@ -10,6 +13,12 @@ class SheetDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SheetDialog(QWidget* parent = nullptr);
+
+    // While set, the sheet refuses to close.
+    virtual std::optional<RunningWork> runningWork() const { return std::nullopt; }
+
+signals:
+    void runningWorkChanged();
 
 protected:
     // The presenter's flag, extended so that clearing it also closes this dialog.

@@ -113,6 +113,13 @@ QLabel* label(const QString& text, const QString& colorName, bool caption)
     return label;
 }
 
+QLabel* detailLine(const QString& text, const QString& colorName)
+{
+    QLabel* line = label(text, colorName, true);
+    line->setContentsMargins(24, 0, 0, 0);
+    return line;
+}
+
 QWidget* iconLine(const QString& iconName, const QString& colorName, const QString& text,
                   const QString& textColorName, bool caption)
 {

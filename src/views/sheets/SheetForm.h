@@ -50,6 +50,8 @@ QLabel* label(const QString& text, const QString& colorName = {}, bool caption =
 // A symbol in a named colour before a text.
 QWidget* iconLine(const QString& iconName, const QString& colorName, const QString& text,
                   const QString& textColorName = {}, bool caption = false);
+// A caption-sized line under a result's row, inset from the leading edge.
+QLabel* detailLine(const QString& text, const QString& colorName);
 void setColorName(QWidget* widget, const QString& colorName);
 // The sheet's title, as a navigation bar would show it.
 QLabel* titleLabel(QWidget* parent = nullptr);

@@ -186,11 +186,6 @@ PresetEditorSheet::PresetEditorSheet(std::optional<CustomPreset> preset, QSet<QS
     titleLabel->setFont(SettingsStyle::headlineFont(titleLabel->font()));
     titleRow->addWidget(titleLabel);
     titleRow->addStretch(1);
-    auto* topCancel = new QPushButton(QStringLiteral("Cancel"));
-    topCancel->setObjectName(QStringLiteral("titleCancel"));
-    topCancel->setAutoDefault(false);
-    connect(topCancel, &QPushButton::clicked, this, &PresetEditorSheet::reject);
-    titleRow->addWidget(topCancel);
     outer->addLayout(titleRow);
 
     const auto divider = [] {

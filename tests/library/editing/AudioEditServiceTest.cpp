@@ -126,12 +126,51 @@ TEST_F(AudioEditServiceTest, ASaveLeavesAFileChangedSinceTheEditBeganAlone)
     ASSERT_TRUE(saved.error);
     EXPECT_EQ(*saved.error, "\"loop.wav\" has changed on disk since the edit began; it was left as it is");
     EXPECT_FALSE(saved.replaced);
+    EXPECT_TRUE(saved.changedOnDisk);
     EXPECT_EQ(bytes(file), newer);
     // The edit stays pending for the user to decide about.
     EXPECT_TRUE(QFile::exists(fade.workingCopy));
     EXPECT_TRUE(refreshes.isEmpty());
     EXPECT_EQ(versionsWhenSaved, QList<int>{0});
     EXPECT_EQ(sample->contentVersion(), 0);
+}
+
+// After such a refusal the edit is kept as new samples beside the file (a split's two parts
+// under the next free names), the changed file stays as it is, and the sample takes what that
+// file holds now; a reload alone does the last.
+TEST_F(AudioEditServiceTest, AnEditKeptAsANewSampleLeavesTheChangedFileAloneAndTheSampleFollowsIt)
+{
+    const AudioEditFiles::Outcome split = apply({AudioEditService::Command::split, {2000, 8000}, false, false, 8000});
+    ASSERT_FALSE(split.error);
+    sineWav("loop.wav", 0.5, 880);
+    const QByteArray newer = bytes(file);
+    const AudioEditFiles::SaveRequest request{file, split.workingCopy, split.secondFile, split.secondFinalName,
+                                              split.sampleFileState};
+
+    QList<int> versionsWhenKept;
+    const AudioEditFiles::SaveOutcome kept =
+        QCoro::waitFor(service.keepAsNewSample(request, sample, [&](const AudioEditFiles::SaveOutcome&) {
+            versionsWhenKept.append(sample->contentVersion());
+        }));
+
+    ASSERT_FALSE(kept.error) << kept.error->toStdString();
+    EXPECT_FALSE(kept.replaced);
+    EXPECT_EQ(kept.secondWritten, library + "/loop-2.wav");
+    EXPECT_EQ(kept.keptAs, library + "/loop-3.wav");
+    EXPECT_EQ(frames(library + "/loop-2.wav"), 6000);
+    EXPECT_EQ(frames(library + "/loop-3.wav"), 2000);
+    EXPECT_TRUE(derivedFrom(file, library + "/loop-2.wav"));
+    EXPECT_TRUE(derivedFrom(file, library + "/loop-3.wav"));
+    EXPECT_EQ(bytes(file), newer);
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+    EXPECT_EQ(versionsWhenKept, QList<int>{0});
+    EXPECT_EQ(sample->contentVersion(), 1);
+    EXPECT_EQ(sample->duration(), 0.5);
+
+    sineWav("loop.wav", 0.25, 880);
+    QCoro::waitFor(service.reload(sample));
+    EXPECT_EQ(sample->duration(), 0.25);
+    EXPECT_EQ(sample->contentVersion(), 2);
 }
 
 TEST_F(AudioEditServiceTest, CueListsAndCopiesReachTheFileAndTheLibrary)

@@ -145,9 +145,9 @@ TEST(CachedAnalysisJson, EveryFieldSurvivesEachWriterAndEachReader)
 
     AnalysisIndexReader direct;
     ASSERT_TRUE(direct.read(written));
-    const std::optional<AnalysisMap> read = direct.result();
-    ASSERT_TRUE(read && read->contains(full.filePath));
-    expectSameEntry(read->value(full.filePath), full);
+    const AnalysisMap read = direct.result();
+    ASSERT_TRUE(read.contains(full.filePath));
+    expectSameEntry(read.value(full.filePath), full);
     const std::optional<AnalysisRecordParts> parts = decodeAnalysisIndexInParts(written);
     ASSERT_TRUE(parts && parts->size() == 1 && parts->front().size() == 1);
     expectSameEntry(parts->front().entry(0), full);
@@ -263,43 +263,131 @@ TEST(CachedAnalysisJson, TheIndexTextIsWhatATreeOfTheWholeIndexDumps)
     }
 }
 
-TEST(CachedAnalysisJson, ReadsLenientlyButRejectsTheWholeIndexForOneBadEntry)
+TEST(CachedAnalysisJson, ReadsLenientlyAndLosesOnlyADamagedEntry)
 {
-    struct Case {
-        const char* json;
-        bool readable;
+    const auto keysRead = [](const QByteArray& text) -> std::optional<QStringList> {
+        const std::optional<AnalysisMap> decoded = decodeAnalysisIndex(text);
+        if (!decoded)
+            return std::nullopt;
+        QStringList keys = decoded->keys();
+        keys.sort();
+        return keys;
     };
-    const Case cases[] = {
-        {R"({"/a":{"filePath":"/a","modificationDate":1.5}})", true},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":null,"sampleRate":null,"x":3}})", true},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":4294967295,"sampleOffset":0,"label":null}]}})", true},
-        {R"({"/a":{"filePath":"/a","modificationDate":1},"/b":{"filePath":"/b"}})", false},
-        {R"({"/a":{"modificationDate":1}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":4294967296,"sampleOffset":0}]}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":-1,"sampleOffset":0}]}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"sampleOffset":0}]}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"bitDepth":"16"}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":0}}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"loud","peakLoudnessLinear":1}}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1)", false},
-        {R"([])", false},
-        {R"(5)", false},
-        {R"({})", true},
-        {R"({"/a":5})", false},
-        {R"({"/a":[{"filePath":"/a","modificationDate":1}]})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":1}} x)", false},
-        // A later duplicate key replaces the earlier entry, whichever of the two is readable.
-        {R"({"/a":{"modificationDate":1},"/a":{"filePath":"/a","modificationDate":1}})", true},
-        {R"({"/a":{"filePath":"/a","modificationDate":1},"/a":{"modificationDate":1}})", false},
-        {R"({"/a":{"filePath":"/a","modificationDate":"x","modificationDate":1}})", true},
-    };
-    for (const Case& c : cases) {
-        auto decoded = decodeAnalysisIndex(QByteArray(c.json));
-        EXPECT_EQ(decoded.has_value(), c.readable) << c.json;
+    const QStringList justA{QStringLiteral("/a")};
+    for (const char* readable : {
+             R"({"/a":{"filePath":"/a","modificationDate":1.5}})",
+             R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":null,"sampleRate":null,"x":3}})",
+             R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":[{"id":4294967295,"sampleOffset":0,"label":null}]}})",
+             R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":null,"peakLoudnessLinear":"Infinity"}}})",
+         })
+        EXPECT_EQ(keysRead(readable), justA) << readable;
+    const AnalysisMap lenient = *decodeAnalysisIndex(R"({"/a":{"filePath":"/a","modificationDate":1,"cuePoints":null,"sampleRate":null}})");
+    EXPECT_TRUE(lenient.value(QStringLiteral("/a")).cuePoints.isEmpty());
+    EXPECT_FALSE(lenient.value(QStringLiteral("/a")).sampleRate);
+
+    // Each damaged entry, before or after a sound one, is lost alone.
+    const QByteArray sound = R"("/a":{"filePath":"/a","modificationDate":1})";
+    for (const char* damaged : {
+             R"({"modificationDate":1})",
+             R"({"filePath":"/b"})",
+             R"({"filePath":"/b","modificationDate":"soon"})",
+             R"({"filePath":"/b","modificationDate":1,"cuePoints":[{"id":4294967296,"sampleOffset":0}]})",
+             R"({"filePath":"/b","modificationDate":1,"cuePoints":[{"id":-1,"sampleOffset":0}]})",
+             R"({"filePath":"/b","modificationDate":1,"cuePoints":[{"sampleOffset":0}]})",
+             R"({"filePath":"/b","modificationDate":1,"bitDepth":"16"})",
+             R"({"filePath":"/b","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":0}})",
+             R"({"filePath":"/b","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"loud","peakLoudnessLinear":1}})",
+             R"({"filePath":"/b","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":null,"peakLoudnessLinear":null}})",
+             "5",
+             "null",
+             R"([{"filePath":"/b","modificationDate":1}])",
+         }) {
+        const QByteArray entry = "\"/b\":" + QByteArray(damaged);
+        EXPECT_EQ(keysRead("{" + sound + "," + entry + "}"), justA) << damaged;
+        EXPECT_EQ(keysRead("{" + entry + "," + sound + "}"), justA) << damaged;
     }
-    auto decoded = decodeAnalysisIndex(QByteArray(cases[1].json));
-    EXPECT_TRUE(decoded->value(QStringLiteral("/a")).cuePoints.isEmpty());
-    EXPECT_FALSE(decoded->value(QStringLiteral("/a")).sampleRate);
+
+    // A later entry of a key replaces an earlier one, damaged or not.
+    EXPECT_EQ(keysRead(R"({"/a":{"modificationDate":1},"/a":{"filePath":"/a","modificationDate":1}})"), justA);
+    EXPECT_EQ(keysRead(R"({"/a":{"filePath":"/a","modificationDate":1},"/a":{"modificationDate":1}})"), QStringList());
+    EXPECT_EQ(keysRead(R"({"/a":{"filePath":"/a","modificationDate":"x","modificationDate":1}})"), justA);
+
+    // Text that is no index at all is read as none.
+    EXPECT_EQ(keysRead("{}"), QStringList());
+    for (const char* broken : {R"({"/a":{"filePath":"/a","modificationDate":1)", "[]", "5",
+                               R"({"/a":{"filePath":"/a","modificationDate":1}} x)"})
+        EXPECT_EQ(keysRead(broken), std::nullopt) << broken;
+}
+
+// Whatever numbers an entry holds, the index written from it is read back with the entry in
+// it, by each reader: a required number that is not finite is written by its name, not as null.
+TEST(CachedAnalysisJson, AnEntryOfNumbersJsonCannotHoldIsReadBack)
+{
+    const auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, QTimeZone::utc());
+    const CachedAnalysis sound = entryFor(QStringLiteral("/Lib/sound.wav"), date);
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(bad);
+        CachedAnalysis entry = entryFor(QStringLiteral("/Lib/bad.wav"), date);
+        entry.sampleRate = bad;
+        entry.duration = bad;
+        entry.startAmplitude = float(bad);
+        entry.endAmplitude = float(bad);
+        entry.cuePoints[0].normalizedPosition = bad;
+        entry.cuePoints[0].timePosition = bad;
+        entry.pitchAnalysis->frequency = bad;
+        entry.pitchAnalysis->peakLoudnessDB = bad;
+        entry.pitchAnalysis->peakLoudnessLinear = bad;
+        const QByteArray bytes = encodeAnalysisIndex({{entry.filePath, entry}, {sound.filePath, sound}});
+
+        const std::optional<AnalysisMap> decoded = decodeAnalysisIndex(bytes);
+        const std::optional<AnalysisRecordParts> parts = decodeAnalysisIndexInParts(bytes);
+        ASSERT_TRUE(decoded && parts);
+        ASSERT_EQ(decoded->size(), 2);
+        ASSERT_TRUE(parts->size() == 1 && parts->front().size() == 2);
+        const nlohmann::json tree = nlohmann::json::parse(bytes.toStdString());
+        const std::optional<CachedAnalysis> fromTree = CachedAnalysis::fromJson(tree.at("/Lib/bad.wav"));
+        ASSERT_TRUE(fromTree);
+        for (const CachedAnalysis& read : {decoded->value(entry.filePath), parts->front().entry(0), *fromTree}) {
+            ASSERT_TRUE(read.pitchAnalysis && read.sampleRate);
+            EXPECT_TRUE(same(*read.sampleRate, bad));
+            EXPECT_TRUE(same(read.pitchAnalysis->peakLoudnessLinear, bad));
+        }
+    }
+}
+
+// An index from before, holding an entry written with a null peak, still serves every other
+// entry; the next save writes it without the damaged one.
+TEST_F(CacheFixture, ADamagedEntryInTheIndexCostsOnlyItself)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000, QTimeZone::utc());
+    AnalysisMap sound;
+    for (const QString& path : {QStringLiteral("/Lib/a.wav"), QStringLiteral("/Lib/c.wav")})
+        sound.insert(path, entryFor(path, date));
+    const QByteArray damaged =
+        R"("/Lib/b.wav":{"filePath":"/Lib/b.wav","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":null,"peakLoudnessLinear":null}})";
+    QByteArray index = encodeAnalysisIndex(sound);
+    index.insert(index.indexOf("\"/Lib/c.wav\""), damaged + ",");
+    {
+        auto cache = makeCache();
+        QFile file(cache->indexFile());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(index);
+    }
+
+    const QStringList paths = {QStringLiteral("/Lib/a.wav"), QStringLiteral("/Lib/b.wav"), QStringLiteral("/Lib/c.wav")};
+    auto cache = makeCache();
+    const AnalysisMap loaded = cache->cachedAnalyses(paths);
+    EXPECT_EQ(loaded.size(), 2);
+    EXPECT_FALSE(loaded.contains(QStringLiteral("/Lib/b.wav")));
+    expectSameEntry(loaded.value(QStringLiteral("/Lib/c.wav")), sound.value(QStringLiteral("/Lib/c.wav")));
+
+    cache->store(entryFor(QStringLiteral("/Lib/d.wav"), date));
+    runner->advance(500ms);
+    QFile file(cache->indexFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("/Lib/b.wav"));
 }
 
 TEST_F(CacheFixture, ServesAnEntryOnlyWhileTheFileDateIsWithinOneSecondAndItsSizeIsTheSame)

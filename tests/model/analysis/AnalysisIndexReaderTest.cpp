@@ -14,19 +14,16 @@ using nlohmann::json;
 namespace {
 
 // The outcome of reading the whole text as one tree: a later duplicate key replaces the earlier
-// value, and one unreadable entry rejects the index.
+// value, and an unreadable entry is left out.
 std::optional<AnalysisMap> referenceDecode(const QByteArray& bytes)
 {
     const json tree = json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (tree.is_discarded() || !tree.is_object())
         return std::nullopt;
     AnalysisMap map;
-    for (const auto& item : tree.items()) {
-        auto entry = CachedAnalysis::fromJson(item.value());
-        if (!entry)
-            return std::nullopt;
-        map.insert(QString::fromStdString(item.key()), *entry);
-    }
+    for (const auto& item : tree.items())
+        if (auto entry = CachedAnalysis::fromJson(item.value()))
+            map.insert(QString::fromStdString(item.key()), *entry);
     return map;
 }
 
@@ -60,12 +57,11 @@ void expectSameAsReference(const QByteArray& bytes)
 }
 
 // Every part's keys, one part after another.
-QStringList keysOf(const std::optional<AnalysisRecordParts>& parts)
+QStringList keysOf(const AnalysisRecordParts& parts)
 {
     QStringList keys;
-    if (parts)
-        for (const AnalysisRecords& part : *parts)
-            keys.append(part.keys);
+    for (const AnalysisRecords& part : parts)
+        keys.append(part.keys);
     return keys;
 }
 
@@ -127,9 +123,8 @@ void expectSplitSameAsSinglePass(const QByteArray& bytes, int parts)
         AnalysisIndexReader singleInOrder;
         ASSERT_TRUE(splitInOrder.read(bytes, parts));
         ASSERT_TRUE(singleInOrder.read(bytes, 1));
-        const std::optional<AnalysisRecordParts> inParts = splitInOrder.recordsInParts();
-        const std::optional<AnalysisRecordParts> inOnePass = singleInOrder.recordsInParts();
-        EXPECT_EQ(inParts.has_value(), inOnePass.has_value()) << parts << " parts: " << bytes.toStdString();
+        const AnalysisRecordParts inParts = splitInOrder.recordsInParts();
+        const AnalysisRecordParts inOnePass = singleInOrder.recordsInParts();
         EXPECT_EQ(keysOf(inParts), keysOf(inOnePass)) << parts << " parts: " << bytes.toStdString();
         EXPECT_EQ(canonical(storedInOrder(inParts)), canonical(storedInOrder(inOnePass)))
             << parts << " parts: " << bytes.toStdString();
@@ -143,9 +138,8 @@ TEST(AnalysisIndexReader, ReadsTheProgramsOwnIndexDirectlyAndExactly)
     const QByteArray bytes = sampleIndex();
     AnalysisIndexReader reader;
     ASSERT_TRUE(reader.read(bytes));
-    auto direct = reader.result();
-    ASSERT_TRUE(direct);
-    EXPECT_EQ(direct->size(), 4);
+    const AnalysisMap direct = reader.result();
+    EXPECT_EQ(direct.size(), 4);
     EXPECT_EQ(canonical(direct), canonical(referenceDecode(bytes)));
     EXPECT_EQ(canonical(direct), bytes);
 }
@@ -208,7 +202,7 @@ TEST(AnalysisIndexReader, MatchesTheTreeOnOddShapes)
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"cents":1.0}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"440","note":null}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":5}}})",
-        // The strings written for infinities are read in the entry's fields, not in its pitch.
+        // The strings written for infinities: in the pitch, only in its linear peak.
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"frequency":"NaN"}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":"-Infinity","peakLoudnessLinear":0}}})",
         R"({"/a":{"filePath":"/a","modificationDate":1,"pitchAnalysis":{"peakLoudnessDB":1,"peakLoudnessLinear":1,"note":"A4"}},)"
@@ -316,8 +310,8 @@ TEST(AnalysisIndexReader, ReadsALargeIndexInPartsAsOnePassWould)
         EXPECT_EQ(canonical(reader.result()), bytes);
     }
 
-    // A key repeated across parts: the later entry wins, and an unreadable later one fails the
-    // index, unless a still later one replaces it.
+    // A key repeated across parts: the later entry wins, and an unreadable later one leaves the
+    // key out, unless a still later one replaces it.
     const QByteArray first = encodeAnalysisIndex({{entries.begin().key(), entries.begin().value()}}).mid(1).chopped(1);
     const QByteArray unreadable = R"("/Key 1},\"\":{":[])";
     ASSERT_TRUE(bytes.contains(unreadable.chopped(2)));

@@ -183,42 +183,51 @@ TEST_F(BrowserViewTest, FolderAndSampleRowsPaintTheirPartsInPlace)
     EXPECT_FALSE(drawn(image, QRect(top.playButton.right() + 1, top.text.top(), 4, top.text.height())));
 }
 
-TEST_F(BrowserViewTest, ARowsNameGivesWayLastAndIsCutInItsMiddleWithItWholeInItsTip)
+// In the window at its first width (1000 × 700): a short name at the top and, three folders
+// down, names that need the size column's room there, then one longer than a row.
+TEST_F(BrowserViewTest, TheColumnsGiveWayInEveryRowAlikeAndANameLastInItsMiddle)
 {
-    // In the window at its first width: a short name at the top, and three folders down a longer
-    // one and one longer than the row.
-    const QString deep = samplesRoot + "/Drums/Kicks/Deep";
-    const QString longer = "Dusty Groove Loop 92 BPM";
-    const QString longest = "Dusty Groove Loop In Four Bars At Ninety Two Beats A Minute, Second Take";
-    for (const QString& name : {longer, longest})
-        managertest::writeAudio(deep + "/" + name + ".wav");
-    QCoro::waitFor(manager->rescanFolder(deep, samplesLibrary()));
     view->resize(1000, 676);
     settle();
     for (const QString folder : {"Drums", "Kicks", "Deep"})
         QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(folder));
     const auto fitOf = [&](const QString& name) { return list()->rowFit(list()->indexAt(rowPoint(name)).row()); };
+    QStringList samples{"top", "snare", "kick", "kick2"};
+    const auto columnsOf = [&](const QString& name) {
+        const RowLayout layout = fitOf(name).layout;
+        QList<int> edges;
+        for (const QRect& column : {layout.duration, layout.format, layout.size})
+            edges << (column.isEmpty() ? -1 : column.left()) << column.width();
+        return edges;
+    };
 
-    const BrowserRowDelegate::Fit top = fitOf("top");
-    EXPECT_EQ(top.name, "top");
-    EXPECT_TRUE(top.showsBadges);
-    EXPECT_FALSE(top.layout.duration.isEmpty() || top.layout.format.isEmpty() || top.layout.size.isEmpty());
+    // The deepest names take the size column's room, in every row: the others line up.
+    const BrowserRowDelegate::Fit deepest = fitOf("kick2");
+    EXPECT_EQ(deepest.name, "kick2");
+    EXPECT_TRUE(deepest.showsBadges);
+    EXPECT_TRUE(deepest.layout.size.isEmpty());
+    EXPECT_FALSE(deepest.layout.duration.isEmpty() || deepest.layout.format.isEmpty());
+    for (const QString& name : samples)
+        EXPECT_EQ(columnsOf(name), columnsOf("kick2")) << name.toStdString();
+    saveRender(*view, "window-deep-names");
 
-    // The columns make room, the size first; the name and its badge stay whole.
-    const BrowserRowDelegate::Fit groove = fitOf(longer);
-    EXPECT_EQ(groove.name, longer);
-    EXPECT_TRUE(groove.showsBadges);
-    EXPECT_TRUE(groove.layout.size.isEmpty());
-    EXPECT_GE(groove.layout.text.width(), QFontMetrics(list()->font()).horizontalAdvance(longer));
-
-    // With nothing left to give, the name is cut in its middle: both ends still show.
+    // One longer than a row: no row keeps a column, and that name is cut in its middle, both
+    // ends still showing.
+    const QString deep = samplesRoot + "/Drums/Kicks/Deep";
+    const QString longest = "Dusty Groove Loop In Four Bars At Ninety Two Beats A Minute, Second Take";
+    managertest::writeAudio(deep + "/" + longest + ".wav");
+    QCoro::waitFor(manager->rescanFolder(deep, samplesLibrary()));
+    settle();
+    ASSERT_TRUE(listed().contains(longest)) << listed().join(", ").toStdString();
     const BrowserRowDelegate::Fit take = fitOf(longest);
     EXPECT_TRUE(take.nameCut);
     EXPECT_FALSE(take.showsBadges);
-    EXPECT_TRUE(take.layout.duration.isEmpty() && take.layout.format.isEmpty() && take.layout.size.isEmpty());
     EXPECT_TRUE(take.name.startsWith("Dusty Groove")) << take.name.toStdString();
     EXPECT_TRUE(take.name.endsWith("Take")) << take.name.toStdString();
     EXPECT_LE(QFontMetrics(list()->font()).horizontalAdvance(take.name), take.layout.text.width());
+    for (const QString& name : samples << longest)
+        EXPECT_EQ(columnsOf(name), (QList<int>{-1, 0, -1, 0, -1, 0})) << name.toStdString();
+    EXPECT_EQ(fitOf("top").name, "top");
 
     // Its tool tip holds the whole name; a whole name needs none.
     const auto tipAt = [&](const QString& name) {
@@ -230,9 +239,15 @@ TEST_F(BrowserViewTest, ARowsNameGivesWayLastAndIsCutInItsMiddleWithItWholeInIts
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
     EXPECT_EQ(tipAt(longest), longest);
-    EXPECT_EQ(tipAt(longer), "");
+    EXPECT_EQ(tipAt("kick2"), "");
     QToolTip::hideText();
     saveRender(*view, "window-long-names");
+
+    // Closed away, the deep names leave the list: the columns come back to every row.
+    QTest::mouseDClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint("Drums"));
+    settle();
+    const RowLayout top = fitOf("top").layout;
+    EXPECT_FALSE(top.duration.isEmpty() || top.format.isEmpty() || top.size.isEmpty());
 }
 
 TEST_F(BrowserViewTest, ClicksSelectAndTheKeysMoveAndRename)
@@ -421,6 +436,43 @@ TEST_F(BrowserViewTest, EachStateShowsItsOwnContent)
     EXPECT_TRUE(list()->isVisible());
 }
 
+// Typed as a user types, each key to whatever holds the focus: a search that matches nothing,
+// then another in its place, with a sample selected that Space would play.
+TEST_F(BrowserViewTest, TheSearchFieldKeepsTheKeysAfterASearchThatMatchesNothing)
+{
+    click("top");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QLineEdit* search = filterBar()->searchField();
+    QTest::mouseClick(search, Qt::LeftButton);
+    ASSERT_TRUE(search->hasFocus());
+    const auto type = [](const QString& text) {
+        for (const QChar key : text) {
+            QTest::keyClick(static_cast<QWidget*>(nullptr), key.toLatin1());
+            settle();
+        }
+    };
+    type("zz");
+    ASSERT_FALSE(list()->isVisible());
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_A, Qt::ControlModifier);
+    type("kick 02");
+    EXPECT_EQ(search->text(), "kick 02");
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_EQ(browser().placeholder()->descriptionLabel()->text(), "No samples match \"kick 02\"");
+    EXPECT_FALSE(view->model().audioPlayer().isPlaying());
+
+    // The list's own focus comes back to it with its rows.
+    filterBar()->searchClearButton()->click();
+    click("top");
+    ASSERT_TRUE(list()->hasFocus());
+    model().arguments().searchText.set("zz");
+    settle();
+    ASSERT_FALSE(list()->isVisible());
+    model().arguments().searchText.set("");
+    settle();
+    EXPECT_TRUE(list()->hasFocus());
+}
+
 TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
 {
     const QString top = sample(samplesLibrary(), "top.wav")->url();
@@ -429,7 +481,7 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     QStringList items;
     for (QAction* action : menu->actions())
         items << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(items, (QStringList{"Play", "-", "Rename", "Reveal in Finder", "-", "Ignore", "-", "Delete"}));
+    EXPECT_EQ(items, (QStringList{"Play", "-", "Rename", "Show in File Manager", "-", "Ignore", "-", "Delete"}));
     menu->actions().last()->trigger();
     delete menu;
 
@@ -437,6 +489,12 @@ TEST_F(BrowserViewTest, TheDeleteAlertAsksThenTrashes)
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->isVisible());
     EXPECT_EQ(alert->text(), "Delete Sample?");
+    // The window manager draws the title in bold beside its buttons and the application's icon
+    // (120 points at the least): the alert is wide enough to hold it whole there.
+    EXPECT_EQ(alert->windowTitle(), "Delete Sample?");
+    QFont titleFont = alert->font();
+    titleFont.setBold(true);
+    EXPECT_GE(alert->width(), QFontMetrics(titleFont).horizontalAdvance(alert->windowTitle()) + 120);
     // The file's name, as the tree's row leaves its extension out.
     EXPECT_EQ(alert->informativeText(), "Are you sure you want to delete \"top.wav\"? This cannot be undone.");
     saveRender(*alert, "browser-delete-alert");

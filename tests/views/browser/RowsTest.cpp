@@ -167,13 +167,13 @@ TEST_F(RowsTest, DoubleClickingAPausedSamplePlaysItAgainFromTheStart)
 TEST_F(RowsTest, MenusReadTheStateOfTheMomentTheyOpen)
 {
     EXPECT_EQ(menu(row("kick.wav")),
-              (QStringList{"Play [play.fill]", "-", "Rename [pencil]", "Reveal in Finder [folder]", "-",
+              (QStringList{"Play [play.fill]", "-", "Rename [pencil]", "Show in File Manager [folder]", "-",
                            "Ignore [eye.slash]", "-", "Delete [trash]"}));
     EXPECT_EQ(menu(row("Kits")),
-              (QStringList{"Rename [pencil]", "Reveal in Finder [folder]", "-", "Delete [trash]"}));
+              (QStringList{"Rename [pencil]", "Show in File Manager [folder]", "-", "Delete [trash]"}));
     model->rowList().setExpandedFolderIDs({lib.item("Kits")->id()});
-    EXPECT_EQ(menu(row("Kits/info.txt")), (QStringList{"Reveal in Finder [folder]", "Open in Editor [doc.text]"}));
-    trigger(row("Kits/info.txt"), "Reveal in Finder");
+    EXPECT_EQ(menu(row("Kits/info.txt")), (QStringList{"Show in File Manager [folder]", "Open in Editor [doc.text]"}));
+    trigger(row("Kits/info.txt"), "Show in File Manager");
     trigger(row("Kits/info.txt"), "Open in Editor");
     EXPECT_EQ(revealed, QStringList{"/lib/Kits/info.txt"});
     EXPECT_EQ(opened, QStringList{"/lib/Kits/info.txt"});

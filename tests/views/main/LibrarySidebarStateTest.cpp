@@ -466,7 +466,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
                          "-", "Set Color >", "  Default [x]", "  -"};
     for (const QString& colour : colours)
         expected << colour.mid(2);
-    expected << "-" << "Remove" << "Reveal in Finder";
+    expected << "-" << "Remove" << "Show in File Manager";
     EXPECT_EQ(entries(menu), expected) << "the separator ends the type menu even without templates";
 
     CustomPreset preset;
@@ -482,7 +482,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
     EXPECT_TRUE(withTemplate.contains("  Teal [x]"));
     EXPECT_TRUE(withTemplate.contains("  Default"));
 
-    find(again, "Reveal in Finder")->trigger();
+    find(again, "Show in File Manager")->trigger();
     EXPECT_EQ(revealed, QList<QString>{kit->url()});
     find(again, "Pink")->trigger();
     EXPECT_EQ(kit->customColorOverride(), "pink");

@@ -397,7 +397,7 @@ TEST_F(LibrarySidebarTest, TheWindowsSidebarListsOpensAndChangesLibraries)
     };
     EXPECT_EQ(chooseFromMenu({"Set Color", "Pink"}),
               (QStringList{"Set as Sample Library", "-", "Set Collection Type", "-", "Set Color", "-", "Remove",
-                           "Reveal in Finder"}));
+                           "Show in File Manager"}));
     EXPECT_EQ(reels->customColorOverride(), "pink");
     const QImage painted = collections->viewport()->grab().toImage();
     EXPECT_GT(pixelsLike(painted, geometryOf(collections, keyOf(reels)).icon, colorForName("pink")), 10);

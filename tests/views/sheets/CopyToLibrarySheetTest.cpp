@@ -174,7 +174,7 @@ TEST_F(CopySheetTest, CopiesIntoTheChosenFolderConvertingOneAndReportingTheTooLo
     EXPECT_EQ(bytes(bank + "/kick.wav"), bytes(sources + "/kick.wav"));
     EXPECT_EQ(formatOf(bank + "/pad.wav"), "44100 Hz 1 ch");
 
-    withText<QPushButton>(sheet.get(), "Reveal in Finder")->click();
+    withText<QPushButton>(sheet.get(), "Show in File Manager")->click();
     EXPECT_EQ(revealed, QStringList{bank});
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_TRUE(presented);

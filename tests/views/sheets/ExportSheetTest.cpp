@@ -158,7 +158,7 @@ TEST_F(ExportSheetTest, ExportsIntoTheChosenSquidBankValidSamplesFirst)
     EXPECT_TRUE(sawProgress);
     EXPECT_EQ(exportingChanges.count(), 2);
 
-    EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "2", "1 were converted", "Reveal in Finder"}));
+    EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "2", "1 were converted", "Show in File Manager"}));
     EXPECT_FALSE(shows(sheet.get(), "Progress"));
     EXPECT_EQ(exportButton->text(), "Done");
     render(sheet.get(), "export-4-done");
@@ -167,7 +167,7 @@ TEST_F(ExportSheetTest, ExportsIntoTheChosenSquidBankValidSamplesFirst)
     EXPECT_EQ(bytes(bank + "/1_hat.wav"), bytes(samples[1]->url()));
     EXPECT_EQ(formatOf(bank + "/2_snare_loop.wav"), "44100 Hz 1 ch");
 
-    withText<QPushButton>(sheet.get(), "Reveal in Finder")->click();
+    withText<QPushButton>(sheet.get(), "Show in File Manager")->click();
     EXPECT_EQ(revealed, QStringList{bank});
     EXPECT_TRUE(presented);
     exportButton->click();
@@ -240,6 +240,39 @@ TEST_F(ExportSheetTest, AFullCardFailsTheSamplesThatDoNotFitAndLeavesNoPartialFi
     EXPECT_FALSE(written.contains("b long.wav"));
     for (const QString& name : written)
         EXPECT_EQ(bytes(card + "/" + name), bytes(sandbox.path("Loops") + "/" + name)) << name.toStdString();
+}
+
+// The results say which samples were left out or failed, and why: the first three of each with
+// their reasons, then how many more.
+TEST_F(ExportSheetTest, EachSkippedAndFailedSampleIsListedWithItsReason)
+{
+    const QString card = sandbox.path("CARD");
+    const auto samples = collection("OT", BuiltInModule::octatrack, [&](const QString& root) {
+        for (const QString name : {"a", "b", "c", "d"}) {
+            writeWav(root + "/" + name + ".wav", 44100, 1, 0.1);
+            writeWav(card + "/" + name + ".wav", 44100, 1, 0.05);
+        }
+        writeWav(root + "/e broken.wav", 48000, 1, 0.1);
+    });
+    ASSERT_EQ(samples.size(), 5);
+    // Damaged after it was analysed, so it still counts as one that conversion can fix.
+    AudioFixtures::writeBytes(sandbox.path("OT") + "/e broken.wav", "not audio");
+    answerCardChooser(card);
+    auto sheet = open(samples, BuiltInModule::octatrack);
+    button(*sheet, "selectCardButton")->click();
+    button(*sheet, "confirmButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return finished(*sheet); }));
+    settle();
+
+    const ExportResult& result = *sheet->state().exportResult();
+    ASSERT_EQ(result.skipped.size(), 4);
+    ASSERT_EQ(result.failed.size(), 1);
+    const QString failure = "e broken: " + describe(result.failed.first().error);
+    EXPECT_FALSE(describe(result.failed.first().error).isEmpty());
+    EXPECT_EQ(results(*sheet), (QStringList{"Results", "Exported", "0", "Skipped", "4", "a: File already exists",
+                                            "b: File already exists", "c: File already exists", "...and 1 more",
+                                            "Failed", "1", failure, "Show in File Manager"}));
+    render(sheet.get(), "export-skipped-and-failed");
 }
 
 TEST_F(ExportSheetTest, AnExportThatCannotStartShowsItsErrorAndMayBeRetried)

@@ -151,7 +151,6 @@ TEST_F(CollectionTypesSettingsViewTest, TheSheetClosesEveryWayTheUserEndsIt)
         {"Return", [](PresetEditorSheet* sheet) { QTest::keyClick(sheet->findChild<QLineEdit*>("name"), Qt::Key_Return); },
          true},
         {"Cancel", click("cancel"), false},
-        {"title Cancel", click("titleCancel"), false},
         {"Escape", [](PresetEditorSheet* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }, false},
         {"close button", [](PresetEditorSheet* sheet) { sheet->close(); }, false},
     };

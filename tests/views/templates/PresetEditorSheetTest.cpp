@@ -78,14 +78,18 @@ TEST_F(PresetEditorSheetTest, ARefusedSaveShowsTheErrorAndKeepsTheSheetOpen)
     EXPECT_TRUE(sheet->isVisible());
 }
 
-TEST_F(PresetEditorSheetTest, CancelEscapeAndTheCloseButtonOnlyTellTheOwner)
+TEST_F(PresetEditorSheetTest, OneCancelEscapeAndTheCloseButtonOnlyTellTheOwner)
 {
     open();
+    QStringList cancelButtons;
+    for (QPushButton* button : sheet->findChildren<QPushButton*>())
+        if (button->isVisible() && button->text() == "Cancel")
+            cancelButtons << button->objectName();
+    EXPECT_EQ(cancelButtons, QStringList{"cancel"});
     find<QPushButton>("cancel")->click();
-    find<QPushButton>("titleCancel")->click();
     QTest::keyClick(sheet.get(), Qt::Key_Escape);
     sheet->close();
-    EXPECT_EQ(cancels, 4);
+    EXPECT_EQ(cancels, 3);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(sheet->isVisible());
 }

@@ -97,6 +97,19 @@ RowLayout BrowserRowDelegate::layoutFor(const BrowserRow& row, const QRect& rect
     return RowLayout::compute(rect, kindOf(row), row.depth, !flat);
 }
 
+int BrowserRowDelegate::sampleBadgeNeed(const QFont& font, const QString& extension)
+{
+    if (extension.isEmpty())
+        return 0;
+    // 4 points apart from the name, the text padded 4 points on each side.
+    return 4 + QFontMetrics(caption2Font(font)).horizontalAdvance(extension.toUpper()) + 8;
+}
+
+int BrowserRowDelegate::sampleNameNeed(const QFont& font, const Sample& sample)
+{
+    return QFontMetrics(font).horizontalAdvance(sample.name()) + sampleBadgeNeed(font, sample.fileExtension());
+}
+
 QSize BrowserRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     return QSize(option.rect.width() > 0 ? option.rect.width() : 400, RowLayout::height);
@@ -123,9 +136,10 @@ BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& opti
         break;
     case RowLayout::Kind::sample:
         name = row.sample()->name();
-        if (const QString extension = row.sample()->fileExtension().toUpper(); !extension.isEmpty())
-            badges = QFontMetrics(caption2Font(option.font)).horizontalAdvance(extension) + 8;
-        gap = 4;
+        if (const int need = sampleBadgeNeed(option.font, row.sample()->fileExtension()); need > 0) {
+            gap = 4;
+            badges = need - gap;
+        }
         break;
     case RowLayout::Kind::metadataFile:
         name = row.item()->name();
@@ -139,7 +153,10 @@ BrowserRowDelegate::Fit BrowserRowDelegate::fit(const QStyleOptionViewItem& opti
     const int nameWidth = metrics.horizontalAdvance(name);
     const int badgeNeed = badges > 0 ? gap + badges : 0;
     const bool flat = flagOf(index, BrowserItemModel::flatRole);
-    out.layout = RowLayout::compute(option.rect, kind, row.depth, !flat, nameWidth + badgeNeed);
+    // The columns give way for the list's widest name, the same in every row.
+    const int columnsLeave = kind == RowLayout::Kind::sample ? listNameNeed_ - row.depth * RowLayout::indentStep
+                                                             : nameWidth + badgeNeed;
+    out.layout = RowLayout::compute(option.rect, kind, row.depth, !flat, columnsLeave);
     const int room = out.layout.text.width();
     out.showsBadges = badges > 0 && nameWidth + badgeNeed <= room;
     const int nameRoom = out.showsBadges ? room - badgeNeed : room;

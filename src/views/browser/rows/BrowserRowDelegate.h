@@ -37,6 +37,14 @@ public:
     };
     Fit fit(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
+    // What a sample row's name takes in the list's font: its extension's badge beside it (0
+    // without an extension), and the name with the badge.
+    static int sampleBadgeNeed(const QFont& font, const QString& extension);
+    static int sampleNameNeed(const QFont& font, const Sample& sample);
+    // The room the list's widest sample row takes for its name (ListNameWidth): every sample
+    // row keeps the columns that leave it that room, so that they line up down the list.
+    void setListNameNeed(int need) { listNameNeed_ = need; }
+
     // The angle of the spinners of samples still being analysed; the view advances it.
     void setSpinnerPhase(int degrees) { spinnerPhase_ = degrees; }
 
@@ -58,4 +66,5 @@ private:
                      const StatusCounts& counts, bool isSelected) const;
 
     int spinnerPhase_ = 0;
+    int listNameNeed_ = 0;
 };

@@ -33,6 +33,7 @@ public:
 
     SampleBrowserState& browser() const { return browser_; }
     const BrowserRow& row(int index) const { return rows_.rows.at(index); }
+    const QList<BrowserRow>& rows() const { return rows_.rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

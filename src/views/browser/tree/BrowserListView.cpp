@@ -27,6 +27,8 @@
 
 namespace {
 constexpr int spinnerStepMs = 80;
+// About a millisecond of measuring names.
+constexpr qsizetype namesAtOnce = 20000;
 }
 
 BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
@@ -58,6 +60,18 @@ BrowserListView::BrowserListView(SampleBrowserState& browser, QWidget* parent)
         delegate_->setSpinnerPhase(spinnerPhase_);
         viewport()->update();
     });
+    measureTimer_.setSingleShot(true);
+    measureTimer_.setInterval(0);
+    connect(&measureTimer_, &QTimer::timeout, this, [this] {
+        const int before = nameWidth_.widest();
+        fitColumnsToList();
+        if (nameWidth_.widest() != before)
+            viewport()->update();
+    });
+    const auto rowsChanged = [this] { nameWidth_.invalidate(); };
+    connect(itemModel_, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+    connect(itemModel_, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
+    connect(itemModel_, &QAbstractItemModel::modelReset, this, rowsChanged);
     connect(&browser_.rename(), &BrowserRename::editingItemIDChanged, this, &BrowserListView::followRename);
     connect(&browser_.rename(), &BrowserRename::renameChanged, this, &BrowserListView::placeRenameEditor);
     connect(&browser_.rowList(), &BrowserRowList::rowsChanged, this, &BrowserListView::placeRenameEditor);
@@ -84,7 +98,15 @@ BrowserRowDelegate::Fit BrowserListView::rowFit(int row) const
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = rowRect(row);
+    fitColumnsToList();
     return delegate_->fit(option, itemModel_->index(row));
+}
+
+void BrowserListView::fitColumnsToList() const
+{
+    if (!nameWidth_.measure(itemModel_->rows(), font(), namesAtOnce))
+        measureTimer_.start();
+    delegate_->setListNameNeed(nameWidth_.widest());
 }
 
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
@@ -343,6 +365,7 @@ bool BrowserListView::event(QEvent* event)
 
 void BrowserListView::paintEvent(QPaintEvent* event)
 {
+    fitColumnsToList();
     QListView::paintEvent(event);
     if (browser_.drops().isLibraryRootDropTargeted()) {
         QPainter painter(viewport());

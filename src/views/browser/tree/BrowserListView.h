@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/browser/rows/BrowserRowDelegate.h"
+#include "views/browser/rows/ListNameWidth.h"
 
 #include <QListView>
 #include <QPointer>
@@ -68,11 +69,16 @@ private:
     void focusRenameField(const QString& id);
     void scrollToRow(const QString& id);
     bool showsSpinner(int first, int last) const;
+    // Tells the delegate the room the list's names take, measured again after a change: a list
+    // of some thousand rows at once, a longer one a slice at each turn of the event loop.
+    void fitColumnsToList() const;
     void dragRow(int row);
 
     SampleBrowserState& browser_;
     BrowserItemModel* itemModel_;
     BrowserRowDelegate* delegate_;
+    mutable ListNameWidth nameWidth_;
+    mutable QTimer measureTimer_;
     QPointer<RenameEditor> renameEditor_;
     int pressedRow_ = -1;
     Part pressedPart_ = Part::none;

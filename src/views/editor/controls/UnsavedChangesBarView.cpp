@@ -64,16 +64,24 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     discard_ = makeButton(QStringLiteral("Discard"));
     discard_->setStyleSheet(borderedStyle);
     connect(save_, &QPushButton::clicked, this, [this] {
-        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->work().saveAudioChanges();
-        else
-            state_->work().saveCuePoints();
+        switch (state_->work().unsavedChangesBar().state) {
+        case UnsavedChangesBar::State::audio:
+            return state_->work().saveAudioChanges();
+        case UnsavedChangesBar::State::changedOnDisk:
+            return state_->work().keepAudioChangesAsNewSample();
+        default:
+            return state_->work().saveCuePoints();
+        }
     });
     connect(discard_, &QPushButton::clicked, this, [this] {
-        if (state_->work().unsavedChangesBar().state == UnsavedChangesBar::State::audio)
-            state_->work().discardAudioChanges();
-        else
-            state_->cues().discardCueEdits();
+        switch (state_->work().unsavedChangesBar().state) {
+        case UnsavedChangesBar::State::audio:
+            return state_->work().discardAudioChanges();
+        case UnsavedChangesBar::State::changedOnDisk:
+            return state_->work().discardAudioChangesAndReload();
+        default:
+            return state_->cues().discardCueEdits();
+        }
     });
     refresh();
 }
@@ -87,6 +95,8 @@ void UnsavedChangesBarView::refresh()
     shown_ = bar;
     const bool cues = bar.state == UnsavedChangesBar::State::cues;
     message_->setText(bar.message);
+    save_->setText(bar.state == UnsavedChangesBar::State::changedOnDisk ? QStringLiteral("Save as New Sample")
+                                                                        : QStringLiteral("Save"));
     undo_->setVisible(cues);
     redo_->setVisible(cues);
     undo_->setEnabled(bar.canUndo);

@@ -10,8 +10,9 @@ class QToolButton;
 class WaveformEditorState;
 
 // The bar over the waveform's bottom trailing corner while edits are unsaved: "Audio modified"
-// with Save and Discard, or "Cues modified" with undo, redo, Save and Discard. White on a dark
-// translucent rounded background; hidden while nothing is unsaved.
+// with Save and Discard, "File changed on disk" with Save as New Sample and Discard, or "Cues
+// modified" with undo, redo, Save and Discard. White on a dark translucent rounded background;
+// hidden while nothing is unsaved.
 class UnsavedChangesBarView : public QWidget {
     Q_OBJECT
 public:

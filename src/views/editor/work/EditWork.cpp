@@ -126,6 +126,11 @@ void EditWork::setPendingAudio(PendingAudio pending)
     changed |= assignIfChanged(pending_.splitSecondFinalURL, pending.splitSecondFinalURL);
     changed |= assignIfChanged(pending_.splitSecondDuration, pending.splitSecondDuration);
     pending_.editedAudioSource = pending.editedAudioSource;
+    // The refusal was about this working copy; a new one starts from the file as it is.
+    if (!pending_.editedAudioURL && fileChangedOnDisk_) {
+        fileChangedOnDisk_ = false;
+        changed = true;
+    }
     if (audioChanged || secondChanged)
         syncPlayerAudioURL();
     if (changed)
@@ -442,6 +447,9 @@ QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, 
 
 UnsavedChangesBar EditWork::unsavedChangesBar() const
 {
+    if (pending_.editedAudioURL && fileChangedOnDisk_)
+        return {UnsavedChangesBar::State::changedOnDisk, QStringLiteral("File changed on disk"), !isSaving_,
+                !isSaving_, false, false};
     if (pending_.editedAudioURL)
         return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), !isSaving_, !isSaving_, false, false};
     if (cues_.editedCuePoints())
@@ -452,6 +460,16 @@ UnsavedChangesBar EditWork::unsavedChangesBar() const
 
 void EditWork::saveAudioChanges()
 {
+    startSave(SaveKind::replace);
+}
+
+void EditWork::keepAudioChangesAsNewSample()
+{
+    startSave(SaveKind::keepAsNewSample);
+}
+
+void EditWork::startSave(SaveKind kind)
+{
     // One save per working copy: a second one would replace the file just saved with a working
     // copy that is already gone.
     if (!pending_.editedAudioURL || !sample_ || isSaving_)
@@ -460,13 +478,13 @@ void EditWork::saveAudioChanges()
     AudioEditFiles::SaveRequest request{sample_->url(), *pending_.editedAudioURL, pending_.splitSecondFileURL,
                                         pending_.splitSecondFinalURL, pending_.editedAudioSource};
     setIsSaving(true);
-    fileTasks_->enqueue([this, request, sample = sample_, token = editToken(), editing = editing_] {
-        return runSaveAudio(request, sample, token, editing);
+    fileTasks_->enqueue([this, kind, request, sample = sample_, token = editToken(), editing = editing_] {
+        return runSaveAudio(kind, request, sample, token, editing);
     });
 }
 
-QCoro::Task<> EditWork::runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
-                                                AudioEditService editing)
+QCoro::Task<> EditWork::runSaveAudio(SaveKind kind, AudioEditFiles::SaveRequest request, SamplePtr sample,
+                                     EditToken token, AudioEditService editing)
 {
     QPointer<EditWork> self(this);
     {
@@ -477,15 +495,19 @@ QCoro::Task<> EditWork::runSaveAudio(AudioEditFiles::SaveRequest request, Sample
     // on to another one, or gone, meanwhile; only the editor's state is then left alone.
     if (self)
         setIsProcessing(true);
-    QCoro::Task<AudioEditFiles::SaveOutcome> saving =
-        editing.saveAudio(request, sample, [self, token](const AudioEditFiles::SaveOutcome& outcome) {
-            if (outcome.error)
-                reportFailure("Failed to save audio changes: ", *outcome.error);
-            if (self)
-                self->takeSaveOutcome(outcome, token);
-        });
+    auto saved = [self, token, kind](const AudioEditFiles::SaveOutcome& outcome) {
+        if (outcome.error)
+            reportFailure(kind == SaveKind::replace ? "Failed to save audio changes: "
+                                                    : "Failed to save audio changes as a new sample: ",
+                          *outcome.error);
+        if (self)
+            self->takeSaveOutcome(outcome, token);
+    };
+    QCoro::Task<AudioEditFiles::SaveOutcome> saving = kind == SaveKind::replace
+                                                          ? editing.saveAudio(request, sample, saved)
+                                                          : editing.keepAsNewSample(request, sample, saved);
     const AudioEditFiles::SaveOutcome outcome = co_await saving;
-    if (outcome.secondWritten && self && onRescanFolder_)
+    if ((outcome.secondWritten || outcome.keptAs) && self && onRescanFolder_)
         onRescanFolder_(QFileInfo(request.sampleFile).path());
 }
 
@@ -501,17 +523,25 @@ void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditT
             pending.splitSecondFinalURL.reset();
             pending.splitSecondDuration.reset();
         }
-        if (outcome.replaced) {
+        const bool written = outcome.replaced || outcome.keptAs;
+        if (written) {
             pending.editedAudioURL.reset();
             pending.editedDuration.reset();
             pending.editedAudioSource.reset();
             ++generation_;
         }
+        if (outcome.changedOnDisk && !fileChangedOnDisk_) {
+            fileChangedOnDisk_ = true;
+            emit changed();
+        }
         setPendingAudio(pending);
-        if (outcome.replaced)
+        if (written)
             setEditVersion(0);
         else if (outcome.secondWritten)
             setEditVersion(editVersion_ + 1);
+        // Cue edits of audio that is now a file of its own mean nothing for the sample's file.
+        if (outcome.keptAs && cues_.editedCuePoints())
+            cues_.setEditedCuePoints(std::nullopt);
     }
     setIsSaving(false);
 }
@@ -524,6 +554,14 @@ void EditWork::discardAudioChanges()
     // Cue edits made on the edited audio mean nothing for the file's own.
     if (cues_.editedCuePoints())
         cues_.setEditedCuePoints(std::nullopt);
+}
+
+void EditWork::discardAudioChangesAndReload()
+{
+    if (!pending_.editedAudioURL || isSaving_ || !sample_)
+        return;
+    discardAudioChanges();
+    fileTasks_->enqueue([sample = sample_, editing = editing_] { return editing.reload(sample); });
 }
 
 void EditWork::removeLater(QStringList files)

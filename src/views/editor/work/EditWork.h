@@ -88,6 +88,12 @@ public:
     UnsavedChangesBar unsavedChangesBar() const;
     void saveAudioChanges();
     void discardAudioChanges();
+    // A save found the sample's file changed on disk since the edit began.
+    bool fileChangedOnDisk() const { return fileChangedOnDisk_; }
+    // After such a refusal: the edit becomes new samples beside the file, or goes, and either way
+    // the editor shows the file as it is now.
+    void keepAudioChangesAsNewSample();
+    void discardAudioChangesAndReload();
     // Another sample: tasks asked for on the previous one no longer reach the editor, and its
     // working copy goes.
     void reset();
@@ -120,7 +126,9 @@ private:
     QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
     QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, AudioEditService editing);
     QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
-    QCoro::Task<> runSaveAudio(AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
+    enum class SaveKind { replace, keepAsNewSample };
+    void startSave(SaveKind kind);
+    QCoro::Task<> runSaveAudio(SaveKind kind, AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
                                AudioEditService editing);
     void takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token);
     QCoro::Task<> runRemoval(QStringList files);
@@ -137,6 +145,7 @@ private:
     int editVersion_ = 0;
     bool isSaving_ = false;
     bool isProcessing_ = false;
+    bool fileChangedOnDisk_ = false;
 
     quint64 generation_ = 0;
     EditorTaskQueue* fileTasks_;

@@ -2,6 +2,7 @@
 
 #include "model/rules/CollectionRules.h"
 #include "model/templates/PresetManager.h"
+#include "views/common/FileManagerCommand.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
 #include "views/main/sidebar/LibrarySidebarState.h"
@@ -110,5 +111,5 @@ void populateLibraryMenu(QMenu& menu, LibrarySidebarState& sidebar, const Sample
     menu.addSeparator();
 
     add(&menu, QIcon(), QStringLiteral("Remove"), [model, library] { model->removeLibrary(library); });
-    add(&menu, QIcon(), QStringLiteral("Reveal in Finder"), [model, library] { model->revealInFileBrowser(*library); });
+    add(&menu, QIcon(), showInFileManagerTitle, [model, library] { model->revealInFileBrowser(*library); });
 }

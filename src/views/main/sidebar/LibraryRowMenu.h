@@ -6,6 +6,6 @@ class LibrarySidebarState;
 class QMenu;
 
 // Fills a library row's context menu: the sample-library flag, "Set Collection Type" (for a
-// collection), "Set Color", "Remove" and "Reveal in Finder". The current type and colour are
+// collection), "Set Color", "Remove" and "Show in File Manager". The current type and colour are
 // checked.
 void populateLibraryMenu(QMenu& menu, LibrarySidebarState& sidebar, const SampleLibraryPtr& library);
