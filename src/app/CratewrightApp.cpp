@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -93,6 +94,9 @@ CratewrightApp::CratewrightApp(std::function<void(StartupStep)> onStep)
     connect(quitAction_, &QAction::triggered, this, &CratewrightApp::requestQuit);
     connect(qApp, &QCoreApplication::aboutToQuit, this, &CratewrightApp::finishBeforeQuit);
     blockedWindowClose_.reset(BlockedWindowClose::installOnX11([this] { return mainWindows(); }));
+    // Posted from any thread (the settings' flush thread among them).
+    connect(&UserMessages::shared(), &UserMessages::posted, this, &CratewrightApp::showUserMessages,
+            Qt::QueuedConnection);
 }
 
 void CratewrightApp::finishBeforeQuit()
@@ -129,7 +133,39 @@ MainWindow* CratewrightApp::openMainWindow()
     if (std::none_of(open.begin(), open.end(), [](const MainWindow* other) { return other->isVisible(); }))
         window->restorePlacement();
     windows_.append(window);
+    // What start-up found (a damaged store) is shown once the window is on screen.
+    window->installEventFilter(this);
     return window;
+}
+
+bool CratewrightApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && qobject_cast<MainWindow*>(watched))
+        QTimer::singleShot(0, this, &CratewrightApp::showUserMessages);
+    return QObject::eventFilter(watched, event);
+}
+
+void CratewrightApp::showUserMessages()
+{
+    QWidget* window = qobject_cast<MainWindow*>(QApplication::activeWindow());
+    for (MainWindow* open : mainWindows()) {
+        if (!window && open->isVisible())
+            window = open;
+    }
+    if (!window)
+        return;
+    for (const UserMessages::Message& message : UserMessages::shared().take())
+        messageAlert_(window, message);
+}
+
+void CratewrightApp::showMessageAlert(QWidget* window, const UserMessages::Message& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Cratewright"), message.text, QMessageBox::Ok,
+                                window);
+    box->setInformativeText(message.details);
+    box->setObjectName(QStringLiteral("userMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 QList<MainWindow*> CratewrightApp::mainWindows() const

@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "platform/Updater.h"
+#include "platform/UserMessages.h"
 #include "views/settings/SettingsView.h"
 
 #include <QList>
@@ -18,7 +19,8 @@ class QAction;
 
 // The root of the process: owns the one library manager and the updater controller for the
 // life of the process, starts usage reports, and opens the main windows and the settings
-// window. When the application quits it has pending results and settings written. Main thread.
+// window. When the application quits it has pending results and settings written. What the
+// layers below have to tell the user (UserMessages) it shows over a main window. Main thread.
 class CratewrightApp : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +43,23 @@ public:
     SettingsView* showSettings();
     SettingsView* settingsWindow() const { return settings_; }
 
+    // Shows one message over the window: by default a warning alert, modal to the window.
+    // Tests answer it with their own.
+    using MessageAlert = std::function<void(QWidget* window, const UserMessages::Message& message)>;
+    void setMessageAlert(MessageAlert alert) { messageAlert_ = std::move(alert); }
+    static void showMessageAlert(QWidget* window, const UserMessages::Message& message);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The menu's Quit: every window closes, unless one of them has work that keeps it open.
     void requestQuit();
     void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
+    // The waiting messages, each once, over the main window on screen; with none on screen yet
+    // they wait for one.
+    void showUserMessages();
 
     std::unique_ptr<LibraryManager> libraryManager_;
     std::unique_ptr<UpdaterController> updaterController_;
@@ -56,4 +70,5 @@ private:
     QPointer<SettingsView> settings_;
     QPointer<QMessageBox> checkResult_;
     std::unique_ptr<BlockedWindowClose> blockedWindowClose_;
+    MessageAlert messageAlert_ = &CratewrightApp::showMessageAlert;
 };

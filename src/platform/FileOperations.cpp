@@ -3,6 +3,7 @@
 #include "platform/RegularFile.h"
 #include "platform/PendingFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -229,6 +230,22 @@ FileResult copyFolder(const QString& source, const QString& destination)
 FileResult writeFileReplacing(const QString& path, const QByteArray& bytes)
 {
     return PendingFile::replaceContents(path, bytes, PendingFile::Commit{}, PendingFile::Link::replace);
+}
+
+KeptAside keepDamaged(const QString& path, Keep how)
+{
+    const QString base = path + QStringLiteral(".damaged-") + QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-dd");
+    constexpr int kNames = 1000;
+    for (int n = 1; n <= kNames; ++n) {
+        const QString aside = n == 1 ? base : base + QStringLiteral("-%1").arg(n);
+        const FileResult failed =
+            how == Keep::copy ? copyFile(path, aside, Existing::keep) : moveNoReplace(path, aside);
+        if (!failed)
+            return {aside, std::nullopt};
+        if (failed->code() != EEXIST)
+            return {QString(), failed};
+    }
+    return {QString(), FileError(EEXIST)};
 }
 
 FileResult flushFileSystem(const QString& folder)

@@ -46,6 +46,16 @@ FileResult copyFolder(const QString& source, const QString& destination);
 // is replaced, a symbolic link included (the link itself, never the file it points to).
 FileResult writeFileReplacing(const QString& path, const QByteArray& bytes);
 
+enum class Keep { copy, move };
+struct KeptAside {
+    QString path; // empty on failure
+    FileResult error;
+};
+// Keeps a damaged file beside itself, under a name that says so: "<name>.damaged-<UTC date>",
+// or with "-2", "-3" and so on after it where that is taken. Keep::copy leaves the file where
+// it is, Keep::move renames it. Nothing already there is replaced.
+KeptAside keepDamaged(const QString& path, Keep how);
+
 // Creates the folder and every missing folder above it; an existing folder is accepted.
 FileResult createFolders(const QString& path);
 

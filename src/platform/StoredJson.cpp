@@ -1,5 +1,6 @@
 #include "platform/StoredJson.h"
 
+#include "platform/JsonSalvage.h"
 #include "platform/UserDefaults.h"
 #include <nlohmann/json.hpp>
 
@@ -24,9 +25,57 @@ json arrayOf(const QSet<QString>& set)
     return array;
 }
 
+std::optional<json> loadRecords(UserDefaults& defaults, const QString& key, const QString& what, bool object,
+                                const StoredJson::Accept& accept)
+{
+    const std::optional<UserDefaults::ReadableData> stored = defaults.readableData(key);
+    if (!stored)
+        return std::nullopt;
+    json records = object ? json::object() : json::array();
+    bool damaged = !stored->whole;
+    json whole = damaged ? json(json::value_t::discarded)
+                         : json::parse(stored->bytes.begin(), stored->bytes.end(), nullptr, false);
+    if (!whole.is_discarded() && (object ? whole.is_object() : whole.is_array())) {
+        for (auto& [name, entry] : whole.items()) {
+            if (!accept(entry))
+                damaged = true;
+            else if (object)
+                records[name] = std::move(entry);
+            else
+                records.push_back(std::move(entry));
+        }
+    } else {
+        damaged = true;
+        if (object) {
+            for (auto& [name, entry] : JsonSalvage::objectMembers(stored->bytes))
+                if (accept(entry))
+                    records[name] = std::move(entry);
+        } else {
+            for (auto& entry : JsonSalvage::arrayElements(stored->bytes))
+                if (accept(entry))
+                    records.push_back(std::move(entry));
+        }
+    }
+    if (damaged) {
+        defaults.keepDamaged(what);
+        StoredJson::store(defaults, key, records);
+    }
+    return records;
+}
+
 } // namespace
 
 namespace StoredJson {
+
+std::optional<json> loadObject(UserDefaults& defaults, const QString& key, const QString& what, const Accept& accept)
+{
+    return loadRecords(defaults, key, what, true, accept);
+}
+
+std::optional<json> loadArray(UserDefaults& defaults, const QString& key, const QString& what, const Accept& accept)
+{
+    return loadRecords(defaults, key, what, false, accept);
+}
 
 std::optional<json> load(const QString& key)
 {

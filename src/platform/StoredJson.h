@@ -5,6 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <functional>
 #include <optional>
 
 class UserDefaults;
@@ -16,6 +17,17 @@ namespace StoredJson {
 // Absent when the key is missing or its bytes are not JSON.
 std::optional<nlohmann::json> load(const QString& key);
 std::optional<nlohmann::json> load(UserDefaults& defaults, const QString& key);
+// The user's own records (the library list, say) as far as they can be read: a stored object's
+// members, or an array's elements, that parse and that `accept` takes. When the stored text is
+// damaged (cut, overwritten in places, of another form) or holds entries that `accept` refuses,
+// the defaults keep a copy of the file as it is (UserDefaults::keepDamaged; `what` names the
+// records for the user) and what was read is stored in its place. Absent when the key is.
+using Accept = std::function<bool(const nlohmann::json&)>;
+std::optional<nlohmann::json> loadObject(UserDefaults& defaults, const QString& key, const QString& what,
+                                         const Accept& accept);
+std::optional<nlohmann::json> loadArray(UserDefaults& defaults, const QString& key, const QString& what,
+                                        const Accept& accept);
+
 // A value that cannot be encoded (invalid UTF-8) writes nothing.
 void store(const QString& key, const nlohmann::json& value);
 void store(UserDefaults& defaults, const QString& key, const nlohmann::json& value);

@@ -1,13 +1,25 @@
 #include "platform/UserDefaults.h"
 
+#include "platform/FailureReport.h"
+#include "platform/FileOperations.h"
+#include "platform/UserMessages.h"
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -38,6 +50,93 @@ std::optional<QVariant> untag(const QVariant& stored, char tag)
     if (list.size() != 2 || list.at(0).toString() != QString(QChar(tag)))
         return std::nullopt;
     return list.at(1);
+}
+
+// The bytes of a value's byte form. Cut short, the settings read "@ByteArray(..." as text;
+// `whole` then turns false and the bytes are what the text holds.
+QByteArray bytesOfForm(const QVariant& value, bool& whole)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    const QString text = value.toString();
+    static const QString kCutForm = QStringLiteral("@ByteArray(");
+    if (!text.startsWith(kCutForm))
+        return text.toUtf8();
+    whole = false;
+    return QStringView(text).sliced(kCutForm.size()).toLatin1();
+}
+
+// A compressed value inflated, and whether whole: a damaged one gives what its stream holds up
+// to where it breaks off.
+QByteArray inflated(const QByteArray& packed, bool& whole)
+{
+    // qCompress puts the expected length, big-endian, in front of a zlib stream.
+    constexpr qsizetype kLengthBytes = 4;
+    whole = false;
+    if (packed.size() <= kLengthBytes)
+        return {};
+    const auto* head = reinterpret_cast<const uchar*>(packed.constData());
+    const qint64 expected = (qint64(head[0]) << 24) | (qint64(head[1]) << 16) | (qint64(head[2]) << 8) | head[3];
+    // A damaged length could ask for anything: never more than the stream can inflate to.
+    constexpr qint64 kDeflateRatio = 1032;
+    const qint64 limit = std::min(expected, (packed.size() - kLengthBytes) * kDeflateRatio);
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(limit), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + kLengthBytes));
+    stream.avail_in = uInt(packed.size() - kLengthBytes);
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(limit);
+    const int result = inflate(&stream, Z_FINISH);
+    out.truncate(qsizetype(limit - stream.avail_out));
+    inflateEnd(&stream);
+    whole = result == Z_STREAM_END && out.size() == expected;
+    return out;
+}
+
+// Whether the file's last line ends, as the settings end every line they write.
+bool endsWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return true;
+    char last = 0;
+    return file.seek(file.size() - 1) && file.getChar(&last) && last == '\n';
+}
+
+// Whether every line of the file is one the settings write: a section's name, or a key and its
+// value; and whether the last line ends. A damaged line is dropped at the next write otherwise,
+// and a cut one may have lost its end (the settings parse a section only when it is first read,
+// so their own status cannot tell at the start).
+bool looksWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // nothing of it can be read, nor written over
+    const QByteArray text = file.readAll();
+    if (text.isEmpty())
+        return true;
+    if (!text.endsWith('\n'))
+        return false;
+    const char* at = text.constData();
+    const char* const end = at + text.size();
+    while (at < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(at, '\n', size_t(end - at)));
+        const QByteArrayView line = QByteArrayView(at, lineEnd - at).trimmed();
+        at = lineEnd + 1;
+        if (line.isEmpty() || line.startsWith(';'))
+            continue;
+        if (line.startsWith('[') ? !line.endsWith(']') : !line.contains('='))
+            return false;
+    }
+    return true;
+}
+
+// The first letter up, for a name that begins a sentence.
+QString sentence(const QString& text)
+{
+    return text.isEmpty() ? text : text.at(0).toUpper() + text.mid(1);
 }
 
 // Opaque values (the stores' JSON, megabytes for a large library) each live in a section of
@@ -76,10 +175,23 @@ QString& standardPathOverride()
     return path;
 }
 
+// Set once the process tears down its static objects: an instance still open then must not run
+// its producers or write.
+std::atomic<bool> processEnding{false};
+
+struct StandardInstance {
+    std::shared_ptr<UserDefaults> instance;
+    ~StandardInstance()
+    {
+        processEnding = true;
+        instance.reset();
+    }
+};
+
 std::shared_ptr<UserDefaults>& standardInstance()
 {
-    static std::shared_ptr<UserDefaults> instance;
-    return instance;
+    static StandardInstance holder;
+    return holder.instance;
 }
 
 // A reference that keeps the instance alive without holding the lock: producers run by the
@@ -101,18 +213,61 @@ constexpr auto kLongestDelay = std::chrono::seconds(2);
 UserDefaults::UserDefaults(const QString& filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    settings_ = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-    // QSettings flushes itself from its thread's event loop, which would bypass our lock;
-    // without a thread it receives no events and only our flusher writes the file.
-    settings_->moveToThread(nullptr);
+    settings_ = openSettings(filePath);
     path_ = settings_->fileName();
+    if (settings_->status() == QSettings::FormatError || !looksWhole(path_)) {
+        // The settings object has read what it could; the copy keeps the rest, and the file is
+        // written whole again soon, so that the next start finds it whole.
+        std::lock_guard file(file_);
+        keepDamagedLocked(QStringLiteral("the settings file"));
+        rewriteWhole_ = true;
+        dirty_ = true;
+        lastChange_ = std::chrono::steady_clock::now();
+    }
+    // The status stays at its first error: a fresh object tells the next one.
+    if (settings_->status() != QSettings::NoError)
+        settings_ = openSettings(path_);
     written_ = stampOf(path_);
     flusher_ = std::thread([this] { flushLoop(); });
 }
 
+std::unique_ptr<QSettings> UserDefaults::openSettings(const QString& path)
+{
+    auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    // QSettings flushes itself from its thread's event loop, which would bypass our lock;
+    // without a thread it receives no events and only our flusher writes the file.
+    settings->moveToThread(nullptr);
+    return settings;
+}
+
 UserDefaults::~UserDefaults()
 {
-    close();
+    try {
+        if (processEnding)
+            abandon();
+        else
+            close();
+    } catch (const std::exception& error) {
+        reportFailure("Failed to save settings: ", QString::fromUtf8(error.what()));
+    } catch (...) {
+        reportFailure("Failed to save settings: ", QStringLiteral("unknown error"));
+    }
+}
+
+void UserDefaults::abandon()
+{
+    bool pending = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+        pending = dirty_ || !deferred_.empty();
+    }
+    wake_.notify_all();
+    flusher_.join();
+    if (pending)
+        reportFailure("Failed to save settings: ", QStringLiteral("the process ended before they were written"));
 }
 
 void UserDefaults::close()
@@ -219,7 +374,14 @@ void UserDefaults::materializeLocked(const QString* key, const void* owner) cons
     std::vector<std::optional<QVariant>> produced;
     produced.reserve(taken.size());
     for (const auto& [name, deferred] : taken) {
-        const std::optional<QByteArray> value = deferred.produce();
+        // A producer that fails leaves the stored value as it was, as one that makes nothing
+        // does; it must not take the flush thread or a destructor down with it.
+        std::optional<QByteArray> value;
+        try {
+            value = deferred.produce();
+        } catch (const std::exception& error) {
+            reportFailure("Failed to save settings: ", name + QStringLiteral(": ") + QString::fromUtf8(error.what()));
+        }
         produced.push_back(value ? std::optional<QVariant>(storedForm(*value)) : std::nullopt);
     }
 
@@ -302,6 +464,11 @@ UserDefaults& UserDefaults::standard()
     if (!instance || instance->filePath() != path) {
         replaced = std::move(instance);
         instance = std::make_shared<UserDefaults>(path);
+        // Closed before the process tears down the static objects its producers' owners use:
+        // tools, benchmarks and tests end without the application's quit. Once in the list,
+        // which each application object empties as it goes.
+        qRemovePostRoutine(&UserDefaults::closeStandard);
+        qAddPostRoutine(&UserDefaults::closeStandard);
     }
     return *instance;
 }
@@ -355,21 +522,23 @@ QVariant UserDefaults::stored(const QString& key) const
         if (const auto it = values_.find(name); it != values_.end())
             return it->second;
     }
-    // The first read of this key: what the file holds, unless a change queued since says
-    // otherwise. With file_ held no queued change reaches the settings object meanwhile.
+    // The first read of this key: what the file holds, unless a change queued since (or left
+    // by a write that failed) says otherwise. With file_ held no queued change reaches the
+    // settings object meanwhile.
     std::lock_guard file(file_);
     const QVariant onFile = settings_->value(name);
+    const bool removedUnwritten = removalCovers(unwritten_, name);
     std::lock_guard lock(mutex_);
     // A write meanwhile is newer than the file.
     const auto [it, added] = values_.try_emplace(name, onFile);
-    if (added && queuedRemovalCoversLocked(name))
+    if (added && (removedUnwritten || removalCovers(queued_, name)))
         it->second = QVariant();
     return it->second;
 }
 
-bool UserDefaults::queuedRemovalCoversLocked(const QString& key) const
+bool UserDefaults::removalCovers(const std::vector<FileChange>& changes, const QString& key)
 {
-    return std::any_of(queued_.begin(), queued_.end(), [&](const FileChange& change) {
+    return std::any_of(changes.begin(), changes.end(), [&](const FileChange& change) {
         return change.kind == FileChange::Clear || (change.kind == FileChange::Remove && isWithin(key, change.key));
     });
 }
@@ -426,10 +595,21 @@ UserDefaults::FileStamp UserDefaults::stampOf(const QString& path)
 void UserDefaults::writeFile() const
 {
     std::lock_guard file(file_);
-    std::vector<FileChange> changes;
+    if (holdWrites_) {
+        // The damaged file must be copied before it is written over; the changes wait.
+        keepDamagedLocked(heldFor_);
+        if (holdWrites_)
+            return;
+    }
+    if (reopen_) {
+        settings_ = openSettings(path_);
+        reopen_ = false;
+    }
+    std::vector<FileChange> changes = std::exchange(unwritten_, {});
     {
         std::lock_guard lock(mutex_);
-        changes.swap(queued_);
+        changes.insert(changes.end(), std::make_move_iterator(queued_.begin()), std::make_move_iterator(queued_.end()));
+        queued_.clear();
         queuedSets_.clear();
     }
     for (const FileChange& change : changes) {
@@ -445,9 +625,52 @@ void UserDefaults::writeFile() const
             break;
         }
     }
-    changes.clear(); // the settings object holds the values now
-    const bool writtenElsewhere = stampOf(path_) != written_;
+    if (rewriteWhole_) {
+        // Every value set anew makes the settings object write all of them.
+        for (const QString& key : settings_->allKeys())
+            settings_->setValue(key, settings_->value(key));
+    }
+    const FileStamp before = stampOf(path_);
+    const bool writtenElsewhere = before != written_;
+    // A disk that fills up during a long line (a store's value) cuts the line short, and the
+    // settings object takes that for a whole write and puts the cut file in place. A second
+    // name for the file as it was lets it come back.
+    const QByteArray target = QFile::encodeName(path_);
+    const QByteArray previous = QFile::encodeName(path_ + QStringLiteral(".previous"));
+    ::unlink(previous.constData());
+    const bool keptPrevious = ::link(target.constData(), previous.constData()) == 0;
     settings_->sync();
+    QSettings::Status status = settings_->status();
+    if (status == QSettings::NoError && stampOf(path_) != before && !endsWhole(path_)) {
+        // Without a second name (the first write, or a file system without links) the cut file
+        // stays: the next write, or the next start, reads what it can of it.
+        if (keptPrevious)
+            ::rename(previous.constData(), target.constData());
+        status = QSettings::AccessError;
+    } else if (keptPrevious) {
+        ::unlink(previous.constData());
+    }
+    // The status stays at its first error: the next write starts on a fresh object (which
+    // takes over what the settings still hold unwritten).
+    reopen_ = status != QSettings::NoError;
+    if (status == QSettings::AccessError) {
+        // Kept for the next write, which hands them to the fresh settings object.
+        unwritten_ = std::move(changes);
+        if (!writeFailed_) {
+            writeFailed_ = true;
+            const QString failure = writeFailure();
+            reportFailure("Failed to save settings: ", failure);
+            UserMessages::shared().post(
+                {QStringLiteral("Cratewright could not save its settings."),
+                 sentence(failure)
+                     + QStringLiteral(". Changes are kept while Cratewright runs and are saved once the file can be "
+                                      "written again.")});
+        }
+        return;
+    }
+    writeFailed_ = false;
+    rewriteWhole_ = false;
+    changes.clear(); // the file holds the values now
     written_ = stampOf(path_);
     if (writtenElsewhere) {
         // The settings object took in another writer's values for the keys not changed here:
@@ -544,19 +767,87 @@ void UserDefaults::setStringArray(const QString& key, const QStringList& value)
 
 std::optional<QByteArray> UserDefaults::data(const QString& key) const
 {
+    std::optional<ReadableData> value = readableData(key);
+    if (!value || !value->whole)
+        return std::nullopt;
+    return std::move(value->bytes);
+}
+
+std::optional<UserDefaults::ReadableData> UserDefaults::readableData(const QString& key) const
+{
     materialize(&key);
     QVariant value = stored(dataSectionKey(key));
     if (!value.isValid())
         value = stored(key);
-    if (auto v = untag(value, kData))
-        return v->toByteArray();
-    if (auto v = untag(value, kCompressedData)) {
-        // A damaged value reads as absent, as a mistyped one does.
-        QByteArray inflated = qUncompress(QByteArray::fromBase64(v->toByteArray()));
-        if (!inflated.isEmpty())
-            return inflated;
+    ReadableData read;
+    if (auto v = untag(value, kData)) {
+        read.bytes = bytesOfForm(*v, read.whole);
+        return read;
     }
+    if (auto v = untag(value, kCompressedData)) {
+        bool formWhole = true;
+        bool streamWhole = true;
+        read.bytes = inflated(QByteArray::fromBase64(bytesOfForm(*v, formWhole)), streamWhole);
+        read.whole = formWhole && streamWhole;
+        return read;
+    }
+    // Absent, or mistyped: nothing of a data value is there.
     return std::nullopt;
+}
+
+void UserDefaults::keepDamaged(const QString& what)
+{
+    std::lock_guard file(file_);
+    keepDamagedLocked(what);
+}
+
+void UserDefaults::keepDamagedLocked(const QString& what) const
+{
+    // The first copy holds every value found damaged later: none of them was written since.
+    if (!damagedCopy_.isEmpty())
+        return;
+    const FileOperations::KeptAside kept = FileOperations::keepDamaged(path_, FileOperations::Keep::copy);
+    // No file: the value was never read from one, and there is nothing to keep.
+    if (kept.error && kept.error->code() == ENOENT)
+        return;
+    if (!kept.error) {
+        damagedCopy_ = kept.path;
+        holdWrites_ = false;
+        reportFailure("Failed to read settings: ",
+                      what + QStringLiteral(" could not be read whole; the file as it was is kept at ") + kept.path);
+        UserMessages::shared().post(
+            {sentence(what) + QStringLiteral(" could not be read whole."),
+             QStringLiteral("What could be read is in use. The settings file as it was is kept at:\n") + kept.path});
+        return;
+    }
+    if (holdWrites_)
+        return; // told already
+    holdWrites_ = true;
+    heldFor_ = what;
+    const QString reason = kept.error->text();
+    reportFailure("Failed to read settings: ",
+                  what + QStringLiteral(" could not be read whole, and no copy of the file could be kept (") + reason
+                      + QStringLiteral("); nothing is written to it until one can be"));
+    UserMessages::shared().post(
+        {sentence(what) + QStringLiteral(" could not be read whole, and Cratewright could not keep a copy of the "
+                                         "settings file."),
+         sentence(reason)
+             + QStringLiteral(". Until a copy can be kept at ") + QFileInfo(path_).absolutePath()
+             + QStringLiteral(", nothing is written to the file; changes are kept while Cratewright runs.")});
+}
+
+QString UserDefaults::writeFailure() const
+{
+    const QFileInfo file(path_);
+    const QString folder = file.absolutePath();
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("the folder %1 is read-only").arg(folder);
+    if (file.exists() && !file.isWritable())
+        return QStringLiteral("%1 is read-only").arg(path_);
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() < file.size() + 64 * 1024)
+        return QStringLiteral("the disk holding %1 is full").arg(folder);
+    return QStringLiteral("%1 could not be written").arg(path_);
 }
 
 void UserDefaults::setData(const QString& key, const QByteArray& value)

@@ -21,6 +21,11 @@
 // rewrite with a disk flush, far too slow to do for every stored pitch or metadata change.
 // Reads are served from a copy of the values in front of the settings object, so that they do
 // not wait while the file is being written.
+//
+// Nothing of the user's is written over: a file that cannot be read whole is copied aside
+// before anything writes to it (what can be read of it stays in use), and a write that fails is
+// told to the user once (UserMessages and standard output) while the values stay in memory for
+// a later write.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
@@ -57,9 +62,24 @@ public:
     std::optional<QStringList> stringArray(const QString& key) const;
     void setStringArray(const QString& key, const QStringList& value);
 
-    // Opaque bytes (the stores keep UTF-8 JSON here).
+    // Opaque bytes (the stores keep UTF-8 JSON here). A damaged value reads as absent.
     std::optional<QByteArray> data(const QString& key) const;
     void setData(const QString& key, const QByteArray& value);
+
+    // A data value as far as its stored form can still be read: `whole` is false when that form
+    // is damaged (the file was cut, say), and `bytes` then holds what could be recovered of it.
+    struct ReadableData {
+        QByteArray bytes;
+        bool whole = true;
+    };
+    std::optional<ReadableData> readableData(const QString& key) const;
+
+    // Said by the reader of a value that it found damaged (not whole, or not of its form), before
+    // it stores what it could read in its place: a copy of the file as it is now is kept beside
+    // it, and the user is told where. One copy serves this instance: it holds every value not
+    // written since. `what` names the value for the user ("the list of libraries"). Until a
+    // copy is kept nothing is written to the file; the values stay in memory.
+    void keepDamaged(const QString& what);
 
     // For a value that changes often and costs a full serialisation each time: `produce` runs
     // once when the value is next needed (the key read, the file written, close()), not at
@@ -83,7 +103,8 @@ public:
     // stay in memory until sync(). The destructor closes an instance still open.
     void close();
     // Closes standard(), if it is open: the application's last step before it quits, so that
-    // nothing is left to run while the process tears down its static objects.
+    // nothing is left to run while the process tears down its static objects. Any process that
+    // has a QCoreApplication does it when that object goes.
     static void closeStandard();
 
 private:
@@ -95,9 +116,15 @@ private:
     // mutex_ held: the copy and the queue for the file.
     void setStoredLocked(const QString& key, const QVariant& value) const;
     void removeStoredLocked(const QString& key) const;
-    bool queuedRemovalCoversLocked(const QString& key) const;
     // Hands what is queued to the settings object and writes the file.
     void writeFile() const;
+    // file_ held.
+    void keepDamagedLocked(const QString& what) const;
+    QString writeFailure() const;
+    static std::unique_ptr<QSettings> openSettings(const QString& path);
+    // Stops the flush thread without running producers or writing: at the process's end their
+    // owners, and the settings' own machinery, may be gone.
+    void abandon();
     // The tagged (and, when large, compressed) form an opaque value is kept in.
     static QVariant storedForm(const QByteArray& value);
     // mutex_ held.
@@ -123,6 +150,8 @@ private:
         QString key;
         QVariant value;
     };
+    // Whether a removal among the changes covers the key.
+    static bool removalCovers(const std::vector<FileChange>& changes, const QString& key);
     // What identifies one writing of the file: another writer's shows as a change of it.
     struct FileStamp {
         qint64 inode = -1;
@@ -140,8 +169,21 @@ private:
     mutable std::mutex file_;
     mutable std::mutex mutex_;
     QString path_; // set once, before the flush thread starts
-    std::unique_ptr<QSettings> settings_; // file_
+    mutable std::unique_ptr<QSettings> settings_; // file_; replaced after an error
     mutable FileStamp written_;           // file_: the file as this object last left it
+    // file_: changes handed to a write that failed, for the next one.
+    mutable std::vector<FileChange> unwritten_;
+    mutable bool writeFailed_ = false;    // file_: the last write failed (and that was told)
+    // file_: the copy of the damaged file, once kept; while none could be kept, nothing is
+    // written, and heldFor_ names what was found damaged.
+    mutable QString damagedCopy_;
+    mutable bool holdWrites_ = false;
+    mutable QString heldFor_;
+    // file_: the file is to be written whole at the next write (it was read from a cut one).
+    mutable bool rewriteWhole_ = false;
+    // file_: the settings object reported an error, and keeps reporting it: the next write
+    // starts on a fresh one.
+    mutable bool reopen_ = false;
     // mutex_: every key read or written so far, an invalid value where absent.
     mutable std::map<QString, QVariant> values_;
     // mutex_: changes for the settings object, in order (a later one replaces or drops earlier

@@ -6,7 +6,11 @@
 #include "model/rules/CollectionType.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UsageReports.h"
+#include "platform/UserMessages.h"
+#include "support/AudioFixtures.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
+#include "views/ViewRender.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
 #include "views/settings/SettingsView.h"
@@ -27,6 +31,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -176,6 +182,47 @@ TEST_F(CratewrightAppTest, CheckForUpdatesFollowsTheUpdaterAndTellsWhatItDid)
     QMessageBox* result = resultBox();
     EXPECT_EQ(result->text(), Updater::checkResultMessage());
     result->close();
+}
+
+// A damaged settings file found at start-up is said over the window once it is on screen, in an
+// alert naming the copy kept; a message posted later, from any thread, follows it.
+TEST_F(CratewrightAppTest, WhatTheStoresHaveToTellIsShownOverTheWindowOnce)
+{
+    ASSERT_TRUE(AudioFixtures::writeBytes(sandbox.settingsFile(), "[General]\nname=s, Kick\nhalf a li"));
+    UserMessages::shared().take();
+    const auto shownBoxes = [] {
+        QList<QMessageBox*> boxes;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == "userMessage" && widget->isVisible())
+                boxes << qobject_cast<QMessageBox*>(widget);
+        return boxes;
+    };
+
+    CratewrightApp app;
+    MainWindow* window = app.openMainWindow();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownBoxes().isEmpty()) << "nothing before the window is on screen";
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shownBoxes().isEmpty(); }));
+    QMessageBox* box = shownBoxes().constFirst();
+    const QStringList kept = damagedCopies(sandbox.settingsFile());
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(box->text(), "The settings file could not be read whole.");
+    EXPECT_EQ(box->informativeText(),
+              "What could be read is in use. The settings file as it was is kept at:\n" + kept[0]);
+    EXPECT_EQ(box->parentWidget(), window);
+    saveRender(*box, "app-damaged-settings-alert");
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownBoxes().isEmpty(); }));
+
+    // Another window, and a message from another thread.
+    QList<UserMessages::Message> alerted;
+    app.setMessageAlert([&](QWidget*, const UserMessages::Message& message) { alerted << message; });
+    app.openMainWindow()->show();
+    std::thread([] { UserMessages::shared().post({"Later.", "Details."}); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerted.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerted, (QList<UserMessages::Message>{{"Later.", "Details."}}));
 }
 
 TEST_F(CratewrightAppTest, SettingsOpenOnceOnTheGeneralPane)

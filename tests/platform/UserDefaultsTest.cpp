@@ -1,5 +1,10 @@
 #include "platform/StoredJson.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserMessages.h"
+#include "support/AudioFixtures.h"
+#include "support/FileContents.h"
+#include "support/LimitedSpace.h"
+#include "support/ReadOnlyFolder.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -16,6 +21,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 TEST(UserDefaults, ValuesSurviveANewInstanceOnTheSameFile)
@@ -514,4 +520,240 @@ TEST(UserDefaults, ReadsFollowChangesNotYetWrittenAndTakeInAnotherWritersValues)
     EXPECT_FALSE(reader.contains("groupie"));
     EXPECT_FALSE(reader.contains("kept"));
     EXPECT_EQ(reader.integer("after"), 8);
+}
+
+namespace {
+
+// Incompressible bytes: stored, they take about as much room as they hold.
+QByteArray noise(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = 2463534242u;
+    for (char& byte : bytes) {
+        state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+        byte = char(state);
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(UserDefaults, AFileThatCannotBeReadWholeIsCopiedAsideAndWhatCanBeReadStaysInUse)
+{
+    const QByteArray index = "{\"" + noise(30000).toBase64() + "\":\"C\"}";
+    struct Case {
+        const char* name;
+        std::function<QByteArray(const QByteArray&)> damage;
+    };
+    const Case cases[] = {
+        {"cut inside a line", [](const QByteArray& file) { return file.left(file.size() - 40); }},
+        {"a line of garbage",
+         [](const QByteArray& file) {
+             QByteArray damaged = file;
+             return damaged.insert(damaged.indexOf('\n') + 1, "\x01\xfe garbage without a value\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSandbox sandbox;
+        const QString path = sandbox.settingsFile();
+        {
+            UserDefaults d(path);
+            d.setString("name", "Kick 01");
+            d.setInteger("count", 7);
+            d.setData("SamplePitchIndex", index); // compressed, the file's last line
+        }
+        const QByteArray damaged = c.damage(fileContents(path));
+        ASSERT_TRUE(AudioFixtures::writeBytes(path, damaged));
+        UserMessages::shared().take();
+
+        testing::internal::CaptureStdout();
+        auto d = std::make_unique<UserDefaults>(path);
+        const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QStringList copies = damagedCopies(path);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(fileContents(copies[0]), damaged) << "kept before anything was written";
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].text, "The settings file could not be read whole.");
+        EXPECT_TRUE(told[0].details.contains(copies[0])) << told[0].details.toStdString();
+        EXPECT_EQ(printed, "Failed to read settings: the settings file could not be read whole; the file as it was "
+                           "is kept at " + copies[0] + "\n");
+
+        EXPECT_EQ(d->string("name"), QString("Kick 01"));
+        EXPECT_EQ(d->integer("count"), 7);
+        const std::optional<UserDefaults::ReadableData> read = d->readableData("SamplePitchIndex");
+        ASSERT_TRUE(read);
+        if (!read->whole) {
+            // Cut inside the compressed value: what inflates of it is the text's start.
+            EXPECT_FALSE(d->data("SamplePitchIndex"));
+            EXPECT_GT(read->bytes.size(), 1000);
+            EXPECT_TRUE(index.startsWith(read->bytes));
+        } else {
+            EXPECT_EQ(read->bytes, index);
+        }
+        d->setString("later", "x");
+        d.reset();
+
+        // Written whole again: the next start finds nothing to keep or tell.
+        EXPECT_TRUE(fileContents(path).endsWith('\n'));
+        UserDefaults again(path);
+        EXPECT_EQ(again.string("name"), QString("Kick 01"));
+        EXPECT_EQ(again.string("later"), QString("x"));
+        EXPECT_EQ(damagedCopies(path).size(), 1);
+        EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+    }
+}
+
+TEST(UserDefaults, AWriteThatFailsIsToldOnceAndItsValuesWaitForTheNextWrite)
+{
+    struct Case {
+        const char* name;
+        // Makes writes of the settings file fail until the returned object goes.
+        std::function<std::shared_ptr<void>(const QString& file, UserDefaults& defaults)> block;
+        QString told;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const QString& file, UserDefaults&) { return std::make_shared<ReadOnlyFolder>(file); }, "is read-only"},
+        {"read-only folder",
+         [](const QString& file, UserDefaults&) {
+             return std::make_shared<ReadOnlyFolder>(QFileInfo(file).absolutePath());
+         },
+         "is read-only"},
+        {"full disk",
+         [](const QString&, UserDefaults& defaults) {
+             // The value does not fit; removing it again frees the room.
+             defaults.setData("big", noise(256 * 1024));
+             return std::shared_ptr<void>(nullptr, [&defaults](void*) { defaults.remove("big"); });
+         },
+         "full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSandbox sandbox;
+        const QString folder = sandbox.path("settings");
+        QDir().mkpath(folder);
+        QString toldFailure = c.told;
+        std::optional<LimitedSpace> space;
+        if (std::string(c.name) == "full disk") {
+            space.emplace(folder, 64 * 1024);
+            if (!space->active())
+                GTEST_SKIP() << space->reason().toStdString();
+            // Where only the file size is limited, the disk is not full.
+            if (!space->mounted())
+                toldFailure = "could not be written";
+        }
+        const QString path = folder + "/settings.ini";
+        UserDefaults d(path);
+        d.setString("a", "1");
+        d.sync();
+        const QByteArray before = fileContents(path);
+        UserMessages::shared().take();
+
+        std::shared_ptr<void> blocked = c.block(path, d);
+        d.setString("b", "2");
+        testing::internal::CaptureStdout();
+        d.sync();
+        d.setString("c", "3");
+        d.sync();
+        const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
+        EXPECT_EQ(fileContents(path), before) << "nothing written";
+        EXPECT_EQ(d.string("b"), QString("2")) << "the values stay in memory";
+        EXPECT_EQ(d.string("c"), QString("3"));
+        blocked.reset();
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 1) << "told once";
+        EXPECT_EQ(told[0].text, "Cratewright could not save its settings.");
+        EXPECT_TRUE(told[0].details.contains(toldFailure)) << told[0].details.toStdString();
+        EXPECT_EQ(printed.count("Failed to save settings: "), 1) << printed.toStdString();
+        EXPECT_TRUE(printed.contains(toldFailure)) << printed.toStdString();
+
+        // Writable again, the next write takes every value still unwritten.
+        d.setString("d", "4");
+        d.sync();
+        {
+            UserDefaults reader(path);
+            for (const char* key : {"a", "b", "c", "d"})
+                EXPECT_TRUE(reader.string(key)) << key;
+            EXPECT_FALSE(reader.contains("big"));
+        }
+        // A failure after a success is told again.
+        const std::shared_ptr<void> blockedAgain = c.block(path, d);
+        d.setString("e", "5");
+        d.sync();
+        EXPECT_EQ(UserMessages::shared().take().size(), 1);
+    }
+}
+
+TEST(UserDefaults, ADamagedFileThatCannotBeCopiedIsNotWrittenUntilACopyIsKept)
+{
+    TestSandbox sandbox;
+    const QString folder = sandbox.path("settings");
+    QDir().mkpath(folder);
+    const QString path = folder + "/settings.ini";
+    {
+        UserDefaults d(path);
+        d.setString("name", "Kick 01");
+        d.setString("other", "value");
+    }
+    const QByteArray damaged = fileContents(path).chopped(3);
+    ASSERT_TRUE(AudioFixtures::writeBytes(path, damaged));
+    UserMessages::shared().take();
+    {
+        std::optional<ReadOnlyFolder> locked(std::in_place, folder);
+        ASSERT_TRUE(locked->active()) << locked->reason().toStdString();
+        UserDefaults d(path);
+        EXPECT_EQ(d.string("name"), QString("Kick 01"));
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].text, "The settings file could not be read whole, and Cratewright could not keep a copy "
+                                "of the settings file.");
+        d.setString("later", "x");
+        d.sync();
+        EXPECT_EQ(fileContents(path), damaged);
+        EXPECT_TRUE(UserMessages::shared().take().isEmpty()) << "told once";
+        // The folder comes back while the values wait in memory.
+        locked.reset();
+        d.sync();
+        const QStringList copies = damagedCopies(path);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(fileContents(copies[0]), damaged);
+        EXPECT_EQ(UserMessages::shared().take().size(), 1) << "where the copy is";
+    }
+    UserDefaults reader(path);
+    EXPECT_EQ(reader.string("later"), QString("x"));
+    EXPECT_EQ(reader.string("name"), QString("Kick 01"));
+}
+
+// A damaged value that no file holds (none was written yet) leaves nothing to keep or hold back.
+TEST(UserDefaults, AValueFoundDamagedBeforeThereIsAFileHoldsNoWriteBack)
+{
+    TestSandbox sandbox;
+    UserMessages::shared().take();
+    UserDefaults d(sandbox.settingsFile());
+    d.keepDamaged("the list of libraries");
+    d.setString("a", "1");
+    d.sync();
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).string("a"), QString("1"));
+    EXPECT_TRUE(damagedCopies(sandbox.settingsFile()).isEmpty());
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+}
+
+TEST(UserDefaults, AProducerThatThrowsLeavesItsValueAsItWas)
+{
+    TestSandbox sandbox;
+    UserDefaults d(sandbox.settingsFile());
+    d.setData("index", "v1");
+    d.setDataDeferred("index", []() -> std::optional<QByteArray> { throw std::length_error("too long"); });
+    testing::internal::CaptureStdout();
+    bool threw = false;
+    try {
+        d.close();
+    } catch (...) {
+        threw = true;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save settings: index: too long\n");
+    EXPECT_FALSE(threw);
+    EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray("v1"));
 }

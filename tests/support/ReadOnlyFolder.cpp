@@ -1,6 +1,7 @@
 #include "support/ReadOnlyFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -12,38 +13,40 @@
 
 namespace {
 
-bool refusesWrites(const QString& folder)
+bool refusesWrites(const QString& path, bool isFile)
 {
-    QTemporaryFile probe(folder + "/probe-XXXXXX");
+    if (isFile)
+        return !QFile(path).open(QIODevice::WriteOnly | QIODevice::Append);
+    QTemporaryFile probe(path + "/probe-XXXXXX");
     return !probe.open();
 }
 
 } // namespace
 
-ReadOnlyFolder::ReadOnlyFolder(const QString& folder) : folder_(folder)
+ReadOnlyFolder::ReadOnlyFolder(const QString& target) : path_(target), isFile_(QFileInfo(target).isFile())
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = QFile::encodeName(target);
     if (::geteuid() == 0) {
         if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) == 0) {
             mounted_ = true;
             if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
                 reason_ = QString::fromLocal8Bit(std::strerror(errno));
         } else {
-            reason_ = "cannot bind-mount the folder (" + QString::fromLocal8Bit(std::strerror(errno)) + ")";
+            reason_ = "cannot bind-mount it (" + QString::fromLocal8Bit(std::strerror(errno)) + ")";
         }
     } else {
-        chmodded_ = ::chmod(path.constData(), 0555) == 0;
+        chmodded_ = ::chmod(path.constData(), isFile_ ? 0444 : 0555) == 0;
     }
-    active_ = refusesWrites(folder);
+    active_ = refusesWrites(target, isFile_);
     if (!active_ && reason_.isEmpty())
-        reason_ = "the folder still accepts writes";
+        reason_ = "it still accepts writes";
 }
 
 ReadOnlyFolder::~ReadOnlyFolder()
 {
-    const QByteArray path = QFile::encodeName(folder_);
+    const QByteArray path = QFile::encodeName(path_);
     if (mounted_)
         ::umount2(path.constData(), MNT_DETACH);
     if (chmodded_)
-        ::chmod(path.constData(), 0755);
+        ::chmod(path.constData(), isFile_ ? 0644 : 0755);
 }

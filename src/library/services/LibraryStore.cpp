@@ -13,18 +13,32 @@ using json = nlohmann::json;
 
 LibraryStore::LibraryStore(Defaults defaults) : defaults_(std::move(defaults)) {}
 
-// A stored object of strings; one member of another kind spoils the whole value.
-QMap<QString, QString> LibraryStore::loadStringMap(const QString& key) const
+namespace {
+
+// What the user is told is damaged when a part of the library list is.
+const QString kLibraryList = QStringLiteral("the list of libraries");
+
+bool isString(const json& value) { return value.is_string(); }
+
+bool isBookmark(const json& value)
 {
-    const std::optional<json> value = StoredJson::load(defaults_(), key);
-    if (!value || !value->is_object())
+    return value.is_string()
+        && QByteArray::fromBase64Encoding(QByteArray::fromStdString(value.get<std::string>()),
+                                          QByteArray::AbortOnBase64DecodingErrors);
+}
+
+} // namespace
+
+// A stored object of strings; a member of another kind is damage, left out (the stored value
+// is kept aside first).
+QMap<QString, QString> LibraryStore::loadStringMap(const QString& key, const StoredJson::Accept& accept) const
+{
+    const std::optional<json> value = StoredJson::loadObject(defaults_(), key, kLibraryList, accept);
+    if (!value)
         return {};
     QMap<QString, QString> map;
-    for (const auto& [name, member] : value->items()) {
-        if (!member.is_string())
-            return {};
+    for (const auto& [name, member] : value->items())
         map.insert(QString::fromStdString(name), QString::fromStdString(member.get<std::string>()));
-    }
     return map;
 }
 
@@ -55,14 +69,9 @@ void LibraryStore::saveBookmark(const QString& url)
 QMap<QString, QByteArray> LibraryStore::loadBookmarks() const
 {
     QMap<QString, QByteArray> bookmarks;
-    const QMap<QString, QString> stored = loadStringMap(Preferences::libraryBookmarks);
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
-        const auto decoded = QByteArray::fromBase64Encoding(it.value().toLatin1(),
-                                                            QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return {};
-        bookmarks.insert(it.key(), *decoded);
-    }
+    const QMap<QString, QString> stored = loadStringMap(Preferences::libraryBookmarks, isBookmark);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        bookmarks.insert(it.key(), QByteArray::fromBase64(it.value().toLatin1()));
     return bookmarks;
 }
 
@@ -89,7 +98,7 @@ void LibraryStore::saveModuleType(const QString& url, const CollectionType& type
 
 QMap<QString, QString> LibraryStore::loadModuleTypes() const
 {
-    return loadStringMap(Preferences::libraryModuleTypes);
+    return loadStringMap(Preferences::libraryModuleTypes, isString);
 }
 
 QSet<QString> LibraryStore::loadSampleLibraryPaths() const
@@ -153,7 +162,13 @@ void LibraryStore::removeIgnoredPath(const QString& url)
 
 QSet<QString> LibraryStore::loadIgnoredPaths() const
 {
-    return StoredJson::stringSet(defaults_(), Preferences::ignoredSamples).value_or(QSet<QString>());
+    const std::optional<json> stored = StoredJson::loadArray(defaults_(), Preferences::ignoredSamples,
+                                                             QStringLiteral("the list of ignored samples"), isString);
+    QSet<QString> ignored;
+    if (stored)
+        for (const json& path : *stored)
+            ignored.insert(QString::fromStdString(path.get<std::string>()));
+    return ignored;
 }
 
 void LibraryStore::saveCustomColor(const std::optional<QString>& color, const SampleLibraryPtr& library)
@@ -170,5 +185,5 @@ void LibraryStore::saveCustomColor(const std::optional<QString>& color, const Sa
 
 QMap<QString, QString> LibraryStore::loadCustomColors() const
 {
-    return loadStringMap(Preferences::libraryCustomColors);
+    return loadStringMap(Preferences::libraryCustomColors, isString);
 }

@@ -3,6 +3,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
+#include "platform/StoredJson.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,7 +18,8 @@ class UserDefaults;
 
 // The library list as the settings keep it: bookmarks, collection types, which folders are
 // sample libraries, ignored samples and colours, each keyed by path. Each change loads the
-// value, edits it and writes it back whole; an absent or undecodable value reads as empty.
+// value, edits it and writes it back whole; an absent value reads as empty, a damaged one as
+// what can be read of it (the damaged value is kept aside first).
 // Main thread.
 class LibraryStore {
 public:
@@ -47,7 +49,7 @@ public:
     QMap<QString, QString> loadCustomColors() const;
 
 private:
-    QMap<QString, QString> loadStringMap(const QString& key) const;
+    QMap<QString, QString> loadStringMap(const QString& key, const StoredJson::Accept& accept) const;
     void storeStringMap(const QString& key, const QMap<QString, QString>& map);
 
     Defaults defaults_;

@@ -1,5 +1,6 @@
 #include "model/metadata/MetadataStore.h"
 
+#include "platform/JsonSalvage.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 
@@ -44,19 +45,40 @@ std::optional<nlohmann::json> parseStored(const QString& key)
     return json;
 }
 
-QMap<QString, SampleMetadata> loadMetadata()
+// The records as stored, and whether the stored value was read whole (a missing one is).
+struct StoredRecords {
+    QMap<QString, SampleMetadata> records;
+    bool whole = true;
+};
+
+// Every record that can still be read: a damaged value (cut, overwritten in places, a record of
+// another form) loses only the records the damage touched.
+StoredRecords loadMetadata()
 {
-    QMap<QString, SampleMetadata> map;
-    const auto json = parseStored(Preferences::sampleMetadataCache);
-    if (!json)
-        return map;
-    for (const auto& [path, value] : json->items()) {
-        auto metadata = SampleMetadata::fromJson(value);
-        if (!metadata)
-            return {};
-        map.insert(QString::fromStdString(path), std::move(*metadata));
+    StoredRecords stored;
+    const std::optional<UserDefaults::ReadableData> data =
+        UserDefaults::standard().readableData(Preferences::sampleMetadataCache);
+    if (!data)
+        return stored;
+    const auto add = [&](const std::string& path, const nlohmann::json& value) {
+        if (auto metadata = SampleMetadata::fromJson(value))
+            stored.records.insert(QString::fromStdString(path), std::move(*metadata));
+        else
+            stored.whole = false;
+    };
+    if (data->whole) {
+        const nlohmann::json json =
+            nlohmann::json::parse(data->bytes.constBegin(), data->bytes.constEnd(), nullptr, false);
+        if (!json.is_discarded() && json.is_object()) {
+            for (const auto& [path, value] : json.items())
+                add(path, value);
+            return stored;
+        }
     }
-    return map;
+    stored.whole = false;
+    for (const auto& [path, value] : JsonSalvage::objectMembers(data->bytes))
+        add(path, value);
+    return stored;
 }
 
 // The stored pitch index is one flat object of plain strings, as this program writes it: read
@@ -236,9 +258,16 @@ QList<QString> MetadataStore::PitchNotes::pathsUnder(const QString& folder) cons
 }
 
 MetadataStore::MetadataStore()
-    : cache_(loadMetadata())
-    , pitchIndex_(loadPitchIndex())
+    : pitchIndex_(loadPitchIndex())
 {
+    StoredRecords stored = loadMetadata();
+    cache_ = std::move(stored.records);
+    if (!stored.whole) {
+        // Kept aside before the records that could be read are stored in its place.
+        UserDefaults::standard().keepDamaged(QStringLiteral("the sample tags, ratings and notes"));
+        std::lock_guard lock(mutex_);
+        saveCacheLocked();
+    }
 }
 
 MetadataStore::~MetadataStore()

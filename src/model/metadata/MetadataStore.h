@@ -25,7 +25,10 @@
 // begin with the folder's path followed by "/".
 class MetadataStore {
 public:
-    // Loads both maps from the user defaults; an unreadable value leaves its map empty.
+    // Loads both maps from the user defaults. Of a damaged metadata value every record that can
+    // be read is loaded, and stored again once the damaged value is kept aside
+    // (UserDefaults::keepDamaged); an unreadable pitch index, which analysis makes again, starts
+    // empty.
     MetadataStore();
     ~MetadataStore();
     MetadataStore(const MetadataStore&) = delete;

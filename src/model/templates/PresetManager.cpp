@@ -3,6 +3,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
+#include "platform/UserMessages.h"
 
 #include <QCollator>
 #include <QDir>
@@ -115,6 +116,7 @@ void PresetManager::loadPresets()
         if (entry.suffix() != QLatin1String("json"))
             continue;
         QString error;
+        bool damaged = false;
         QFile file(entry.absoluteFilePath());
         if (!file.open(QIODevice::ReadOnly)) {
             error = file.errorString();
@@ -124,11 +126,28 @@ void PresetManager::loadPresets()
                 continue;
             }
             error = PresetError::invalidId(preset->id).description();
+        } else {
+            damaged = true;
         }
         reportFailure("Failed to load preset from ", entry.fileName() + QStringLiteral(": ") + error);
+        if (damaged)
+            keepDamaged(entry, error);
     }
     sortByName(loaded);
     setCustomPresets(loaded);
+}
+
+void PresetManager::keepDamaged(const QFileInfo& file, const QString& error)
+{
+    // Out of the way of a new template that takes the same id, which would write over it.
+    const FileOperations::KeptAside kept =
+        FileOperations::keepDamaged(file.absoluteFilePath(), FileOperations::Keep::move);
+    const QString where = kept.error ? QStringLiteral("It could not be moved aside (%1) and stays where it is.")
+                                           .arg(kept.error->text())
+                                     : QStringLiteral("The file is kept as:\n") + kept.path;
+    UserMessages::shared().post(
+        {QStringLiteral("The custom template in \u201c%1\u201d could not be read.").arg(file.fileName()),
+         error + QStringLiteral(". ") + where});
 }
 
 std::optional<PresetError> PresetManager::savePreset(const CustomPreset& preset) const

@@ -2,6 +2,7 @@
 
 #include "model/templates/CustomPreset.h"
 
+#include <QFileInfo>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -40,7 +41,8 @@ private:
 };
 
 // The user's custom templates: one pretty-printed JSON file per template in presetsDirectory,
-// named by the template's id. Main thread only; file work is synchronous and small.
+// named by the template's id. Main thread only; file work is synchronous and small. A file that
+// does not decode is moved aside when loading finds it, and the user told (UserMessages).
 class PresetManager : public QObject {
     Q_OBJECT
 public:
@@ -76,6 +78,7 @@ private:
     int indexOf(const QString& id) const;
     static void sortByName(QList<CustomPreset>& presets);
     QString filePath(const QString& id) const;
+    static void keepDamaged(const QFileInfo& file, const QString& error);
 
     QList<CustomPreset> customPresets_;
     QString presetsDirectory_;

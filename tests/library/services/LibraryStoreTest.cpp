@@ -2,6 +2,8 @@
 
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserMessages.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -78,28 +80,60 @@ TEST_F(LibraryStoreTest, aBookmarkThatCannotBeMadeIsReportedAndStoresNothing)
     EXPECT_EQ(store.loadBookmarks().keys(), QList<QString>{drums});
 }
 
-TEST_F(LibraryStoreTest, undecodableValuesReadAsEmptyAndAreReplacedByTheNextWrite)
+TEST_F(LibraryStoreTest, aDamagedValueIsKeptAsideAndWhatCanBeReadOfItStaysInUse)
 {
+    const QString bookmarks = Preferences::libraryBookmarks;
+    const QString types = Preferences::libraryModuleTypes;
+    const QString ignored = Preferences::ignoredSamples;
+    const QString colours = Preferences::libraryCustomColors;
     const struct {
         QString key;
         QByteArray bytes;
+        QStringList readable;
     } cases[] = {
-        {Preferences::libraryBookmarks, "not json"},
-        {Preferences::libraryBookmarks, R"({"/a": 3})"},
-        {Preferences::libraryBookmarks, R"({"/a": "***"})"},
-        {Preferences::libraryBookmarks, R"(["/a"])"},
-        {Preferences::libraryModuleTypes, R"({"/a": {"type": "builtIn"}})"},
-        {Preferences::ignoredSamples, R"(["/a.wav", 1])"},
-        {Preferences::ignoredSamples, R"({"/a.wav": true})"},
-        {Preferences::libraryCustomColors, "{"},
+        {bookmarks, "not json", {}},
+        {bookmarks, R"({"/a": 3, "/b": "YQ=="})", {"/b"}},
+        {bookmarks, R"({"/a": "***", "/b": "YQ=="})", {"/b"}},
+        {bookmarks, R"({"/b": "YQ==", "/c": "Yg)", {"/b"}},
+        {bookmarks, R"(["/a"])", {}},
+        {types, R"({"/a": {"type": "builtIn"}, "/b": "{}"})", {"/b"}},
+        {ignored, R"(["/a.wav", 1])", {"/a.wav"}},
+        {ignored, R"(["/a.wav", "/b.w)", {"/a.wav"}},
+        {ignored, R"({"/a.wav": true})", {}},
+        {colours, R"({"/a": "red", "/b)", {"/a"}},
+    };
+    const auto readable = [&](const QString& key) {
+        QStringList keys;
+        if (key == bookmarks)
+            keys = store.loadBookmarks().keys();
+        else if (key == types)
+            keys = store.loadModuleTypes().keys();
+        else if (key == ignored)
+            keys = store.loadIgnoredPaths().values();
+        else
+            keys = store.loadCustomColors().keys();
+        return keys;
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.toStdString());
         UserDefaults::standard().setData(c.key, c.bytes);
-        EXPECT_TRUE(store.loadBookmarks().isEmpty());
-        EXPECT_TRUE(store.loadModuleTypes().isEmpty());
-        EXPECT_TRUE(store.loadIgnoredPaths().isEmpty());
-        EXPECT_TRUE(store.loadCustomColors().isEmpty());
+        reloadDefaults(sandbox);
+        UserMessages::shared().take();
+        const QStringList before = damagedCopies(sandbox.settingsFile());
+
+        EXPECT_EQ(readable(c.key), c.readable);
+        const QStringList after = damagedCopies(sandbox.settingsFile());
+        ASSERT_EQ(after.size(), before.size() + 1);
+        const QString kept =
+            *std::find_if(after.begin(), after.end(), [&](const QString& p) { return !before.contains(p); });
+        EXPECT_EQ(UserDefaults(kept).data(c.key), c.bytes) << "kept as it was";
+        EXPECT_EQ(UserMessages::shared().take().size(), 1);
+        // Stored again as read: read again, nothing more is kept or told.
+        EXPECT_EQ(readable(c.key), c.readable);
+        reloadDefaults(sandbox);
+        EXPECT_EQ(readable(c.key), c.readable);
+        EXPECT_EQ(damagedCopies(sandbox.settingsFile()).size(), after.size());
+        EXPECT_TRUE(UserMessages::shared().take().isEmpty());
         UserDefaults::standard().remove(c.key);
     }
 

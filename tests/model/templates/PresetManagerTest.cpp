@@ -1,5 +1,7 @@
 #include "model/templates/PresetManager.h"
 
+#include "platform/UserMessages.h"
+#include "support/FileContents.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -88,6 +90,37 @@ TEST_F(PresetManagerTest, LoadsValidFilesSortedAndReportsBrokenOnes)
     EXPECT_EQ(names(manager), (QStringList{"Alpha", "Alpha copy", "beta", "kit 2", "Kit 10"}));
     EXPECT_EQ(output.rfind("Failed to load preset from broken.json: ", 0), 0u) << output;
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+}
+
+// A new template taking a broken file's id would write over it: loading moves the file aside.
+TEST_F(PresetManagerTest, ABrokenFileIsMovedAsideAndTheUserToldOnce)
+{
+    QDir().mkpath(dir);
+    const QByteArray broken = "{\"id\": \"kit\", \"name\": \"Ki";
+    writeFile(dir + "/kit.json", broken);
+    writeFile(dir + "/a.json", presetJson("a", "Alpha"));
+    UserMessages::shared().take();
+
+    testing::internal::CaptureStdout();
+    PresetManager manager(dir);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("Failed to load preset from kit.json: ", 0), 0u) << output;
+    EXPECT_EQ(names(manager), QStringList{"Alpha"});
+    const QStringList kept = damagedCopies(dir + "/kit.json");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(fileContents(kept[0]), broken);
+    const QList<UserMessages::Message> told = UserMessages::shared().take();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text, QString::fromUtf8("The custom template in \u201ckit.json\u201d could not be read."));
+    EXPECT_TRUE(told[0].details.endsWith("The file is kept as:\n" + kept[0])) << told[0].details.toStdString();
+
+    ASSERT_FALSE(manager.addPreset(makePreset("kit", "Kit")));
+    EXPECT_EQ(fileContents(kept[0]), broken);
+    testing::internal::CaptureStdout();
+    PresetManager reloaded(dir);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(names(reloaded), (QStringList{"Alpha", "Kit"}));
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty());
 }
 
 TEST_F(PresetManagerTest, AddWritesSortedPrettyFileAndKeepsListSorted)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <mutex>
+
+// What the layers below the window have to tell the user (a damaged store kept aside, settings
+// that could not be written), held until the window shows it. Thread-safe.
+class UserMessages : public QObject {
+    Q_OBJECT
+public:
+    struct Message {
+        QString text;
+        QString details;
+        bool operator==(const Message&) const = default;
+    };
+
+    static UserMessages& shared();
+
+    // A message equal to one still waiting is not added again.
+    void post(const Message& message);
+    // The waiting messages, oldest first; they are gone from here.
+    QList<Message> take();
+
+signals:
+    // Emitted on the posting thread: a receiver on another thread connects queued.
+    void posted();
+
+private:
+    UserMessages() = default;
+
+    std::mutex mutex_;
+    QList<Message> waiting_;
+};
