@@ -13,6 +13,12 @@
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
+#include "views/main/state/ShownSample.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/player/FloatingPlayerState.h"
+#include "views/player/FloatingPlayerView.h"
+#include "views/player/TransportBar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -297,6 +303,28 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
         << content()->model().selection().selectedFolderItem()->url().toStdString();
 }
 
+TEST_F(FileOperationsJourneyTest, DeletingTheSampleThePlayerShowsClearsThePlayer)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"", "Hit", 2, 440}});
+    start();
+    addFirstFolder(root);
+    ASSERT_TRUE(inspectSample("Hit 01"));
+    ASSERT_TRUE(player() && player()->isVisible());
+    ASSERT_EQ(player()->model()->nameText(), "Hit 01");
+
+    rowMenu("Hit 01", "Delete");
+    QMessageBox* alert = browser()->deleteAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    for (QAbstractButton* each : alert->buttons())
+        if (each->text() == "Delete")
+            QTest::mouseClick(each, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Hit 01.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return !player() || !player()->isVisible(); }))
+        << "the player still shows " << player()->model()->nameText().toStdString();
+    EXPECT_FALSE(content()->model().shownSample().sample());
+}
+
 // "x\xff.wav" beside a real "x\u{FFFD}.wav": Qt spells both the same. The first is listed as
 // unreadable, says why, and nothing done to its row, nor a drop of such a file, reaches the
 // other file.
@@ -344,6 +372,17 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     };
     EXPECT_TRUE(waitFor(says));
     EXPECT_EQ(inspectorValue("Duration"), "") << "nothing measured of the other file";
+    // So do the player and its editor, in the row's words.
+    FloatingPlayerView* player = this->player();
+    ASSERT_TRUE(player && player->isVisible());
+    EXPECT_TRUE(waitFor([&] { return player->model()->durationText().contains("not valid UTF-8"); }))
+        << player->model()->durationText().toStdString();
+    if (!browser()->model().insets().isPlayerExpanded())
+        QTest::mouseClick(player->transportBar()->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return playerEditor() && playerEditor()->isVisible(); }));
+    QLabel* unreadable = playerEditor()->canvas()->unreadableLabel();
+    EXPECT_TRUE(waitFor([&] { return unreadable->isVisible(); }));
+    EXPECT_EQ(unreadable->text(), player->model()->durationText());
 
     // Delete and rename from its menu reach no file.
     rowMenu(row, "Delete");

@@ -93,7 +93,31 @@ void FilterCounts::watchSampleLibraryScans()
         const auto changed = [this] { sampleLibraryScansDidChange(); };
         scanConnections_ << connect(library.get(), &SampleLibrary::isScanningChanged, this, changed)
                          << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, changed);
+        // A measured sample's pitch is in the store before its results are published.
+        scanConnections_ << connect(library.get(), &SampleLibrary::samplesUpdated, this, [this, raw = library.get()] {
+            if (raw->isMasterLibrary()) {
+                QCoro::Task<> recount = recountPitches();
+                Q_UNUSED(recount);
+            }
+        });
     }
+}
+
+QCoro::Task<> FilterCounts::recountPitches()
+{
+    if (pitchRecountRunning_) {
+        pitchRecountPending_ = true;
+        co_return;
+    }
+    QPointer<FilterCounts> self(this);
+    pitchRecountRunning_ = true;
+    do {
+        pitchRecountPending_ = false;
+        QCoro::Task<> counting = loadPitches();
+        co_await counting;
+    } while (self && pitchRecountPending_);
+    if (self)
+        pitchRecountRunning_ = false;
 }
 
 void FilterCounts::sampleLibraryScansDidChange()
