@@ -380,6 +380,8 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
 
 void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 {
+    // One change of the sample for all its fields.
+    const SampleChanges::Batch batch;
     switch (outcome.kind) {
     case Outcome::Kind::measured:
         sample.setSampleRate(outcome.sampleRate);
@@ -409,6 +411,7 @@ void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 
 void AudioAnalyzer::publish(Sample& sample, CachedUpdate&& update)
 {
+    const SampleChanges::Batch batch;
     sample.setSampleRate(update.sampleRate);
     sample.setChannelCount(update.channelCount);
     sample.setDuration(update.duration);

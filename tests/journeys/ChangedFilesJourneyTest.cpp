@@ -77,7 +77,7 @@ public:
 
         // Changed outside: the sample library's Loop.wav. The background analysis measured it
         // again by itself, before anyone asked for it.
-        const SamplePtr measured = library("Sounds")->pathIndex().sampleAt(loop());
+        const SamplePtr measured = library("Sounds")->sampleAt(loop());
         ASSERT_TRUE(measured);
         EXPECT_TRUE(measured->isAnalyzed()) << "left to be measured when clicked";
         EXPECT_EQ(measured->channelCount(), 1);

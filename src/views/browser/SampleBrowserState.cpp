@@ -1,7 +1,6 @@
 #include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>
@@ -76,8 +75,6 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
 
     // Whatever opens or closes a rename, the row shows it.
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
-    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserState::sampleDidChange);
-    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this] { sampleDidChange(nullptr); });
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
     connect(&loads_, &FilterLoads::cachesChanged, this, [this] {
@@ -121,7 +118,11 @@ void SampleBrowserState::watchLibrary()
                                // A folder rescan ends here, after its children were replaced.
                                scheduleLibraryRefresh();
                            })
-                        << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); });
+                        << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); })
+                        << connect(library, &SampleLibrary::changed, this, [this](const LibraryChanges& changes) {
+                               if (!changes.samples.isEmpty())
+                                   sampleDidChange();
+                           });
 }
 
 void SampleBrowserState::watchFolders()
@@ -169,7 +170,7 @@ void SampleBrowserState::refreshFromLibrary()
     emit headerChanged();
 }
 
-void SampleBrowserState::sampleDidChange(Sample*)
+void SampleBrowserState::sampleDidChange()
 {
     statusChangedSinceFilter_ = true;
     if (sampleChangesPending_)

@@ -138,7 +138,7 @@ private:
     // are rebuilt on the next turn of the event loop, once the edit is whole.
     void scheduleLibraryRefresh();
     void refreshFromLibrary();
-    void sampleDidChange(Sample* sample);
+    void sampleDidChange();
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();

@@ -132,7 +132,7 @@ void ContentViewState::followListedSamples(const SampleLibraryPtr& library)
     // The player lets go of a sample whose file has left the library. (A folder read again lists
     // new samples for the files still there; the player and the inspector keep theirs alike.)
     const SamplePtr shown = shownSample_->sample();
-    if (!library || !shown || shown->libraryURL() != library->url() || library->pathIndex().sampleAt(shown->url()))
+    if (!library || !shown || shown->libraryURL() != library->url() || library->sampleAt(shown->url()))
         return;
     if (sameSample(audioPlayer_->currentSample(), shown))
         audioPlayer_->stop();

@@ -94,12 +94,13 @@ void FilterCounts::watchSampleLibraryScans()
         scanConnections_ << connect(library.get(), &SampleLibrary::isScanningChanged, this, changed)
                          << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, changed);
         // A measured sample's pitch is in the store before its results are published.
-        scanConnections_ << connect(library.get(), &SampleLibrary::samplesUpdated, this, [this, raw = library.get()] {
-            if (raw->isMasterLibrary()) {
+        const auto published = [this, raw = library.get()](const LibraryChanges& changes) {
+            if (raw->isMasterLibrary() && changes.sampleFields().testFlag(LibraryChanges::Field::analysis)) {
                 QCoro::Task<> recount = recountPitches();
                 Q_UNUSED(recount);
             }
-        });
+        };
+        scanConnections_ << connect(library.get(), &SampleLibrary::changed, this, published);
     }
 }
 

@@ -53,7 +53,10 @@ public:
         });
         connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
-        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
+        connect(l, &SampleLibrary::changed, this, [model](const LibraryChanges& changes) {
+            if (!changes.samples.isEmpty())
+                model->scheduleRebuild();
+        });
         // Folders show only while the library is expanded.
         connect(l, &SampleLibrary::folderChildrenChanged, this, [this, model] {
             if (model->isLibraryExpanded(*library_))
@@ -221,7 +224,7 @@ void LibrarySidebarState::countAheadStep()
             continue;
         }
         // Then the library's path index, where a jump from the inspector looks its sample up.
-        library.pathIndex().prepare();
+        library.preparePathIndex();
         ++countAheadLibrary_;
         countAheadItem_ = 0;
         countAheadTimer_.start(0);
