@@ -84,6 +84,16 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
     }
 
+    // Answers the open delete alert with Delete.
+    void confirmDelete()
+    {
+        QMessageBox* alert = browser()->deleteAlert();
+        ASSERT_TRUE(alert && alert->isVisible());
+        for (QAbstractButton* each : alert->buttons())
+            if (each->text() == "Delete")
+                QTest::mouseClick(each, Qt::LeftButton);
+    }
+
     bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
 
     // The file the inspector shows.
@@ -191,11 +201,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     // Delete from the row's menu, confirmed in the alert: the file goes to the Trash.
     inspectSample("Break 02");
     rowMenu("Break 02", "Delete");
-    QMessageBox* alert = browser()->deleteAlert();
-    ASSERT_TRUE(alert && alert->isVisible());
-    for (QAbstractButton* each : alert->buttons())
-        if (each->text() == "Delete")
-            QTest::mouseClick(each, Qt::LeftButton);
+    confirmDelete();
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Break 02.wav"));
     EXPECT_TRUE(waitFor([&] { return listedSamples().isEmpty(); })) << listed().join(", ").toStdString();
@@ -206,7 +212,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return listed().contains("Grooves"); })) << listed().join(", ").toStdString();
     rowMenu("Grooves", "Delete");
-    alert = browser()->deleteAlert();
+    QMessageBox* alert = browser()->deleteAlert();
     ASSERT_TRUE(alert && alert->isVisible());
     EXPECT_EQ(alert->text(), "Delete Folder?");
     for (QAbstractButton* each : alert->buttons())
@@ -314,11 +320,7 @@ TEST_F(FileOperationsJourneyTest, DeletingTheSampleThePlayerShowsClearsThePlayer
     ASSERT_EQ(player()->model()->nameText(), "Hit 01");
 
     rowMenu("Hit 01", "Delete");
-    QMessageBox* alert = browser()->deleteAlert();
-    ASSERT_TRUE(alert && alert->isVisible());
-    for (QAbstractButton* each : alert->buttons())
-        if (each->text() == "Delete")
-            QTest::mouseClick(each, Qt::LeftButton);
+    confirmDelete();
     ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Hit 01.wav"); }));
     EXPECT_TRUE(waitFor([&] { return !player() || !player()->isVisible(); }))
         << "the player still shows " << player()->model()->nameText().toStdString();
@@ -386,11 +388,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
 
     // Delete and rename from its menu reach no file.
     rowMenu(row, "Delete");
-    QMessageBox* alert = browser()->deleteAlert();
-    ASSERT_TRUE(alert && alert->isVisible());
-    for (QAbstractButton* each : alert->buttons())
-        if (each->text() == "Delete")
-            QTest::mouseClick(each, Qt::LeftButton);
+    confirmDelete();
     settle();
     waitUntilSettled();
     EXPECT_EQ(files(), before);
