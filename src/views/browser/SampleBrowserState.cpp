@@ -67,6 +67,10 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
         emit filterBarChanged();
         emit contentChanged();
     });
+    // Only opens: folders the user closed stay closed until the next search finds them.
+    connect(&filter_, &BrowserFilter::searchMatchedFolders, this, [this](const QSet<QString>& ids) {
+        rowList_.setExpandedFolderIDs(rowList_.expandedFolderIDs() | ids);
+    });
     connect(&filter_, &BrowserFilter::hideFoldersChanged, this, [this] {
         rowList_.invalidate();
         emit filterBarChanged();

@@ -158,7 +158,7 @@ private:
 
     BrowserInsets insets_{arguments_.audioPlayer};
     FilterLoads loads_{arguments_, library_};
-    BrowserFilter filter_{arguments_, library_, loads_, scheduler_, rowList_};
+    BrowserFilter filter_{arguments_, library_, loads_, scheduler_};
     FilterChips chips_{arguments_, filter_.filterStatus()};
     BrowserRename rename_{scheduler_, arguments_.onRenameFile};
     BrowserAlerts alerts_{arguments_, library_};

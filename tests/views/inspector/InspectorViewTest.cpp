@@ -15,6 +15,7 @@
 #include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         WindowModelFixture::SetUp();
-        view = std::make_unique<InspectorView>(model->screenArguments().inspector());
+        view = std::make_unique<InspectorView>(ScreenArguments(*model).inspector());
         view->resize(InspectorView::idealColumnWidth, 700);
         view->show();
     }
@@ -139,7 +140,7 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     saveRender(*view, "inspector-bank-folder");
 
     // Without a library the folder inspector gets none: the editor works without access.
-    InspectorArguments arguments = model->screenArguments().inspector();
+    InspectorArguments arguments = ScreenArguments(*model).inspector();
     arguments.library = {};
     InspectorView libraryless(arguments);
     libraryless.show();

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SharedPools.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +124,7 @@ TEST_F(ContentViewStateTest, ChoosingALibraryInspectsOnlyWhatItEndsOn)
 TEST_F(ContentViewStateTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
 {
     const SampleLibraryPtr library = samplesLibrary();
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
     QSignalSpy changed(model.get(), &ContentViewState::sidebarSelectedFolderChanged);
     model->selectFolder(library, folder(library, "Drums/Kicks"));
     const FileSystemItemPtr before = browser.sidebarRootFolder.value();
@@ -182,7 +183,7 @@ TEST_F(ContentViewStateTest, ToolbarLeavesOutWhatDoesNotApply)
         EXPECT_EQ(toolbar.showsCopyToLibrary, c.copy);
         EXPECT_EQ(toolbar.showsExport, c.exports);
     }
-    EXPECT_EQ(model->screenArguments().exportSheet().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
+    EXPECT_EQ(ScreenArguments(*model).exportSheet().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
 
     EXPECT_EQ(model->toolbar().inspectorToolTip, "Hide Inspector");
     model->toggleInspector();
@@ -324,11 +325,11 @@ TEST_F(ContentViewStateTest, ASampleDropOpensTheCopySheetUntilItCloses)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
     model->selection().setSelectedSampleIDs({top->id()});
-    SidebarArguments sidebar = model->screenArguments().sidebar();
+    SidebarArguments sidebar = ScreenArguments(*model).sidebar();
 
     sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
     EXPECT_TRUE(model->sheets().showingCopyToLibrarySheet());
-    CopyToLibrarySheetArguments sheet = model->screenArguments().copyToLibrarySheet();
+    CopyToLibrarySheetArguments sheet = ScreenArguments(*model).copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{kick}) << "a collection's samples are not offered";
     EXPECT_EQ(sheet.preselectedLibrary, cardLibrary());
     EXPECT_EQ(sheet.preselectedFolderURL, cardRoot + "/Sub");
@@ -339,11 +340,11 @@ TEST_F(ContentViewStateTest, ASampleDropOpensTheCopySheetUntilItCloses)
     EXPECT_TRUE(model->sheets().droppedSampleIDs().isEmpty());
 
     model->sheets().openCopyToLibrarySheet();
-    sheet = model->screenArguments().copyToLibrarySheet();
+    sheet = ScreenArguments(*model).copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{top}) << "the selection, without preselection";
     EXPECT_FALSE(sheet.preselectedLibrary);
 
-    ExportSheetArguments exporting = model->screenArguments().exportSheet();
+    ExportSheetArguments exporting = ScreenArguments(*model).exportSheet();
     EXPECT_EQ(exporting.collectionType, CollectionType(BuiltInModule::generic));
     EXPECT_EQ(exporting.exportManager, &model->exportManager());
 }
@@ -352,7 +353,7 @@ TEST_F(ContentViewStateTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    SidebarArguments sidebar = model->screenArguments().sidebar();
+    SidebarArguments sidebar = ScreenArguments(*model).sidebar();
     model->selection().setSelectedSampleIDs({top->id()});
     model->selection().setInspectedSample(top);
     sidebar.onFolderSelect(library, folder(library, "Drums"));
@@ -376,7 +377,7 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     player.showSample(top);
     model->selection().setInspectedSample(top);
     model->selection().setSelectedSampleIDs({top->id()});
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
 
     QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
     const SamplePtr renamed = sample(library, "renamed.wav");
@@ -399,7 +400,7 @@ TEST_F(ContentViewStateTest, TheShownSampleIsTheWindowsAndThePlayerFollowsIt)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
     AudioPlayer& player = model->audioPlayer();
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
     QList<SamplePtr> heard; // what the player showed at each notice
     browser.shownSample.onChange(model.get(), [&] { heard << player.displayedSample(); });
 
@@ -424,7 +425,7 @@ TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
 
     browser.onToggleIgnore(top);
     EXPECT_TRUE(top->isIgnored()) << "at once, without a task";
@@ -460,8 +461,8 @@ TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
     window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     manager->setSelectedLibrary(samplesLibrary());
-    BrowserArguments browser = window.screenArguments().browser();
-    SidebarArguments sidebar = window.screenArguments().sidebar();
+    BrowserArguments browser = ScreenArguments(window).browser();
+    SidebarArguments sidebar = ScreenArguments(window).sidebar();
 
     // What the sidebar, the choosers, the toolbar and the player's rescans ask starts after the
     // request returned; the browser's own requests are awaited by it.

@@ -6,6 +6,7 @@
 #include "platform/UserDefaults.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -40,7 +41,7 @@ protected:
 
     std::unique_ptr<LibrarySidebarState> makeSidebar()
     {
-        auto made = std::make_unique<LibrarySidebarState>(model->screenArguments().sidebar());
+        auto made = std::make_unique<LibrarySidebarState>(ScreenArguments(*model).sidebar());
         made->setRevealFolder([this](const QString& folder) { revealed << folder; });
         return made;
     }
@@ -243,7 +244,7 @@ TEST_F(LibrarySidebarStateTest, AMoveInsideADeepFolderUpdatesTheSidebarsCountsAn
 {
     const SampleLibraryPtr samples = samplesLibrary();
     expand(samples, {"Drums", "Drums/Kicks"});
-    SampleBrowserState browser(model->screenArguments().browser());
+    SampleBrowserState browser(ScreenArguments(*model).browser());
     model->selectFolder(samples, folder(samples, "Drums/Kicks"));
     browser.rowList().setExpandedFolderIDs({samplesRoot + "/Drums/Kicks/Deep"});
     settle();
@@ -323,7 +324,7 @@ TEST_F(LibrarySidebarStateTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QList<QString> reported;
-    SidebarArguments arguments = model->screenArguments().sidebar();
+    SidebarArguments arguments = ScreenArguments(*model).sidebar();
     arguments.onFolderSelect = [&](const SampleLibraryPtr& l, const FileSystemItemPtr& f) {
         reported << l->name() + ":" + (f ? f->name() : "-");
         model->selectFolder(l, f);
@@ -525,7 +526,7 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QStringList calls;
-    SidebarArguments arguments = model->screenArguments().sidebar();
+    SidebarArguments arguments = ScreenArguments(*model).sidebar();
     arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
         calls << "samples " + l->name() + " " + to;
     };

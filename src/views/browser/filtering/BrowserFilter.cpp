@@ -3,14 +3,12 @@
 #include "model/library/SampleStatus.h"
 #include "platform/Preferences.h"
 #include "views/browser/filtering/FilterLoads.h"
-#include "views/browser/rows/BrowserRowList.h"
 
 #include <QPointer>
 
 BrowserFilter::BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library,
-                             const FilterLoads& loads, const Scheduler& scheduler, BrowserRowList& rows,
-                             QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library), loads_(loads), scheduler_(scheduler), rows_(rows),
+                             const FilterLoads& loads, const Scheduler& scheduler, QObject* parent)
+    : QObject(parent), arguments_(arguments), library_(library), loads_(loads), scheduler_(scheduler),
       hideFolders_(Preferences::value(Preferences::hideFoldersInFilters))
 {
 }
@@ -89,7 +87,7 @@ const SampleKeyTable& BrowserFilter::keyTable()
     return keyTable_;
 }
 
-BrowserFilter::TreeLayout BrowserFilter::treeLayout()
+TreeLayout BrowserFilter::treeLayout()
 {
     const QList<FileSystemItemPtr>& shown = filteredRootItems();
     if (!keyTableSource_)
@@ -203,8 +201,7 @@ void BrowserFilter::debounceFired()
         return;
     QSet<QString> ids;
     keyTable().collectMatchingFolderIDs(matcher(), ids);
-    // Only opens: folders the user closed stay closed until the next search finds them.
-    rows_.setExpandedFolderIDs(rows_.expandedFolderIDs() | ids);
+    emit searchMatchedFolders(ids);
 }
 
 // --- the filter bar's commands -----------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleKeyTable.h"
 #include "views/browser/filtering/SampleMatcher.h"
+#include "views/browser/filtering/TreeLayout.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-class BrowserRowList;
 class FilterLoads;
 
 // What the browser lists once narrowed: the tree under the search text, status and filters, the
@@ -34,7 +34,7 @@ public:
 
     // All are the browser's own and outlive this.
     BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library, const FilterLoads& loads,
-                  const Scheduler& scheduler, BrowserRowList& rows, QObject* parent = nullptr);
+                  const Scheduler& scheduler, QObject* parent = nullptr);
 
     const FilterStatus& filterStatus() const { return filterStatus_; }
     void setFilterStatus(FilterStatus status);
@@ -50,13 +50,9 @@ public:
     bool hasActiveFilter() const;
     // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
     const QList<FileSystemItemPtr>& filteredRootItems();
-    // The tree to show as its key table lays it out: the table, and what the narrowing kept of
-    // it (none for the library's own tree). No table unless the tree shown was made from the
-    // table held (none is made for this: no filter used since the tree changed, none there).
-    struct TreeLayout {
-        const SampleKeyTable* table = nullptr;
-        std::shared_ptr<const SampleKeyTable::Kept> kept;
-    };
+    // The tree to show as its key table lays it out. No table unless the tree shown was made
+    // from the table held (none is made for this: no filter used since the tree changed, none
+    // there).
     TreeLayout treeLayout();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
@@ -81,6 +77,8 @@ public:
 signals:
     void filterStatusChanged();
     void hideFoldersChanged();
+    // A search paused on folders holding matches: they are to be opened, none closed.
+    void searchMatchedFolders(const QSet<QString>& folderIDs);
 
 private:
     SampleMatcher matcher() const;
@@ -96,7 +94,6 @@ private:
     const SampleLibraryPtr& library_;
     const FilterLoads& loads_;
     const Scheduler& scheduler_;
-    BrowserRowList& rows_;
 
     FilterStatus filterStatus_ = FilterStatus::all;
     bool hideFolders_ = false;

@@ -6,6 +6,7 @@
 #include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -66,7 +67,7 @@ protected:
     // The sidebar with the window's callbacks, or with callbacks that only record.
     void makeView(bool recording)
     {
-        SidebarArguments arguments = model->screenArguments().sidebar();
+        SidebarArguments arguments = ScreenArguments(*model).sidebar();
         if (recording) {
             arguments.onSamplesDrop = [this](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>& ids) {
                 QStringList names;
