@@ -99,6 +99,16 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     loads_.restart(false);
 }
 
+QCoro::Task<> SampleBrowserState::renameItem(QString oldURL, QString newURL)
+{
+    const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
+    const SampleLibraryPtr library = library_;
+    if (!actions || !library)
+        co_return;
+    QCoro::Task<> renaming = actions->renameItem(std::move(oldURL), std::move(newURL), library);
+    co_await renaming;
+}
+
 // --- inputs ------------------------------------------------------------------------------------------
 
 void SampleBrowserState::watchLibrary()

@@ -142,6 +142,8 @@ private:
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
+    // Through the library actions, in the library shown when asked; nothing without one.
+    QCoro::Task<> renameItem(QString oldURL, QString newURL);
 
     BrowserArguments arguments_;
     Scheduler scheduler_;
@@ -160,7 +162,9 @@ private:
     FilterLoads loads_{arguments_, library_};
     BrowserFilter filter_{arguments_, library_, loads_, scheduler_};
     FilterChips chips_{arguments_, filter_.filterStatus()};
-    BrowserRename rename_{scheduler_, arguments_.onRenameFile};
+    BrowserRename rename_{scheduler_, [this](QString oldURL, QString newURL) {
+                              return renameItem(std::move(oldURL), std::move(newURL));
+                          }};
     BrowserAlerts alerts_{arguments_, library_};
     BrowserRowList rowList_{{[this] { return content(); },
                              [this]() -> const QList<FileSystemItemPtr>& { return filter_.filteredRootItems(); },

@@ -4,10 +4,14 @@
 #include "model/library/SampleLibrary.h"
 
 #include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The library operations the window's screens ask for, in one place: the application carries
@@ -36,3 +40,18 @@ public:
     // At once, without a task.
     virtual void toggleIgnored(const SamplePtr& sample) = 0;
 };
+
+// Runs `operation` as a task of its own after the caller has returned (a drop handler, a menu),
+// queued on `context`, which outlives the screen that asks (the library manager); nobody waits
+// for it, and the actions are held until it has started.
+inline void startLibraryAction(QObject* context, std::shared_ptr<LibraryActions> actions,
+                               std::function<QCoro::Task<>(LibraryActions&)> operation)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [actions = std::move(actions), operation = std::move(operation)] {
+            QCoro::Task<> task = operation(*actions);
+            Q_UNUSED(task); // a dropped task runs on to its end
+        },
+        Qt::QueuedConnection);
+}

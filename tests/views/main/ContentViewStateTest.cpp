@@ -379,7 +379,7 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     model->selection().setSelectedSampleIDs({top->id()});
     BrowserArguments browser = ScreenArguments(*model).browser();
 
-    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
+    QCoro::waitFor(browser.libraryActions->renameItem(top->url(), samplesRoot + "/renamed.wav", library));
     const SamplePtr renamed = sample(library, "renamed.wav");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(model->shownSample().sample(), renamed);
@@ -389,8 +389,9 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
 
     // A folder, or a sample neither shows: nothing follows.
     player.showSample(snare);
-    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Empty", samplesRoot + "/Vacant"));
-    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Drums/Kicks/Deep/kick2.wav", samplesRoot + "/Drums/Kicks/Deep/k2.wav"));
+    QCoro::waitFor(browser.libraryActions->renameItem(samplesRoot + "/Empty", samplesRoot + "/Vacant", library));
+    QCoro::waitFor(browser.libraryActions->renameItem(samplesRoot + "/Drums/Kicks/Deep/kick2.wav",
+                                                      samplesRoot + "/Drums/Kicks/Deep/k2.wav", library));
     EXPECT_EQ(player.displayedSample(), snare);
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
 }
@@ -421,13 +422,14 @@ TEST_F(ContentViewStateTest, TheShownSampleIsTheWindowsAndThePlayerFollowsIt)
     player.stop();
 }
 
-TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
+TEST_F(ContentViewStateTest, TheBrowsersLibraryActionsReachTheManager)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
     BrowserArguments browser = ScreenArguments(*model).browser();
+    LibraryActions& actions = *browser.libraryActions;
 
-    browser.onToggleIgnore(top);
+    actions.toggleIgnored(top);
     EXPECT_TRUE(top->isIgnored()) << "at once, without a task";
 
     // An import never overwrites a file of the same name.
@@ -440,16 +442,16 @@ TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
     ASSERT_TRUE(replacement.open(QIODevice::Append));
     replacement.write(QByteArray(64, '\0'));
     replacement.close();
-    QCoro::waitFor(browser.onImportFiles({outside + "/top.wav", outside + "/new.wav"}, std::nullopt));
+    QCoro::waitFor(actions.importFiles({outside + "/top.wav", outside + "/new.wav"}, library, std::nullopt));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), before);
     EXPECT_TRUE(sample(library, "new.wav"));
 
-    QCoro::waitFor(browser.onCreateFolder(samplesRoot + "/Drums", "Toms"));
+    QCoro::waitFor(actions.createFolder(samplesRoot + "/Drums", "Toms", library));
     EXPECT_TRUE(QFileInfo(samplesRoot + "/Drums/Toms").isDir());
-    QCoro::waitFor(browser.onMoveFiles({sample(library, "new.wav")}, samplesRoot + "/Drums/Toms"));
+    QCoro::waitFor(actions.moveSamples({sample(library, "new.wav")}, samplesRoot + "/Drums/Toms", library));
     EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Drums/Toms/new.wav"));
-    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty"));
+    QCoro::waitFor(actions.moveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty", library));
     EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Empty/Toms/new.wav"));
     EXPECT_TRUE(manager->canUndo()) << "each asks for an undo step";
 }
@@ -459,52 +461,29 @@ TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
     auto actions = std::make_shared<RecordingLibraryActions>();
     ContentViewState window(*manager, outputs.factory(), actions);
     window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
-    const SamplePtr top = sample(samplesLibrary(), "top.wav");
     manager->setSelectedLibrary(samplesLibrary());
-    BrowserArguments browser = ScreenArguments(window).browser();
-    SidebarArguments sidebar = ScreenArguments(window).sidebar();
+    const BrowserArguments browser = ScreenArguments(window).browser();
+    const SidebarArguments sidebar = ScreenArguments(window).sidebar();
+    EXPECT_EQ(browser.libraryActions, actions) << "the screens ask the window's own actions";
+    EXPECT_EQ(sidebar.libraryActions, actions);
 
-    // What the sidebar, the choosers, the toolbar and the player's rescans ask starts after the
-    // request returned; the browser's own requests are awaited by it.
-    sidebar.onMoveToFolder({top}, cardRoot + "/Sub", cardLibrary());
-    sidebar.onMoveFolderToFolder(samplesRoot + "/Empty", cardRoot, cardLibrary());
+    // What the choosers and the toolbar ask starts after the request returned.
     sidebar.onAddLibrary();
     sidebar.onAddMasterLibrary();
     window.refresh();
     EXPECT_TRUE(actions->calls.isEmpty());
     settle();
-    QCoro::waitFor(sidebar.onImportToFolder({"/x/in.wav"}, cardRoot, cardLibrary()));
-    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/t.wav"));
-    QCoro::waitFor(browser.onImportFiles({"/x/a.wav", "/x/b.wav"}, std::nullopt));
-    QCoro::waitFor(browser.onMoveFiles({top}, samplesRoot + "/Drums"));
-    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Empty", samplesRoot + "/Drums"));
-    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
-    EXPECT_TRUE(QCoro::waitFor(browser.onTrashItem(top->url())));
-    browser.onToggleIgnore(top);
     const QStringList expected{
-        "move samples top " + cardRoot + "/Sub Card",
-        "move folder " + samplesRoot + "/Empty " + cardRoot + " Card",
         "add collection " + cardRoot,
         "add sample library " + cardRoot,
         "rescan Samples",
-        "import /x/in.wav " + cardRoot + " Card",
-        "rename " + top->url() + " " + samplesRoot + "/t.wav Samples",
-        "import /x/a.wav,/x/b.wav root Samples",
-        "move samples top " + samplesRoot + "/Drums Samples",
-        "move folder " + samplesRoot + "/Empty " + samplesRoot + "/Drums Samples",
-        "create folder root New Samples",
-        "trash " + top->url() + " Samples",
-        "toggle ignored top",
     };
     EXPECT_EQ(actions->calls, expected);
-    EXPECT_FALSE(top->isIgnored()) << "nothing reached the manager";
 
-    // With no library shown, the browser's requests do nothing.
+    // With no library shown, a refresh asks nothing.
     actions->calls.clear();
     manager->setSelectedLibrary(nullptr);
     window.refresh();
-    QCoro::waitFor(browser.onImportFiles({"/x/a.wav"}, std::nullopt));
-    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
     settle();
     EXPECT_TRUE(actions->calls.isEmpty()) << actions->calls.join(u'\n').toStdString();
 }

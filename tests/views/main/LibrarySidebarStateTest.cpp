@@ -4,6 +4,7 @@
 #include "model/templates/PresetManager.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "views/common/FakeLibraryActions.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
 #include "views/main/state/ScreenArguments.h"
@@ -530,11 +531,16 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
         calls << "samples " + l->name() + " " + to;
     };
-    arguments.onImportToFolder = [&](QList<QString>, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
-        calls << "import " + l->name() + " " + to;
+    auto actions = std::make_shared<FakeLibraryActions>();
+    actions->onImportFiles = [&](QList<QString>, SampleLibraryPtr l, std::optional<QString> to) -> QCoro::Task<> {
+        calls << "import " + l->name() + " " + to.value_or("root");
         return []() -> QCoro::Task<> { co_return; }();
     };
-    arguments.onMoveFolderToFolder = nullptr;
+    actions->onMoveFolder = [&](QString, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
+        calls << "move folder " + l->name() + " " + to;
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    arguments.libraryActions = actions;
     LibrarySidebarState own(arguments);
     model->sidebarExpansion().setExpandedLibraryPaths({samples->url(), kit->url()});
 
@@ -550,13 +556,15 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     ASSERT_TRUE(kitRoot.onSamplesDrop);
     kitRoot.onSamplesDrop(kitRoot.destinationURL, {});
     QCoro::waitFor(kitRoot.onImportToFolder({"/x.wav"}, kitRoot.destinationURL));
-    EXPECT_FALSE(kitRoot.onMoveFolderToFolder) << "an absent callback stays absent";
+    kitRoot.onMoveFolderToFolder(samplesRoot + "/Empty", kitRoot.destinationURL);
+    EXPECT_EQ(calls.size(), 2) << "a move starts after the drop has returned";
+    settle();
 
     const auto drums = targetOf(List::samples, keyOf(samples, "Drums"));
     EXPECT_EQ(drums.destinationURL, samplesRoot + "/Drums");
     EXPECT_FALSE(drums.onSamplesDrop) << "sample libraries take no in-app sample drop";
     QCoro::waitFor(drums.onImportToFolder({"/x.wav"}, drums.destinationURL));
-    EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(),
+    EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(), "move folder Kit " + kit->url(),
                                   "import Samples " + samplesRoot + "/Drums"}));
     EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
 }

@@ -73,13 +73,14 @@ QCoro::Task<> BrowserAlerts::confirmDelete()
 
 QCoro::Task<> BrowserAlerts::deleteItem(FileSystemItemPtr item)
 {
-    if (!item || !library_ || !arguments_.onTrashItem) {
+    const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
+    if (!item || !library_ || !actions) {
         reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
         setItemToDelete(nullptr);
         co_return;
     }
     QPointer<BrowserAlerts> self(this);
-    QCoro::Task<bool> trashing = arguments_.onTrashItem(item->url());
+    QCoro::Task<bool> trashing = actions->trashItem(item->url(), library_);
     const bool trashed = co_await trashing;
     if (!self)
         co_return;
@@ -151,8 +152,8 @@ bool BrowserAlerts::createNewFolder()
     const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
     const std::optional<QString> parent =
         selected && selected->isFolder() ? std::optional<QString>(selected->url()) : std::nullopt;
-    if (const auto create = arguments_.onCreateFolder)
-        startTask(this, [create, parent, name] { return create(parent, name); });
+    if (const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions; actions && library_)
+        startTask(this, [actions, library = library_, parent, name] { return actions->createFolder(parent, name, library); });
     setNewFolderName(QString());
     setIsNewFolderSheetPresented(false);
     return true;

@@ -12,7 +12,7 @@
 #include <functional>
 
 // Where a drag over the browser's list would land, which rows show it, and the drop itself
-// through the window's callbacks. Main thread only.
+// through the library actions. Main thread only.
 class BrowserDropTarget : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +43,7 @@ public:
     // A row inside the open folder whose content is under the drag.
     bool isInDropTargetedContent(int row);
     // Reads the drop in a task of its own: moves, a folder move or an import through the
-    // window's callbacks. Every drop on a spot is taken, whatever it later does.
+    // library actions. Every drop on a spot is taken, whatever it later does.
     void performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers);
 
 signals:

@@ -439,23 +439,24 @@ std::optional<LibrarySidebarState::DropTarget> LibrarySidebarState::dropTarget(c
             drop(library, url, ids);
         };
     }
-    if (arguments_.onMoveToFolder) {
-        target.onMoveToFolder = [move = arguments_.onMoveToFolder, library](const QList<SamplePtr>& samples,
-                                                                             const QString& url) {
-            move(samples, url, library);
-        };
-    }
-    if (arguments_.onMoveFolderToFolder) {
-        target.onMoveFolderToFolder = [move = arguments_.onMoveFolderToFolder, library](const QString& from,
-                                                                                         const QString& to) {
-            move(from, to, library);
-        };
-    }
-    if (arguments_.onImportToFolder) {
-        target.onImportToFolder = [import = arguments_.onImportToFolder, library](QList<QString> urls, QString to) {
-            return import(std::move(urls), std::move(to), library);
-        };
-    }
+    const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
+    if (!actions)
+        return target;
+    // Queued on the manager, which outlives the sidebar: a move may outlive it too.
+    LibraryManager* manager = arguments_.libraryManager;
+    target.onMoveToFolder = [manager, actions, library](const QList<SamplePtr>& samples, const QString& url) {
+        startLibraryAction(manager, actions, [samples, url, library](LibraryActions& started) {
+            return started.moveSamples(samples, url, library);
+        });
+    };
+    target.onMoveFolderToFolder = [manager, actions, library](const QString& from, const QString& to) {
+        startLibraryAction(manager, actions, [from, to, library](LibraryActions& started) {
+            return started.moveFolder(from, to, library);
+        });
+    };
+    target.onImportToFolder = [actions, library](QList<QString> urls, QString to) {
+        return actions->importFiles(std::move(urls), library, std::move(to));
+    };
     return target;
 }
 

@@ -104,9 +104,10 @@ public:
     void setRevealFolder(std::function<void(const QString& folder)> reveal) { revealFolder_ = std::move(reveal); }
 
     // --- drops on rows -----------------------------------------------------------------------------
-    // What a drop handler on a library or folder row works with: the destination and the
-    // sidebar's callbacks with the row's library bound in. A callback that is empty makes its
-    // drop do nothing; sample libraries' rows take no in-app sample drop.
+    // What a drop handler on a library or folder row works with: the destination, and the
+    // sidebar's callback and library actions with the row's library bound in. A callback that is
+    // empty makes its drop do nothing; sample libraries' rows take no in-app sample drop. Moves
+    // start after the drop has returned; the import is awaited.
     struct DropTarget {
         SampleLibraryPtr library;
         FileSystemItemPtr folder; // none on a library's own row

@@ -20,16 +20,7 @@ SidebarArguments ScreenArguments::sidebar() const
     arguments.onFolderSelect = [window = &window_](const SampleLibraryPtr& library, const FileSystemItemPtr& folder) {
         window->selectFolder(library, folder);
     };
-    arguments.onMoveToFolder = [requests](const QList<SamplePtr>& samples, const QString& url,
-                                          const SampleLibraryPtr& library) {
-        requests->moveSamplesToFolder(samples, url, library);
-    };
-    arguments.onMoveFolderToFolder = [requests](const QString& from, const QString& to, const SampleLibraryPtr& library) {
-        requests->moveFolderToFolder(from, to, library);
-    };
-    arguments.onImportToFolder = [requests](QList<QString> urls, QString to, SampleLibraryPtr library) {
-        return requests->importToFolder(std::move(urls), std::move(to), std::move(library));
-    };
+    arguments.libraryActions = requests->actions();
     using Self = ContentViewState;
     arguments.selectedSidebarFolder =
         Observed<FileSystemItemPtr>::of(&window_, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
@@ -91,29 +82,13 @@ BrowserArguments ScreenArguments::browser() const
     arguments.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     LibraryRequests* requests = &window_.libraryRequests();
-    arguments.onTrashItem = [requests](QString url) { return requests->trashItem(std::move(url)); };
-    arguments.onRenameFile = [requests](QString from, QString to) {
-        return requests->renameFile(std::move(from), std::move(to));
-    };
+    arguments.libraryActions = requests->actions();
     arguments.makePlayer = floatingPlayerMaker(
         &window_.audioPlayer(), [requests](const QString& url) { requests->rescanFolder(url); },
         // The manager, not this window: a save the user asked for completes after the window went.
         [manager = &window_.libraryManager()](SamplePtr sample, SampleFileRefresher::Change change) {
             return manager->refreshSampleFile(std::move(sample), change);
         });
-    arguments.onToggleIgnore = [requests](const SamplePtr& sample) { requests->toggleIgnore(sample); };
-    arguments.onImportFiles = [requests](QList<QString> urls, std::optional<QString> to) {
-        return requests->importFiles(std::move(urls), std::move(to));
-    };
-    arguments.onMoveFiles = [requests](QList<SamplePtr> samples, QString to) {
-        return requests->moveFiles(std::move(samples), std::move(to));
-    };
-    arguments.onMoveFolder = [requests](QString from, QString to) {
-        return requests->moveFolder(std::move(from), std::move(to));
-    };
-    arguments.onCreateFolder = [requests](std::optional<QString> parent, QString name) {
-        return requests->createFolder(std::move(parent), std::move(name));
-    };
     return arguments;
 }
 

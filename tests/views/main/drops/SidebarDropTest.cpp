@@ -1,6 +1,7 @@
 #include "../SidebarFixture.h"
 #include "support/SharedPools.h"
 #include "views/ViewRender.h"
+#include "views/common/FakeLibraryActions.h"
 #include "views/common/SampleDragState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarState.h"
@@ -64,7 +65,7 @@ protected:
         SidebarFixture::TearDown();
     }
 
-    // The sidebar with the window's callbacks, or with callbacks that only record.
+    // The sidebar with the window's callbacks and library actions, or with ones that only record.
     void makeView(bool recording)
     {
         SidebarArguments arguments = ScreenArguments(*model).sidebar();
@@ -75,22 +76,27 @@ protected:
                     names << nameOf(id);
                 calls << QString("copy sheet %1 %2 [%3]").arg(l->name(), relative(to), names.join(","));
             };
-            arguments.onMoveToFolder = [this](const QList<SamplePtr>& samples, const QString& to, const SampleLibraryPtr& l) {
+            auto actions = std::make_shared<FakeLibraryActions>();
+            actions->onMoveSamples = [this](QList<SamplePtr> samples, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
                 QStringList names;
                 for (const SamplePtr& sample : samples)
                     names << sample->name();
                 calls << QString("move samples [%1] to %2 %3").arg(names.join(","), l->name(), relative(to));
+                co_return;
             };
-            arguments.onMoveFolderToFolder = [this](const QString& from, const QString& to, const SampleLibraryPtr& l) {
+            actions->onMoveFolder = [this](QString from, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
                 calls << QString("move folder %1 to %2 %3").arg(relative(from), l->name(), relative(to));
+                co_return;
             };
-            arguments.onImportToFolder = [this](QList<QString> files, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
+            actions->onImportFiles = [this](QList<QString> files, SampleLibraryPtr l,
+                                            std::optional<QString> to) -> QCoro::Task<> {
                 QStringList shown;
                 for (const QString& file : files)
                     shown << relative(file);
-                calls << QString("import [%1] to %2 %3").arg(shown.join(","), l->name(), relative(to));
+                calls << QString("import [%1] to %2 %3").arg(shown.join(","), l->name(), relative(to.value_or("")));
                 co_return;
             };
+            arguments.libraryActions = actions;
         }
         view = std::make_unique<LibrarySidebar>(std::move(arguments));
         view->resize(260, 700);
