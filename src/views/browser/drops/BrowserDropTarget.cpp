@@ -7,10 +7,10 @@
 using DropSpot = BrowserDropTarget::DropSpot;
 using Kind = DropSpot::Kind;
 
-BrowserDropTarget::BrowserDropTarget(const BrowserArguments& arguments, const SampleLibraryPtr& library,
+BrowserDropTarget::BrowserDropTarget(Inputs inputs, const SampleLibraryPtr& library,
                                      std::function<BrowserContent()> content,
                                      std::function<const BrowserRows&()> rows, QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library), content_(std::move(content)), rows_(std::move(rows))
+    : QObject(parent), inputs_(std::move(inputs)), library_(library), content_(std::move(content)), rows_(std::move(rows))
 {
 }
 
@@ -49,7 +49,7 @@ QString BrowserDropTarget::sampleRowDestination(int row)
         return QFileInfo(at.sample()->url()).path();
     if (at.parent >= 0)
         return rows()[at.parent].url();
-    if (const FileSystemItemPtr root = arguments_.sidebarRootFolder.value())
+    if (const FileSystemItemPtr root = inputs_.sidebarRootFolder.value())
         return root->url();
     return library_ ? library_->url() : QString();
 }
@@ -83,13 +83,13 @@ bool BrowserDropTarget::isInDropTargetedContent(int row)
 
 void BrowserDropTarget::performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers)
 {
-    const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
+    const std::shared_ptr<LibraryActions> actions = inputs_.libraryActions;
     if (spot.kind == Kind::none || !library_ || !actions)
         return;
     // The library shown at the drop, whatever the window shows by the time its items are read.
     const SampleLibraryPtr library = library_;
     if (spot.kind == Kind::libraryRoot) {
-        const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value();
+        const FileSystemItemPtr folder = inputs_.sidebarRootFolder.value();
         QCoro::Task<> importing = BrowserDrops::importDroppedProviders(
             std::move(providers), library->samples(), folder ? std::optional<QString>(folder->url()) : std::nullopt,
             [actions, library](QList<QString> files, std::optional<QString> destination) {
@@ -101,7 +101,7 @@ void BrowserDropTarget::performDrop(const DropSpot& spot, QList<ItemProviderPtr>
 
     BrowserDrops::Context context;
     context.allSamples = library->samples();
-    context.libraries = arguments_.libraries.value();
+    context.libraries = inputs_.libraries.value();
     context.onMoveToFolder = [actions, library](QList<SamplePtr> samples, QString destination) {
         return actions->moveSamples(std::move(samples), std::move(destination), library);
     };

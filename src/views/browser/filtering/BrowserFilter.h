@@ -3,7 +3,9 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/browser/BrowserArguments.h"
+#include "views/common/Binding.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleFilters.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleKeyTable.h"
 #include "views/browser/filtering/SampleMatcher.h"
@@ -32,8 +34,17 @@ public:
     // Runs a function on the main thread after a delay; tests pass a clock of their own.
     using Scheduler = std::function<void(int milliseconds, std::function<void()> work)>;
 
-    // All are the browser's own and outlive this.
-    BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library, const FilterLoads& loads,
+    // The window's state the filter reads, and what its commands change.
+    struct Inputs {
+        Binding<QString> searchText;
+        Observed<FileSystemItemPtr> sidebarRootFolder;
+        Observed<BrowseFilter> browseFilter;
+        Binding<SampleFilters> sampleFilters;
+        Binding<QSet<QUuid>> selectedSampleIDs;
+    };
+
+    // The rest are the browser's own and outlive this.
+    BrowserFilter(Inputs inputs, const SampleLibraryPtr& library, const FilterLoads& loads,
                   const Scheduler& scheduler, QObject* parent = nullptr);
 
     const FilterStatus& filterStatus() const { return filterStatus_; }
@@ -90,7 +101,7 @@ private:
     TableSource currentTableSource() const;
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     const FilterLoads& loads_;
     const Scheduler& scheduler_;

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "views/browser/BrowserArguments.h"
+#include "views/common/Binding.h"
+#include "views/common/SampleFilters.h"
 #include "views/browser/filtering/FilterStatus.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -29,8 +31,18 @@ public:
         bool operator==(const MenuItem&) const = default;
     };
 
-    // Both are the browser's own and outlive the chips.
-    FilterChips(const BrowserArguments& arguments, const FilterStatus& status);
+    // The window's choice and what it offers, with their counts.
+    struct Inputs {
+        Binding<SampleFilters> sampleFilters;
+        Observed<QList<QString>> availableTags;
+        Observed<QHash<QString, int>> tagCounts;
+        Observed<QList<qint64>> availableRatings;
+        Observed<QHash<qint64, int>> ratingCounts;
+        Observed<QHash<QString, int>> pitchCounts;
+    };
+
+    // The status is the browser's own and outlives the chips.
+    FilterChips(Inputs inputs, const FilterStatus& status);
 
     Chip statusChip() const;
     Chip tagsChip() const;
@@ -51,6 +63,6 @@ public:
     static QString stars(qint64 rating);
 
 private:
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const FilterStatus& status_;
 };
