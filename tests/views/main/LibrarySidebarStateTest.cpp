@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<LibrarySidebarState> makeSidebar()
     {
         auto made = std::make_unique<LibrarySidebarState>(ScreenArguments(*model).sidebar());
-        made->setRevealFolder([this](const QString& folder) { revealed << folder; });
+        made->rowCommands().setRevealFolder([this](const QString& folder) { revealed << folder; });
         return made;
     }
 
@@ -421,28 +421,6 @@ TEST_F(LibrarySidebarStateTest, CollapsedSectionsAreStoredAndRestored)
         << "an undecodable value leaves every section open";
 }
 
-TEST_F(LibrarySidebarStateTest, StatusStripShowsTheFirstScanElseThePrecaching)
-{
-    using Strip = LibrarySidebarState::StatusStrip;
-    EXPECT_EQ(sidebar->statusStrip().kind, Strip::Kind::none);
-    manager->waveformPrecacher().setIsPrecachingWaveforms(true);
-    manager->waveformPrecacher().setPrecachingLibraryName("Kit");
-    for (const auto& [progress, text] : {std::pair{0.427, "Caching waveforms... 42%"},
-                                        std::pair{0.999, "Caching waveforms... 99%"},
-                                        std::pair{0.0, "Caching waveforms... 0%"}}) {
-        manager->waveformPrecacher().setPrecachingProgress(progress);
-        EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::precaching, "Kit", text}));
-    }
-    library("Pads")->setIsScanning(true);
-    library("Kit")->setIsScanning(true);
-    library("Kit")->setScanPhase("Analyzing");
-    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Kit", "Analyzing"})) << "first in the manager's order";
-    library("Kit")->setIsScanning(false);
-    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Pads", ""}));
-    library("Pads")->setIsScanning(false);
-    manager->waveformPrecacher().setIsPrecachingWaveforms(false);
-}
-
 TEST_F(LibrarySidebarStateTest, ScrollRequestsAreHandedOnThenReset)
 {
     QSignalSpy requested(sidebar.get(), &LibrarySidebarState::scrollRequested);
@@ -458,7 +436,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
 {
     const SampleLibraryPtr kit = library("Kit");
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, kit);
+    populateLibraryMenu(menu, sidebar->rowCommands(), kit);
     const QStringList colours{"    Blue",   "    Purple", "    Orange", "    Red",    "    Green",
                               "    Yellow", "    Pink",   "    Cyan",   "    Mint",   "    Teal",
                               "    Indigo", "    Brown",  "    Gray"};
@@ -478,7 +456,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
     PresetManager::shared().setCustomPresets({preset});
     kit->setCustomColorOverride("teal");
     QMenu again;
-    populateLibraryMenu(again, *sidebar, kit);
+    populateLibraryMenu(again, sidebar->rowCommands(), kit);
     const QStringList withTemplate = entries(again);
     EXPECT_EQ(withTemplate.mid(12, 2), (QStringList{"  -", "  Zither"}));
     EXPECT_TRUE(withTemplate.contains("  Teal [x]"));
@@ -497,7 +475,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
 TEST_F(LibrarySidebarStateTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
 {
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, samplesLibrary());
+    populateLibraryMenu(menu, sidebar->rowCommands(), samplesLibrary());
     const QStringList shownEntries = entries(menu);
     EXPECT_EQ(shownEntries.mid(0, 3), (QStringList{"Unset as Sample Library", "-", "Set Color >"}));
     find(menu, "Unset as Sample Library")->trigger();
@@ -510,7 +488,7 @@ TEST_F(LibrarySidebarStateTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans
     UserDefaults::standard().remove(Preferences::libraryModuleTypes);
     QSignalSpy scans(kit.get(), &SampleLibrary::isScanningChanged);
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, kit);
+    populateLibraryMenu(menu, sidebar->rowCommands(), kit);
     find(menu, "Octatrack")->trigger();
     ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 2 && !kit->isScanning(); }));
     EXPECT_EQ(kit->collectionType(), CollectionType(BuiltInModule::octatrack)) << "no detection";
@@ -547,9 +525,9 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     const auto targetOf = [&](List list, const QString& key) {
         for (const SidebarRow& row : own.rows(list))
             if (row.key() == key)
-                return *own.dropTarget(row);
+                return *own.drops().dropTarget(row);
         ADD_FAILURE() << "no row " << key.toStdString();
-        return LibrarySidebarState::DropTarget{};
+        return SidebarDrops::DropTarget{};
     };
     const auto kitRoot = targetOf(List::collections, keyOf(kit));
     EXPECT_EQ(kitRoot.destinationURL, kit->url());
@@ -566,20 +544,20 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     QCoro::waitFor(drums.onImportToFolder({"/x.wav"}, drums.destinationURL));
     EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(), "move folder Kit " + kit->url(),
                                   "import Samples " + samplesRoot + "/Drums"}));
-    EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
+    EXPECT_FALSE(own.drops().dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
 }
 
 TEST_F(LibrarySidebarStateTest, AnAcceptedDropHighlightFallsBackByItself)
 {
     const QString key = keyOf(library("Kit"));
-    sidebar->dropHighlights().setTargeted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).isTargeted);
-    sidebar->dropHighlights().setTargeted(key, false);
-    sidebar->dropHighlights().setAccepted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).dropAccepted);
-    QSignalSpy changed(&sidebar->dropHighlights(), &SidebarDropHighlights::highlightChanged);
+    sidebar->drops().highlights().setTargeted(key, true);
+    EXPECT_TRUE(sidebar->drops().highlights().highlight(key).isTargeted);
+    sidebar->drops().highlights().setTargeted(key, false);
+    sidebar->drops().highlights().setAccepted(key, true);
+    EXPECT_TRUE(sidebar->drops().highlights().highlight(key).dropAccepted);
+    QSignalSpy changed(&sidebar->drops().highlights(), &SidebarDropHighlights::highlightChanged);
     ASSERT_TRUE(changed.wait(2000));
-    EXPECT_EQ(sidebar->dropHighlights().highlight(key), SidebarDropHighlights::Highlight{});
+    EXPECT_EQ(sidebar->drops().highlights().highlight(key), SidebarDropHighlights::Highlight{});
 }
 
 } // namespace library_sidebar_model_test

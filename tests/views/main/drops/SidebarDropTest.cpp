@@ -149,11 +149,11 @@ protected:
         QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
         result.proposed = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-        result.highlighted = view->model().dropHighlights().highlight(key).isTargeted;
+        result.highlighted = view->model().drops().highlights().highlight(key).isTargeted;
         QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &drop);
         result.accepted = drop.isAccepted();
-        EXPECT_FALSE(view->model().dropHighlights().highlight(key).isTargeted) << "a drop ends the hover highlight";
+        EXPECT_FALSE(view->model().drops().highlights().highlight(key).isTargeted) << "a drop ends the hover highlight";
         return result;
     }
 
@@ -183,12 +183,12 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     Dropped onKit = dropOn(keyOf(kit), *data, Qt::CopyAction | Qt::MoveAction);
     EXPECT_TRUE(onKit.entered && onKit.accepted && onKit.highlighted);
     EXPECT_EQ(onKit.proposed, Qt::MoveAction);
-    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted);
+    EXPECT_TRUE(view->model().drops().highlights().highlight(keyOf(kit)).dropAccepted);
     EXPECT_EQ(dropOn(keyOf(kit, "Sub"), *data).proposed, Qt::CopyAction) << "move only where the drag allows it";
 
     Dropped onSampleLibrary = dropOn(keyOf(samplesLibrary()), *data);
     EXPECT_TRUE(onSampleLibrary.accepted);
-    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(samplesLibrary())).dropAccepted)
+    EXPECT_TRUE(view->model().drops().highlights().highlight(keyOf(samplesLibrary())).dropAccepted)
         << "acknowledged, nothing done";
     dropOn(drums(), *data);
 
@@ -204,7 +204,7 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     finishDrops();
     EXPECT_EQ(calls, QStringList{"import [Outside/a.wav] to Kit Kit"}) << "after the drag ended, the files count";
     EXPECT_TRUE(
-        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted; }))
+        managertest::waitUntil([&] { return !view->model().drops().highlights().highlight(keyOf(kit)).dropAccepted; }))
         << "the strong highlight falls back";
 }
 
@@ -422,7 +422,7 @@ private:
 TEST_F(SidebarDropTest, RenderTheDropHighlights)
 {
     makeView(false);
-    view->model().dropHighlights().setTargeted(keyOf(library("Kit")), true);
+    view->model().drops().highlights().setTargeted(keyOf(library("Kit")), true);
     const auto shownAt = [&](const QString& key) {
         SidebarListView* list = listOf(key);
         const QRect row = list->rowRect(list->listModel()->rowOfKey(key));
@@ -442,7 +442,7 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     // colour stays the accent's all the while. The fade runs on a clock the test steps, so a busy
     // machine cannot make the samples miss it; the let-go timer fires only when the loop runs.
     SteppedAnimationClock clock;
-    view->model().dropHighlights().setAccepted(drums(), true);
+    view->model().drops().highlights().setAccepted(drums(), true);
     const auto offHue = [&](const QColor& shown) {
         // Each channel the same share of the way from a plain row to the accent.
         const QColor base = shownAt(keyOf(library("Pads")));
@@ -466,7 +466,7 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     EXPECT_NEAR(previous, 0.6, 0.08) << "the fade ends at the accent at 0.6";
 
     ASSERT_TRUE(
-        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(drums()).dropAccepted; }));
+        managertest::waitUntil([&] { return !view->model().drops().highlights().highlight(drums()).dropAccepted; }));
     clock.advance(200);
     EXPECT_LT(strength(shownAt(drums())), 0.05) << "let go: back to a plain row";
 }
