@@ -3,6 +3,7 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/browser/filtering/FilterOffers.h"
 #include "views/common/Binding.h"
 #include "views/common/BrowseFilter.h"
 #include "views/common/LibraryActions.h"
@@ -42,11 +43,7 @@ struct BrowserArguments {
     Observed<BrowseFilter> browseFilter;
     Observed<std::optional<QUuid>> scrollToSampleID;
     Binding<SampleFilters> sampleFilters;
-    Observed<QList<QString>> availableTags;
-    Observed<QHash<QString, int>> tagCounts;
-    Observed<QList<qint64>> availableRatings;
-    Observed<QHash<qint64, int>> ratingCounts;
-    Observed<QHash<QString, int>> pitchCounts;
+    FilterOffers filterOffers;
     // The player panel over the shown sample, with its editor; none where absent (the list alone).
     MakeFloatingPlayer makePlayer;
 };

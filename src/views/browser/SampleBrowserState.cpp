@@ -51,11 +51,11 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     arguments_.selectedFolderItem.onChange(this, appearance);
     arguments_.inspectedSample.onChange(this, appearance);
     const auto filterBar = [this] { emit filterBarChanged(); };
-    arguments_.availableTags.onChange(this, filterBar);
-    arguments_.tagCounts.onChange(this, filterBar);
-    arguments_.availableRatings.onChange(this, filterBar);
-    arguments_.ratingCounts.onChange(this, filterBar);
-    arguments_.pitchCounts.onChange(this, filterBar);
+    arguments_.filterOffers.availableTags.onChange(this, filterBar);
+    arguments_.filterOffers.tagCounts.onChange(this, filterBar);
+    arguments_.filterOffers.availableRatings.onChange(this, filterBar);
+    arguments_.filterOffers.ratingCounts.onChange(this, filterBar);
+    arguments_.filterOffers.pitchCounts.onChange(this, filterBar);
 
     if (AudioPlayer* player = arguments_.audioPlayer) {
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);

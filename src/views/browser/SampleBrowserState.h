@@ -165,9 +165,7 @@ private:
                           library_,
                           loads_,
                           scheduler_};
-    FilterChips chips_{{arguments_.sampleFilters, arguments_.availableTags, arguments_.tagCounts,
-                        arguments_.availableRatings, arguments_.ratingCounts, arguments_.pitchCounts},
-                       filter_.filterStatus()};
+    FilterChips chips_{{arguments_.sampleFilters, arguments_.filterOffers}, filter_.filterStatus()};
     BrowserRename rename_{scheduler_, [this](QString oldURL, QString newURL) {
                               return renameItem(std::move(oldURL), std::move(newURL));
                           }};

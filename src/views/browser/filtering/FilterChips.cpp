@@ -75,22 +75,22 @@ FilterChips::Chip FilterChips::pitchChip() const
 QList<FilterChips::MenuItem> FilterChips::tagMenuItems() const
 {
     const QSet<QString> selected = inputs_.sampleFilters.value().selectedTags;
-    const QHash<QString, int> counts = inputs_.tagCounts.value();
+    const QHash<QString, int> counts = inputs_.offers.tagCounts.value();
     QList<MenuItem> items;
-    for (const QString& tag : inputs_.availableTags.value())
+    for (const QString& tag : inputs_.offers.availableTags.value())
         items.append({tag, chipCountText(counts.value(tag, 0)), selected.contains(tag)});
     return items;
 }
 
 QList<qint64> FilterChips::ratingMenuValues() const
 {
-    return highestFirst(inputs_.availableRatings.value());
+    return highestFirst(inputs_.offers.availableRatings.value());
 }
 
 QList<FilterChips::MenuItem> FilterChips::ratingMenuItems() const
 {
     const QSet<qint64> selected = inputs_.sampleFilters.value().selectedRatings;
-    const QHash<qint64, int> counts = inputs_.ratingCounts.value();
+    const QHash<qint64, int> counts = inputs_.offers.ratingCounts.value();
     QList<MenuItem> items;
     for (const qint64 rating : ratingMenuValues())
         items.append({stars(rating), chipCountText(counts.value(rating, 0)), selected.contains(rating)});
@@ -99,7 +99,7 @@ QList<FilterChips::MenuItem> FilterChips::ratingMenuItems() const
 
 QList<QString> FilterChips::pitchMenuValues() const
 {
-    const QHash<QString, int> counts = inputs_.pitchCounts.value();
+    const QHash<QString, int> counts = inputs_.offers.pitchCounts.value();
     QList<QString> values;
     for (const QString& pitch : pitchClasses())
         if (counts.value(pitch, 0) > 0)
@@ -110,7 +110,7 @@ QList<QString> FilterChips::pitchMenuValues() const
 QList<FilterChips::MenuItem> FilterChips::pitchMenuItems() const
 {
     const QSet<QString> selected = inputs_.sampleFilters.value().selectedPitches;
-    const QHash<QString, int> counts = inputs_.pitchCounts.value();
+    const QHash<QString, int> counts = inputs_.offers.pitchCounts.value();
     QList<MenuItem> items;
     for (const QString& pitch : pitchMenuValues())
         items.append({pitch, chipCountText(counts.value(pitch)), selected.contains(pitch)});

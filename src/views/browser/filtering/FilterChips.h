@@ -1,10 +1,10 @@
 #pragma once
 
+#include "views/browser/filtering/FilterOffers.h"
 #include "views/common/Binding.h"
 #include "views/common/SampleFilters.h"
 #include "views/browser/filtering/FilterStatus.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -34,11 +34,7 @@ public:
     // The window's choice and what it offers, with their counts.
     struct Inputs {
         Binding<SampleFilters> sampleFilters;
-        Observed<QList<QString>> availableTags;
-        Observed<QHash<QString, int>> tagCounts;
-        Observed<QList<qint64>> availableRatings;
-        Observed<QHash<qint64, int>> ratingCounts;
-        Observed<QHash<QString, int>> pitchCounts;
+        FilterOffers offers;
     };
 
     // The status is the browser's own and outlives the chips.

@@ -71,15 +71,15 @@ BrowserArguments ScreenArguments::browser() const
     arguments.sampleFilters = Binding<SampleFilters>::of(&window_.browseOptions(), &Options::sampleFilters,
                                                          &Options::setSampleFilters, &Options::sampleFiltersChanged);
     FilterCounts* counts = &window_.filterCounts();
-    arguments.availableTags =
+    arguments.filterOffers.availableTags =
         Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);
-    arguments.tagCounts =
+    arguments.filterOffers.tagCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::tagCounts, &FilterCounts::tagCountsChanged);
-    arguments.availableRatings =
+    arguments.filterOffers.availableRatings =
         Observed<QList<qint64>>::of(counts, &FilterCounts::availableRatings, &FilterCounts::availableRatingsChanged);
-    arguments.ratingCounts =
+    arguments.filterOffers.ratingCounts =
         Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
-    arguments.pitchCounts =
+    arguments.filterOffers.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     LibraryRequests* requests = &window_.libraryRequests();
     arguments.libraryActions = requests->actions();
