@@ -2,6 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "model/rules/CollectionType.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -37,8 +38,15 @@ public:
     virtual QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) = 0;
-    // At once, without a task.
+    // Sets and stores the type, then rescans without detection.
+    virtual QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) = 0;
+    // At once, without a task; each change is stored.
     virtual void toggleIgnored(const SamplePtr& sample) = 0;
+    virtual void setAsSampleLibrary(const SampleLibraryPtr& library) = 0;
+    virtual void unsetAsSampleLibrary(const SampleLibraryPtr& library) = 0;
+    // None: the collection type's own colour again.
+    virtual void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) = 0;
+    virtual void removeLibrary(const SampleLibraryPtr& library) = 0;
 };
 
 // Runs `operation` as a task of its own after the caller has returned (a drop handler, a menu),

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-// Library actions that hand each request to the test's function for it. A request without one
-// does nothing; a trash without one fails.
+// Library actions that hand the requests of the browser and the sidebar's drops to the test's
+// function for each. A request without one does nothing; a trash without one fails.
 class FakeLibraryActions : public LibraryActions {
 public:
     std::function<QCoro::Task<>(QList<QString>, SampleLibraryPtr, std::optional<QString>)> onImportFiles;
@@ -52,6 +52,11 @@ public:
     }
     QCoro::Task<> rescanLibrary(SampleLibraryPtr) override { co_return; }
     QCoro::Task<> rescanFolder(QString, SampleLibraryPtr) override { co_return; }
+    QCoro::Task<> setCollectionType(SampleLibraryPtr, CollectionType) override { co_return; }
+    void setAsSampleLibrary(const SampleLibraryPtr&) override {}
+    void unsetAsSampleLibrary(const SampleLibraryPtr&) override {}
+    void setCustomColor(const SampleLibraryPtr&, const std::optional<QString>&) override {}
+    void removeLibrary(const SampleLibraryPtr&) override {}
     void toggleIgnored(const SamplePtr& sample) override
     {
         if (onToggleIgnored)

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SharedPools.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/state/ScreenArguments.h"
 
 #include <QFile>
@@ -479,6 +480,22 @@ TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
         "rescan Samples",
     };
     EXPECT_EQ(actions->calls, expected);
+
+    // The sidebar's row commands ask them too; a new type's rescan starts after the command.
+    actions->calls.clear();
+    const qsizetype libraries = manager->libraries().size();
+    LibrarySidebarState rows(ScreenArguments(window).sidebar());
+    LibraryRowCommands& commands = rows.rowCommands();
+    commands.setAsSampleLibrary(cardLibrary());
+    commands.chooseColor(cardLibrary(), "red");
+    commands.chooseCollectionType(cardLibrary(), CollectionType(BuiltInModule::octatrack));
+    commands.unsetAsSampleLibrary(cardLibrary());
+    commands.removeLibrary(cardLibrary());
+    settle();
+    EXPECT_EQ(actions->calls, (QStringList{"set sample library Card", "set color Card red", "unset sample library Card",
+                                           "remove Card",
+                                           "set type Card " + CollectionType(BuiltInModule::octatrack).displayName()}));
+    EXPECT_EQ(manager->libraries().size(), libraries) << "nothing reached the manager";
 
     // With no library shown, a refresh asks nothing.
     actions->calls.clear();

@@ -50,7 +50,21 @@ public:
         record("trash", {url, name(library)});
         co_return true;
     }
+    QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override
+    {
+        co_return record("set type", {name(library), type.displayName()});
+    }
     void toggleIgnored(const SamplePtr& sample) override { record("toggle ignored", {sample->name()}); }
+    void setAsSampleLibrary(const SampleLibraryPtr& library) override { record("set sample library", {name(library)}); }
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library) override
+    {
+        record("unset sample library", {name(library)});
+    }
+    void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) override
+    {
+        record("set color", {name(library), colorName.value_or("none")});
+    }
+    void removeLibrary(const SampleLibraryPtr& library) override { record("remove", {name(library)}); }
 
 private:
     static QString name(const SampleLibraryPtr& library)

@@ -13,6 +13,14 @@ QCoro::Task<> importDiscardingResults(LibraryManager* manager, QList<QString> fi
     co_await importing;
 }
 
+QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
+{
+    library->setCollectionType(type);
+    manager->saveModuleType(library->url(), type);
+    QCoro::Task<> scan = manager->scanLibrary(library, false);
+    co_await std::move(scan);
+}
+
 } // namespace
 
 QCoro::Task<> ManagerLibraryActions::addCollection(QString folderURL)
@@ -68,7 +76,33 @@ QCoro::Task<bool> ManagerLibraryActions::trashItem(QString url, SampleLibraryPtr
     return manager_.fileOperations().trashItem(std::move(url), std::move(library));
 }
 
+QCoro::Task<> ManagerLibraryActions::setCollectionType(SampleLibraryPtr library, CollectionType type)
+{
+    return applyCollectionType(&manager_, std::move(library), std::move(type));
+}
+
 void ManagerLibraryActions::toggleIgnored(const SamplePtr& sample)
 {
     manager_.toggleIgnored(sample);
+}
+
+void ManagerLibraryActions::setAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    manager_.setAsSampleLibrary(library);
+}
+
+void ManagerLibraryActions::unsetAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    manager_.unsetAsSampleLibrary(library);
+}
+
+void ManagerLibraryActions::setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
+{
+    library->setCustomColorOverride(colorName);
+    manager_.saveCustomColor(colorName, library);
+}
+
+void ManagerLibraryActions::removeLibrary(const SampleLibraryPtr& library)
+{
+    manager_.removeLibrary(library);
 }

@@ -21,7 +21,12 @@ public:
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override;
     QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override;
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override;
+    QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override;
     void toggleIgnored(const SamplePtr& sample) override;
+    void setAsSampleLibrary(const SampleLibraryPtr& library) override;
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library) override;
+    void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) override;
+    void removeLibrary(const SampleLibraryPtr& library) override;
 
 private:
     LibraryManager& manager_;

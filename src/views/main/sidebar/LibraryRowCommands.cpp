@@ -4,25 +4,12 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMetaObject>
 #include <QUrl>
 
-namespace {
-
-QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
-{
-    library->setCollectionType(type);
-    manager->saveModuleType(library->url(), type);
-    QCoro::Task<> scan = manager->scanLibrary(library, false);
-    co_await std::move(scan);
-}
-
-} // namespace
-
-LibraryRowCommands::LibraryRowCommands(LibraryManager& libraryManager, std::function<void()> settleRows,
-                                       QObject* parent)
-    : QObject(parent), libraryManager_(libraryManager), settleRows_(std::move(settleRows)),
-      revealFolder_([](const QString& folder) {
+LibraryRowCommands::LibraryRowCommands(LibraryManager& libraryManager, std::shared_ptr<LibraryActions> actions,
+                                       std::function<void()> settleRows, QObject* parent)
+    : QObject(parent), libraryManager_(libraryManager), actions_(std::move(actions)),
+      settleRows_(std::move(settleRows)), revealFolder_([](const QString& folder) {
           // A folder that is gone opens nothing, not the file browser's error.
           if (QFileInfo(folder).isDir())
               QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
@@ -32,38 +19,31 @@ LibraryRowCommands::LibraryRowCommands(LibraryManager& libraryManager, std::func
 
 void LibraryRowCommands::setAsSampleLibrary(const SampleLibraryPtr& library)
 {
-    libraryManager_.setAsSampleLibrary(library);
+    actions_->setAsSampleLibrary(library);
     settleRows_();
 }
 
 void LibraryRowCommands::unsetAsSampleLibrary(const SampleLibraryPtr& library)
 {
-    libraryManager_.unsetAsSampleLibrary(library);
+    actions_->unsetAsSampleLibrary(library);
     settleRows_();
 }
 
 void LibraryRowCommands::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
 {
-    LibraryManager* manager = &libraryManager_;
     // Queued on the manager, which outlives the sidebar: the rescan may outlive it too.
-    QMetaObject::invokeMethod(
-        manager,
-        [manager, library, type] {
-            QCoro::Task<> task = applyCollectionType(manager, library, type);
-            Q_UNUSED(task); // a dropped task runs on to its end
-        },
-        Qt::QueuedConnection);
+    startLibraryAction(&libraryManager_, actions_,
+                       [library, type](LibraryActions& actions) { return actions.setCollectionType(library, type); });
 }
 
 void LibraryRowCommands::chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
 {
-    library->setCustomColorOverride(colorName);
-    libraryManager_.saveCustomColor(colorName, library);
+    actions_->setCustomColor(library, colorName);
 }
 
 void LibraryRowCommands::removeLibrary(const SampleLibraryPtr& library)
 {
-    libraryManager_.removeLibrary(library);
+    actions_->removeLibrary(library);
     settleRows_();
 }
 

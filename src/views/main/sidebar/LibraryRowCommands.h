@@ -2,11 +2,13 @@
 
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
+#include "views/common/LibraryActions.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LibraryManager;
@@ -16,9 +18,11 @@ class LibraryManager;
 class LibraryRowCommands : public QObject {
     Q_OBJECT
 public:
-    // The manager is never null and outlives this; `settleRows` brings the sidebar's rows up to
-    // date at once, for a command whose row moves or goes.
-    LibraryRowCommands(LibraryManager& libraryManager, std::function<void()> settleRows, QObject* parent = nullptr);
+    // The commands go to `actions`; a task is queued on the manager, which outlives this.
+    // `settleRows` brings the sidebar's rows up to date at once, for a command whose row moves
+    // or goes.
+    LibraryRowCommands(LibraryManager& libraryManager, std::shared_ptr<LibraryActions> actions,
+                       std::function<void()> settleRows, QObject* parent = nullptr);
 
     void setAsSampleLibrary(const SampleLibraryPtr& library);
     void unsetAsSampleLibrary(const SampleLibraryPtr& library);
@@ -34,6 +38,7 @@ public:
 
 private:
     LibraryManager& libraryManager_;
+    std::shared_ptr<LibraryActions> actions_;
     std::function<void()> settleRows_;
     std::function<void(const QString&)> revealFolder_;
 };

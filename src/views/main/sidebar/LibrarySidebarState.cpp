@@ -52,7 +52,8 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
     : QObject(parent), arguments_(std::move(arguments)),
       layout_(new SidebarLayoutState(this)),
       statusStrip_(new SidebarStatusStrip(*arguments_.libraryManager, this)),
-      rowCommands_(new LibraryRowCommands(*arguments_.libraryManager, [this] { rebuildIfRequested(); }, this)),
+      rowCommands_(new LibraryRowCommands(*arguments_.libraryManager, arguments_.libraryActions,
+                                          [this] { rebuildIfRequested(); }, this)),
       drops_(new SidebarDrops({arguments_.libraryManager, arguments_.libraryActions, arguments_.onSamplesDrop}, this))
 {
     connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarState::rebuild);

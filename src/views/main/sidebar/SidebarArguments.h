@@ -25,7 +25,8 @@ class LibraryManager;
 // sidebar. Locations are file-system paths.
 struct SidebarArguments {
     LibraryManager* libraryManager = nullptr;
-    // The drops' moves and imports, for the library of the row dropped on.
+    // The drops' moves and imports, for the library of the row dropped on, and the library
+    // rows' menu commands.
     std::shared_ptr<LibraryActions> libraryActions;
     std::function<void()> onAddLibrary;       // "Add Collection..."
     std::function<void()> onAddMasterLibrary; // "Add Sample Library..."
