@@ -42,9 +42,3 @@ void LibraryRequests::rescanLibrary()
     if (SampleLibraryPtr library = libraryManager_.selectedLibrary())
         startTask([library](LibraryActions& actions) { return actions.rescanLibrary(library); });
 }
-
-void LibraryRequests::rescanFolder(const QString& folderURL)
-{
-    if (SampleLibraryPtr library = libraryManager_.selectedLibrary())
-        startTask([folderURL, library](LibraryActions& actions) { return actions.rescanFolder(folderURL, library); });
-}

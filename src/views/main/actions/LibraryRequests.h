@@ -32,7 +32,6 @@ public:
 
     // On the selected library; each starts a task and returns.
     void rescanLibrary();
-    void rescanFolder(const QString& folderURL);
 
 private:
     // Runs `operation` as a task of its own on the main thread after the caller has returned;

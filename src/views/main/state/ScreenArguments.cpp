@@ -83,12 +83,7 @@ BrowserArguments ScreenArguments::browser() const
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     LibraryRequests* requests = &window_.libraryRequests();
     arguments.libraryActions = requests->actions();
-    arguments.makePlayer = floatingPlayerMaker(
-        &window_.audioPlayer(), [requests](const QString& url) { requests->rescanFolder(url); },
-        // The manager, not this window: a save the user asked for completes after the window went.
-        [manager = &window_.libraryManager()](SamplePtr sample, SampleFileRefresher::Change change) {
-            return manager->refreshSampleFile(std::move(sample), change);
-        });
+    arguments.makePlayer = floatingPlayerMaker(&window_.audioPlayer(), &window_.libraryManager());
     return arguments;
 }
 
