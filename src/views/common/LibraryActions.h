@@ -37,7 +37,6 @@ public:
     // To the Trash; false when the item could not go (the failure is reported).
     virtual QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
-    virtual QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) = 0;
     // Sets and stores the type, then rescans without detection.
     virtual QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) = 0;
     // At once, without a task; each change is stored.

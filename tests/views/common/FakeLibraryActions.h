@@ -51,7 +51,6 @@ public:
         co_return co_await onTrashItem(std::move(url), std::move(library));
     }
     QCoro::Task<> rescanLibrary(SampleLibraryPtr) override { co_return; }
-    QCoro::Task<> rescanFolder(QString, SampleLibraryPtr) override { co_return; }
     QCoro::Task<> setCollectionType(SampleLibraryPtr, CollectionType) override { co_return; }
     void setAsSampleLibrary(const SampleLibraryPtr&) override {}
     void unsetAsSampleLibrary(const SampleLibraryPtr&) override {}

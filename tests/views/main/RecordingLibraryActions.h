@@ -41,10 +41,6 @@ public:
         co_return record("create folder", {parentURL.value_or("root"), name, this->name(library)});
     }
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override { co_return record("rescan", {name(library)}); }
-    QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override
-    {
-        co_return record("rescan folder", {folderURL, name(library)});
-    }
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override
     {
         record("trash", {url, name(library)});

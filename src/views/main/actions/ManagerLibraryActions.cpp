@@ -66,11 +66,6 @@ QCoro::Task<> ManagerLibraryActions::rescanLibrary(SampleLibraryPtr library)
     return manager_.scanLibrary(std::move(library), false);
 }
 
-QCoro::Task<> ManagerLibraryActions::rescanFolder(QString folderURL, SampleLibraryPtr library)
-{
-    return manager_.rescanFolder(std::move(folderURL), std::move(library));
-}
-
 QCoro::Task<bool> ManagerLibraryActions::trashItem(QString url, SampleLibraryPtr library)
 {
     return manager_.fileOperations().trashItem(std::move(url), std::move(library));

@@ -19,7 +19,6 @@ public:
     QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library) override;
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) override;
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override;
-    QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override;
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override;
     QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override;
     void toggleIgnored(const SamplePtr& sample) override;
