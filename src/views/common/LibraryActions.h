@@ -37,6 +37,8 @@ public:
     // To the Trash; false when the item could not go (the failure is reported).
     virtual QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
+    // Measures the sample now, ahead of its library's analysis, by the rules of `type`.
+    virtual QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) = 0;
     // Sets and stores the type, then rescans without detection.
     virtual QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) = 0;
     // At once, without a task; each change is stored.

@@ -51,6 +51,7 @@ public:
         co_return co_await onTrashItem(std::move(url), std::move(library));
     }
     QCoro::Task<> rescanLibrary(SampleLibraryPtr) override { co_return; }
+    QCoro::Task<> analyzeSample(SamplePtr, CollectionType) override { co_return; }
     QCoro::Task<> setCollectionType(SampleLibraryPtr, CollectionType) override { co_return; }
     void setAsSampleLibrary(const SampleLibraryPtr&) override {}
     void unsetAsSampleLibrary(const SampleLibraryPtr&) override {}

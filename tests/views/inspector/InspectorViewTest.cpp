@@ -15,6 +15,7 @@
 #include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
+#include "views/main/RecordingLibraryActions.h"
 #include "views/main/state/ScreenArguments.h"
 
 #include <QLabel>
@@ -194,6 +195,22 @@ TEST_F(InspectorViewTest, UsageJumpSelectsTheRelatedSampleInTheWindow)
     model->sidebarFolderSelection().select(samplesLibrary(), folder(samplesLibrary(), "Drums/Kicks"));
     ASSERT_NE(view->folderInspector(), nullptr);
     EXPECT_EQ(view->folderInspector()->folder()->name(), "Kicks");
+}
+
+TEST_F(InspectorViewTest, ASampleShownUnanalysedIsMeasuredThroughTheWindowsLibraryActions)
+{
+    view.reset();
+    auto actions = std::make_shared<RecordingLibraryActions>();
+    ContentViewState window(*manager, outputs.factory(), actions);
+    InspectorView column(ScreenArguments(window).inspector());
+    column.show();
+    manager->setSelectedLibrary(samplesLibrary());
+    const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
+    snare->setIsAnalyzed(false);
+    window.selection().setInspectedSample(snare);
+    settle();
+    EXPECT_EQ(actions->calls, QStringList{"analyze snare " + samplesLibrary()->collectionType().displayName()});
+    EXPECT_FALSE(snare->isAnalyzed()) << "nothing reached the manager";
 }
 
 TEST_F(InspectorViewTest, TheWindowShowsTheRealInspector)

@@ -46,6 +46,10 @@ public:
         record("trash", {url, name(library)});
         co_return true;
     }
+    QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) override
+    {
+        co_return record("analyze", {sample->name(), type.displayName()});
+    }
     QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override
     {
         co_return record("set type", {name(library), type.displayName()});

@@ -71,6 +71,11 @@ QCoro::Task<bool> ManagerLibraryActions::trashItem(QString url, SampleLibraryPtr
     return manager_.fileOperations().trashItem(std::move(url), std::move(library));
 }
 
+QCoro::Task<> ManagerLibraryActions::analyzeSample(SamplePtr sample, CollectionType type)
+{
+    return manager_.analyzeSamples(std::move(sample), std::move(type));
+}
+
 QCoro::Task<> ManagerLibraryActions::setCollectionType(SampleLibraryPtr library, CollectionType type)
 {
     return applyCollectionType(&manager_, std::move(library), std::move(type));

@@ -20,6 +20,7 @@ public:
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) override;
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override;
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override;
+    QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) override;
     QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override;
     void toggleIgnored(const SamplePtr& sample) override;
     void setAsSampleLibrary(const SampleLibraryPtr& library) override;

@@ -94,6 +94,7 @@ InspectorArguments ScreenArguments::inspector() const
                                                            &ContentViewState::inspectorSelectionChanged);
     arguments.makePlayer = compactPlayerMaker(&window_.audioPlayer());
     arguments.libraryManager = &window_.libraryManager();
+    arguments.libraryActions = window_.libraryRequests().actions();
     arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
     RelatedSampleJump* jump = &window_.relatedSampleJump();
