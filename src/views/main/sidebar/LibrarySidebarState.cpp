@@ -14,8 +14,8 @@
 
 namespace {
 
-// Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
-constexpr int sampleRebuildDelayMilliseconds = 100;
+// Sample states change one by one while analysis runs; their rows' counts follow at most this often.
+constexpr int countsRefreshDelayMilliseconds = 100;
 // Counting ahead waits this long after the last rebuild, for a quiet moment.
 constexpr int countAheadDelayMilliseconds = 250;
 
@@ -53,7 +53,7 @@ public:
         });
         connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
-        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
+        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleCountsRefresh(); });
         // Folders show only while the library is expanded.
         connect(l, &SampleLibrary::folderChildrenChanged, this, [this, model] {
             if (model->isLibraryExpanded(*library_))
@@ -80,9 +80,9 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
 {
     connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarState::rebuild);
     connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarState::heightRulesChanged);
-    rebuildTimer_.setSingleShot(true);
-    rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
-    connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarState::rebuild);
+    countsTimer_.setSingleShot(true);
+    countsTimer_.setInterval(countsRefreshDelayMilliseconds);
+    connect(&countsTimer_, &QTimer::timeout, this, &LibrarySidebarState::refreshCounts);
     countAheadTimer_.setSingleShot(true);
     connect(&countAheadTimer_, &QTimer::timeout, this, &LibrarySidebarState::countAheadStep);
 
@@ -127,10 +127,48 @@ void LibrarySidebarState::watchLibraries()
         watches_.append(new LibraryWatch(this, library));
 }
 
-void LibrarySidebarState::scheduleRebuild()
+void LibrarySidebarState::scheduleCountsRefresh()
 {
-    if (!rebuildTimer_.isActive())
-        rebuildTimer_.start();
+    if (!countsTimer_.isActive())
+        countsTimer_.start();
+}
+
+void LibrarySidebarState::refreshCounts()
+{
+    if (rebuildRequested_) {
+        rebuild();
+        return;
+    }
+    for (const List list : {List::samples, List::collections}) {
+        QList<SidebarRow>& rows = list == List::samples ? sampleRows_ : collectionRows_;
+        // Rows that would not be found from its tree again (an edit whose rebuild was never
+        // asked for) are not counted into the library's counts: they are built afresh.
+        for (const SidebarRow& row : std::as_const(rows)) {
+            if (row.kind == SidebarRow::Kind::library && row.treeRevision != row.library->treeRevision()) {
+                rebuild();
+                return;
+            }
+        }
+        QList<int> changed;
+        for (int i = 0; i < rows.size(); ++i) {
+            SidebarRow& row = rows[i];
+            if (row.kind == SidebarRow::Kind::library) {
+                const StatusCounts& now = row.library->counts().ofSamples(row.library->samples());
+                if (now != row.counts) {
+                    row.counts = now;
+                    changed.append(i);
+                }
+            } else if (row.kind == SidebarRow::Kind::folder) {
+                const StatusCounts now = row.library->counts().ofFolder(*row.folder.folder).counts;
+                if (now != row.folder.stats) {
+                    row.folder.stats = now;
+                    changed.append(i);
+                }
+            }
+        }
+        if (!changed.isEmpty())
+            emit rowCountsChanged(list, changed);
+    }
 }
 
 void LibrarySidebarState::requestRebuild()
@@ -151,7 +189,7 @@ void LibrarySidebarState::rebuildIfRequested()
 
 void LibrarySidebarState::rebuild()
 {
-    rebuildTimer_.stop();
+    countsTimer_.stop();
     rebuildRequested_ = false;
     const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
 
@@ -234,6 +272,7 @@ void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
     SidebarRow row;
     row.kind = SidebarRow::Kind::library;
     row.library = library;
+    row.treeRevision = library->treeRevision();
     row.counts = library->counts().ofSamples(library->samples());
     rows.append(row);
     if (!isLibraryExpanded(*library))

@@ -43,6 +43,7 @@ public:
 
     // --- rows -------------------------------------------------------------------------------
     enum class List { samples, collections };
+    Q_ENUM(List)
     // A rebuild asked for and not yet run is run first, so the rows read are never stale.
     const QList<SidebarRow>& rows(List list) const
     {
@@ -129,6 +130,8 @@ signals:
     void rowsChanged();
     // Only what the rows show (selection, names, colours) changed, not the rows.
     void rowsRestyled();
+    // Samples changed: these rows of the list, and no others, show other counts now.
+    void rowCountsChanged(LibrarySidebarState::List list, const QList<int>& rows);
     void heightRulesChanged();
     void statusStripChanged();
     // The row of this folder is to be centred in whichever list holds it.
@@ -144,8 +147,10 @@ private:
     // shows them. A gesture (an expansion, a section) rebuilds them at once.
     void requestRebuild();
     void rebuildIfRequested();
-    // Sample states change one by one while analysis runs: their rebuilds are gathered.
-    void scheduleRebuild();
+    // Sample states change one by one while analysis runs: they are gathered, and then only the
+    // rows whose counts moved are updated; the rows themselves stay.
+    void scheduleCountsRefresh();
+    void refreshCounts();
     // Counts the folders of the libraries that are not expanded, a top folder per turn of an idle
     // event loop, and builds each library's path index, so that the first expansion (a
     // related-sample jump's) finds them counted and the jump finds its sample at once.
@@ -163,7 +168,7 @@ private:
     SidebarLayoutState* layout_;
     SidebarDropHighlights* dropHighlights_;
     QList<LibraryWatch*> watches_;
-    QTimer rebuildTimer_;
+    QTimer countsTimer_;
     bool rebuildRequested_ = false;
     QTimer countAheadTimer_;
     // Where counting ahead goes on: the library's place in the manager's list and the top item's
