@@ -141,30 +141,48 @@ void LibrarySidebarState::refreshCounts()
     }
     for (const List list : {List::samples, List::collections}) {
         QList<SidebarRow>& rows = list == List::samples ? sampleRows_ : collectionRows_;
-        // Rows that would not be found from its tree again (an edit whose rebuild was never
-        // asked for) are not counted into the library's counts: they are built afresh.
-        for (const SidebarRow& row : std::as_const(rows)) {
-            if (row.kind == SidebarRow::Kind::library && row.treeRevision != row.library->treeRevision()) {
+        QMultiHash<QString, int>& rowsOfFolder = list == List::samples ? sampleFolderRows_ : collectionFolderRows_;
+        QList<int> changed;
+        const auto update = [&](int i, const StatusCounts& now, bool folder) {
+            const SidebarRow& shown = std::as_const(rows)[i];
+            if ((folder ? shown.folder.stats : shown.counts) == now)
+                return;
+            SidebarRow& row = rows[i];
+            (folder ? row.folder.stats : row.counts) = now;
+            changed.append(i);
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const SidebarRow& row = std::as_const(rows)[i];
+            if (row.kind != SidebarRow::Kind::library)
+                continue;
+            SampleLibrary& library = *row.library;
+            // Rows that would not be found from its tree again (an edit whose rebuild was never
+            // asked for) are not counted into the library's counts: they are built afresh.
+            if (row.treeRevision != library.treeRevision()) {
                 rebuild();
                 return;
             }
-        }
-        QList<int> changed;
-        for (int i = 0; i < rows.size(); ++i) {
-            SidebarRow& row = rows[i];
-            if (row.kind == SidebarRow::Kind::library) {
-                const StatusCounts& now = row.library->counts().ofSamples(row.library->samples());
-                if (now != row.counts) {
-                    row.counts = now;
-                    changed.append(i);
-                }
-            } else if (row.kind == SidebarRow::Kind::folder) {
-                const StatusCounts now = row.library->counts().ofFolder(*row.folder.folder).counts;
-                if (now != row.folder.stats) {
-                    row.folder.stats = now;
-                    changed.append(i);
-                }
+            update(i, library.counts().ofSamples(library.samples()), false);
+            if (!isLibraryExpanded(library))
+                continue;
+            FolderCounts& counts = library.counts();
+            const std::optional<QList<const FileSystemItem*>> moved = counts.movedSince(countsSeen_.value(&library));
+            if (moved) {
+                if (rowsOfFolder.isEmpty() && !moved->isEmpty())
+                    for (int k = 0; k < rows.size(); ++k)
+                        if (std::as_const(rows)[k].kind == SidebarRow::Kind::folder)
+                            rowsOfFolder.insert(std::as_const(rows)[k].folder.folder->id(), k);
+                for (const FileSystemItem* folder : *moved)
+                    for (auto at = rowsOfFolder.constFind(folder->id());
+                         at != rowsOfFolder.cend() && at.key() == folder->id(); ++at)
+                        if (std::as_const(rows)[*at].library.get() == &library)
+                            update(*at, counts.ofFolder(*folder).counts, true);
+            } else {
+                // Which moved is not known: the library's rows are read again, one by one.
+                for (int k = i + 1; k < rows.size() && std::as_const(rows)[k].kind == SidebarRow::Kind::folder; ++k)
+                    update(k, counts.ofFolder(*std::as_const(rows)[k].folder.folder).counts, true);
             }
+            countsSeen_.insert(&library, counts.revision());
         }
         if (!changed.isEmpty())
             emit rowCountsChanged(list, changed);
@@ -228,6 +246,14 @@ void LibrarySidebarState::rebuild()
 
     sampleRows_ = std::move(samples);
     collectionRows_ = std::move(collections);
+    sampleFolderRows_.clear();
+    collectionFolderRows_.clear();
+    // Libraries no longer listed are not kept alive by their key.
+    for (auto seen = countsSeen_.begin(); seen != countsSeen_.end();)
+        seen = std::any_of(libraries.cbegin(), libraries.cend(),
+                           [&](const SampleLibraryPtr& library) { return library.get() == seen.key(); })
+                   ? std::next(seen)
+                   : countsSeen_.erase(seen);
     emit rowsChanged();
     // Whether the area exists and whether an expanded sample library has folders may have changed.
     emit heightRulesChanged();
@@ -267,7 +293,7 @@ void LibrarySidebarState::countAheadStep()
     }
 }
 
-void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const
+void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library)
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::library;
@@ -288,6 +314,8 @@ void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
         folderRow.folder = std::move(folder);
         rows.append(std::move(folderRow));
     }
+    // The listing may have counted again: the moves told from here on are those after it.
+    countsSeen_.insert(library.get(), library->counts().revision());
 }
 
 // --- sections and the divider ------------------------------------------------------------------

@@ -156,7 +156,7 @@ private:
     // related-sample jump's) finds them counted and the jump finds its sample at once.
     void startCountingAhead();
     void countAheadStep();
-    void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
+    void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library);
     // Handing a library's row or folder choice to the sidebar's callback, as its section does.
     void selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
     void handleScrollRequest();
@@ -164,6 +164,11 @@ private:
     SidebarArguments arguments_;
     QList<SidebarRow> sampleRows_;
     QList<SidebarRow> collectionRows_;
+    // The folder rows of each list by folder id, made when counts first move after a rebuild.
+    QMultiHash<QString, int> sampleFolderRows_;
+    QMultiHash<QString, int> collectionFolderRows_;
+    // For each expanded library, its counts' revision as its folder rows last read them.
+    QHash<const SampleLibrary*, quint64> countsSeen_;
     std::function<void(const QString&)> revealFolder_;
     SidebarLayoutState* layout_;
     SidebarDropHighlights* dropHighlights_;
