@@ -175,13 +175,17 @@ double measure(int sampleCount, bench::AppWindow& app)
         model.sidebarExpansion().setExpandedFolders(folders);
     });
     // A sample's change, gathered while analysis runs: the delay is waited out untimed, the turn
-    // that takes it is timed to the frame that shows it.
+    // that takes it is timed to the frame that shows it. The browser's own, sooner turn for the
+    // same change comes first, untimed.
     std::vector<double> shownChanges;
     for (int i = 0; i < runs; ++i) {
         later(i)->setIsIgnored(!later(i)->isIgnored());
         for (int turn = 0; turn < 3; ++turn)
             QCoreApplication::processEvents();
-        QThread::msleep(150);
+        QThread::msleep(75);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QThread::msleep(75);
         shownChanges.push_back(bench::reactionMs(window, [] {}));
     }
     for (int i = 0; i < runs; ++i)

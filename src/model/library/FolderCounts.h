@@ -57,9 +57,9 @@ public:
     }
 
     // What moved since a moment, for a view that shows some folders' counts to update only those:
-    // a number to hand back later, and the folders still in the tree whose counts moved since it
-    // was read (each at most once), or nothing when that is no longer known (everything counted
-    // again since, or too much moved): then any may have.
+    // a number to hand back later, and the folders whose counts moved since it was read (each at
+    // most once; to look up, not to read: a node no tree holds may be gone), or nothing when that
+    // is no longer known (everything counted again since, or too much moved): then any may have.
     quint64 revision() const { return logFrom_ + quint64(moved_.size()); }
     std::optional<QList<const FileSystemItem*>> movedSince(quint64 revision) const;
 

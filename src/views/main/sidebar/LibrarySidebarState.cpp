@@ -141,7 +141,8 @@ void LibrarySidebarState::refreshCounts()
     }
     for (const List list : {List::samples, List::collections}) {
         QList<SidebarRow>& rows = list == List::samples ? sampleRows_ : collectionRows_;
-        QMultiHash<QString, int>& rowsOfFolder = list == List::samples ? sampleFolderRows_ : collectionFolderRows_;
+        QMultiHash<const FileSystemItem*, int>& rowsOfFolder =
+            list == List::samples ? sampleFolderRows_ : collectionFolderRows_;
         QList<int> changed;
         const auto update = [&](int i, const StatusCounts& now, bool folder) {
             const SidebarRow& shown = std::as_const(rows)[i];
@@ -171,12 +172,16 @@ void LibrarySidebarState::refreshCounts()
                 if (rowsOfFolder.isEmpty() && !moved->isEmpty())
                     for (int k = 0; k < rows.size(); ++k)
                         if (std::as_const(rows)[k].kind == SidebarRow::Kind::folder)
-                            rowsOfFolder.insert(std::as_const(rows)[k].folder.folder->id(), k);
+                            rowsOfFolder.insert(std::as_const(rows)[k].folder.folder.get(), k);
+                // A moved folder is only looked up, never read: one that left the tree may be
+                // gone, while the nodes of the rows are held by the rows.
                 for (const FileSystemItem* folder : *moved)
-                    for (auto at = rowsOfFolder.constFind(folder->id());
-                         at != rowsOfFolder.cend() && at.key() == folder->id(); ++at)
-                        if (std::as_const(rows)[*at].library.get() == &library)
-                            update(*at, counts.ofFolder(*folder).counts, true);
+                    for (auto at = rowsOfFolder.constFind(folder); at != rowsOfFolder.cend() && at.key() == folder;
+                         ++at) {
+                        const SidebarRow& shown = std::as_const(rows)[*at];
+                        if (shown.library.get() == &library)
+                            update(*at, counts.ofFolder(*shown.folder.folder).counts, true);
+                    }
             } else {
                 // Which moved is not known: the library's rows are read again, one by one.
                 for (int k = i + 1; k < rows.size() && std::as_const(rows)[k].kind == SidebarRow::Kind::folder; ++k)

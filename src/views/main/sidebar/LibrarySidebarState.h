@@ -164,9 +164,11 @@ private:
     SidebarArguments arguments_;
     QList<SidebarRow> sampleRows_;
     QList<SidebarRow> collectionRows_;
-    // The folder rows of each list by folder id, made when counts first move after a rebuild.
-    QMultiHash<QString, int> sampleFolderRows_;
-    QMultiHash<QString, int> collectionFolderRows_;
+    // The folder rows of each list by the node they hold, made when counts first move after a
+    // rebuild and dropped with the rows: only for finding the rows of the folders whose counts
+    // moved, which the library's counts tell by node.
+    QMultiHash<const FileSystemItem*, int> sampleFolderRows_;
+    QMultiHash<const FileSystemItem*, int> collectionFolderRows_;
     // For each expanded library, its counts' revision as its folder rows last read them.
     QHash<const SampleLibrary*, quint64> countsSeen_;
     std::function<void(const QString&)> revealFolder_;
