@@ -29,7 +29,8 @@ class LibraryManager;
 // rules, the status strip, and every gesture and menu command with its effects; the sections
 // and divider it keeps in a SidebarLayoutState, the drop highlights in SidebarDropHighlights.
 // LibrarySidebar draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
-// something they show may have changed. Main thread only.
+// something they show may have changed, but for samples' changes: those update in place only the
+// rows whose counts, read from the libraries' kept counts, moved. Main thread only.
 class LibrarySidebarState : public QObject {
     Q_OBJECT
 public:
