@@ -134,8 +134,14 @@ void SampleBrowserState::watchLibrary()
                            })
                         << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); })
                         << connect(library, &SampleLibrary::changed, this, [this](const LibraryChanges& changes) {
-                               if (!changes.samples.isEmpty())
-                                   sampleDidChange();
+                               // One by one while few; a library's batch of results is counted afresh.
+                               constexpr qsizetype followedOneByOne = 64;
+                               if (changes.samples.size() > followedOneByOne) {
+                                   sampleDidChange(nullptr);
+                                   return;
+                               }
+                               for (const LibraryChanges::SampleChange& change : changes.samples)
+                                   sampleDidChange(library_->samples().at(change.row).get());
                            });
 }
 
@@ -184,8 +190,9 @@ void SampleBrowserState::refreshFromLibrary()
     emit headerChanged();
 }
 
-void SampleBrowserState::sampleDidChange()
+void SampleBrowserState::sampleDidChange(Sample* sample)
 {
+    filter_.sampleChanged(sample);
     statusChangedSinceFilter_ = true;
     if (sampleChangesPending_)
         return;
@@ -196,7 +203,6 @@ void SampleBrowserState::sampleDidChange()
 void SampleBrowserState::applySampleChanges()
 {
     sampleChangesPending_ = false;
-    countsMemo_.clear();
     // The status filter judges validations, which analysis keeps changing.
     if (statusChangedSinceFilter_ && filter_.filterStatus() != FilterStatus::all)
         invalidateFilter();
@@ -219,7 +225,6 @@ void SampleBrowserState::searchTextDidChange()
 void SampleBrowserState::invalidateFilter()
 {
     filter_.invalidate();
-    countsMemo_.clear();
     rowList_.invalidate();
 }
 

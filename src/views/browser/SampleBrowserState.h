@@ -94,8 +94,14 @@ public:
     // What the rows' clicks select, and what each row shows of the selection.
     BrowserSelection& selection() { return selection_; }
 
-    // Counted over everything below the folder each time the counts may have moved.
-    StatusCounts statusCounts(const FileSystemItem& folder);
+    // A folder row's badge counts, over everything below it that the row holds.
+    StatusCounts statusCounts(const FileSystemItem& folder)
+    {
+        // A row's counts follow a change at once: what the library has not yet told is told now.
+        if (library_)
+            library_->flushChanges();
+        return filter_.countsOf(folder);
+    }
 
     // Up, Down, Right, Left, Return and Ctrl+Shift+N over the rows.
     BrowserKeys& keys() { return keys_; }
@@ -138,7 +144,7 @@ private:
     // are rebuilt on the next turn of the event loop, once the edit is whole.
     void scheduleLibraryRefresh();
     void refreshFromLibrary();
-    void sampleDidChange();
+    void sampleDidChange(Sample* sample);
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
@@ -151,8 +157,6 @@ private:
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> libraryConnections_;
     FolderTreeWatch folderWatch_;
-
-    QHash<const FileSystemItem*, StatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;
     bool sampleChangesPending_ = false;
