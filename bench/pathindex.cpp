@@ -108,8 +108,8 @@ Figures measure(int sampleCount)
         tagged.insert(samples[i]->url());
     const SamplePtr deepest = samples.last();
     int found = 0;
-    const auto jump = [&] { found += library->pathIndex().sampleAt(deepest->url()) == deepest ? 1 : 0; };
-    const auto filter = [&] { found += library->pathIndex().samplesWithPaths(tagged).isEmpty() ? 0 : 1; };
+    const auto jump = [&] { found += library->sampleAt(deepest->url()) == deepest ? 1 : 0; };
+    const auto filter = [&] { found += library->samplesWithPaths(tagged).isEmpty() ? 0 : 1; };
 
     const auto nothing = [](int) {};
     // One sample moves to another folder and back, one pass each way.

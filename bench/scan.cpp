@@ -12,7 +12,10 @@
 // restart, above the same process before it had a library, the analysis cache, pitch index and
 // settings included. Last, the analysis index that restart reads is read in this process, over
 // and over, alternately by the program's own reader and by simdjson's on-demand API through the
-// same field table, each checked to give the same records.
+// same field table, each checked to give the same records. First of all, the signals one
+// measured file sends: a library's files analysed afresh, counting what the library tells its
+// views (its batches of changes), what the samples' setters send on their way to the library,
+// and what one sample that a view watches sends of its own.
 //
 //   bench_scan [file count ...]   (default: 20000 100000; CW_BENCH_KEEP=1 keeps the work folder;
 //   CW_BENCH_WORK=DIR works there and reuses what an earlier run prepared, e.g. for a second run
@@ -21,13 +24,17 @@
 #include "BenchSupport.h"
 #include "SimdjsonIndexReader.h"
 
+#include "analysis/AudioAnalyzer.h"
 #include "library/manager/LibraryManager.h"
+#include "model/analysis/AnalysisCache.h"
+#include "model/library/SampleChanges.h"
 #include "model/analysis/AnalysisIndexReader.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -321,6 +328,39 @@ bool measure(int count, const QString& work, const QString& self, Figures& f)
 
 } // namespace
 
+// Analyses `count` fresh files of one library and prints the signals sent for each.
+bool countSignals(const QString& work, int count)
+{
+    const QString root = work + QStringLiteral("/signals");
+    QDir(root).removeRecursively();
+    QDir(work + QStringLiteral("/signals-cache")).removeRecursively();
+    if (!bench::generateTree(root, count))
+        return false;
+    const auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
+    QList<SamplePtr> samples;
+    for (QDirIterator it(root, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+        samples.append(Sample::create(it.next(), root));
+    library->setSamples(samples);
+    AnalysisCache::Options options;
+    options.cacheDirectory = work + QStringLiteral("/signals-cache");
+    AudioAnalyzer analyzer(std::make_shared<AnalysisCache>(options), [](const QString&, const QString&) {});
+    int batches = 0;
+    int told = 0;
+    int transported = 0;
+    QObject::connect(library.get(), &SampleLibrary::changed, [&](const LibraryChanges& changes) {
+        ++batches;
+        told += int(changes.samples.size());
+    });
+    QObject::connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, [&] { ++transported; });
+    QObject::connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, [&] { ++transported; });
+    QCoro::waitFor(analyzer.analyzeBatch(samples, library->collectionType(), 4));
+    library->flushChanges();
+    std::printf("signals per analysed sample (%d files): %.2f on the way to the library, %.2f batches from the "
+                "library (%d samples told in %d batches)\n",
+                count, double(transported) / count, double(batches) / count, told, batches);
+    return told == count;
+}
+
 int run(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -357,6 +397,10 @@ int run(int argc, char** argv)
         std::printf("work folder kept: %s\n", qPrintable(temp.path()));
     }
     bench::printMachine();
+    if (!countSignals(workRoot, 500)) {
+        std::fprintf(stderr, "the count of signals per analysed sample failed\n");
+        return 1;
+    }
     QList<Figures> all;
     for (int count : counts) {
         Figures f;

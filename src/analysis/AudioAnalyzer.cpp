@@ -3,6 +3,7 @@
 #include "analysis/FileMeasurement.h"
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
+#include "audio/waveform/WaveformGenerator.h"
 #include "model/library/SampleChanges.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
@@ -98,6 +99,8 @@ AudioAnalyzer& AudioAnalyzer::shared()
         instance->setPitchIndexBatch([](const QList<std::pair<QString, QString>>& notes) {
             MetadataStore::shared().setPitchNotes(notes);
         });
+        instance->setFileChanged(
+            [](const QString& path) { WaveformGenerator::shared().waveformCache().invalidate(path); });
         return *instance;
     }();
     return analyzer;
@@ -185,8 +188,7 @@ AudioAnalyzer::Outcome AudioAnalyzer::measure(const SampleInput& input, const Co
     Outcome outcome;
     if (PathNames::isUnreachable(input.path)) {
         outcome.kind = Outcome::Kind::unreadable;
-        outcome.validation = SampleValidation({ValidationIssue::unreadable(
-            QStringLiteral("The file name is not valid UTF-8; rename the file to use it"))});
+        outcome.validation = SampleValidation({ValidationIssue::unreadableName()});
         return outcome;
     }
     const QString extension = lowerExtension(input.path);
@@ -277,6 +279,9 @@ AudioAnalyzer::Outcome AudioAnalyzer::measureFile(const SampleInput& input, cons
         entry.startAmplitude = outcome.startAmplitude;
         entry.endAmplitude = outcome.endAmplitude;
         entry.pitchAnalysis = outcome.pitchAnalysis;
+        // An entry left for this path no longer describes the file (it would have been served).
+        if (cache_->remove(input.path) && fileChanged_)
+            fileChanged_(input.path);
         cache_->store(entry);
     }
     if (outcome.pitchAnalysis && outcome.pitchAnalysis->note && pitchIndex_)
@@ -375,6 +380,8 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
 
 void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 {
+    // One change of the sample for all its fields.
+    const SampleChanges::Batch batch;
     switch (outcome.kind) {
     case Outcome::Kind::measured:
         sample.setSampleRate(outcome.sampleRate);
@@ -404,6 +411,7 @@ void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 
 void AudioAnalyzer::publish(Sample& sample, CachedUpdate&& update)
 {
+    const SampleChanges::Batch batch;
     sample.setSampleRate(update.sampleRate);
     sample.setChannelCount(update.channelCount);
     sample.setDuration(update.duration);

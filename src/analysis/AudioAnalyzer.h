@@ -51,6 +51,10 @@ public:
     // Waits for the measurements in flight and writes the cache's pending changes (quitting).
     void finishPendingWork();
     void setPitchIndexBatch(PitchIndexBatch batch) { pitchIndexBatch_ = std::move(batch); }
+    // Told, on the measuring thread, of a file measured again because it changed since its
+    // last measurement: what else was made from the old file (waveforms) goes too.
+    using FileChanged = std::function<void(const QString& path)>;
+    void setFileChanged(FileChanged changed) { fileChanged_ = std::move(changed); }
 
     // What the analyser reads of a Sample on the main thread.
     struct SampleInput {
@@ -185,5 +189,6 @@ private:
     std::shared_ptr<AnalysisCache> cache_;
     PitchIndex pitchIndex_;
     PitchIndexBatch pitchIndexBatch_;
+    FileChanged fileChanged_;
     BackgroundPool pool_;
 };

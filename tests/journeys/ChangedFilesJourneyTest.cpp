@@ -75,7 +75,12 @@ public:
         start();
         waitUntilSettled();
 
-        // Changed outside: the sample library's Loop.wav.
+        // Changed outside: the sample library's Loop.wav. The background analysis measured it
+        // again by itself, before anyone asked for it.
+        const SamplePtr measured = library("Sounds")->sampleAt(loop());
+        ASSERT_TRUE(measured);
+        EXPECT_TRUE(measured->isAnalyzed()) << "left to be measured when clicked";
+        EXPECT_EQ(measured->channelCount(), 1);
         ASSERT_TRUE(inspectSample("Loop"));
         EXPECT_EQ(inspectorValue("Sample Rate"), "48000 Hz");
         EXPECT_EQ(inspectorValue("Channels"), "Mono");

@@ -13,6 +13,12 @@
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
+#include "views/main/state/ShownSample.h"
+#include "views/editor/WaveformEditorView.h"
+#include "views/editor/canvas/WaveformCanvas.h"
+#include "views/player/FloatingPlayerState.h"
+#include "views/player/FloatingPlayerView.h"
+#include "views/player/TransportBar.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -76,6 +82,16 @@ protected:
         field->selectAll();
         QTest::keyClicks(field, name);
         QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    // Answers the open delete alert with Delete.
+    void confirmDelete()
+    {
+        QMessageBox* alert = browser()->deleteAlert();
+        ASSERT_TRUE(alert && alert->isVisible());
+        for (QAbstractButton* each : alert->buttons())
+            if (each->text() == "Delete")
+                QTest::mouseClick(each, Qt::LeftButton);
     }
 
     bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
@@ -185,11 +201,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     // Delete from the row's menu, confirmed in the alert: the file goes to the Trash.
     inspectSample("Break 02");
     rowMenu("Break 02", "Delete");
-    QMessageBox* alert = browser()->deleteAlert();
-    ASSERT_TRUE(alert && alert->isVisible());
-    for (QAbstractButton* each : alert->buttons())
-        if (each->text() == "Delete")
-            QTest::mouseClick(each, Qt::LeftButton);
+    confirmDelete();
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(root + "/Grooves/Break 02.wav"); }));
     EXPECT_TRUE(QFile::exists(home() + "/data/Trash/files/Break 02.wav"));
     EXPECT_TRUE(waitFor([&] { return listedSamples().isEmpty(); })) << listed().join(", ").toStdString();
@@ -200,7 +212,7 @@ TEST_F(FileOperationsJourneyTest, RenameMoveByDragAndDeleteWithUndoFromTheEditMe
     QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return listed().contains("Grooves"); })) << listed().join(", ").toStdString();
     rowMenu("Grooves", "Delete");
-    alert = browser()->deleteAlert();
+    QMessageBox* alert = browser()->deleteAlert();
     ASSERT_TRUE(alert && alert->isVisible());
     EXPECT_EQ(alert->text(), "Delete Folder?");
     for (QAbstractButton* each : alert->buttons())
@@ -297,6 +309,24 @@ TEST_F(FileOperationsJourneyTest, RenamesReachOnlyTheirRowAndUndoKeepsTheInspect
         << content()->model().selection().selectedFolderItem()->url().toStdString();
 }
 
+TEST_F(FileOperationsJourneyTest, DeletingTheSampleThePlayerShowsClearsThePlayer)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"", "Hit", 2, 440}});
+    start();
+    addFirstFolder(root);
+    ASSERT_TRUE(inspectSample("Hit 01"));
+    ASSERT_TRUE(player() && player()->isVisible());
+    ASSERT_EQ(player()->model()->nameText(), "Hit 01");
+
+    rowMenu("Hit 01", "Delete");
+    confirmDelete();
+    ASSERT_TRUE(waitFor([&] { return !QFile::exists(root + "/Hit 01.wav"); }));
+    EXPECT_TRUE(waitFor([&] { return !player() || !player()->isVisible(); }))
+        << "the player still shows " << player()->model()->nameText().toStdString();
+    EXPECT_FALSE(content()->model().shownSample().sample());
+}
+
 // "x\xff.wav" beside a real "x\u{FFFD}.wav": Qt spells both the same. The first is listed as
 // unreadable, says why, and nothing done to its row, nor a drop of such a file, reaches the
 // other file.
@@ -344,14 +374,21 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     };
     EXPECT_TRUE(waitFor(says));
     EXPECT_EQ(inspectorValue("Duration"), "") << "nothing measured of the other file";
+    // So do the player and its editor, in the row's words.
+    FloatingPlayerView* player = this->player();
+    ASSERT_TRUE(player && player->isVisible());
+    EXPECT_TRUE(waitFor([&] { return player->model()->durationText().contains("not valid UTF-8"); }))
+        << player->model()->durationText().toStdString();
+    if (!browser()->model().insets().isPlayerExpanded())
+        QTest::mouseClick(player->transportBar()->expandButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return playerEditor() && playerEditor()->isVisible(); }));
+    QLabel* unreadable = playerEditor()->canvas()->unreadableLabel();
+    EXPECT_TRUE(waitFor([&] { return unreadable->isVisible(); }));
+    EXPECT_EQ(unreadable->text(), player->model()->durationText());
 
     // Delete and rename from its menu reach no file.
     rowMenu(row, "Delete");
-    QMessageBox* alert = browser()->deleteAlert();
-    ASSERT_TRUE(alert && alert->isVisible());
-    for (QAbstractButton* each : alert->buttons())
-        if (each->text() == "Delete")
-            QTest::mouseClick(each, Qt::LeftButton);
+    confirmDelete();
     settle();
     waitUntilSettled();
     EXPECT_EQ(files(), before);

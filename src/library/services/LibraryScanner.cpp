@@ -251,10 +251,10 @@ struct Walk {
     const std::optional<QString>& libraryURL;
     const QHash<QString, Listing>& listings;
     QList<SamplePtr>& samples;
-    // The library's tree number when the tree is made for its whole tree (0: none). Each node
-    // joins as it is made, while at hand: the library's join would walk them all again, out of
-    // the cache for a large library.
-    quint32 treeNumber = 0;
+    // The library's tree sink when the tree is made for its whole tree (none otherwise). Each
+    // node joins as it is made, while at hand: the library's join would walk them all again, out
+    // of the cache for a large library.
+    std::shared_ptr<TreeChangeSink> treeSink;
 
     QList<FileSystemItemPtr> folder(const QString& directory)
     {
@@ -277,7 +277,7 @@ struct Walk {
     {
         FileSystemItemPtr node = unjoinedItem(entry);
         // After its children are given: a node in a tree tells its library of the change.
-        node->joinTree(treeNumber);
+        node->joinTree(treeSink);
         return node;
     }
 
@@ -307,9 +307,10 @@ struct Walk {
 // Makes the items and samples of a listed tree: on a worker, so that the main thread only
 // installs them. The root's folders are made side by side (a hundred thousand records took a
 // third of a second on one thread, and a start waits for them), each with its samples in a list
-// of its own, joined in the tree's order. A library's whole tree joins its tree number here.
+// of its own, joined in the tree's order. A library's whole tree joins its tree sink here.
 LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libraryURL,
-                                        const QHash<QString, Listing>& listings, quint32 treeNumber = 0)
+                                        const QHash<QString, Listing>& listings,
+                                        std::shared_ptr<TreeChangeSink> treeSink = nullptr)
 {
     LibraryScanner::ScannedFolder scanned;
     const auto top = listings.constFind(root);
@@ -327,7 +328,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         if (entries[i].kind == DirectoryEntry::Kind::folder)
             folders.push_back(i);
     const auto makePart = [&](int i) {
-        Walk walk{library, listings, parts[size_t(i)].samples, treeNumber};
+        Walk walk{library, listings, parts[size_t(i)].samples, treeSink};
         parts[size_t(i)].node = walk.item(entries[i]);
     };
     if (folders.size() > 1)
@@ -340,7 +341,7 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
         total += part.samples.size();
     scanned.samples.reserve(total);
     scanned.items.reserve(entries.size());
-    Walk walk{library, listings, scanned.samples, treeNumber};
+    Walk walk{library, listings, scanned.samples, treeSink};
     for (int i = 0; i < entries.size(); ++i) {
         if (entries[i].kind != DirectoryEntry::Kind::folder) {
             scanned.items.append(walk.item(entries[i]));
@@ -355,11 +356,12 @@ LibraryScanner::ScannedFolder buildTree(const QString& root, const QString& libr
 // Making the items of a listed tree is long work too (a second for a hundred thousand files): it
 // runs off the main thread.
 QCoro::Task<LibraryScanner::ScannedFolder> buildTreeInBackground(QString root, QString libraryURL,
-                                                               QHash<QString, Listing> listings, quint32 treeNumber)
+                                                               QHash<QString, Listing> listings,
+                                                               std::shared_ptr<TreeChangeSink> treeSink)
 {
     QFuture<LibraryScanner::ScannedFolder> building = QtConcurrent::run(
-        &BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings), treeNumber]() mutable {
-            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, listings, treeNumber);
+        &BackgroundPools::fileWork(), [root, libraryURL, listings = std::move(listings), treeSink]() mutable {
+            LibraryScanner::ScannedFolder scanned = buildTree(root, libraryURL, listings, treeSink);
             releaseListings(listings);
             // Counted here while nothing else reaches the items: at 100,000 files that is most of
             // a frame the main thread's first listing of them would otherwise spend.
@@ -465,7 +467,7 @@ QCoro::Task<> LibraryScanner::scanLibrary(SampleLibraryPtr library, bool detectT
             co_return;
         lookup = std::move(listed.lookup);
         QCoro::Task<ScannedFolder> building =
-            buildTreeInBackground(root, url, std::move(listed.listings), library->ensureTreeNumber());
+            buildTreeInBackground(root, url, std::move(listed.listings), library->treeSink());
         scanned = co_await building;
         if (alive.expired())
             co_return;

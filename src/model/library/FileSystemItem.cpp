@@ -1,5 +1,5 @@
 #include "model/library/FileSystemItem.h"
-#include "model/library/SampleLibrary.h"
+#include "model/library/TreeChangeSink.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -69,28 +69,28 @@ void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& 
     else if (children)
         children_ = std::make_unique<std::optional<QList<FileSystemItemPtr>>>(children);
     const std::optional<QList<FileSystemItemPtr>>& now = this->children();
-    if (treeNumber_ && now) {
+    if (treeSink_ && now) {
         // Nodes of the same ids may still be new ones: they join whether or not the list changed.
         for (const FileSystemItemPtr& child : *now)
             if (child)
-                child->joinTree(treeNumber_);
+                child->joinTree(treeSink_);
     }
     if (changed && notifier_)
         emit notifier_->childrenChanged();
-    if (treeNumber_)
-        SampleLibrary::folderOfTreeChanged(treeNumber_, *this, changed);
+    if (treeSink_)
+        treeSink_->folderChanged(*this, changed);
 }
 
-void FileSystemItem::joinTree(quint32 treeNumber)
+void FileSystemItem::joinTree(const std::shared_ptr<TreeChangeSink>& sink)
 {
     // A node in a tree has its whole subtree in it: a tree joined again costs only its changes.
-    if (treeNumber_ == treeNumber)
+    if (treeSink_ == sink)
         return;
-    treeNumber_ = treeNumber;
+    treeSink_ = sink;
     if (const std::optional<QList<FileSystemItemPtr>>& now = children())
         for (const FileSystemItemPtr& child : *now)
             if (child)
-                child->joinTree(treeNumber);
+                child->joinTree(sink);
 }
 
 void FileSystemItem::setSample(const SamplePtr& sample)
@@ -99,8 +99,8 @@ void FileSystemItem::setSample(const SamplePtr& sample)
     sample_ = sample;
     if (changed && notifier_)
         emit notifier_->sampleChanged();
-    if (treeNumber_)
-        SampleLibrary::sampleOfTreeChanged(treeNumber_);
+    if (treeSink_)
+        treeSink_->sampleReplaced(*this);
 }
 
 void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class FileSystemItem;
+class TreeChangeSink;
 using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
 
 // One node of a library's folder tree: a folder, an audio file or a module metadata file.
@@ -49,13 +50,14 @@ public:
     bool isFolder() const { return isFolder_; }
 
     // Absent for a file, present (maybe empty) for a folder. A folder of a library's tree also
-    // tells that library of a change, and its new children join the tree.
+    // tells the tree's sink of a change, and its new children join the tree.
     const std::optional<QList<FileSystemItemPtr>>& children() const;
     void setChildren(const std::optional<QList<FileSystemItemPtr>>& children);
-    // The number of the library whose tree holds this node and everything below it (0: none);
-    // see SampleLibrary::treeNumber. A node keeps it once out of the tree.
-    quint32 treeNumber() const { return treeNumber_; }
-    void joinTree(quint32 treeNumber);
+    // Where this node and everything below it tell of their changes: the sink of the library
+    // whose tree holds them (SampleLibrary::treeSink), or none. A node keeps it once out of the
+    // tree; the library cuts it off when it goes. Joining is safe on the worker that makes a tree.
+    const TreeChangeSink* treeSink() const { return treeSink_.get(); }
+    void joinTree(const std::shared_ptr<TreeChangeSink>& sink);
     const SamplePtr& sample() const { return sample_; }
     void setSample(const SamplePtr& sample);
     std::optional<MetadataFileType> metadataType() const { return metadataType_; }
@@ -100,7 +102,7 @@ private:
     CompactOptional<qint32> cachedNeedsConversionCount_;
     std::optional<MetadataFileType> metadataType_;
     const bool isFolder_;
-    quint32 treeNumber_ = 0; // in the record's padding
+    std::shared_ptr<TreeChangeSink> treeSink_;
     std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
 };
 

@@ -28,18 +28,20 @@ bool onMainThread()
 
 } // namespace
 
-void SampleChanges::notify(Sample* sample)
+void SampleChanges::notify(Sample* sample, LibraryChanges::Fields fields)
 {
     if (!onMainThread())
         return;
     ++revision_;
     if (openBatches_ > 0) {
         // A sample's fields are set one after another: one entry for them all.
-        if (batched_.isEmpty() || batched_.constLast() != sample)
-            batched_.append(sample);
+        if (!batched_.isEmpty() && batched_.constLast().sample == sample)
+            batched_.last().fields |= fields;
+        else
+            batched_.append({sample, fields});
         return;
     }
-    emit sampleChanged(sample);
+    emit sampleChanged(sample, fields);
 }
 
 SampleChanges::Batch::Batch(qsizetype expected)

@@ -15,13 +15,6 @@
 
 namespace {
 
-// The libraries by tree number. Main thread only, as libraries and their trees are.
-QHash<quint32, SampleLibrary*>& librariesByTreeNumber()
-{
-    static QHash<quint32, SampleLibrary*> libraries;
-    return libraries;
-}
-
 bool sameNodes(const QList<FileSystemItemPtr>& a, const QList<FileSystemItemPtr>& b)
 {
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(),
@@ -47,36 +40,33 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
         name_ = last.isEmpty() ? url : last;
     }
     setCollectionType(collectionType);
+    treeSink_ = std::make_shared<TreeChangeSink>(
+        [this](const FileSystemItem& folder, bool childrenChanged) {
+            // Children of the same ids may still be new nodes holding other samples.
+            counts_.childrenChanged(folder);
+            if (childrenChanged) {
+                nodeDidChange(folder);
+                emit folderChildrenChanged(folder.id());
+            }
+        },
+        [this](const FileSystemItem& node) {
+            // Rare (a node's sample replaced): where the node sits is not known, so count again.
+            counts_.forgetFolders();
+            nodeDidChange(node);
+        });
     connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleLibrary::sampleDidChange);
-    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this](const QList<Sample*>& samples) {
-        counts_.manyChanges(samples.size());
-        for (Sample* sample : samples)
-            sampleDidChange(sample);
-    });
+    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this,
+            [this](const QList<SampleChanges::Change>& changes) {
+                counts_.manyChanges(changes.size());
+                for (const SampleChanges::Change& change : changes)
+                    sampleDidChange(change.sample, change.fields);
+            });
 }
 
 SampleLibrary::~SampleLibrary()
 {
-    if (treeNumber_)
-        librariesByTreeNumber().remove(treeNumber_);
-}
-
-void SampleLibrary::folderOfTreeChanged(quint32 treeNumber, const FileSystemItem& folder, bool childrenChanged)
-{
-    SampleLibrary* library = librariesByTreeNumber().value(treeNumber);
-    if (!library)
-        return;
-    // Children of the same ids may still be new nodes holding other samples.
-    library->counts_.childrenChanged(folder);
-    if (childrenChanged)
-        emit library->folderChildrenChanged(folder.id());
-}
-
-void SampleLibrary::sampleOfTreeChanged(quint32 treeNumber)
-{
-    // Rare (a node's sample replaced): where the node sits is not known, so count again.
-    if (SampleLibrary* library = librariesByTreeNumber().value(treeNumber))
-        library->counts_.forgetFolders();
+    // Nodes of its tree may outlive it (held by a view, or let go of on a worker).
+    treeSink_->detach();
 }
 
 void SampleLibrary::setName(const QString& name)
@@ -99,11 +89,11 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     QList<SamplePtr> previous = std::exchange(samples_, samples);
     counts_.expectSamples(samples_.size());
     ++samplesRevision_;
-    pathIndex_.listReplaced(previous, samplesRevision_ - 1);
+    pathIndex_.listReplaced(previous, samplesRevision_ - 1, samples_, samplesRevision_);
     rowOfSample_.clear();
     rowsIndexed_ = false;
     nextRow_ = 0;
-    pendingRows_.clear();
+    pendingSamples_.clear();
     emit samplesChanged();
     // Held here alone, the old list takes every sample's count down as it is freed, most of a
     // millisecond at 100,000 samples: a worker does that. Samples are safe to destroy there.
@@ -112,7 +102,7 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
         releaseInBackground(std::move(previous));
 }
 
-void SampleLibrary::sampleDidChange(Sample* sample)
+void SampleLibrary::sampleDidChange(Sample* sample, LibraryChanges::Fields fields)
 {
     if (samples_.isEmpty()) {
         // Any sample: its tree may hold samples its list does not.
@@ -128,12 +118,29 @@ void SampleLibrary::sampleDidChange(Sample* sample)
     counts_.sampleChanged(*sample, rowsUnique ? row : -1);
     if (!listed)
         return;
+    ++changeRevision_;
     nextRow_ = row + 1;
-    pendingRows_.append(row);
+    // A sample's setters run one after another: one entry for them all.
+    if (!pendingSamples_.isEmpty() && pendingSamples_.constLast().row == row)
+        pendingSamples_.last().fields |= fields;
+    else
+        pendingSamples_.append({row, fields});
+    queueDelivery();
+}
+
+void SampleLibrary::nodeDidChange(const FileSystemItem& node)
+{
+    if (pendingNodes_.isEmpty() || pendingNodes_.constLast() != node.id())
+        pendingNodes_.append(node.id());
+    queueDelivery();
+}
+
+void SampleLibrary::queueDelivery()
+{
     if (deliveryQueued_)
         return;
     deliveryQueued_ = true;
-    QMetaObject::invokeMethod(this, &SampleLibrary::flushSampleChanges, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &SampleLibrary::flushChanges, Qt::QueuedConnection);
 }
 
 int SampleLibrary::rowOf(const Sample* sample)
@@ -161,17 +168,30 @@ const QHash<const Sample*, int>& SampleLibrary::indexRows()
     return rowOfSample_;
 }
 
-void SampleLibrary::flushSampleChanges()
+void SampleLibrary::flushChanges()
 {
     deliveryQueued_ = false;
-    if (pendingRows_.isEmpty())
+    if (pendingSamples_.isEmpty() && pendingNodes_.isEmpty())
         return;
-    QList<int> rows = std::exchange(pendingRows_, {});
+    QList<PendingChange> pending = std::exchange(pendingSamples_, {});
     // A library's batch of results comes in row order: no sort to pay for.
-    if (!std::is_sorted(rows.begin(), rows.end()))
-        std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    emit samplesUpdated(rows);
+    const auto byRow = [](const PendingChange& a, const PendingChange& b) { return a.row < b.row; };
+    if (!std::is_sorted(pending.begin(), pending.end(), byRow))
+        std::stable_sort(pending.begin(), pending.end(), byRow);
+    LibraryChanges changes;
+    changes.samples.reserve(pending.size());
+    for (const PendingChange& each : std::as_const(pending)) {
+        if (!changes.samples.isEmpty() && changes.samples.constLast().row == each.row)
+            changes.samples.last().fields |= each.fields;
+        else
+            changes.samples.append({each.row, samples_.at(each.row)->id(), each.fields});
+    }
+    QList<QString> nodes = std::exchange(pendingNodes_, {});
+    nodes.removeDuplicates();
+    changes.nodes.reserve(nodes.size());
+    for (QString& node : nodes)
+        changes.nodes.append({std::move(node), LibraryChanges::Field::treeShape});
+    emit changed(changes);
 }
 
 void SampleLibrary::setCountedTree(const QList<FileSystemItemPtr>& rootItems, const QList<SamplePtr>& samples,
@@ -197,22 +217,11 @@ void SampleLibrary::setRootItems(const QList<FileSystemItemPtr>& rootItems)
         counts_.forgetFolders();
     const bool changed = !sameItems(rootItems_, rootItems);
     rootItems_ = rootItems;
-    const quint32 number = ensureTreeNumber();
     for (const FileSystemItemPtr& item : rootItems_)
         if (item)
-            item->joinTree(number);
+            item->joinTree(treeSink_);
     if (changed)
         emit rootItemsChanged();
-}
-
-quint32 SampleLibrary::ensureTreeNumber()
-{
-    if (!treeNumber_) {
-        static quint32 lastTreeNumber = 0;
-        treeNumber_ = ++lastTreeNumber;
-        librariesByTreeNumber().insert(treeNumber_, this);
-    }
-    return treeNumber_;
 }
 
 void SampleLibrary::setIsScanning(bool isScanning)

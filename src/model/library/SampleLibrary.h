@@ -2,8 +2,10 @@
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/FolderCounts.h"
+#include "model/library/LibraryChanges.h"
 #include "model/library/Sample.h"
 #include "model/library/SamplePathIndex.h"
+#include "model/library/TreeChangeSink.h"
 #include "model/rules/CollectionType.h"
 #include "model/validation/LibraryValidation.h"
 
@@ -42,9 +44,13 @@ public:
     void setUrl(const QString& url);
     const QList<SamplePtr>& samples() const { return samples_; }
     void setSamples(const QList<SamplePtr>& samples);
-    // Delivers the rows gathered for samplesUpdated now instead of at the next turn of the
-    // event loop, for a reader that must see every change made so far.
-    void flushSampleChanges();
+    // Delivers the changes gathered for `changed` now instead of at the next turn of the event
+    // loop, for a reader that must see every change made so far.
+    void flushChanges();
+    // Counts the changes to the samples of its list as they are made, batched or not: what was
+    // read from them at one count (and one samplesRevision) still holds while the count is the
+    // same.
+    quint64 changeRevision() const { return changeRevision_; }
     // Counts the sample lists it was given that differ from the one it held.
     quint64 samplesRevision() const { return samplesRevision_; }
     const QList<FileSystemItemPtr>& rootItems() const { return rootItems_; }
@@ -57,19 +63,22 @@ public:
     // Counts every assignment of the sample list or the tree, changed or not: work that lists
     // the disk in the background compares it to learn whether the tree moved on meanwhile.
     quint64 treeRevision() const { return treeRevision_; }
-    // The number its tree's nodes carry (FileSystemItem::treeNumber), given with its first tree;
-    // never reused. A node of its tree given children or a sample tells the library that holds
-    // it, if it still exists, through these.
-    quint32 treeNumber() const { return treeNumber_; }
-    // The same, given now if it has none yet: a tree made on a worker for this library joins it
-    // node by node as it is made, and its hand-over then walks only the top level.
-    quint32 ensureTreeNumber();
-    static void folderOfTreeChanged(quint32 treeNumber, const FileSystemItem& folder, bool childrenChanged);
-    static void sampleOfTreeChanged(quint32 treeNumber);
+    // Where the nodes of its tree tell it of their changes (FileSystemItem::treeSink). A tree
+    // made on a worker for this library joins it node by node as it is made, and its hand-over
+    // then walks only the top level.
+    const std::shared_ptr<TreeChangeSink>& treeSink() const { return treeSink_; }
     // The badge counts of its samples and its folders, kept up to date as they change.
     FolderCounts& counts() { return counts_; }
-    // Its samples by path, made when first asked after a change.
-    SamplePathIndex& pathIndex() { return pathIndex_; }
+    // Its samples whose path is in the set, in its order; the first of two at one path. Found
+    // through an index by path, made when first asked after a change.
+    QList<SamplePtr> samplesWithPaths(const QSet<QString>& paths)
+    {
+        return pathIndex_.samplesWithPaths(samples_, samplesRevision_, paths);
+    }
+    // The sample at the path, the first should two share it; none if no sample is there.
+    SamplePtr sampleAt(const QString& path) { return pathIndex_.sampleAt(samples_, samplesRevision_, path); }
+    // Makes the index by path now if it is out of date, so that a later lookup finds it ready.
+    void preparePathIndex() { pathIndex_.prepare(samples_, samplesRevision_); }
     bool isScanning() const { return isScanning_; }
     void setIsScanning(bool isScanning);
     double scanProgress() const { return scanProgress_; }
@@ -99,11 +108,10 @@ signals:
     void nameChanged();
     void urlChanged();
     void samplesChanged();
-    // Rows of samples() whose shown state (location, format, length, size, validation,
-    // analysed and ignored flags) changed, ascending and each once, gathered over a turn of
-    // the event loop: views over many samples listen here once rather than to every sample.
-    // A new sample list drops the rows not yet delivered; samplesChanged tells of it.
-    void samplesUpdated(const QList<int>& rows);
+    // What changed in its samples and its tree, gathered over a turn of the event loop and told
+    // once: views over many samples read the rows, views of a few samples look for their ids.
+    // A new sample list drops the sample changes not yet delivered; samplesChanged tells of it.
+    void changed(const LibraryChanges& changes);
     void rootItemsChanged();
     // A folder of its tree, at any depth, got other children (a move, a drop or a rescan inside
     // it). A view of the whole tree hears every folder here at once.
@@ -117,7 +125,9 @@ signals:
     void customColorOverrideChanged();
 
 private:
-    void sampleDidChange(Sample* sample);
+    void sampleDidChange(Sample* sample, LibraryChanges::Fields fields);
+    void nodeDidChange(const FileSystemItem& node);
+    void queueDelivery();
     // The sample's row in the list, -1 when it is not in it.
     int rowOf(const Sample* sample);
     const QHash<const Sample*, int>& indexRows();
@@ -129,9 +139,9 @@ private:
     QList<FileSystemItemPtr> rootItems_;
     quint64 treeRevision_ = 0;
     quint64 samplesRevision_ = 0;
-    quint32 treeNumber_ = 0;
+    std::shared_ptr<TreeChangeSink> treeSink_;
     FolderCounts counts_;
-    SamplePathIndex pathIndex_{*this};
+    SamplePathIndex pathIndex_;
     bool isScanning_ = false;
     double scanProgress_ = 0;
     QString scanPhase_;
@@ -145,8 +155,14 @@ private:
     QHash<const Sample*, int> rowOfSample_;
     bool rowsIndexed_ = false;
     int nextRow_ = 0;
-    QList<int> pendingRows_;
+    struct PendingChange {
+        int row;
+        LibraryChanges::Fields fields;
+    };
+    QList<PendingChange> pendingSamples_;
+    QList<QString> pendingNodes_;
     bool deliveryQueued_ = false;
+    quint64 changeRevision_ = 0;
 };
 
 inline size_t qHash(const SampleLibrary& library, size_t seed = 0)

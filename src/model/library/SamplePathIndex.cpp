@@ -1,28 +1,24 @@
 #include "model/library/SamplePathIndex.h"
 
-#include "model/library/SampleLibrary.h"
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <vector>
 
-const QList<SamplePtr>& SamplePathIndex::current()
+void SamplePathIndex::current(const QList<SamplePtr>& samples, quint64 revision)
 {
-    const QList<SamplePtr>& samples = library_.samples();
-    if (built_ && samplesRevision_ == library_.samplesRevision()) {
+    if (built_ && samplesRevision_ == revision) {
         const quint64 pathChanges = SamplePathLog::shared().count();
         if (pathChanges == pathChanges_ || patch(samples, pathChanges))
-            return samples;
+            return;
     }
-    build(samples);
-    return samples;
+    build(samples, revision);
 }
 
-void SamplePathIndex::build(const QList<SamplePtr>& samples)
+void SamplePathIndex::build(const QList<SamplePtr>& samples, quint64 revision)
 {
     built_ = true;
-    samplesRevision_ = library_.samplesRevision();
+    samplesRevision_ = revision;
     // Taken before the hashes are read: a change recorded meanwhile is followed again later,
     // which finds its sample already at the new hash and leaves it.
     pathChanges_ = SamplePathLog::shared().count();
@@ -82,13 +78,13 @@ bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges
     return true;
 }
 
-void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision)
+void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision,
+                                   const QList<SamplePtr>& samples, quint64 revision)
 {
     if (!built_ || samplesRevision_ != previousRevision)
         return;
     // Left as it is, it is made again at the next lookup.
     built_ = false;
-    const QList<SamplePtr>& samples = library_.samples();
     if (slots_.size() < size_t(samples.size()) * 2 + 2)
         return;
     // The log's changes are followed on the rows they were made for, so that each replaced row's
@@ -143,7 +139,7 @@ void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 pre
         if (samples.at(row))
             insert(samples.at(row)->urlHash(), row);
     built_ = true;
-    samplesRevision_ = library_.samplesRevision();
+    samplesRevision_ = revision;
 }
 
 namespace {
@@ -266,12 +262,13 @@ void SamplePathIndex::erase(size_t slot)
     slots_[hole].row = -1;
 }
 
-QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QSet<QString>& paths)
+QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QList<SamplePtr>& samples, quint64 revision,
+                                                   const QSet<QString>& paths)
 {
     QList<SamplePtr> found;
     if (paths.isEmpty())
         return found;
-    const QList<SamplePtr>& samples = current();
+    current(samples, revision);
     std::vector<int> rows;
     rows.reserve(size_t(std::min(paths.size(), samples.size())));
     for (const QString& path : paths)
@@ -284,9 +281,9 @@ QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QSet<QString>& paths)
     return found;
 }
 
-SamplePtr SamplePathIndex::sampleAt(const QString& path)
+SamplePtr SamplePathIndex::sampleAt(const QList<SamplePtr>& samples, quint64 revision, const QString& path)
 {
-    const QList<SamplePtr>& samples = current();
+    current(samples, revision);
     const int row = firstRowAt(samples, path);
     return row < 0 ? SamplePtr() : samples[row];
 }

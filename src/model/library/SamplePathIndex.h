@@ -9,8 +9,6 @@
 
 #include <vector>
 
-class SampleLibrary;
-
 // A library's samples by path, so that the samples at given paths are found by looking up those
 // paths rather than comparing the path of every sample. After paths changed (a move or rename
 // keeps the list) the moved samples' slots are moved, as SamplePathLog tells of them; when the
@@ -18,29 +16,31 @@ class SampleLibrary;
 // are moved; unless so many changed that making it again reads less. Made from the hashes the
 // samples keep of their paths, it reads no path: at 100,000 samples that takes a few
 // milliseconds, where hashing and sorting the paths held the main thread for tens; reading each
-// sample's hash is most of it. Main thread only.
+// sample's hash is most of it. Every call names the list it indexes and that list's revision
+// (a number that changes whenever another list is given). Main thread only.
 class SamplePathIndex {
 public:
-    explicit SamplePathIndex(const SampleLibrary& library) : library_(library) {}
+    SamplePathIndex() = default;
     SamplePathIndex(const SamplePathIndex&) = delete;
     SamplePathIndex& operator=(const SamplePathIndex&) = delete;
 
-    // The library's samples whose path is in the set, in the library's order. Should two
-    // samples share a path, the first one stands for it.
-    QList<SamplePtr> samplesWithPaths(const QSet<QString>& paths);
+    // The list's samples whose path is in the set, in the list's order. Should two samples share
+    // a path, the first one stands for it.
+    QList<SamplePtr> samplesWithPaths(const QList<SamplePtr>& samples, quint64 revision, const QSet<QString>& paths);
     // The sample at the path, the first should two share it; none if no sample is there.
-    SamplePtr sampleAt(const QString& path);
+    SamplePtr sampleAt(const QList<SamplePtr>& samples, quint64 revision, const QString& path);
     // Builds the index now if it is out of date, so that a later lookup finds it ready.
-    void prepare() { current(); }
-    // Told by the library once its list replaced `previous`, the list of revision
-    // `previousRevision`, which it still keeps alive: while the index was current and few samples
-    // were added or removed, it follows them there and then, as a rescan's list of much the same
-    // samples would otherwise have it made again at the next lookup.
-    void listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision);
+    void prepare(const QList<SamplePtr>& samples, quint64 revision) { current(samples, revision); }
+    // Told once `samples` (of `revision`) replaced `previous`, the list of revision
+    // `previousRevision`, which the caller still keeps alive: while the index was current and few
+    // samples were added or removed, it follows them there and then, as a rescan's list of much
+    // the same samples would otherwise have it made again at the next lookup.
+    void listReplaced(const QList<SamplePtr>& previous, quint64 previousRevision, const QList<SamplePtr>& samples,
+                      quint64 revision);
 
 private:
-    const QList<SamplePtr>& current();
-    void build(const QList<SamplePtr>& samples);
+    void current(const QList<SamplePtr>& samples, quint64 revision);
+    void build(const QList<SamplePtr>& samples, quint64 revision);
     // Follows the paths changed since it was made or last patched; false when the log no
     // longer holds them all or they are too many, and it must be made again.
     bool patch(const QList<SamplePtr>& samples, quint64 pathChanges);
@@ -61,7 +61,6 @@ private:
         qint32 row; // -1: free
     };
 
-    const SampleLibrary& library_;
     quint64 samplesRevision_ = 0;
     // The SamplePathLog count it has followed up to.
     quint64 pathChanges_ = 0;

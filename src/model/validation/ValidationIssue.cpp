@@ -82,6 +82,11 @@ ValidationIssue ValidationIssue::unreadable(const QString& error)
     return Unreadable{error};
 }
 
+ValidationIssue ValidationIssue::unreadableName()
+{
+    return Unreadable{QStringLiteral("The file name is not valid UTF-8; rename the file to use it")};
+}
+
 ValidationIssue ValidationIssue::fileNotFound()
 {
     return FileNotFound{};

@@ -97,6 +97,8 @@ public:
     static ValidationIssue nonZeroStart(float amplitude);
     static ValidationIssue nonZeroEnd(float amplitude);
     static ValidationIssue unreadable(const QString& error);
+    // A file whose name is not valid UTF-8: no path here reaches it.
+    static ValidationIssue unreadableName();
     static ValidationIssue fileNotFound();
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }

@@ -1,7 +1,6 @@
 #include "views/browser/SampleBrowserState.h"
 
 #include "audio/player/AudioPlayer.h"
-#include "model/library/SampleChanges.h"
 #include "platform/NotificationCenter.h"
 
 #include <QPointer>
@@ -80,8 +79,6 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
 
     // Whatever opens or closes a rename, the row shows it.
     connect(&rename_, &BrowserRename::editingItemIDChanged, this, [this] { emit rowAppearanceChanged(); });
-    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleBrowserState::sampleDidChange);
-    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this, [this] { sampleDidChange(nullptr); });
     // Tags and ratings edited in the inspector: the lists of an active filter follow.
     connect(&NotificationCenter::shared(), &NotificationCenter::metadataDidChange, this, [this] { loads_.restart(true); });
     connect(&loads_, &FilterLoads::cachesChanged, this, [this] {
@@ -135,7 +132,17 @@ void SampleBrowserState::watchLibrary()
                                // A folder rescan ends here, after its children were replaced.
                                scheduleLibraryRefresh();
                            })
-                        << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); });
+                        << connect(library, &SampleLibrary::nameChanged, this, [this] { emit headerChanged(); })
+                        << connect(library, &SampleLibrary::changed, this, [this](const LibraryChanges& changes) {
+                               // One by one while few; a library's batch of results is counted afresh.
+                               constexpr qsizetype followedOneByOne = 64;
+                               if (changes.samples.size() > followedOneByOne) {
+                                   sampleDidChange(nullptr);
+                                   return;
+                               }
+                               for (const LibraryChanges::SampleChange& change : changes.samples)
+                                   sampleDidChange(library_->samples().at(change.row).get());
+                           });
 }
 
 void SampleBrowserState::watchFolders()

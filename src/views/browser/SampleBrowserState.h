@@ -95,7 +95,13 @@ public:
     BrowserSelection& selection() { return selection_; }
 
     // A folder row's badge counts, over everything below it that the row holds.
-    StatusCounts statusCounts(const FileSystemItem& folder) { return filter_.countsOf(folder); }
+    StatusCounts statusCounts(const FileSystemItem& folder)
+    {
+        // A row's counts follow a change at once: what the library has not yet told is told now.
+        if (library_)
+            library_->flushChanges();
+        return filter_.countsOf(folder);
+    }
 
     // Up, Down, Right, Left, Return and Ctrl+Shift+N over the rows.
     BrowserKeys& keys() { return keys_; }

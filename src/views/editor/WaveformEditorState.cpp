@@ -3,6 +3,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/player/PositionFollower.h"
 #include "platform/Observable.h"
+#include "views/common/UnreadableReason.h"
 
 #include <limits>
 
@@ -43,7 +44,8 @@ void WaveformEditorState::connectSample()
         return;
     SampleNotifier* sample = sample_->notifier();
     for (auto signal : {&SampleNotifier::urlChanged, &SampleNotifier::durationChanged, &SampleNotifier::sampleRateChanged,
-                        &SampleNotifier::cuePointsChanged, &SampleNotifier::contentVersionChanged})
+                        &SampleNotifier::cuePointsChanged, &SampleNotifier::contentVersionChanged,
+                        &SampleNotifier::validationChanged})
         sampleConnections_.append(connect(sample, signal, this, &WaveformEditorState::stateChanged));
 }
 
@@ -109,6 +111,19 @@ void WaveformEditorState::setIsLoadingWaveform(bool loading)
 {
     if (setObservable(this, isLoadingWaveform_, loading, &WaveformEditorState::isLoadingWaveformChanged))
         emit stateChanged();
+}
+
+std::optional<QString> WaveformEditorState::waveformError() const
+{
+    if (sample_)
+        if (std::optional<QString> reason = unreadableReason(*sample_))
+            return reason;
+    return loadFailure_;
+}
+
+void WaveformEditorState::setLoadFailure(std::optional<QString> failure)
+{
+    setObservable(this, loadFailure_, std::move(failure), &WaveformEditorState::stateChanged);
 }
 
 void WaveformEditorState::setPlayheadPosition(std::optional<double> position)

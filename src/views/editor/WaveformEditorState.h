@@ -62,6 +62,10 @@ public:
     void setStereoWaveformData(std::optional<StereoWaveformData> data);
     bool isLoadingWaveform() const { return isLoadingWaveform_; }
     void setIsLoadingWaveform(bool loading);
+    // Why the waveform cannot be drawn: the sample's own reason (as its row gives it), else the
+    // last load's failure.
+    std::optional<QString> waveformError() const;
+    void setLoadFailure(std::optional<QString> failure);
     std::optional<double> playheadPosition() const { return playheadPosition_; }
     void setPlayheadPosition(std::optional<double> position);
     bool isFocused() const { return isFocused_; }
@@ -135,6 +139,7 @@ private:
 
     std::optional<StereoWaveformData> stereoWaveformData_;
     bool isLoadingWaveform_ = true;
+    std::optional<QString> loadFailure_;
     std::optional<double> playheadPosition_;
     bool isFocused_ = false;
 };

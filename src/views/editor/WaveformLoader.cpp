@@ -46,14 +46,20 @@ void WaveformLoader::start()
     loadedID_ = state_->waveformTaskID();
     const SamplePtr& sample = state_->sample();
     if (!sample) {
+        shownSampleID_.reset();
+        loadingSampleID_.reset();
+        state_->setLoadFailure(std::nullopt);
         state_->setStereoWaveformData(std::nullopt);
         state_->setIsLoadingWaveform(false);
         return;
     }
+    loadingSampleID_ = sample->id();
     const QString url = state_->work().effectiveAudioURL();
     const bool edited = state_->work().pendingAudio().editedAudioURL || state_->work().editVersion() != 0;
     if (!edited) {
         if (auto cached = WaveformLookup::stereoInMemory(*generator_, url, WaveformEditorState::waveformSampleCount)) {
+            state_->setLoadFailure(std::nullopt);
+            shownSampleID_ = loadingSampleID_;
             state_->setStereoWaveformData(std::move(cached));
             state_->setIsLoadingWaveform(false);
             emit loadFinished();
@@ -73,13 +79,24 @@ QCoro::Task<> WaveformLoader::load(QPointer<WaveformLoader> self, quint64 run, Q
     WaveformLookup::Found<StereoWaveformData> found = co_await lookup;
     if (!found)
         co_return;
-    if (const auto* failure = std::get_if<WaveformFailure>(&*found))
+    const auto* failure = std::get_if<WaveformFailure>(&*found);
+    if (failure)
         reportFailure("Waveform error: ", describe(*failure));
     // A newer load owns the state now; this one's result stays in the cache for whoever asks.
     if (!self || !self->isCurrent(run))
         co_return;
-    if (auto* data = std::get_if<StereoWaveformData>(&*found))
+    if (failure) {
+        self->state_->setLoadFailure(QStringLiteral("Cannot read: ") + describe(*failure));
+        // A failed load keeps the sample's earlier waveform, never another sample's.
+        if (self->shownSampleID_ != self->loadingSampleID_) {
+            self->shownSampleID_.reset();
+            self->state_->setStereoWaveformData(std::nullopt);
+        }
+    } else if (auto* data = std::get_if<StereoWaveformData>(&*found)) {
+        self->state_->setLoadFailure(std::nullopt);
+        self->shownSampleID_ = self->loadingSampleID_;
         self->state_->setStereoWaveformData(std::move(*data));
+    }
     self->state_->setIsLoadingWaveform(false);
     emit self->loadFinished();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
@@ -45,5 +46,8 @@ private:
     WaveformGenerator* generator_;
     bool isShown_ = false;
     std::optional<WaveformTaskID> loadedID_;
+    // The sample whose waveform the state holds, and the one the last load started for.
+    std::optional<QUuid> shownSampleID_;
+    std::optional<QUuid> loadingSampleID_;
     quint64 run_ = 0;
 };

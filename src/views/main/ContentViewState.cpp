@@ -121,7 +121,25 @@ void ContentViewState::watchSelectedLibrary()
         return;
     const auto refresh = [this] { refreshDerived(); };
     selectedLibraryConnections_ << connect(library.get(), &SampleLibrary::samplesChanged, this, refresh)
-                                << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, refresh);
+                                << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, refresh)
+                                // Queued: a rename or move tells of its successors right after its
+                                // new list, and those are followed first.
+                                << connect(
+                                       library.get(), &SampleLibrary::samplesChanged, this,
+                                       [this] { followListedSamples(libraryManager_.selectedLibrary()); },
+                                       Qt::QueuedConnection);
+}
+
+void ContentViewState::followListedSamples(const SampleLibraryPtr& library)
+{
+    // The player lets go of a sample whose file has left the library. (A folder read again lists
+    // new samples for the files still there; the player and the inspector keep theirs alike.)
+    const SamplePtr shown = shownSample_->sample();
+    if (!library || !shown || shown->libraryURL() != library->url() || library->sampleAt(shown->url()))
+        return;
+    if (sameSample(audioPlayer_->currentSample(), shown))
+        audioPlayer_->stop();
+    shownSample_->show(nullptr);
 }
 
 // --- derived values ------------------------------------------------------------------------------

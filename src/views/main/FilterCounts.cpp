@@ -93,7 +93,32 @@ void FilterCounts::watchSampleLibraryScans()
         const auto changed = [this] { sampleLibraryScansDidChange(); };
         scanConnections_ << connect(library.get(), &SampleLibrary::isScanningChanged, this, changed)
                          << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, changed);
+        // A measured sample's pitch is in the store before its results are published.
+        const auto published = [this, raw = library.get()](const LibraryChanges& changes) {
+            if (raw->isMasterLibrary() && changes.sampleFields().testFlag(LibraryChanges::Field::analysis)) {
+                QCoro::Task<> recount = recountPitches();
+                Q_UNUSED(recount);
+            }
+        };
+        scanConnections_ << connect(library.get(), &SampleLibrary::changed, this, published);
     }
+}
+
+QCoro::Task<> FilterCounts::recountPitches()
+{
+    if (pitchRecountRunning_) {
+        pitchRecountPending_ = true;
+        co_return;
+    }
+    QPointer<FilterCounts> self(this);
+    pitchRecountRunning_ = true;
+    do {
+        pitchRecountPending_ = false;
+        QCoro::Task<> counting = loadPitches();
+        co_await counting;
+    } while (self && pitchRecountPending_);
+    if (self)
+        pitchRecountRunning_ = false;
 }
 
 void FilterCounts::sampleLibraryScansDidChange()

@@ -13,7 +13,8 @@ class LibraryManager;
 // The tags and ratings the browser's filter offers, how many samples carry each, and the
 // samples per pitch, as the metadata store holds them. Counted off the main thread; a recount
 // started later wins over an earlier one still running. Recounted by itself when the metadata
-// changes and the pitches when the last sample-library scan ends. Main thread only.
+// changes, and the pitches when the last sample-library scan ends and as a sample library's
+// analysis publishes results. Main thread only.
 class FilterCounts : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +40,8 @@ signals:
 private:
     void watchSampleLibraryScans();
     void sampleLibraryScansDidChange();
+    // One pitch count at a time while results keep arriving; the last one counts them all.
+    QCoro::Task<> recountPitches();
 
     LibraryManager& libraryManager_;
     QList<QMetaObject::Connection> scanConnections_;
@@ -50,4 +53,6 @@ private:
     QHash<QString, int> pitchCounts_;
     quint64 generation_ = 0;
     quint64 pitchGeneration_ = 0;
+    bool pitchRecountRunning_ = false;
+    bool pitchRecountPending_ = false;
 };

@@ -1,5 +1,7 @@
 #include "views/player/FloatingPlayerState.h"
 
+#include "views/common/UnreadableReason.h"
+
 #include "audio/player/PositionFollower.h"
 #include "platform/Preferences.h"
 #include "platform/Printf.h"
@@ -45,7 +47,8 @@ void FloatingPlayerState::watchSample()
     if (!sample_)
         return;
     sampleConnections_ << connect(sample_->notifier(), &SampleNotifier::durationChanged, this, &FloatingPlayerState::changed)
-                       << connect(sample_->notifier(), &SampleNotifier::cuePointsChanged, this, &FloatingPlayerState::changed);
+                       << connect(sample_->notifier(), &SampleNotifier::cuePointsChanged, this, &FloatingPlayerState::changed)
+                       << connect(sample_->notifier(), &SampleNotifier::validationChanged, this, &FloatingPlayerState::changed);
 }
 
 void FloatingPlayerState::setSample(SamplePtr sample)
@@ -163,7 +166,9 @@ QString FloatingPlayerState::nameText() const
 
 QString FloatingPlayerState::durationText() const
 {
-    return sample_ ? sample_->formattedDuration() : QString();
+    if (!sample_)
+        return QString();
+    return unreadableReason(*sample_).value_or(sample_->formattedDuration());
 }
 
 std::optional<QString> FloatingPlayerState::sliceBadgeText() const

@@ -50,6 +50,7 @@ public:
     double secondsToNextChange(double position, double sliderPixels) const;
 
     QString nameText() const;
+    // Or, for a file that cannot be read, why (as its row says).
     QString durationText() const;
     // "N slices" (the count of cue points), or none without cue points.
     std::optional<QString> sliceBadgeText() const;

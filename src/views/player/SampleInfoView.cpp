@@ -86,7 +86,9 @@ void SampleInfoView::paintEvent(QPaintEvent*)
 
     painter.setFont(captionFont());
     painter.setPen(secondaryColor());
-    painter.drawText(durationRect(), Qt::AlignLeft | Qt::AlignVCenter, model_->durationText());
+    // A reason the file cannot be read may be longer than the room beside the transport.
+    painter.drawText(durationRect().intersected(rect()), Qt::AlignLeft | Qt::AlignVCenter,
+                     TextStyles::fitted(QFontMetrics(captionFont()), model_->durationText(), Qt::ElideRight, width()));
 
     if (const auto badge = model_->sliceBadgeText()) {
         const QRect frame = badgeRect();

@@ -39,6 +39,11 @@ void SamplePlayerState::watchSample()
                        << connect(sample, &SampleNotifier::contentVersionChanged, this, [this] {
                               if (isShown_ && loadedID_ != taskID())
                                   startLoading();
+                          })
+                       // A file measured again had changed: its old peaks have left the caches.
+                       << connect(sample, &SampleNotifier::isAnalyzedChanged, this, [this] {
+                              if (isShown_ && sample_->isAnalyzed())
+                                  startLoading();
                           });
 }
 

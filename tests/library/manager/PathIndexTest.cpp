@@ -55,9 +55,9 @@ TEST(PathIndex, AnswersAsAWalkOfTheSamplesAfterEachOfARunOfRandomFileOperations)
                 seen.insert(sample->url());
                 expected << sample;
             }
-        EXPECT_EQ(library->pathIndex().samplesWithPaths(asked), expected) << step;
+        EXPECT_EQ(library->samplesWithPaths(asked), expected) << step;
         for (const QString& path : asked)
-            EXPECT_EQ(library->pathIndex().sampleAt(path), sampleAt(library, path)) << step << " " << path.toStdString();
+            EXPECT_EQ(library->sampleAt(path), sampleAt(library, path)) << step << " " << path.toStdString();
     };
     check("the first listing");
 

@@ -174,14 +174,14 @@ TEST_F(LibraryScannerTest, EveryNodeOfAScannedLibraryIsInItsTreeAndEverySampleHa
     QSignalSpy changed(library.get(), &SampleLibrary::folderChildrenChanged);
     QCoro::waitFor(scanner.scanLibrary(library, false));
     ASSERT_EQ(library->samples().size(), 8);
-    ASSERT_NE(library->treeNumber(), 0u);
+    ASSERT_TRUE(library->treeSink());
     EXPECT_EQ(changed.size(), 0) << "no folder of a tree still being made tells the library (from the worker)";
 
     int nodes = 0;
     std::function<void(const QList<FileSystemItemPtr>&)> expectInTree = [&](const QList<FileSystemItemPtr>& items) {
         for (const FileSystemItemPtr& item : items) {
             ++nodes;
-            EXPECT_EQ(item->treeNumber(), library->treeNumber()) << item->url().toStdString();
+            EXPECT_EQ(item->treeSink(), library->treeSink().get()) << item->url().toStdString();
             expectInTree(item->children().value_or(QList<FileSystemItemPtr>{}));
         }
     };

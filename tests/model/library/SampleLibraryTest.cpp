@@ -161,17 +161,32 @@ TEST(SampleLibrary, AReplacedListIsFreedOnlyWhenNothingElseHoldsIt)
     QList<SamplePtr> c = listIn("c");
     c[0] = keptFromB;
     library->setSamples(c);
-    EXPECT_EQ(library->pathIndex().sampleAt(keptFromB->url()), keptFromB);
+    EXPECT_EQ(library->sampleAt(keptFromB->url()), keptFromB);
     ASSERT_TRUE(BackgroundPools::releases().waitForDone(10000));
     EXPECT_TRUE(lastOfB.expired());
     EXPECT_EQ(keptFromB->url(), QStringLiteral("/lib/b/%1.wav").arg(count / 2));
-    EXPECT_EQ(library->pathIndex().sampleAt(QStringLiteral("/lib/c/%1.wav").arg(count - 1)), c.back());
-    EXPECT_FALSE(library->pathIndex().sampleAt(QStringLiteral("/lib/b/%1.wav").arg(count - 1)));
+    EXPECT_EQ(library->sampleAt(QStringLiteral("/lib/c/%1.wav").arg(count - 1)), c.back());
+    EXPECT_FALSE(library->sampleAt(QStringLiteral("/lib/b/%1.wav").arg(count - 1)));
 }
 
-// Views over many samples hear of their changes once per turn of the event loop, by row.
+namespace {
+
+// The rows of the next batch told, taken from the spy.
+QList<int> rowsOf(QSignalSpy& batches)
+{
+    QList<int> rows;
+    for (const LibraryChanges::SampleChange& change : batches.takeFirst().at(0).value<LibraryChanges>().samples)
+        rows.append(change.row);
+    return rows;
+}
+
+} // namespace
+
+// Views hear of changes once per turn of the event loop, by row and id, with the fields that
+// changed.
 TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
 {
+    using Field = LibraryChanges::Field;
     const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
     const auto other = SampleLibrary::create("/other", std::nullopt, BuiltInModule::generic);
     QList<SamplePtr> samples;
@@ -181,32 +196,42 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     const QList<SamplePtr> given = library->samples();
     const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
     other->setSamples({stranger});
-    QSignalSpy batches(library.get(), &SampleLibrary::samplesUpdated);
+    QSignalSpy batches(library.get(), &SampleLibrary::changed);
 
     samples[3]->setIsAnalyzed(true);
     samples[1]->setValidation(SampleValidation({VI::nonZeroStart(0.3f)}));
     samples[3]->setIsIgnored(true);
     samples[1]->setDuration(2.5);
     stranger->setIsAnalyzed(true);
-    samples[0]->setCuePoints({CuePoint{1, 10, {}, {}, {}}}); // not shown in a list: no change to report
+    samples[0]->setMetadata(SampleMetadata{});
     EXPECT_EQ(batches.count(), 0);
     ASSERT_TRUE(batches.wait(5000));
-    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1, 3}));
+    const LibraryChanges first = batches.takeFirst().at(0).value<LibraryChanges>();
+    ASSERT_EQ(first.samples.size(), 3);
+    const auto expect = [&](int at, int row, LibraryChanges::Fields fields) {
+        EXPECT_EQ(first.samples[at].row, row);
+        EXPECT_EQ(first.samples[at].id, samples[row]->id());
+        EXPECT_EQ(first.samples[at].fields, fields) << row;
+    };
+    expect(0, 0, Field::metadata);
+    expect(1, 1, Field::validation | Field::analysis);
+    expect(2, 3, Field::analysis | Field::ignored);
+    EXPECT_TRUE(first.nodes.isEmpty());
     // Rows are found without copying the list, still shared with the one it was given.
     EXPECT_TRUE(library->samples().isSharedWith(given));
 
-    // A reader that must be up to date takes the rows at once.
+    // A reader that must be up to date takes the changes at once.
     samples[2]->setIsIgnored(true);
-    library->flushSampleChanges();
+    library->flushChanges();
     ASSERT_EQ(batches.count(), 1);
-    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({2}));
+    EXPECT_EQ(rowsOf(batches), QList<int>({2}));
 
     // Rows of a list that has been replaced are not reported against the new one.
     samples[0]->setIsAnalyzed(true);
     library->setSamples({samples[3], samples[0]});
     samples[0]->setIsIgnored(true);
     ASSERT_TRUE(batches.wait(5000));
-    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({1}));
+    EXPECT_EQ(rowsOf(batches), QList<int>({1}));
     QCoreApplication::processEvents();
     EXPECT_EQ(batches.count(), 0);
 
@@ -226,7 +251,10 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     }
     EXPECT_EQ(single.count(), 0);
     ASSERT_EQ(announced.count(), 1);
-    EXPECT_EQ(announced.takeFirst().at(0).value<QList<Sample*>>(), QList<Sample*>({samples[2].get(), samples[1].get()}));
+    const auto told = announced.takeFirst().at(0).value<QList<SampleChanges::Change>>();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].sample, samples[2].get());
+    EXPECT_EQ(told[1].sample, samples[1].get());
     library->setSamples(samples);
     samples[3]->setDuration(1.0);
     {
@@ -235,7 +263,7 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
         samples[2]->setDuration(2.0);
     }
     ASSERT_TRUE(batches.wait(5000));
-    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 2, 3}));
+    EXPECT_EQ(rowsOf(batches), QList<int>({0, 2, 3}));
 }
 
 // Rows are found for changes in the list's order (as a library's cached results arrive), with
@@ -249,7 +277,7 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
         samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(i), "/lib"));
     library->setSamples(samples);
     const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
-    QSignalSpy batches(library.get(), &SampleLibrary::samplesUpdated);
+    QSignalSpy batches(library.get(), &SampleLibrary::changed);
     const struct {
         QList<int> changed; // -1: the other library's sample
         QList<int> rows;
@@ -268,9 +296,9 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
                 (i < 0 ? stranger : samples[i])->setDuration(duration);
         }
         duration += 1;
-        library->flushSampleChanges();
+        library->flushChanges();
         ASSERT_EQ(batches.count(), 1) << ::testing::PrintToString(c.changed);
-        EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), c.rows) << ::testing::PrintToString(c.changed);
+        EXPECT_EQ(rowsOf(batches), c.rows) << ::testing::PrintToString(c.changed);
     }
 
     // After a new list, rows are those of the new list.
@@ -281,9 +309,9 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
         for (const int i : {0, 1, 45})
             samples[i]->setDuration(duration);
     }
-    library->flushSampleChanges();
+    library->flushChanges();
     ASSERT_EQ(batches.count(), 1);
-    EXPECT_EQ(batches.takeFirst().at(0).value<QList<int>>(), QList<int>({0, 1, 45}));
+    EXPECT_EQ(rowsOf(batches), QList<int>({0, 1, 45}));
 }
 
 // Every folder of a library's tree, however deep and however it got there, tells the library
@@ -309,6 +337,7 @@ TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndItsCountsFollowEachChange)
     const FileSystemItemPtr a = folder("/lib/A", {b, file("/lib/A/top.wav", true)});
     library->setRootItems({a});
     QSignalSpy changed(library.get(), &SampleLibrary::folderChildrenChanged);
+    QSignalSpy batches(library.get(), &SampleLibrary::changed);
     const auto counted = [&] { return library->counts().ofFolder(*a).counts; };
     EXPECT_EQ(counted(), (StatusCounts{1, 0, 0, 1}));
     EXPECT_TRUE(library->counts().ofFolder(*a).hasSubfolders);
@@ -320,6 +349,12 @@ TEST(SampleLibrary, HearsEveryFolderOfItsTreeAndItsCountsFollowEachChange)
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.takeFirst().at(0).toString(), "/lib/A/B/C");
     EXPECT_EQ(counted(), (StatusCounts{2, 0, 0, 1}));
+    library->flushChanges();
+    ASSERT_EQ(batches.count(), 1);
+    const LibraryChanges shape = batches.takeFirst().at(0).value<LibraryChanges>();
+    ASSERT_EQ(shape.nodes.size(), 1);
+    EXPECT_EQ(shape.nodes[0].id, "/lib/A/B/C");
+    EXPECT_EQ(shape.nodes[0].fields, LibraryChanges::Field::treeShape);
     // A folder that joined the tree with its parent's new children is heard from then on.
     d->setChildren(QList<FileSystemItemPtr>{file("/lib/A/B/C/D/3.wav", false)});
     ASSERT_EQ(changed.count(), 1);

@@ -18,26 +18,25 @@ TEST(SamplePathIndex, FindsSamplesByPathInLibraryOrderAndFollowsTheirChanges)
     const SamplePtr twin = Sample::create("/lib/b.wav", "/lib");
     const SamplePtr c = Sample::create("/lib/c.wav", "/lib");
     library->setSamples({c, b, twin, a});
-    SamplePathIndex& index = library->pathIndex();
 
-    EXPECT_EQ(index.samplesWithPaths({"/lib/a.wav", "/lib/b.wav", "/lib/c.wav", "/lib/none.wav"}),
+    EXPECT_EQ(library->samplesWithPaths({"/lib/a.wav", "/lib/b.wav", "/lib/c.wav", "/lib/none.wav"}),
               (QList<SamplePtr>{c, b, a}))
         << "the library's order, the first of two at one path";
-    EXPECT_EQ(index.sampleAt("/lib/b.wav"), b);
-    EXPECT_FALSE(index.sampleAt("/lib/none.wav"));
-    EXPECT_TRUE(index.samplesWithPaths({}).isEmpty());
+    EXPECT_EQ(library->sampleAt("/lib/b.wav"), b);
+    EXPECT_FALSE(library->sampleAt("/lib/none.wav"));
+    EXPECT_TRUE(library->samplesWithPaths({}).isEmpty());
 
     // A move keeps the list: the index must not answer with the old paths.
     a->setUrl("/lib/Moved/a.wav");
-    EXPECT_EQ(index.sampleAt("/lib/Moved/a.wav"), a);
-    EXPECT_FALSE(index.sampleAt("/lib/a.wav"));
+    EXPECT_EQ(library->sampleAt("/lib/Moved/a.wav"), a);
+    EXPECT_FALSE(library->sampleAt("/lib/a.wav"));
     b->setUrl("/lib/Moved/b.wav");
-    EXPECT_EQ(index.sampleAt("/lib/b.wav"), twin) << "the twin now stands alone at the path";
+    EXPECT_EQ(library->sampleAt("/lib/b.wav"), twin) << "the twin now stands alone at the path";
 
     library->setSamples({a, c});
-    EXPECT_EQ(index.samplesWithPaths({"/lib/b.wav", "/lib/c.wav", "/lib/Moved/a.wav"}), (QList<SamplePtr>{a, c}));
+    EXPECT_EQ(library->samplesWithPaths({"/lib/b.wav", "/lib/c.wav", "/lib/Moved/a.wav"}), (QList<SamplePtr>{a, c}));
     library->setSamples({});
-    EXPECT_FALSE(index.sampleAt("/lib/c.wav"));
+    EXPECT_FALSE(library->sampleAt("/lib/c.wav"));
 }
 
 namespace {
@@ -182,7 +181,7 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
             QSet<QString> asked;
             QList<SamplePtr> expected;
             for (const QString& path : paths + QStringList{"/lib/none.wav"}) {
-                ASSERT_EQ(library->pathIndex().sampleAt(path), scannedAt(samples, path))
+                ASSERT_EQ(library->sampleAt(path), scannedAt(samples, path))
                     << "step " << step << " after " << what << ", " << path.toStdString();
                 if (pick(2) == 0)
                     asked.insert(path);
@@ -191,7 +190,7 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
                 if (asked.contains(sample->url()) && scannedAt(samples, sample->url()) == sample
                     && !expected.contains(sample))
                     expected << sample;
-            ASSERT_EQ(library->pathIndex().samplesWithPaths(asked), expected) << "step " << step << " after " << what;
+            ASSERT_EQ(library->samplesWithPaths(asked), expected) << "step " << step << " after " << what;
         }
     }
 }
@@ -209,7 +208,7 @@ TEST(SamplePathIndex, FollowsOneEditAtAnyRowOfALongList)
         for (int at = 0; at < 299; ++at) {
             const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
             library->setSamples(samples);
-            ASSERT_EQ(library->pathIndex().sampleAt("/lib/s0.wav"), samples[0]);
+            ASSERT_EQ(library->sampleAt("/lib/s0.wav"), samples[0]);
             QList<SamplePtr> list = samples;
             switch (edit) {
             case replaced:
@@ -227,7 +226,7 @@ TEST(SamplePathIndex, FollowsOneEditAtAnyRowOfALongList)
             }
             library->setSamples(list);
             for (const SamplePtr& sample : samples + QList<SamplePtr>{other})
-                ASSERT_EQ(library->pathIndex().sampleAt(sample->url()), list.contains(sample) ? sample : nullptr)
+                ASSERT_EQ(library->sampleAt(sample->url()), list.contains(sample) ? sample : nullptr)
                     << "edit " << edit << " at row " << at << ", " << sample->url().toStdString();
         }
     }

@@ -108,6 +108,8 @@ TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneO
     auto sub = FileSystemItem::create(sandbox.path("Lib/Kit/Sub"), true);
     sub->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(b)});
     kit->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(a), sub, FileSystemItem::create(never)});
+    // The library lists every sample of its tree, as a scan or an import leaves it.
+    library->setSamples({a, b, never, c, added});
 
     FolderInspector inspector(kit, library);
     EXPECT_EQ(values(inspector.contents()), QStringList({"Samples=3", "Valid=0", "Needs Conversion=0"}));

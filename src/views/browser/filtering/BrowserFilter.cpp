@@ -134,7 +134,7 @@ StatusCounts BrowserFilter::countsOf(const FileSystemItem& folder)
     filteredRootItems();
     // Only a node of the library's tree may join the library's counts, which keep what they
     // count: a row still showing a narrowed copy is counted apart.
-    if (showsWholeTree_ && library_ && library_->treeNumber() && folder.treeNumber() == library_->treeNumber())
+    if (showsWholeTree_ && library_ && folder.treeSink() == library_->treeSink().get())
         return library_->counts().ofFolder(folder).counts;
     return narrowedCounts_.ofFolder(folder).counts;
 }

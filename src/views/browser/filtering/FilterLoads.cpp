@@ -117,7 +117,7 @@ const QList<SamplePtr>& FilterLoads::samplesAt(const HashedPaths& paths,
                                                std::optional<QList<SamplePtr>>& samples) const
 {
     if (!samples)
-        samples = library_ && !paths.isEmpty() ? library_->pathIndex().samplesWithPaths(paths.paths()) : QList<SamplePtr>();
+        samples = library_ && !paths.isEmpty() ? library_->samplesWithPaths(paths.paths()) : QList<SamplePtr>();
     return *samples;
 }
 

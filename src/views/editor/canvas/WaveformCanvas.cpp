@@ -14,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -72,6 +73,12 @@ WaveformCanvas::WaveformCanvas(WaveformEditorState* state, QWidget* parent) : QW
     setToolTip(QStringLiteral("Alt-click adds a cue point. Where the desktop takes Alt-click, "
                               "Edit ▸ Splice at Playhead adds one at the playhead."));
     bar_ = new UnsavedChangesBarView(state_, this);
+    unreadable_ = new QLabel(this);
+    unreadable_->setObjectName(QStringLiteral("unreadableText"));
+    unreadable_->setAlignment(Qt::AlignCenter);
+    unreadable_->setWordWrap(true);
+    unreadable_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    unreadable_->hide();
     spinnerTimer_.setInterval(activitySpinnerInterval);
     connect(&spinnerTimer_, &QTimer::timeout, this, [this] {
         spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
@@ -95,7 +102,19 @@ void WaveformCanvas::stateChanged()
     setSpinnerRunning(state_->isLoadingWaveform() && isVisible());
     bar_->refresh();
     placeBar();
+    // Over an empty canvas only: a failed reload keeps the sample's earlier waveform in view.
+    const std::optional<QString> error = state_->isLoadingWaveform() || state_->stereoWaveformData()
+        ? std::nullopt
+        : state_->waveformError();
+    unreadable_->setText(error.value_or(QString()));
+    unreadable_->setVisible(error.has_value());
+    placeUnreadable();
     update();
+}
+
+void WaveformCanvas::placeUnreadable()
+{
+    unreadable_->setGeometry(rect().adjusted(12, 0, -12, 0));
 }
 
 void WaveformCanvas::placeBar()
@@ -118,6 +137,7 @@ void WaveformCanvas::resizeEvent(QResizeEvent*)
 {
     state_->viewport().updateViewportWidth(width());
     placeBar();
+    placeUnreadable();
 }
 
 void WaveformCanvas::showEvent(QShowEvent*)

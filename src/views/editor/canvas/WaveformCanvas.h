@@ -12,6 +12,7 @@
 #include <optional>
 
 struct CueMarkerWithLabel;
+class QLabel;
 class QMenu;
 class UnsavedChangesBarView;
 class WaveformEditorState;
@@ -35,6 +36,8 @@ public:
     ~WaveformCanvas() override;
 
     UnsavedChangesBarView* unsavedChangesBar() const { return bar_; }
+    // Says why no waveform shows, over the empty canvas; hidden otherwise.
+    QLabel* unreadableLabel() const { return unreadable_; }
     // The zoomed content's width at this widget's width.
     double contentWidth() const;
     // Where cue point `index` (of the sorted cue list) is drawn, in this widget's coordinates.
@@ -73,6 +76,7 @@ private:
 
     void stateChanged();
     void placeBar();
+    void placeUnreadable();
     void setSpinnerRunning(bool running);
     QPointF normalisedLocation(QPointF position) const;
     // The fonts and sizes the labels and the legend are laid out with, measured again only when
@@ -105,6 +109,7 @@ private:
 
     WaveformEditorState* state_;
     UnsavedChangesBarView* bar_;
+    QLabel* unreadable_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
     StereoWaveformPainter waveform_;

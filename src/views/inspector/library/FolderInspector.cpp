@@ -1,6 +1,5 @@
 #include "views/inspector/library/FolderInspector.h"
 
-#include "model/library/SampleChanges.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "views/common/style/ColorNames.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
@@ -77,17 +76,17 @@ FolderInspector::FolderInspector(FileSystemItemPtr folder, SampleLibraryPtr libr
         watchSamples();
         refresh_->request();
     });
-    // One listener for every sample's changes rather than a connection to each sample under the
-    // folder, which cost a large folder's selection milliseconds.
-    SampleChanges* changes = &SampleChanges::shared();
-    connect(changes, &SampleChanges::sampleChanged, this, [this](Sample* sample) {
-        if (watches(sample))
-            refresh_->request();
-    });
-    connect(changes, &SampleChanges::samplesChanged, this, [this](const QList<Sample*>& samples) {
-        if (std::any_of(samples.begin(), samples.end(), [this](Sample* sample) { return watches(sample); }))
-            refresh_->request();
-    });
+    // The library's batches rather than a connection to each sample under the folder, which
+    // cost a large folder's selection milliseconds.
+    if (library_)
+        connect(library_.get(), &SampleLibrary::changed, this, [this](const LibraryChanges& changes) {
+            const QList<SamplePtr>& samples = library_->samples();
+            if (std::any_of(changes.samples.begin(), changes.samples.end(),
+                            [&](const LibraryChanges::SampleChange& change) {
+                                return watches(samples.at(change.row).get());
+                            }))
+                refresh_->request();
+        });
     watchSamples();
     refresh();
 }

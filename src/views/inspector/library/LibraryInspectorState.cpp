@@ -1,6 +1,5 @@
 #include "views/inspector/library/LibraryInspectorState.h"
 
-#include "model/library/SampleChanges.h"
 #include "views/inspector/blocks/CoalescedRefresh.h"
 
 LibraryInspectorState::LibraryInspectorState(SampleLibraryPtr library, QObject* parent)
@@ -19,7 +18,7 @@ LibraryInspectorState::LibraryInspectorState(SampleLibraryPtr library, QObject* 
         countAll();
         refresh_->request();
     });
-    connect(observed, &SampleLibrary::samplesUpdated, this, &LibraryInspectorState::recount);
+    connect(observed, &SampleLibrary::changed, this, &LibraryInspectorState::recount);
     countAll();
 }
 
@@ -37,7 +36,7 @@ LibraryInspectorState::Bucket LibraryInspectorState::bucketOf(const Sample& samp
 
 int LibraryInspectorState::count(Bucket bucket) const
 {
-    library_->flushSampleChanges();
+    library_->flushChanges();
     return counts_[bucket];
 }
 
@@ -50,10 +49,9 @@ QHash<const SampleLibrary*, LibraryInspectorState::Walk>& LibraryInspectorState:
 void LibraryInspectorState::countAll()
 {
     // Selecting a library again would walk all its samples again (milliseconds at 100,000): the
-    // last walk still holds while no list was replaced and no sample changed on the main thread,
-    // where every change to what the buckets read is made.
+    // last walk still holds while no list was replaced and no sample of it changed.
     QHash<const SampleLibrary*, Walk>& walks = lastWalks();
-    const quint64 changes = SampleChanges::shared().revision();
+    const quint64 changes = library_->changeRevision();
     const auto kept = walks.constFind(library_.get());
     if (kept != walks.cend() && kept->library.lock() == library_ && kept->samplesRevision == library_->samplesRevision()
         && kept->changesRevision == changes) {
@@ -74,11 +72,12 @@ void LibraryInspectorState::countAll()
     walks.insert(library_.get(), Walk{library_, library_->samplesRevision(), changes, buckets_, counts_});
 }
 
-void LibraryInspectorState::recount(const QList<int>& rows)
+void LibraryInspectorState::recount(const LibraryChanges& changes)
 {
     const QList<SamplePtr>& samples = library_->samples();
     bool moved = false;
-    for (const int row : rows) {
+    for (const LibraryChanges::SampleChange& change : changes.samples) {
+        const int row = change.row;
         if (row < 0 || row >= samples.size() || std::size_t(row) >= buckets_.size())
             continue;
         Bucket& was = buckets_[std::size_t(row)];
@@ -96,6 +95,6 @@ void LibraryInspectorState::recount(const QList<int>& rows)
 
 void LibraryInspectorState::flush()
 {
-    library_->flushSampleChanges();
+    library_->flushChanges();
     refresh_->flush();
 }

@@ -46,7 +46,7 @@ private:
     // Counts with every change made so far, including those the library has not yet delivered.
     int count(Bucket bucket) const;
     void countAll();
-    void recount(const QList<int>& rows);
+    void recount(const LibraryChanges& changes);
 
     // A walk of a library's samples, kept for the next inspector of that library: it holds while
     // neither the list nor any sample has changed since.

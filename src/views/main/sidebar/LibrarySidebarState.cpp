@@ -33,7 +33,10 @@ public:
                             &SampleLibrary::structureValidationChanged, &SampleLibrary::isScanningChanged})
             connect(l, signal, this, rebuild);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
-        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleCountsRefresh(); });
+        connect(l, &SampleLibrary::changed, this, [model](const LibraryChanges& changes) {
+            if (!changes.samples.isEmpty())
+                model->scheduleCountsRefresh();
+        });
         // Folders show only while the library is expanded.
         connect(l, &SampleLibrary::folderChildrenChanged, this, [this, model] {
             if (model->isLibraryExpanded(*library_))
@@ -263,7 +266,7 @@ void LibrarySidebarState::countAheadStep()
             continue;
         }
         // Then the library's path index, where a jump from the inspector looks its sample up.
-        library.pathIndex().prepare();
+        library.preparePathIndex();
         ++countAheadLibrary_;
         countAheadItem_ = 0;
         countAheadTimer_.start(0);

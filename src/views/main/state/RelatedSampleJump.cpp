@@ -13,7 +13,7 @@ void RelatedSampleJump::navigateToSample(const QString& path)
     SampleLibraryPtr library;
     SamplePtr sample;
     for (const SampleLibraryPtr& candidate : libraryManager_.libraries()) {
-        if ((sample = candidate->pathIndex().sampleAt(path))) {
+        if ((sample = candidate->sampleAt(path))) {
             library = candidate;
             break;
         }
