@@ -36,7 +36,7 @@
 #include "views/inspector/library/LibraryInspectorState.h"
 #include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
+#include "library/editing/MetadataStoreExecutor.h"
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/main/ContentViewState.h"

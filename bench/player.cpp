@@ -388,7 +388,7 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}));
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
     panel.setAnimated(false);
     panel.resize(900, panel.sizeHint().height());
     SamplePlayerView compact(sample, &player, &generator);
@@ -470,7 +470,7 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
         SamplePlayerView hostCompact(sample, &player, &generator, &host);
         hostCompact.setGeometry(0, 0, 300, SamplePlayerView::panelHeight);
         FloatingPlayerView hostPanel(sample, &player, &hostExpanded, &hostResizing, {},
-                                     editorMaker(&player, {}, {}), &host);
+                                     editorMaker(&player, nullptr), &host);
         hostPanel.setAnimated(false);
         host.resize(900, SamplePlayerView::panelHeight + hostPanel.sizeHint().height());
         hostPanel.setGeometry(0, SamplePlayerView::panelHeight, 900, hostPanel.sizeHint().height());
@@ -497,7 +497,7 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
         browsertest::BrowserWindowState window;
         window.library.value = bench::buildBrowserLibrary(QStringLiteral("/bench/Samples"), librarySize, folderIDs);
         BrowserArguments arguments = window.bindings(&player);
-        arguments.makePlayer = floatingPlayerMaker(&player, {}, {});
+        arguments.makePlayer = floatingPlayerMaker(&player, nullptr);
         SampleBrowserView browser(std::move(arguments));
         browser.setAnimated(false);
         browser.resize(900, 800);

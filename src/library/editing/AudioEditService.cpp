@@ -43,16 +43,20 @@ QCoro::Task<Outcome> applyEditCommand(AudioEditService::CommandRequest request, 
     co_return co_await working;
 }
 
-QCoro::Task<AudioEditFiles::NewSample> copyRegionToNewSample(QString sampleFile, AudioEditFiles::Region region,
-                                                             QString scope)
+QCoro::Task<AudioEditFiles::NewSample> copyRegionToNewSample(SamplePtr sample, AudioEditFiles::Region region,
+                                                             QString scope, AudioEditService::FilesAdded onFilesAdded)
 {
+    const QString sampleFile = sample->url();
     LibraryAccess access(scope);
     QFuture<AudioEditFiles::NewSample> copying =
         QtConcurrent::run(&BackgroundPools::audioEdits(),
                           [sampleFile, region] { return AudioEditFiles::copyToNewSample(sampleFile, region); });
     const AudioEditFiles::NewSample made = co_await copying;
-    if (!made.error)
+    if (!made.error) {
         MetadataStore::shared().recordDerivation(sampleFile, made.file);
+        if (onFilesAdded)
+            onFilesAdded(sample, {made.file});
+    }
     co_return made;
 }
 
@@ -101,6 +105,7 @@ QCoro::Task<> followSampleFile(SamplePtr sample, AudioEditFiles::SaveOutcome out
 QCoro::Task<AudioEditFiles::SaveOutcome> writeEdit(AudioEditFiles::SaveRequest request, SamplePtr sample,
                                                    AudioEditFiles::SaveOutcome (*write)(const AudioEditFiles::SaveRequest&),
                                                    AudioEditService::FileSaved onFileSaved,
+                                                   AudioEditService::FilesAdded onFilesAdded,
                                                    AudioEditService::Saved saved)
 {
     const QString scope = sample->libraryURL().value_or(QFileInfo(request.sampleFile).path());
@@ -108,10 +113,15 @@ QCoro::Task<AudioEditFiles::SaveOutcome> writeEdit(AudioEditFiles::SaveRequest r
     QFuture<AudioEditFiles::SaveOutcome> saving =
         QtConcurrent::run(&BackgroundPools::audioEdits(), [request, write] { return write(request); });
     const AudioEditFiles::SaveOutcome outcome = co_await saving;
+    QStringList added;
     for (const auto& made : {outcome.secondWritten, outcome.keptAs}) {
-        if (made)
+        if (made) {
             MetadataStore::shared().recordDerivation(request.sampleFile, *made);
+            added.append(*made);
+        }
     }
+    if (!added.isEmpty() && onFilesAdded)
+        onFilesAdded(sample, added);
     if (outcome.replaced || outcome.keptAs) {
         QCoro::Task<> following = followSampleFile(sample, outcome, onFileSaved, saved);
         co_await following;
@@ -139,11 +149,11 @@ QCoro::Task<Outcome> AudioEditService::apply(CommandRequest request, AudioEditFi
     return applyEditCommand(request, std::move(source), std::move(scope));
 }
 
-QCoro::Task<AudioEditFiles::NewSample> AudioEditService::copyToNewSample(QString sampleFile,
+QCoro::Task<AudioEditFiles::NewSample> AudioEditService::copyToNewSample(SamplePtr sample,
                                                                          AudioEditFiles::Region region,
                                                                          QString scope) const
 {
-    return copyRegionToNewSample(std::move(sampleFile), region, std::move(scope));
+    return copyRegionToNewSample(std::move(sample), region, std::move(scope), onFilesAdded_);
 }
 
 QCoro::Task<std::optional<QString>> AudioEditService::saveCuePoints(SamplePtr sample, QList<CuePoint> cuePoints,
@@ -155,14 +165,15 @@ QCoro::Task<std::optional<QString>> AudioEditService::saveCuePoints(SamplePtr sa
 QCoro::Task<AudioEditFiles::SaveOutcome> AudioEditService::saveAudio(AudioEditFiles::SaveRequest request,
                                                                      SamplePtr sample, Saved saved) const
 {
-    return writeEdit(std::move(request), std::move(sample), &AudioEditFiles::save, onFileSaved_, std::move(saved));
+    return writeEdit(std::move(request), std::move(sample), &AudioEditFiles::save, onFileSaved_, onFilesAdded_,
+                     std::move(saved));
 }
 
 QCoro::Task<AudioEditFiles::SaveOutcome> AudioEditService::keepAsNewSample(AudioEditFiles::SaveRequest request,
                                                                            SamplePtr sample, Saved saved) const
 {
     return writeEdit(std::move(request), std::move(sample), &AudioEditFiles::keepAsNewSample, onFileSaved_,
-                     std::move(saved));
+                     onFilesAdded_, std::move(saved));
 }
 
 QCoro::Task<> AudioEditService::reload(SamplePtr sample) const
@@ -170,7 +181,9 @@ QCoro::Task<> AudioEditService::reload(SamplePtr sample) const
     return reloadSampleFile(std::move(sample), onFileSaved_);
 }
 
-void AudioEditService::removeFiles(const QStringList& files)
+QCoro::Task<> AudioEditService::removeFiles(QStringList files)
 {
-    AudioEditFiles::removeFiles(files);
+    QFuture<void> removing =
+        QtConcurrent::run(&BackgroundPools::audioEdits(), [files] { AudioEditFiles::removeFiles(files); });
+    co_await removing;
 }

@@ -6,6 +6,7 @@
 #include "model/library/Sample.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -17,7 +18,7 @@
 // written off it, with the library's folder open for access: audio commands on a working copy,
 // new samples from a region, and the saves that put the edits into the sample's file. After a
 // save the library follows the file: a new sample made beside it is recorded as derived from
-// it, and the sample takes what the file now holds.
+// it and joins the library, and the sample takes what the file now holds.
 //
 // A save is carried out on its own sample to the end even when whoever asked for it has gone,
 // so none of the tasks refers to the service once it has started.
@@ -25,6 +26,8 @@ class AudioEditService {
 public:
     // Awaited once a save has rewritten the sample's file, so that the library follows it.
     using FileSaved = std::function<QCoro::Task<>(SamplePtr sample, SampleFileRefresher::Change change)>;
+    // Told of files written beside the sample as new samples, once they are complete.
+    using FilesAdded = std::function<void(SamplePtr sample, QStringList files)>;
     // Called between the save's file work and the sample's announcing its new content.
     using Saved = std::function<void(const AudioEditFiles::SaveOutcome& outcome)>;
 
@@ -39,12 +42,13 @@ public:
 
     // Without it a save updates only the sample's duration, cue points and content version.
     void setOnFileSaved(FileSaved callback) { onFileSaved_ = std::move(callback); }
+    void setOnFilesAdded(FilesAdded callback) { onFilesAdded_ = std::move(callback); }
 
     // `scope`: the folder the work needs access to.
     QCoro::Task<AudioEditFiles::Outcome> apply(CommandRequest request, AudioEditFiles::Source source,
                                                QString scope) const;
     // The region of the sample's file as stored becomes a new sample beside it.
-    QCoro::Task<AudioEditFiles::NewSample> copyToNewSample(QString sampleFile, AudioEditFiles::Region region,
+    QCoro::Task<AudioEditFiles::NewSample> copyToNewSample(SamplePtr sample, AudioEditFiles::Region region,
                                                            QString scope) const;
     // The failure's description, or nothing once the file and the sample hold the list.
     QCoro::Task<std::optional<QString>> saveCuePoints(SamplePtr sample, QList<CuePoint> cuePoints,
@@ -59,9 +63,10 @@ public:
                                                              Saved saved) const;
     // The sample takes what its file holds now.
     QCoro::Task<> reload(SamplePtr sample) const;
-    // Temporary files the editor no longer refers to.
-    static void removeFiles(const QStringList& files);
+    // Temporary files the editor no longer refers to, removed off the main thread.
+    static QCoro::Task<> removeFiles(QStringList files);
 
 private:
     FileSaved onFileSaved_;
+    FilesAdded onFilesAdded_;
 };

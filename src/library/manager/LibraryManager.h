@@ -33,7 +33,9 @@
 #include <optional>
 
 class AudioAnalyzer;
+class AudioPlayer;
 class CollectionSpec;
+class EditWork;
 class MetadataStore;
 class WaveformGenerator;
 
@@ -201,6 +203,11 @@ public:
     // the rules of the library the sample belongs to.
     QCoro::Task<> refreshSampleFile(SamplePtr sample, SampleFileRefresher::Change change);
 
+    // --- the editor's work on files ----------------------------------------------------------------
+    // A sample editor's file work, tied to this manager: a save has the sample follow its file,
+    // and the files an edit writes beside the sample join its library as imported files do.
+    std::unique_ptr<EditWork> openEditWork(AudioPlayer* audioPlayer);
+
     // --- quitting --------------------------------------------------------------------------------
     // Stops the background analysis and pre-caching, waits for the file work already running
     // and writes what the analysis cache holds unsaved. The application's last step with the
@@ -225,6 +232,7 @@ signals:
 
 private:
     void watchLibrary(const SampleLibraryPtr& library);
+    void addEditedFiles(const SamplePtr& sample, const QStringList& files);
 
     // --- main thread only: the observable state ------------------------------------------------
     QList<SampleLibraryPtr> libraries_;

@@ -6,28 +6,28 @@
 
 #include <limits>
 
-WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                         RescanFolder onRescanFolder, QObject* parent)
+WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
+                                         double playerHeight, QObject* parent)
     : QObject(parent),
       sample_(std::move(sample)),
       audioPlayer_(audioPlayer),
       playerHeight_(playerHeight),
-      cues_([this] { return work_.effectiveDuration(); }),
-      work_(audioPlayer, cues_,
-            EditWork::Screen{[this] { return effectivePlayheadPosition(); }, [this] { selection_.clear(); }},
-            std::move(onRescanFolder)),
-      selection_(audioPlayer, viewport_, cues_, work_,
+      cues_([this] { return work_->effectiveDuration(); }),
+      work_(std::move(work)),
+      commands_(audioPlayer, cues_, *work_,
+                EditCommands::Screen{[this] { return effectivePlayheadPosition(); }, [this] { selection_.clear(); }}),
+      selection_(audioPlayer, viewport_, cues_, *work_,
                  WaveformSelection::Screen{[this] { return sample_; }, [this] { return isCurrentSample(); },
                                            [this] { return knownDuration(); }, [this] { return computeSlices(); },
                                            [this](double position) { setPlayheadPosition(position); },
                                            [this](int index) { scrollToSlice(index); }})
 {
-    connect(&work_, &EditWork::changed, this, &WaveformEditorState::stateChanged);
+    connect(work_.get(), &EditWork::changed, this, &WaveformEditorState::stateChanged);
     connect(&viewport_, &WaveformViewport::changed, this, &WaveformEditorState::stateChanged);
     connect(&cues_, &CueDocument::changed, this, &WaveformEditorState::stateChanged);
     connect(&selection_, &WaveformSelection::changed, this, &WaveformEditorState::stateChanged);
     cues_.setSample(sample_);
-    work_.setSample(sample_);
+    work_->setSample(sample_);
     connectSample();
     connectPlayer();
 }
@@ -87,7 +87,7 @@ void WaveformEditorState::setSample(SamplePtr sample)
     const bool another = !sameSample(sample_, sample);
     sample_ = std::move(sample);
     cues_.setSample(sample_);
-    work_.setSample(sample_);
+    work_->setSample(sample_);
     connectSample();
     if (another)
         resetForNewSample();
@@ -127,7 +127,7 @@ QList<Slice> WaveformEditorState::computeSlices() const
     // the audio shown ends, the same audio their cue times are measured in.
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return {};
-    return ::computeSlices(cues_.effectiveCuePoints(), work_.effectiveDuration());
+    return ::computeSlices(cues_.effectiveCuePoints(), work_->effectiveDuration());
 }
 
 bool WaveformEditorState::isCurrentSample() const
@@ -154,25 +154,25 @@ double WaveformEditorState::effectivePlayheadPosition() const
 
 WaveformTaskID WaveformEditorState::waveformTaskID() const
 {
-    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_.editVersion()};
+    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_->editVersion()};
 }
 
 std::optional<double> WaveformEditorState::knownDuration() const
 {
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0))
         return std::nullopt;
-    return work_.effectiveDuration();
+    return work_->effectiveDuration();
 }
 
 double WaveformEditorState::canvasDuration() const
 {
-    const double duration = work_.effectiveDuration();
+    const double duration = work_->effectiveDuration();
     return duration > 0 ? duration : 1.0;
 }
 
 void WaveformEditorState::resetForNewSample()
 {
-    work_.reset();
+    work_->reset();
     selection_.clear();
     viewport_.reset();
     setPlayheadPosition(std::nullopt);

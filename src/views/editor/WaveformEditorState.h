@@ -3,12 +3,13 @@
 #include "audio/player/AudioPlayer.h"
 #include "audio/transients/TransientSensitivity.h"
 #include "audio/waveform/StereoWaveformData.h"
+#include "library/editing/EditWork.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/UnsavedChangesBar.h"
 #include "views/editor/WaveformTaskID.h"
-#include "views/editor/work/EditWork.h"
+#include "views/editor/commands/EditCommands.h"
 #include "views/editor/geometry/Slice.h"
 #include "views/editor/cues/CueDocument.h"
 #include "views/editor/selection/WaveformSelection.h"
@@ -20,6 +21,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -35,17 +37,15 @@ class PositionFollower;
 class WaveformEditorState : public QObject {
     Q_OBJECT
 public:
-    using RescanFolder = std::function<void(const QString& folder)>;
-    using FileSaved = AudioEditService::FileSaved;
-
     static constexpr double waveformHeight = 120;
     static constexpr double zoomControlsHeight = 28;
     static constexpr double sliceHeaderHeight = 32;
     static constexpr double minimapHeight = 24;
     static constexpr int waveformSampleCount = 20000;
 
-    WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight = 280,
-                        RescanFolder onRescanFolder = {}, QObject* parent = nullptr);
+    // `work`: the library's work on the sample's file, which the editor drives.
+    WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
+                        double playerHeight = 280, QObject* parent = nullptr);
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
@@ -99,8 +99,10 @@ public:
     const CueDocument& cues() const { return cues_; }
 
     // --- Audio edits, saving and discarding ---
-    EditWork& work() { return work_; }
-    const EditWork& work() const { return work_; }
+    EditWork& work() { return *work_; }
+    const EditWork& work() const { return *work_; }
+    EditCommands& commands() { return commands_; }
+    const EditCommands& commands() const { return commands_; }
 
     // --- Another sample ---
     void resetForNewSample();
@@ -127,7 +129,8 @@ private:
     QList<QMetaObject::Connection> sampleConnections_;
     WaveformViewport viewport_;
     CueDocument cues_;
-    EditWork work_;
+    std::unique_ptr<EditWork> work_;
+    EditCommands commands_;
     WaveformSelection selection_;
 
     std::optional<StereoWaveformData> stereoWaveformData_;

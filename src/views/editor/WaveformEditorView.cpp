@@ -22,12 +22,12 @@ constexpr int easeOutMs = 200;
 constexpr int easeInOutMs = 300;
 }
 
-WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                                       std::function<void(const QString&)> onRescanFolder, QWidget* parent)
+WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
+                                       double playerHeight, QWidget* parent)
     : ExpandedPlayerArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    state_ = new WaveformEditorState(std::move(sample), audioPlayer, playerHeight, std::move(onRescanFolder), this);
+    state_ = new WaveformEditorState(std::move(sample), audioPlayer, std::move(work), playerHeight, this);
     loader_ = new WaveformLoader(state_, nullptr, this);
 
     overview_ = new OverviewStrip(state_, this);

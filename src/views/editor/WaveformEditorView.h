@@ -5,8 +5,10 @@
 #include "views/common/SampleView.h"
 
 #include <functional>
+#include <memory>
 
 class CueUndoKeyboardMonitor;
+class EditWork;
 class EditorControlRow;
 class OverviewStrip;
 class QLabel;
@@ -29,8 +31,9 @@ public:
     static constexpr int areaTop = 4;
     static constexpr int headerTrailing = 24;
 
-    WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, double playerHeight,
-                       std::function<void(const QString&)> onRescanFolder, QWidget* parent = nullptr);
+    // `work`: the library's work on the sample's file (LibraryManager::openEditWork).
+    WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work, double playerHeight,
+                       QWidget* parent = nullptr);
     ~WaveformEditorView() override;
 
     void setSample(SamplePtr sample) override;

@@ -10,7 +10,7 @@ void WaveformEditorState::scrollToSlice(int index)
     const QList<Slice> slices = computeSlices();
     if (index < 0 || index >= slices.size())
         return;
-    const double duration = work_.effectiveDuration();
+    const double duration = work_->effectiveDuration();
     if (!(duration > 0) || !(viewport_.viewportWidth() > 0))
         return;
     const Slice& slice = slices[index];

@@ -1,5 +1,7 @@
 #include "views/main/EmbeddedViews.h"
 
+#include "library/editing/EditWork.h"
+#include "library/manager/LibraryManager.h"
 #include "views/editor/WaveformEditorView.h"
 #include "views/player/FloatingPlayerState.h"
 #include "views/player/FloatingPlayerView.h"
@@ -12,23 +14,18 @@ MakeSampleView compactPlayerMaker(AudioPlayer* audioPlayer)
     };
 }
 
-MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer,
-                                   std::function<void(const QString& folderURL)> onRescanFolder,
-                                   WaveformEditorState::FileSaved onSampleFileSaved)
+MakeExpandedPlayerArea editorMaker(AudioPlayer* audioPlayer, LibraryManager* libraryManager)
 {
-    return [audioPlayer, onRescanFolder = std::move(onRescanFolder),
-            onSampleFileSaved = std::move(onSampleFileSaved)](SamplePtr sample, double playerHeight, QWidget* parent) {
-        auto* editor = new WaveformEditorView(std::move(sample), audioPlayer, playerHeight, onRescanFolder, parent);
-        editor->state()->work().setOnFileSaved(onSampleFileSaved);
-        return editor;
+    return [audioPlayer, libraryManager](SamplePtr sample, double playerHeight, QWidget* parent) {
+        std::unique_ptr<EditWork> work =
+            libraryManager ? libraryManager->openEditWork(audioPlayer) : std::make_unique<EditWork>(audioPlayer);
+        return new WaveformEditorView(std::move(sample), audioPlayer, std::move(work), playerHeight, parent);
     };
 }
 
-MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer,
-                                       std::function<void(const QString& folderURL)> onRescanFolder,
-                                       WaveformEditorState::FileSaved onSampleFileSaved)
+MakeFloatingPlayer floatingPlayerMaker(AudioPlayer* audioPlayer, LibraryManager* libraryManager)
 {
-    MakeExpandedPlayerArea makeEditor = editorMaker(audioPlayer, std::move(onRescanFolder), std::move(onSampleFileSaved));
+    MakeExpandedPlayerArea makeEditor = editorMaker(audioPlayer, libraryManager);
     return [audioPlayer, makeEditor = std::move(makeEditor)](SamplePtr sample, FloatingPlayerHost host,
                                                              QWidget* parent) {
         auto* player = new FloatingPlayerView(std::move(sample), audioPlayer, host.isExpanded, host.isResizing,

@@ -27,6 +27,13 @@ protected:
     AudioEditService service;
     // What the library was asked to refresh, and the sample's content version at that moment.
     QList<std::pair<SampleFileRefresher::Change, int>> refreshes;
+    // The files the library was told to add, with the sample they were made from.
+    QList<std::pair<SamplePtr, QStringList>> added;
+
+    AudioEditServiceTest()
+    {
+        service.setOnFilesAdded([this](SamplePtr from, QStringList files) { added.append({from, files}); });
+    }
 
     QString sineWav(const QString& name, double seconds, double frequency = 440)
     {
@@ -104,6 +111,7 @@ TEST_F(AudioEditServiceTest, ASavedSplitPutsBothPartsOnDiskAndTheLibraryFollows)
     EXPECT_EQ(frames(file), 2000);
     EXPECT_EQ(frames(library + "/loop-2.wav"), 6000);
     EXPECT_TRUE(derivedFrom(file, library + "/loop-2.wav"));
+    EXPECT_EQ(added, (QList<std::pair<SamplePtr, QStringList>>{{sample, {library + "/loop-2.wav"}}}));
     EXPECT_TRUE(QDir(temporary).isEmpty());
     // The library reads the new file before the editor lets go of its working copy, and only
     // then does the sample announce new content.
@@ -131,6 +139,7 @@ TEST_F(AudioEditServiceTest, ASaveLeavesAFileChangedSinceTheEditBeganAlone)
     // The edit stays pending for the user to decide about.
     EXPECT_TRUE(QFile::exists(fade.workingCopy));
     EXPECT_TRUE(refreshes.isEmpty());
+    EXPECT_TRUE(added.isEmpty());
     EXPECT_EQ(versionsWhenSaved, QList<int>{0});
     EXPECT_EQ(sample->contentVersion(), 0);
 }
@@ -161,6 +170,8 @@ TEST_F(AudioEditServiceTest, AnEditKeptAsANewSampleLeavesTheChangedFileAloneAndT
     EXPECT_EQ(frames(library + "/loop-3.wav"), 2000);
     EXPECT_TRUE(derivedFrom(file, library + "/loop-2.wav"));
     EXPECT_TRUE(derivedFrom(file, library + "/loop-3.wav"));
+    EXPECT_EQ(added, (QList<std::pair<SamplePtr, QStringList>>{
+                         {sample, {library + "/loop-2.wav", library + "/loop-3.wav"}}}));
     EXPECT_EQ(bytes(file), newer);
     EXPECT_TRUE(QDir(temporary).isEmpty());
     EXPECT_EQ(versionsWhenKept, QList<int>{0});
@@ -181,9 +192,10 @@ TEST_F(AudioEditServiceTest, CueListsAndCopiesReachTheFileAndTheLibrary)
     // Without the library to read the file back, the sample takes the list as written.
     EXPECT_EQ(sample->cuePoints(), cues);
 
-    const AudioEditFiles::NewSample copy = QCoro::waitFor(service.copyToNewSample(file, {0, 4000}, library));
+    const AudioEditFiles::NewSample copy = QCoro::waitFor(service.copyToNewSample(sample, {0, 4000}, library));
     ASSERT_FALSE(copy.error);
     EXPECT_EQ(copy.file, library + "/loop-2.wav");
+    EXPECT_EQ(added, (QList<std::pair<SamplePtr, QStringList>>{{sample, {copy.file}}}));
     EXPECT_EQ(frames(copy.file), 4000);
     EXPECT_TRUE(derivedFrom(file, copy.file));
 

@@ -9,6 +9,10 @@ void harmless()
     UserDefaults::standard().setBoolean("showHiddenFiles", true);
     file.open(QIODevice::ReadOnly);
     SquidBankFile::writeName(folder, library, content);
+    co_await manager.openEditWork(player)->saveAudioChanges();
+    const QString shown = filters.convert(name);
+    cache.waveform(key);
+    const auto record = store->metadata(path);
 }
 // writes:
 void writes()
@@ -32,4 +36,16 @@ void writes()
     FileOperations::copyFile(from, to, FileOperations::Existing::keep);
     TemporaryFiles::create(folder);
     QDir(folder).remove(name);
+    AudioEditFiles::removeFiles({workingCopy});
+    const auto outcome = AudioEditFiles::save(request);
+    writeCuePoints(points, path);
+    auto writer = AudioFileWriter::create(path, settings);
+    applyFade(path, 0, 100, true, false);
+    cache->storeStereoWaveform(key, data);
+    converter->convert(source, destination, quality);
+    SampleTransfer::transferOne(source, destination, method, quality);
+    LibraryManager::createModuleFolders(BuiltInModule::morphagene, url, 4);
+    store->modifyMetadata(path, [](SampleMetadata& record) { record.rating = 5; });
+    MetadataStore::shared().recordDerivation(source, made);
+    store->setPitchNote(note, path);
 }

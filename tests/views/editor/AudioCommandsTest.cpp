@@ -35,14 +35,14 @@ TEST_F(AudioCommandsTest, MenuContentAndEnableRules)
         QList<EditCommand> on;
         for (const EditMenuSection& section : editMenuSections())
             for (const EditMenuItem& item : section.items)
-                if (editor->work().isEnabled(item.command))
+                if (editor->commands().isEnabled(item.command))
                     on.append(item.command);
         return on;
     };
     EXPECT_EQ(enabled(), QList<EditCommand>{EditCommand::spliceAtPlayhead});
     for (double playhead : {0.01, 0.99}) {
         editor->setPlayheadPosition(playhead);
-        EXPECT_FALSE(editor->work().isEnabled(EditCommand::splitAtPlayhead)) << playhead;
+        EXPECT_FALSE(editor->commands().isEnabled(EditCommand::splitAtPlayhead)) << playhead;
     }
     editor->setPlayheadPosition(0.5);
     select(*player, 0.1, 0.2);
@@ -111,7 +111,7 @@ TEST_F(AudioCommandsTest, PositionsAfterACropReferToTheCroppedAudio)
 
     // A cue point spliced at the middle of what is shown lands at the middle of the cropped audio.
     editor->setPlayheadPosition(0.5);
-    editor->work().perform(EditCommand::spliceAtPlayhead);
+    editor->commands().perform(EditCommand::spliceAtPlayhead);
     ASSERT_EQ(editor->cues().effectiveCuePoints().size(), 1);
     EXPECT_EQ(editor->cues().effectiveCuePoints()[0].sampleOffset, 1000u);
     EXPECT_EQ(editor->cues().effectiveCuePoints()[0].normalizedPosition, 0.5);
@@ -168,7 +168,7 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     for (EditCommand command : {EditCommand::cropToSelection, EditCommand::cutSelection, EditCommand::fadeOutLinear,
                                 EditCommand::newSampleViaCut, EditCommand::newSampleViaCopy, EditCommand::splitAtPlayhead}) {
         select(*player, 0.1, 0.5);
-        editor->work().perform(command);
+        editor->commands().perform(command);
     }
     EXPECT_FALSE(editor->work().hasPendingFileTasks());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Split failed: missing duration or sample rate\n");
@@ -193,7 +193,7 @@ TEST_F(AudioCommandsTest, SplitMargins)
         // Half a frame in, so that truncation lands on the frame meant.
         editor->setPlayheadPosition((double(c.frame) + 0.5) / double(c.total));
         testing::internal::CaptureStdout();
-        editor->work().perform(EditCommand::splitAtPlayhead);
+        editor->commands().perform(EditCommand::splitAtPlayhead);
         const std::string printed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(editor->work().hasPendingFileTasks(), c.accepted) << c.total << " " << c.frame;
         const std::string refusal = QStringLiteral("Split failed: playhead at %1 is too close to start/end (total: %2)\n")
@@ -207,7 +207,7 @@ TEST_F(AudioCommandsTest, SplitShowsTheSecondPart)
 {
     editor->setPlayheadPosition(0.25);
     select(*player, 0.6, 0.7);
-    editor->work().perform(EditCommand::splitAtPlayhead);
+    editor->commands().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     const QString work = working();
     const QString second = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
@@ -231,7 +231,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCopyTakesTheNextFreeNameFromTheFileAsStore
         ASSERT_TRUE(AudioFixtures::writeBytes(library + "/" + taken, "taken"));
     run(EditCommand::fadeInLinear, 0.0, 1.0);
     select(*player, 0.25, 0.5);
-    editor->work().perform(EditCommand::newSampleViaCopy);
+    editor->commands().perform(EditCommand::newSampleViaCopy);
     EXPECT_TRUE(player->selectionRange()) << "nothing happens before the task runs";
     finish(*editor);
 
@@ -242,7 +242,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCopyTakesTheNextFreeNameFromTheFileAsStore
     EXPECT_EQ(bytes(library + "/loop-2.wav"), "taken");
     EXPECT_EQ(libraryFiles(), (QStringList{"loop-2.wav", "loop-3.wav", "loop-4.wav", "loop.wav"}));
     EXPECT_EQ(MetadataStore::shared().metadata(made)->sourceURL, file);
-    EXPECT_EQ(rescans, QStringList{library});
+    EXPECT_EQ(addedFiles, QStringList{made});
     EXPECT_FALSE(player->selectionRange());
     EXPECT_EQ(editor->work().editVersion(), 1) << "the pending audio is left alone";
     EXPECT_EQ(SecurityScopedAccess::openCount(library), 0);
@@ -262,7 +262,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCutWaitsForTheSave)
     EXPECT_EQ(editor->work().effectiveAudioURL(), extracted);
     EXPECT_EQ(editor->work().effectiveDuration(), 1.0);
     EXPECT_EQ(libraryFiles(), (QStringList{"loop-2.wav", "loop.wav"}));
-    EXPECT_TRUE(rescans.isEmpty());
+    EXPECT_TRUE(addedFiles.isEmpty());
 }
 
 TEST_F(AudioCommandsTest, NewSampleViaCutKeepsTheSampleFormat)
@@ -284,7 +284,7 @@ TEST_F(AudioCommandsTest, NewSamplesTakeTheMarkersOfTheirRegion)
 {
     const QList<CuePoint> atStart = {CuePoint{7, 0, QStringLiteral("Hit"), std::nullopt, std::nullopt}};
     select(*player, 0.25, 0.5);
-    editor->work().perform(EditCommand::newSampleViaCopy);
+    editor->commands().perform(EditCommand::newSampleViaCopy);
     finish(*editor);
     EXPECT_EQ(readCuePoints(library + "/loop-2.wav", std::nullopt, std::nullopt), atStart);
 

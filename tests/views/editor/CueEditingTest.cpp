@@ -102,7 +102,7 @@ TEST_F(CueEditingTest, UndoAndRedoRestoreSnapshotsWithTheirNames)
     while (editor->cues().canUndoCueEdit())
         editor->cues().undoCueEdit();
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
-    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
 }
 
 TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecords)
@@ -110,7 +110,7 @@ TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecor
     editor->cues().deleteCuePoint(99, true);
     EXPECT_EQ(names(editor->cues().cueUndoStack()), QStringList{"Delete Cue Point"});
     EXPECT_EQ(editor->cues().editedCuePoints(), sample->cuePoints());
-    EXPECT_EQ(editor->work().unsavedChangesBar().message, "Cues modified");
+    EXPECT_EQ(editor->commands().unsavedChangesBar().message, "Cues modified");
 
     editor->cues().renameCuePoint(99, QStringLiteral("x"), true);
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 2);
@@ -122,12 +122,12 @@ TEST_F(CueEditingTest, EditsOfMissingPointsStillRecordWhatTheSpecifiedOrderRecor
 TEST_F(CueEditingTest, SplicesAddPointsAtThePlayheadAndTheSelection)
 {
     editor->setPlayheadPosition(0.25);
-    editor->work().perform(EditCommand::spliceAtPlayhead);
+    editor->commands().perform(EditCommand::spliceAtPlayhead);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000}));
 
     select(*player, 0.5, 0.75);
     editor->selection().setSelectionStart(0.5);
-    editor->work().perform(EditCommand::spliceSelection);
+    editor->commands().perform(EditCommand::spliceSelection);
     EXPECT_EQ(offsets(editor->cues().effectiveCuePoints()), (QList<quint32>{1000, 1000, 2000, 3000}));
     EXPECT_EQ(player->selectionRange().has_value(), false);
     EXPECT_EQ(editor->selection().selectionStart(), std::nullopt);
@@ -140,8 +140,8 @@ TEST_F(CueEditingTest, SavingWritesTheFileAndTheSample)
 {
     editor->cues().addCuePoint(true, 2.0);
     editor->cues().renameCuePoint(7, QStringLiteral("Verse"), true);
-    editor->work().saveCuePoints();
-    EXPECT_FALSE(editor->work().unsavedChangesBar().canSave) << "a second Save waits for the first";
+    editor->commands().saveCuePoints();
+    EXPECT_FALSE(editor->commands().unsavedChangesBar().canSave) << "a second Save waits for the first";
     finish(*editor);
 
     const QList<CuePoint> onDisk = readCuePoints(file, rate, 4000);
@@ -160,7 +160,7 @@ TEST_F(CueEditingTest, SavingWritesTheFileAndTheSample)
     // Every point deleted and saved: the file has no markers left.
     editor->cues().deleteCuePoint(sample->cuePoints()[0].id, true);
     editor->cues().deleteCuePoint(sample->cuePoints()[1].id, true);
-    editor->work().saveCuePoints();
+    editor->commands().saveCuePoints();
     finish(*editor);
     EXPECT_TRUE(readCuePoints(file, rate, 4000).isEmpty());
     EXPECT_TRUE(sample->cuePoints().isEmpty());
@@ -178,19 +178,19 @@ TEST_F(CueEditingTest, AFailedSaveKeepsTheEditsAndSaysWhy)
     editor->cues().addCuePoint(true, 0.5);
 
     testing::internal::CaptureStdout();
-    editor->work().saveCuePoints();
+    editor->commands().saveCuePoints();
     finish(*editor);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save cue points: Not a valid WAV file\n");
     EXPECT_EQ(editor->cues().editedCuePoints()->size(), 1);
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_TRUE(broken->cuePoints().isEmpty());
     EXPECT_EQ(bytes(text), "not a wave file");
-    EXPECT_TRUE(editor->work().unsavedChangesBar().canSave);
+    EXPECT_TRUE(editor->commands().unsavedChangesBar().canSave);
 
     editor->cues().discardCueEdits();
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
     EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());
-    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
 }
 
 TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
@@ -212,7 +212,7 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
     drums->setDuration(2.0);
     editor->setSample(drums);
 
-    editor->work().autoDetectTransients(TransientSensitivity::normal);
+    editor->commands().autoDetectTransients(TransientSensitivity::normal);
     finish(*editor);
     const QList<CuePoint> found = editor->cues().effectiveCuePoints();
     ASSERT_FALSE(found.isEmpty());
@@ -230,14 +230,14 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
     EXPECT_TRUE(nearEveryClick);
 
     // Detecting again finds only what is not marked yet: nothing, and nothing is recorded.
-    editor->work().autoDetectTransients(TransientSensitivity::normal);
+    editor->commands().autoDetectTransients(TransientSensitivity::normal);
     finish(*editor);
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     editor->cues().undoCueEdit();
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
 
     // A detection whose sample is replaced before it ends adds nothing to the new sample.
-    editor->work().autoDetectTransients(TransientSensitivity::high);
+    editor->commands().autoDetectTransients(TransientSensitivity::high);
     editor->setSample(sample);
     finish(*editor);
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);

@@ -37,13 +37,19 @@ SamplePtr EditorTest::analysed(const QString& path)
     return sample;
 }
 
-std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& sample)
+std::unique_ptr<EditWork> EditorTest::makeWork()
 {
     QDir().mkpath(temporary);
-    auto editor = std::make_unique<WaveformEditorState>(sample, player.get(), 280,
-                                                        [this](const QString& folder) { rescans.append(folder); });
-    editor->work().setTemporaryFolder(temporary);
-    return editor;
+    AudioEditService editing;
+    editing.setOnFilesAdded([this](SamplePtr, QStringList files) { addedFiles += files; });
+    auto work = std::make_unique<EditWork>(player.get(), std::move(editing));
+    work->setTemporaryFolder(temporary);
+    return work;
+}
+
+std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& sample)
+{
+    return std::make_unique<WaveformEditorState>(sample, player.get(), makeWork());
 }
 
 std::vector<float> EditorTest::channel(const QString& path, int c)
@@ -96,6 +102,6 @@ void EditorTest::finish(WaveformEditorState& editor)
 void LoopEditorTest::run(EditCommand command, double start, double end)
 {
     select(*player, start, end);
-    editor->work().perform(command);
+    editor->commands().perform(command);
     finish(*editor);
 }

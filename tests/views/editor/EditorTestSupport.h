@@ -26,7 +26,8 @@ protected:
     std::unique_ptr<AudioPlayer> player = std::make_unique<AudioPlayer>(outputs.factory());
     QString library = sandbox.path("Library");
     QString temporary = sandbox.path("Temporary");
-    QStringList rescans;
+    // The files the library was told to add, in order.
+    QStringList addedFiles;
 
     static float ramp(int64_t frame) { return float(double(frame + 1) / 65536.0); }
 
@@ -34,6 +35,8 @@ protected:
     QString rampWav(const QString& name, int64_t frames, int channels = 1, const QList<CuePoint>& cues = {});
     // A Sample as the analyser leaves it: rate, duration and the file's cue points.
     SamplePtr analysed(const QString& path);
+    // Work on files whose library records the files it is told to add.
+    std::unique_ptr<EditWork> makeWork();
     std::unique_ptr<WaveformEditorState> editorFor(const SamplePtr& sample);
 
     static std::vector<float> channel(const QString& path, int c = 0);

@@ -65,12 +65,9 @@ SamplePtr EditorViewTest::analysedFile(const QString& path)
 
 void EditorViewTest::open(const SamplePtr& sample, QSize size)
 {
-    view = std::make_unique<WaveformEditorView>(sample, player.get(), size.height(),
-                                                [this](const QString& folder) { rescans.append(folder); });
+    view = std::make_unique<WaveformEditorView>(sample, player.get(), makeWork(), size.height());
     view->setWaveformGenerator(&generator);
     view->setAnimated(false);
-    QDir().mkpath(temporary);
-    view->state()->work().setTemporaryFolder(temporary);
     view->resize(size);
     view->show();
     view->activateWindow();

@@ -291,7 +291,7 @@ TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
     EXPECT_FALSE(bar->isVisible());
 
     select(*player, 0.0, 0.25);
-    state().work().perform(EditCommand::fadeInLinear);
+    state().commands().perform(EditCommand::fadeInLinear);
     finish(state());
     waitLoaded();
     ASSERT_TRUE(bar->isVisible());

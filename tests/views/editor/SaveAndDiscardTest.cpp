@@ -57,7 +57,7 @@ protected:
 TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
 {
     run(EditCommand::fadeInLinear, 0.0, 0.5);
-    EXPECT_EQ(editor->work().unsavedChangesBar(),
+    EXPECT_EQ(editor->commands().unsavedChangesBar(),
               (UnsavedChangesBar{UnsavedChangesBar::State::audio, "Audio modified", true, true, false, false}));
     const QString work = *editor->work().pendingAudio().editedAudioURL;
     const QByteArray edited = bytes(work);
@@ -70,7 +70,7 @@ TEST_F(SaveAndDiscardTest, SavingAFadeReplacesTheFileAndKeepsItsMarkers)
     EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
-    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
     // A fade moves no frame, so the markers the sampler slices by stay in the file.
@@ -93,7 +93,7 @@ TEST_F(SaveAndDiscardTest, SavingACropTakesItsLengthAndLeavesTheEmptyCueListPend
     EXPECT_EQ(sample->duration(), 2.0);
     EXPECT_TRUE(readCuePoints(file, rate, 2000).isEmpty());
     EXPECT_TRUE(sample->cuePoints().isEmpty()) << "the sample's markers are what the file holds";
-    EXPECT_EQ(editor->work().unsavedChangesBar().message, "Cues modified");
+    EXPECT_EQ(editor->commands().unsavedChangesBar().message, "Cues modified");
     EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
 }
 
@@ -101,7 +101,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
 {
     ASSERT_TRUE(AudioFixtures::writeBytes(library + "/loop-2.wav", "someone else's"));
     editor->setPlayheadPosition(0.25);
-    editor->work().perform(EditCommand::splitAtPlayhead);
+    editor->commands().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     save();
 
@@ -113,7 +113,7 @@ TEST_F(SaveAndDiscardTest, SavingASplitWritesTheSecondPartUnderAFreeName)
     EXPECT_EQ(libraryFiles(), (QStringList{"loop-2.wav", "loop-3.wav", "loop.wav"}));
     EXPECT_EQ(MetadataStore::shared().metadata(second)->sourceURL, file);
     EXPECT_TRUE(MetadataStore::shared().metadata(file)->derivedURLs.contains(second));
-    EXPECT_EQ(rescans, QStringList{library});
+    EXPECT_EQ(addedFiles, QStringList{second});
     EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
     EXPECT_EQ(editor->work().effectiveAudioURL(), file);
     EXPECT_EQ(sample->duration(), 1.0);
@@ -139,11 +139,11 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     run(EditCommand::cropToSelection, 0.0, 0.5);
     editor->setPlayheadPosition(0.5);
-    editor->work().perform(EditCommand::splitAtPlayhead);
+    editor->commands().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     ASSERT_EQ(temporaryFiles().size(), 2);
 
-    editor->work().discardAudioChanges();
+    editor->commands().discardAudioChanges();
     EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
@@ -151,7 +151,7 @@ TEST_F(SaveAndDiscardTest, DiscardDropsEveryPendingEditButTheCueHistory)
     EXPECT_EQ(editor->work().editVersion(), 0);
     EXPECT_EQ(player->editedAudioURL(), std::nullopt);
     EXPECT_EQ(editor->work().effectiveDuration(), 4.0);
-    EXPECT_EQ(editor->work().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
     finish(*editor);
     EXPECT_TRUE(temporaryFiles().isEmpty());
     EXPECT_EQ(bytes(file), original);
@@ -164,19 +164,19 @@ TEST_F(SaveAndDiscardTest, ASecondSaveWaitsAndFindsNothingLeftToDo)
     const QByteArray edited = bytes(*editor->work().pendingAudio().editedAudioURL);
     editor->work().saveAudioChanges();
     EXPECT_TRUE(editor->work().isSaving());
-    const UnsavedChangesBar bar = editor->work().unsavedChangesBar();
+    const UnsavedChangesBar bar = editor->commands().unsavedChangesBar();
     EXPECT_FALSE(bar.canSave);
     EXPECT_FALSE(bar.canDiscard);
     select(*player, 0.0, 0.5);
-    EXPECT_FALSE(editor->work().isEnabled(EditCommand::fadeInLinear));
-    EXPECT_FALSE(editor->work().isEnabled(EditCommand::newSampleViaCopy));
-    EXPECT_TRUE(editor->work().isEnabled(EditCommand::spliceSelection));
+    EXPECT_FALSE(editor->commands().isEnabled(EditCommand::fadeInLinear));
+    EXPECT_FALSE(editor->commands().isEnabled(EditCommand::newSampleViaCopy));
+    EXPECT_TRUE(editor->commands().isEnabled(EditCommand::spliceSelection));
 
     testing::internal::CaptureStdout();
     editor->work().saveAudioChanges();
-    editor->work().discardAudioChanges();
-    editor->work().perform(EditCommand::fadeInLinear);
-    editor->work().perform(EditCommand::cutSelection);
+    editor->commands().discardAudioChanges();
+    editor->commands().perform(EditCommand::fadeInLinear);
+    editor->commands().perform(EditCommand::cutSelection);
     finish(*editor);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing ran a second time";
 
@@ -214,7 +214,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
     EXPECT_EQ(left, QStringList{"take.wav"}) << "no partial copy stays behind";
     EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, work);
     EXPECT_TRUE(QFile::exists(work));
-    EXPECT_TRUE(editor->work().unsavedChangesBar().canSave);
+    EXPECT_TRUE(editor->commands().unsavedChangesBar().canSave);
     EXPECT_EQ(editor->sample()->contentVersion(), 0);
 
     relieve(crowding);
@@ -234,7 +234,7 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     const QByteArray untouched = bytes(take);
     editor->setSample(analysed(take));
     editor->setPlayheadPosition(0.9);
-    editor->work().perform(EditCommand::splitAtPlayhead); // a 32 KB second part and a 288 KB first part
+    editor->commands().perform(EditCommand::splitAtPlayhead); // a 32 KB second part and a 288 KB first part
     finish(*editor);
     const int version = editor->work().editVersion();
 
@@ -250,7 +250,7 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
     EXPECT_EQ(editor->work().pendingAudio().splitSecondFileURL, std::nullopt);
     EXPECT_TRUE(editor->work().pendingAudio().editedAudioURL);
     EXPECT_EQ(editor->work().editVersion(), version + 1) << "the first part is what is shown now";
-    EXPECT_EQ(rescans, QStringList{card});
+    EXPECT_EQ(addedFiles, QStringList{card + "/take-2.wav"});
 
     relieve(crowding);
     save();
@@ -263,7 +263,7 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
 TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
 {
     editor->setPlayheadPosition(0.5);
-    editor->work().perform(EditCommand::splitAtPlayhead);
+    editor->commands().perform(EditCommand::splitAtPlayhead);
     finish(*editor);
     const auto pending = std::tuple{editor->work().pendingAudio().editedAudioURL, editor->work().pendingAudio().splitSecondFileURL, editor->work().editVersion()};
     {
@@ -273,7 +273,7 @@ TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
         testing::internal::CaptureStdout();
         save();
         select(*player, 0.1, 0.2);
-        editor->work().perform(EditCommand::newSampleViaCopy);
+        editor->commands().perform(EditCommand::newSampleViaCopy);
         finish(*editor);
         const QStringList lines = QString::fromStdString(testing::internal::GetCapturedStdout()).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 2);

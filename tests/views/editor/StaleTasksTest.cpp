@@ -30,14 +30,14 @@ protected:
 TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne)
 {
     select(*player, 0.0, 0.5);
-    editor->work().perform(EditCommand::cropToSelection);
+    editor->commands().perform(EditCommand::cropToSelection);
     editor->setSample(secondSample);
     finish(*editor);
     expectCleanSecondSample();
 
     // The same while the command is already at work on its files.
     select(*player, 0.0, 0.5);
-    editor->work().perform(EditCommand::cutSelection);
+    editor->commands().perform(EditCommand::cutSelection);
     bool switched = false;
     QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
         if (editor->work().isProcessing() && !switched) {
@@ -57,15 +57,15 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
 TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 {
     select(*player, 0.0, 0.5);
-    editor->work().perform(EditCommand::fadeInLinear);
+    editor->commands().perform(EditCommand::fadeInLinear);
     finish(*editor);
     select(*player, 0.5, 1.0);
-    editor->work().perform(EditCommand::cropToSelection);
+    editor->commands().perform(EditCommand::cropToSelection);
     bool discarded = false;
     QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
         if (editor->work().isProcessing() && !discarded) {
             discarded = true;
-            editor->work().discardAudioChanges();
+            editor->commands().discardAudioChanges();
         }
     });
     finish(*editor);
@@ -79,7 +79,7 @@ TEST_F(StaleTasksTest, ADiscardWhileACommandWorksLeavesNothingBehind)
 TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
 {
     select(*player, 0.0, 0.5);
-    editor->work().perform(EditCommand::fadeInLinear);
+    editor->commands().perform(EditCommand::fadeInLinear);
     finish(*editor);
     const QByteArray edited = bytes(*editor->work().pendingAudio().editedAudioURL);
     editor->work().saveAudioChanges();

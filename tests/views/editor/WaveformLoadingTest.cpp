@@ -102,7 +102,7 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
 {
     load();
     select(*player, 0.0, 0.5);
-    editor->work().perform(EditCommand::fadeInLinear);
+    editor->commands().perform(EditCommand::fadeInLinear);
     finish(*editor);
     load();
     ASSERT_TRUE(editor->work().pendingAudio().editedAudioURL);
@@ -115,7 +115,7 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
     generator.waveformCache().storeStereoWaveform(
         WaveformCache::stereoKey(workingCopy, WaveformEditorState::waveformSampleCount), stale);
     select(*player, 0.5, 1.0);
-    editor->work().perform(EditCommand::fadeOutLinear);
+    editor->commands().perform(EditCommand::fadeOutLinear);
     finish(*editor);
     load();
     EXPECT_EQ(editor->work().editVersion(), 2);
@@ -123,7 +123,7 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
 
     // Discarded: the sample's own waveform comes from memory again, at once.
     loadingChanges.clear();
-    editor->work().discardAudioChanges();
+    editor->commands().discardAudioChanges();
     EXPECT_EQ(*editor->stereoWaveformData(), computed(first));
     EXPECT_TRUE(loadingChanges.empty());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/editing/MetadataStoreExecutor.h"
 #include "library/manager/ManagerTestSupport.h"
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
@@ -8,7 +9,6 @@
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
 #include "views/ViewRender.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,6 @@
 #include "InspectorTestSupport.h"
 
+#include "library/editing/MetadataStoreExecutor.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
 #include "views/inspector/controls/CapsuleChip.h"
@@ -8,7 +9,6 @@
 #include "views/inspector/controls/TagCloudView.h"
 #include "views/inspector/metadata/MetadataEditorState.h"
 #include "views/inspector/metadata/MetadataEditorView.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
 
 #include <QComboBox>

@@ -463,7 +463,7 @@ TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
     BrowserArguments browser = window.screenArguments().browser();
     SidebarArguments sidebar = window.screenArguments().sidebar();
 
-    // What the sidebar, the choosers, the toolbar and the player's rescans ask starts after the
+    // What the sidebar, the choosers, and the toolbar ask starts after the
     // request returned; the browser's own requests are awaited by it.
     sidebar.onMoveToFolder({top}, cardRoot + "/Sub", cardLibrary());
     sidebar.onMoveFolderToFolder(samplesRoot + "/Empty", cardRoot, cardLibrary());

@@ -47,7 +47,7 @@ TEST(PlayerSound, CompactPlayerAndPanelPlayThroughTheSoundServer)
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.setSelectionRange(SelectionRange{0.25, 0.75});
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, {}, {}));
+    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
     panel.show();
     QTest::mouseClick(panel.transportBar()->playPauseButton(), Qt::LeftButton);
     EXPECT_TRUE(player.isPlayingSlice());

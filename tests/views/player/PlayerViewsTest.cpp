@@ -94,7 +94,7 @@ protected:
         first->setCuePoints(QList<CuePoint>(4));
         player->showSample(first);
         panel = std::make_unique<FloatingPlayerView>(first, player.get(), &isExpanded, &isResizing,
-                                                     [this] { ++resizeStarts; }, editorMaker(player.get(), {}, {}));
+                                                     [this] { ++resizeStarts; }, editorMaker(player.get(), nullptr));
         panel->setAnimated(false);
         panel->resize(760, panel->sizeHint().height());
         panel->show();
@@ -149,7 +149,7 @@ TEST_F(FloatingPlayerViewTest, ItsBodyFollowsAThemeChange)
     ThemePalette dark(Theme::dark);
     QCoreApplication::processEvents();
     const QImage switched = panel->grab().toImage();
-    FloatingPlayerView fresh(first, player.get(), &isExpanded, &isResizing, [] {}, editorMaker(player.get(), {}, {}));
+    FloatingPlayerView fresh(first, player.get(), &isExpanded, &isResizing, [] {}, editorMaker(player.get(), nullptr));
     fresh.setAnimated(false);
     fresh.resize(panel->size());
     fresh.show();

@@ -30,12 +30,12 @@ void fillEditMenu(QMenu* menu, WaveformEditorState* state)
             QAction* action = menu->addAction(item.title);
             if (item.icon)
                 action->setIcon(SymbolIcons::icon(*item.icon));
-            action->setEnabled(state->work().isEnabled(item.command));
+            action->setEnabled(state->commands().isEnabled(item.command));
             const EditCommand command = item.command;
             QPointer<WaveformEditorState> target(state);
             QObject::connect(action, &QAction::triggered, menu, [target, command] {
                 if (target)
-                    target->work().perform(command);
+                    target->commands().perform(command);
             });
         }
     }

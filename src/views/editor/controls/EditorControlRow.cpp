@@ -124,7 +124,7 @@ EditorControlRow::EditorControlRow(WaveformEditorState* state, QWidget* parent) 
         QAction* action = transientsMenu_->addAction(toString(sensitivity) + QStringLiteral(" Sensitivity"));
         connect(action, &QAction::triggered, this, [target, sensitivity] {
             if (target)
-                target->work().autoDetectTransients(sensitivity);
+                target->commands().autoDetectTransients(sensitivity);
         });
     }
     transients_ = makeMenuButton(this, QStringLiteral("Transients"), QStringLiteral("waveform.badge.plus"),

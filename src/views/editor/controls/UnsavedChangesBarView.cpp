@@ -64,21 +64,21 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     discard_ = makeButton(QStringLiteral("Discard"));
     discard_->setStyleSheet(borderedStyle);
     connect(save_, &QPushButton::clicked, this, [this] {
-        switch (state_->work().unsavedChangesBar().state) {
+        switch (state_->commands().unsavedChangesBar().state) {
         case UnsavedChangesBar::State::audio:
             return state_->work().saveAudioChanges();
         case UnsavedChangesBar::State::changedOnDisk:
             return state_->work().keepAudioChangesAsNewSample();
         default:
-            return state_->work().saveCuePoints();
+            return state_->commands().saveCuePoints();
         }
     });
     connect(discard_, &QPushButton::clicked, this, [this] {
-        switch (state_->work().unsavedChangesBar().state) {
+        switch (state_->commands().unsavedChangesBar().state) {
         case UnsavedChangesBar::State::audio:
-            return state_->work().discardAudioChanges();
+            return state_->commands().discardAudioChanges();
         case UnsavedChangesBar::State::changedOnDisk:
-            return state_->work().discardAudioChangesAndReload();
+            return state_->commands().discardAudioChangesAndReload();
         default:
             return state_->cues().discardCueEdits();
         }
@@ -88,7 +88,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
 
 void UnsavedChangesBarView::refresh()
 {
-    const UnsavedChangesBar bar = state_->work().unsavedChangesBar();
+    const UnsavedChangesBar bar = state_->commands().unsavedChangesBar();
     if (bar == shown_ && isHidden() == (bar.state == UnsavedChangesBar::State::hidden))
         return;
     const bool layoutChanged = bar.state != shown_.state;

@@ -4,7 +4,7 @@
 #include "platform/Observable.h"
 #include "views/editor/cues/CueDocument.h"
 #include "views/editor/viewport/WaveformViewport.h"
-#include "views/editor/work/EditWork.h"
+#include "library/editing/EditWork.h"
 
 #include <algorithm>
 #include <cmath>

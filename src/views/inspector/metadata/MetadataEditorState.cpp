@@ -1,12 +1,9 @@
 #include "views/inspector/metadata/MetadataEditorState.h"
 
+#include "library/editing/MetadataEditQueue.h"
+#include "library/editing/MetadataEdits.h"
 #include "model/metadata/MetadataStore.h"
-#include "platform/NotificationCenter.h"
-#include "views/inspector/metadata/EditQueue.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
-
-#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +45,7 @@ MetadataEditorState::MetadataEditorState(SamplePtr sample, MetadataStore* store,
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
     , sections_(new MetadataSections(this))
-    , queue_(EditQueue::create())
+    , queue_(MetadataEditQueue::create())
     , sample_(std::move(sample))
 {
     connect(sections_, &MetadataSections::changed, this, &MetadataEditorState::changed);
@@ -120,14 +117,12 @@ QCoro::Task<> MetadataEditorState::load(QPointer<MetadataEditorState> self, Meta
     // A load still waiting when its editor went, or another load took over, reads nothing.
     if (!self || self->generation_ != generation)
         co_return;
-    using Loaded = std::pair<std::optional<SampleMetadata>, QList<QString>>;
-    const QString path = target.path;
-    QFuture<Loaded> reading = onMetadataStore([store, path] { return Loaded(store->metadata(path), store->allTags()); });
-    Loaded loaded = co_await reading;
+    QCoro::Task<MetadataEdits::Loaded> reading = MetadataEdits::load(store, target.path);
+    MetadataEdits::Loaded loaded = co_await reading;
     if (!self || self->generation_ != generation)
         co_return;
-    self->metadata_ = loaded.first.value_or(SampleMetadata());
-    self->allTags_ = std::move(loaded.second);
+    self->metadata_ = loaded.record.value_or(SampleMetadata());
+    self->allTags_ = std::move(loaded.allTags);
     self->loaded_ = std::move(target);
     self->notesDirty_ = false;
     emit self->recordReplaced();
@@ -157,22 +152,14 @@ void MetadataEditorState::requestSave(Detached detached)
 QCoro::Task<> MetadataEditorState::save(QPointer<MetadataEditorState> self, MetadataStore* store, Target target,
                                         SampleMetadata record)
 {
-    using Saved = std::pair<SampleMetadata, QList<QString>>;
-    const QString path = target.path;
-    QFuture<Saved> writing = onMetadataStore([store, path, record] {
-        SampleMetadata stored =
-            store->modifyMetadata(path, [&record](SampleMetadata& current) { copyEditedFields(record, current); });
-        return Saved(std::move(stored), store->allTags());
-    });
-    Saved saved = co_await writing;
-    // The sample is model state, not the editor's: it follows the store even when the editor
-    // is gone. An entry the store dropped leaves an empty record, not none.
-    target.sample->setMetadata(saved.first);
+    QCoro::Task<QList<QString>> writing =
+        MetadataEdits::save(store, target.sample, target.path,
+                            [record](SampleMetadata& current) { copyEditedFields(record, current); });
+    QList<QString> tags = co_await writing;
     if (self) {
-        self->allTags_ = std::move(saved.second);
+        self->allTags_ = std::move(tags);
         emit self->changed();
     }
-    NotificationCenter::shared().postMetadataDidChange();
 }
 
 void MetadataEditorState::touch() { metadata_.modifiedDate = QDateTime::currentDateTimeUtc(); }

@@ -15,7 +15,7 @@
 #include <memory>
 #include <optional>
 
-class EditQueue;
+class MetadataEditQueue;
 class MetadataStore;
 
 // The state and rules of the metadata editor of one sample: a working copy of the sample's
@@ -115,7 +115,7 @@ private:
 
     MetadataStore* store_;
     MetadataSections* sections_;
-    std::shared_ptr<EditQueue> queue_;
+    std::shared_ptr<MetadataEditQueue> queue_;
     SamplePtr sample_;
     SampleMetadata metadata_;
     std::optional<Target> loaded_;

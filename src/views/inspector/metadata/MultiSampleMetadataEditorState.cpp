@@ -1,14 +1,11 @@
 #include "views/inspector/metadata/MultiSampleMetadataEditorState.h"
 
+#include "library/editing/MetadataEditQueue.h"
+#include "library/editing/MetadataEdits.h"
 #include "model/metadata/MetadataStore.h"
-#include "platform/NotificationCenter.h"
-#include "views/inspector/metadata/EditQueue.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
 #include "views/inspector/metadata/TagSuggestions.h"
 
 #include <QSet>
-
-#include <qcoro/qcorofuture.h>
 
 namespace {
 
@@ -23,7 +20,7 @@ MultiSampleMetadataEditorState::MultiSampleMetadataEditorState(QList<SamplePtr> 
                                                                QObject* parent)
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
-    , queue_(EditQueue::create())
+    , queue_(MetadataEditQueue::create())
     , samples_(std::move(samples))
 {
     for (const SamplePtr& sample : std::as_const(samples_))
@@ -46,7 +43,7 @@ QCoro::Task<> MultiSampleMetadataEditorState::loadAllTags(QPointer<MultiSampleMe
 {
     if (!self)
         co_return;
-    QFuture<QList<QString>> reading = onMetadataStore([store] { return store->allTags(); });
+    QCoro::Task<QList<QString>> reading = MetadataEdits::allTags(store);
     QList<QString> tags = co_await reading;
     if (!self)
         co_return;
@@ -130,43 +127,16 @@ void MultiSampleMetadataEditorState::removeTagFromAllSamples(const QString& tag)
 {
     MetadataStore* store = store_;
     QList<SamplePtr> samples = samples_;
-    queue_->enqueue([store, samples, tag] { return removeFromAll(store, samples, tag); });
+    queue_->enqueue([store, samples, tag] { return MetadataEdits::removeTag(store, samples, tag); });
 }
 
 QCoro::Task<> MultiSampleMetadataEditorState::addToAll(QPointer<MultiSampleMetadataEditorState> self,
                                                        MetadataStore* store, QList<SamplePtr> samples, QString tag)
 {
-    for (const SamplePtr& sample : samples) {
-        const QString path = sample->url();
-        QFuture<SampleMetadata> writing = onMetadataStore([store, path, tag] {
-            return store->modifyMetadata(path, [&tag](SampleMetadata& record) { record.addTag(tag); });
-        });
-        SampleMetadata stored = co_await writing;
-        sample->setMetadata(stored);
-    }
-    QFuture<QList<QString>> reading = onMetadataStore([store] { return store->allTags(); });
-    QList<QString> tags = co_await reading;
+    QCoro::Task<QList<QString>> adding = MetadataEdits::addTag(store, std::move(samples), std::move(tag));
+    QList<QString> tags = co_await adding;
     if (self) {
         self->allTags_ = std::move(tags);
         emit self->changed();
     }
-    NotificationCenter::shared().postMetadataDidChange();
-}
-
-QCoro::Task<> MultiSampleMetadataEditorState::removeFromAll(MetadataStore* store, QList<SamplePtr> samples,
-                                                            QString tag)
-{
-    const QString removed = tag.toLower();
-    for (const SamplePtr& sample : samples) {
-        const QString path = sample->url();
-        QFuture<SampleMetadata> writing = onMetadataStore([store, path, removed] {
-            return store->modifyMetadata(path, [&removed](SampleMetadata& record) {
-                record.tags.removeAll(removed);
-                record.modifiedDate = QDateTime::currentDateTimeUtc();
-            });
-        });
-        SampleMetadata stored = co_await writing;
-        sample->setMetadata(stored);
-    }
-    NotificationCenter::shared().postMetadataDidChange();
 }

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-class EditQueue;
+class MetadataEditQueue;
 class MetadataStore;
 
 // The tag editor of a multiple selection: the tags every selected sample carries, those only
@@ -57,10 +57,9 @@ private:
     static QCoro::Task<> loadAllTags(QPointer<MultiSampleMetadataEditorState> self, MetadataStore* store);
     static QCoro::Task<> addToAll(QPointer<MultiSampleMetadataEditorState> self, MetadataStore* store,
                                   QList<SamplePtr> samples, QString tag);
-    static QCoro::Task<> removeFromAll(MetadataStore* store, QList<SamplePtr> samples, QString tag);
 
     MetadataStore* store_;
-    std::shared_ptr<EditQueue> queue_;
+    std::shared_ptr<MetadataEditQueue> queue_;
     QList<SamplePtr> samples_;
     QString newTag_;
     QList<QString> allTags_;

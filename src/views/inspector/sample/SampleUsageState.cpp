@@ -1,8 +1,8 @@
 #include "views/inspector/sample/SampleUsageState.h"
 
+#include "library/editing/MetadataStoreExecutor.h"
 #include "library/manager/LibraryManager.h"
 #include "model/metadata/MetadataStore.h"
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
 
 #include <QFileInfo>
 

@@ -74,12 +74,6 @@ void LibraryRequests::rescanLibrary()
         startTask([library](LibraryActions& actions) { return actions.rescanLibrary(library); });
 }
 
-void LibraryRequests::rescanFolder(const QString& folderURL)
-{
-    if (SampleLibraryPtr library = libraryManager_.selectedLibrary())
-        startTask([folderURL, library](LibraryActions& actions) { return actions.rescanFolder(folderURL, library); });
-}
-
 QCoro::Task<> LibraryRequests::renameFile(QString oldURL, QString newURL)
 {
     // The window follows the renamed file as it does after an undo, from the manager's notice.

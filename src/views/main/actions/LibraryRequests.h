@@ -40,7 +40,6 @@ public:
 
     // The browser's, on the selected library.
     void rescanLibrary();
-    void rescanFolder(const QString& folderURL);
     QCoro::Task<> renameFile(QString oldURL, QString newURL);
     // False when nothing went to the Trash.
     QCoro::Task<bool> trashItem(QString url);

@@ -95,12 +95,7 @@ BrowserArguments ScreenArguments::browser() const
     arguments.onRenameFile = [requests](QString from, QString to) {
         return requests->renameFile(std::move(from), std::move(to));
     };
-    arguments.makePlayer = floatingPlayerMaker(
-        &window_.audioPlayer(), [requests](const QString& url) { requests->rescanFolder(url); },
-        // The manager, not this window: a save the user asked for completes after the window went.
-        [manager = &window_.libraryManager()](SamplePtr sample, SampleFileRefresher::Change change) {
-            return manager->refreshSampleFile(std::move(sample), change);
-        });
+    arguments.makePlayer = floatingPlayerMaker(&window_.audioPlayer(), &window_.libraryManager());
     arguments.onToggleIgnore = [requests](const SamplePtr& sample) { requests->toggleIgnore(sample); };
     arguments.onImportFiles = [requests](QList<QString> urls, std::optional<QString> to) {
         return requests->importFiles(std::move(urls), std::move(to));

@@ -1,9 +1,9 @@
-#include "views/editor/work/EditorTaskQueue.h"
+#include "library/editing/EditTaskQueue.h"
 
 #include <QPointer>
 #include <QTimer>
 
-void EditorTaskQueue::enqueue(Job job)
+void EditTaskQueue::enqueue(Job job)
 {
     jobs_.push_back(std::move(job));
     if (running_)
@@ -15,9 +15,9 @@ void EditorTaskQueue::enqueue(Job job)
     });
 }
 
-QCoro::Task<> EditorTaskQueue::drain()
+QCoro::Task<> EditTaskQueue::drain()
 {
-    QPointer<EditorTaskQueue> self(this);
+    QPointer<EditTaskQueue> self(this);
     while (!jobs_.empty()) {
         Job job = std::move(jobs_.front());
         jobs_.pop_front();

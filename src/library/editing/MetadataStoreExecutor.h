@@ -6,7 +6,7 @@
 
 #include <utility>
 
-// The metadata store's own executor for the views: one thread, so store calls run one at a
+// The metadata store's own executor for its editors: one thread, so store calls run one at a
 // time in the order they were made, and never on the main thread.
 QThreadPool& metadataStoreExecutor();
 

@@ -4,7 +4,7 @@
 
 // Which editing state a file task belongs to: the sample and a generation raised whenever the
 // pending edits are dropped or saved. A task whose token no longer matches must leave the
-// editor alone.
+// editor's state alone.
 struct EditToken {
     QUuid sampleID;
     quint64 generation = 0;

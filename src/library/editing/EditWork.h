@@ -1,13 +1,14 @@
 #pragma once
 
 #include "audio/player/AudioPlayer.h"
+#include "audio/transients/DetectedTransient.h"
 #include "audio/transients/TransientSensitivity.h"
 #include "library/editing/AudioEditService.h"
+#include "library/editing/EditToken.h"
+#include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
-#include "views/editor/EditCommand.h"
-#include "views/editor/UnsavedChangesBar.h"
-#include "views/editor/work/EditToken.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,26 +16,25 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <stop_token>
 
-class CueDocument;
-class EditorTaskQueue;
+class EditTaskQueue;
 
-// The editor's work on files: the unsaved audio edits (a working copy of the sample's file and,
-// after a split, the second file), the commands that make them, saving and discarding them, and
-// saving cue points and finding transients. Main thread only.
+// One sample editor's work on files: the unsaved audio edit (a working copy of the sample's file
+// and, after a split, the second file), the commands that make it, saving and discarding it,
+// saving cue points and finding transients. Main thread only; made by the library manager,
+// whose service follows each save in the library.
 //
-// File work runs off the main thread, one task at a time in the order the user asked for it;
-// each task carries the edit token of the moment it was asked for and leaves the editor alone
-// once that token is stale (another sample shown, the edits discarded or saved).
+// File work runs off the main thread, one task at a time in the order it was asked for; each
+// task carries the edit token of the moment it was asked for and leaves the work's state alone
+// once that token is stale (another sample, the edit discarded or saved). What a task means for
+// the editor's cue points and selection is announced by a signal, only while its token holds.
 class EditWork : public QObject {
     Q_OBJECT
 public:
-    using RescanFolder = std::function<void(const QString& folder)>;
-    // The unsaved audio edit: a working copy of the sample's file and, after a split or a new
-    // sample via cut, the second file. All empty while the sample's own file stands.
+    using Command = AudioEditService::Command;
+    // The unsaved audio edit. All empty while the sample's own file stands.
     struct PendingAudio {
         std::optional<QString> editedAudioURL;
         std::optional<double> editedDuration;
@@ -45,24 +45,16 @@ public:
         // The sample's file as the working copy was made from it.
         std::optional<FileState> editedAudioSource;
     };
-    // What the work reads of the rest of the editor.
-    struct Screen {
-        // The playhead as a fraction of the audio shown.
-        std::function<double()> playheadPosition;
-        std::function<void()> clearSelection;
-    };
 
     // The pause before an audio command, a save or a clean-up touches files.
     static constexpr std::chrono::milliseconds fileTaskPause{100};
 
-    EditWork(AudioPlayer* audioPlayer, CueDocument& cues, Screen screen, RescanFolder onRescanFolder,
-             QObject* parent = nullptr);
+    explicit EditWork(AudioPlayer* audioPlayer, AudioEditService editing = {}, QObject* parent = nullptr);
     ~EditWork() override;
 
-    // Stores the sample whose file is edited; dropping the previous one's edits is reset()'s.
+    // Stores the sample whose file is edited; dropping the previous one's edit is reset()'s.
     void setSample(SamplePtr sample) { sample_ = std::move(sample); }
-    // Without it a save updates only the sample's duration, cue points and content version.
-    void setOnFileSaved(AudioEditService::FileSaved callback) { editing_.setOnFileSaved(std::move(callback)); }
+    const SamplePtr& sample() const { return sample_; }
     // Where working copies and other temporary files go; the system's temporary folder by default.
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
 
@@ -77,24 +69,32 @@ public:
     // long; every conversion between fractions, seconds and frames uses that duration.
     QString effectiveAudioURL() const;
     double effectiveDuration() const;
+    // The player's selection in frames of the audio shown; none without a selection or while
+    // the sample's rate or duration is unknown.
+    std::optional<AudioEditFiles::Region> selectedRegion() const;
 
-    bool isEnabled(EditCommand command) const;
-    // Each command checks again what it needs (a known duration, a selection, no save under
-    // way): a menu item may have been enabled on a state that has changed since.
-    void perform(EditCommand command);
+    // Each command checks again what it needs (a selection, no save under way): what asked for
+    // it may have looked at a state that has changed since.
+    void applyToSelection(Command command, bool fadeIn = false, bool logarithmic = false);
+    // `playhead`: a fraction of the audio shown. Reported and dropped too close to an end or
+    // while the sample's duration or rate is unknown.
+    void splitAt(double playhead);
+    // The selection of the sample's file as stored becomes a new sample beside it.
+    void copySelectionToNewSample();
+    void saveCuePoints(QList<CuePoint> cuePoints);
+    // `existing`: the cue points the onsets must not repeat.
+    void detectTransients(TransientSensitivity sensitivity, QList<CuePoint> existing);
 
-    void saveCuePoints();
-    void autoDetectTransients(TransientSensitivity sensitivity);
-    UnsavedChangesBar unsavedChangesBar() const;
     void saveAudioChanges();
-    void discardAudioChanges();
+    // False when there was no edit to drop or a save is under way.
+    bool discardAudioChanges();
     // A save found the sample's file changed on disk since the edit began.
     bool fileChangedOnDisk() const { return fileChangedOnDisk_; }
     // After such a refusal: the edit becomes new samples beside the file, or goes, and either way
-    // the editor shows the file as it is now.
+    // the sample takes the file as it is now.
     void keepAudioChangesAsNewSample();
-    void discardAudioChangesAndReload();
-    // Another sample: tasks asked for on the previous one no longer reach the editor, and its
+    bool discardAudioChangesAndReload();
+    // Another sample: tasks asked for on the previous one no longer reach this state, and its
     // working copy goes.
     void reset();
 
@@ -104,9 +104,17 @@ signals:
     void idle();
     // Any change of the work's state.
     void changed();
+    // A command's result is the pending audio now.
+    void commandApplied(EditWork::Command command);
+    // The selection was copied to a new sample.
+    void selectionCopied();
+    // The file and the sample hold this list now.
+    void cuePointsSaved(const QList<CuePoint>& cuePoints);
+    void transientsDetected(const QList<DetectedTransient>& transients, double sampleRate, double duration);
+    // The edit is a file of its own now; the sample's file was left as it is.
+    void keptAsNewSample();
 
 private:
-    using AudioCommand = AudioEditService::Command;
     using AudioCommandRequest = AudioEditService::CommandRequest;
 
     void setPendingAudio(PendingAudio pending);
@@ -115,7 +123,6 @@ private:
     void setIsProcessing(bool processing);
     EditToken editToken() const;
     QString scopeLocation() const;
-    std::optional<AudioEditFiles::Region> selectedRegion() const;
     void stopPlayer();
     void dropWorkingCopy();
     void syncPlayerAudioURL();
@@ -125,7 +132,7 @@ private:
     QCoro::Task<> runAudioCommand(AudioCommandRequest request, EditToken token);
     QCoro::Task<> runNewSampleCopy(AudioEditFiles::Region region, EditToken token);
     QCoro::Task<> runSaveCuePoints(QList<CuePoint> cuePoints, EditToken token, AudioEditService editing);
-    QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, EditToken token);
+    QCoro::Task<> runTransientDetection(TransientSensitivity sensitivity, QList<CuePoint> existing, EditToken token);
     enum class SaveKind { replace, keepAsNewSample };
     void startSave(SaveKind kind);
     QCoro::Task<> runSaveAudio(SaveKind kind, AudioEditFiles::SaveRequest request, SamplePtr sample, EditToken token,
@@ -134,9 +141,6 @@ private:
     QCoro::Task<> runRemoval(QStringList files);
 
     QPointer<AudioPlayer> audioPlayer_;
-    CueDocument& cues_;
-    Screen screen_;
-    RescanFolder onRescanFolder_;
     SamplePtr sample_;
     AudioEditService editing_;
     QString temporaryFolder_;
@@ -148,7 +152,7 @@ private:
     bool fileChangedOnDisk_ = false;
 
     quint64 generation_ = 0;
-    EditorTaskQueue* fileTasks_;
+    EditTaskQueue* fileTasks_;
     // Stopped when the work goes, so that waiting tasks wake and find it gone.
     std::stop_source stop_;
 };

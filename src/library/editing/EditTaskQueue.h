@@ -7,11 +7,11 @@
 #include <deque>
 #include <functional>
 
-// Runs the editor's file tasks one at a time, in the order they were queued, on the main
+// Runs an editor's file tasks one at a time, in the order they were queued, on the main
 // thread: a command always finds the working copy that the one before it left, and a removal
 // never overtakes a task that still uses the file. A queued task starts on a later turn of the
 // event loop, never inside enqueue().
-class EditorTaskQueue : public QObject {
+class EditTaskQueue : public QObject {
     Q_OBJECT
 public:
     using Job = std::function<QCoro::Task<>()>;

@@ -1,11 +1,11 @@
-#include "views/inspector/metadata/EditQueue.h"
+#include "library/editing/MetadataEditQueue.h"
 
-std::shared_ptr<EditQueue> EditQueue::create()
+std::shared_ptr<MetadataEditQueue> MetadataEditQueue::create()
 {
-    return std::shared_ptr<EditQueue>(new EditQueue);
+    return std::shared_ptr<MetadataEditQueue>(new MetadataEditQueue);
 }
 
-void EditQueue::enqueue(Operation operation)
+void MetadataEditQueue::enqueue(Operation operation)
 {
     pending_.push_back(std::move(operation));
     if (!running_) {
@@ -14,7 +14,7 @@ void EditQueue::enqueue(Operation operation)
     }
 }
 
-QCoro::Task<> EditQueue::drain(std::shared_ptr<EditQueue> self)
+QCoro::Task<> MetadataEditQueue::drain(std::shared_ptr<MetadataEditQueue> self)
 {
     while (!self->pending_.empty()) {
         Operation operation = std::move(self->pending_.front());

@@ -1,14 +1,13 @@
-#include "views/editor/work/EditWork.h"
+#include "library/editing/EditWork.h"
 
 #include "audio/transients/TransientDetector.h"
+#include "library/editing/EditTaskQueue.h"
 #include "platform/BackgroundPool.h"
 #include "platform/CancellablePause.h"
 #include "platform/FailureReport.h"
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
-#include "views/editor/cues/CueDocument.h"
-#include "views/editor/work/EditorTaskQueue.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -19,8 +18,6 @@
 #include <limits>
 
 namespace {
-
-constexpr double splitLimit = 0.01;
 
 // Truncated toward zero; positions far outside any file stay far outside it instead of
 // wrapping, and NaN reads as the start.
@@ -63,27 +60,6 @@ std::optional<AudioCommandRequest> splitRequest(const Sample& sample, double dur
     return AudioCommandRequest{AudioCommand::split, {split, total}, false, false, total};
 }
 
-// The commands on the selected region that go through the editing service as they stand.
-AudioCommandRequest regionRequest(EditCommand command, AudioEditFiles::Region region)
-{
-    switch (command) {
-    case EditCommand::cropToSelection:
-        return {AudioCommand::crop, region};
-    case EditCommand::cutSelection:
-        return {AudioCommand::cut, region};
-    case EditCommand::fadeInLinear:
-        return {AudioCommand::fade, region, true, false};
-    case EditCommand::fadeInLogarithmic:
-        return {AudioCommand::fade, region, true, true};
-    case EditCommand::fadeOutLinear:
-        return {AudioCommand::fade, region, false, false};
-    case EditCommand::fadeOutLogarithmic:
-        return {AudioCommand::fade, region, false, true};
-    default:
-        return {AudioCommand::newSampleViaCut, region};
-    }
-}
-
 // For fields that report their change together with others, in one `changed`.
 template <typename Field, typename Value>
 bool assignIfChanged(Field& field, Value&& value)
@@ -96,17 +72,14 @@ bool assignIfChanged(Field& field, Value&& value)
 
 } // namespace
 
-EditWork::EditWork(AudioPlayer* audioPlayer, CueDocument& cues, Screen screen, RescanFolder onRescanFolder,
-                   QObject* parent)
+EditWork::EditWork(AudioPlayer* audioPlayer, AudioEditService editing, QObject* parent)
     : QObject(parent),
       audioPlayer_(audioPlayer),
-      cues_(cues),
-      screen_(std::move(screen)),
-      onRescanFolder_(std::move(onRescanFolder)),
+      editing_(std::move(editing)),
       temporaryFolder_(AudioEditFiles::defaultTemporaryFolder()),
-      fileTasks_(new EditorTaskQueue(this))
+      fileTasks_(new EditTaskQueue(this))
 {
-    connect(fileTasks_, &EditorTaskQueue::idle, this, &EditWork::idle);
+    connect(fileTasks_, &EditTaskQueue::idle, this, &EditWork::idle);
 }
 
 EditWork::~EditWork()
@@ -246,55 +219,28 @@ std::optional<AudioEditFiles::Region> EditWork::selectedRegion() const
     return AudioEditFiles::Region{frameAt(range->start * duration * *rate), frameAt(range->end * duration * *rate)};
 }
 
-bool EditWork::isEnabled(EditCommand command) const
+void EditWork::applyToSelection(Command command, bool fadeIn, bool logarithmic)
 {
-    if (writesFiles(command) && isSaving_)
-        return false;
-    if (needsSelection(command))
-        return audioPlayer_ && audioPlayer_->selectionRange().has_value();
-    if (command == EditCommand::splitAtPlayhead) {
-        const double position = screen_.playheadPosition();
-        return position > splitLimit && position < 1 - splitLimit;
-    }
-    return true;
-}
-
-void EditWork::perform(EditCommand command)
-{
-    if (!sample_)
-        return;
-    switch (command) {
-    case EditCommand::spliceAtPlayhead:
-        if (sample_->duration().value_or(0.0) > 0)
-            cues_.addCuePoint(true, screen_.playheadPosition() * effectiveDuration());
-        return;
-    case EditCommand::spliceSelection: {
-        const auto range = audioPlayer_ ? audioPlayer_->selectionRange() : std::optional<SelectionRange>();
-        if (!range || !(sample_->duration().value_or(0.0) > 0))
-            return;
-        cues_.pushCueUndo(QStringLiteral("Splice Selection"));
-        cues_.addCuePoint(false, range->start * effectiveDuration());
-        cues_.addCuePoint(false, range->end * effectiveDuration());
-        screen_.clearSelection();
-        return;
-    }
-    case EditCommand::splitAtPlayhead:
-        if (isSaving_)
-            return;
-        if (const auto request = splitRequest(*sample_, effectiveDuration(), screen_.playheadPosition()))
-            startAudioCommand(*request);
-        return;
-    default:
-        break;
-    }
-    // The rest work on the player's selection.
     const auto region = selectedRegion();
     if (!region || isSaving_)
         return;
-    if (command == EditCommand::newSampleViaCopy)
-        fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
-    else
-        startAudioCommand(regionRequest(command, *region));
+    startAudioCommand({command, *region, fadeIn, logarithmic});
+}
+
+void EditWork::splitAt(double playhead)
+{
+    if (!sample_ || isSaving_)
+        return;
+    if (const auto request = splitRequest(*sample_, effectiveDuration(), playhead))
+        startAudioCommand(*request);
+}
+
+void EditWork::copySelectionToNewSample()
+{
+    const auto region = selectedRegion();
+    if (!region || isSaving_)
+        return;
+    fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
 }
 
 void EditWork::startAudioCommand(AudioCommandRequest request)
@@ -321,7 +267,8 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
     if (outcome.error)
         reportFailure(failurePrefix(int(request.command)), *outcome.error);
     if (!self) {
-        AudioEditService::removeFiles(outcome.createdFiles);
+        QCoro::Task<> removing = AudioEditService::removeFiles(outcome.createdFiles);
+        co_await removing;
         co_return;
     }
     setIsProcessing(false);
@@ -330,7 +277,8 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
     // The state this command was asked for on is gone (another sample, a discard): what it made
     // would be shown in the wrong state, so it goes.
     if (editToken() != token) {
-        AudioEditService::removeFiles(outcome.createdFiles);
+        QCoro::Task<> removing = AudioEditService::removeFiles(outcome.createdFiles);
+        co_await removing;
         co_return;
     }
 
@@ -348,10 +296,7 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
     if (request.command == AudioCommand::newSampleViaCut)
         pending.splitSecondFinalURL = outcome.secondFinalName;
     setPendingAudio(pending);
-    if (request.command != AudioCommand::fade)
-        cues_.setEditedCuePoints(QList<CuePoint>{});
-    if (request.command != AudioCommand::split)
-        screen_.clearSelection();
+    emit commandApplied(request.command);
     setEditVersion(editVersion_ + 1);
     if (replacedSecond && replacedSecond != pending.splitSecondFileURL)
         removeLater({*replacedSecond});
@@ -362,9 +307,8 @@ QCoro::Task<> EditWork::runNewSampleCopy(AudioEditFiles::Region region, EditToke
     QPointer<EditWork> self(this);
     if (editToken() != token)
         co_return;
-    const QString file = sample_->url();
     setIsProcessing(true);
-    QCoro::Task<AudioEditFiles::NewSample> copying = editing_.copyToNewSample(file, region, scopeLocation());
+    QCoro::Task<AudioEditFiles::NewSample> copying = editing_.copyToNewSample(sample_, region, scopeLocation());
     const AudioEditFiles::NewSample made = co_await copying;
     if (made.error)
         reportFailure("New sample via copy failed: ", *made.error);
@@ -374,19 +318,17 @@ QCoro::Task<> EditWork::runNewSampleCopy(AudioEditFiles::Region region, EditToke
     if (made.error)
         co_return;
     if (editToken() == token)
-        screen_.clearSelection();
-    if (onRescanFolder_)
-        onRescanFolder_(QFileInfo(file).path());
+        emit selectionCopied();
 }
 
 // --- Cue points ---
 
-void EditWork::saveCuePoints()
+void EditWork::saveCuePoints(QList<CuePoint> cuePoints)
 {
-    if (!cues_.editedCuePoints() || !sample_ || isSaving_)
+    if (!sample_ || isSaving_)
         return;
     setIsSaving(true);
-    fileTasks_->enqueue([this, points = *cues_.editedCuePoints(), token = editToken(), editing = editing_] {
+    fileTasks_->enqueue([this, points = std::move(cuePoints), token = editToken(), editing = editing_] {
         return runSaveCuePoints(points, token, editing);
     });
 }
@@ -405,25 +347,26 @@ QCoro::Task<> EditWork::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken to
         co_return;
     setIsProcessing(false);
     setIsSaving(false);
-    // Edits made while the list was being written stay unsaved.
-    if (!failure && editToken() == token && cues_.editedCuePoints() == cuePoints)
-        cues_.discardCueEdits();
+    if (!failure && editToken() == token)
+        emit cuePointsSaved(cuePoints);
 }
 
-void EditWork::autoDetectTransients(TransientSensitivity sensitivity)
+void EditWork::detectTransients(TransientSensitivity sensitivity, QList<CuePoint> existing)
 {
     if (!sample_ || !(sample_->duration().value_or(0.0) > 0) || !sample_->sampleRate())
         return;
-    fileTasks_->enqueue([this, sensitivity, token = editToken()] { return runTransientDetection(sensitivity, token); });
+    fileTasks_->enqueue([this, sensitivity, existing = std::move(existing), token = editToken()] {
+        return runTransientDetection(sensitivity, existing, token);
+    });
 }
 
-QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, EditToken token)
+QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, QList<CuePoint> existing,
+                                              EditToken token)
 {
     QPointer<EditWork> self(this);
     if (editToken() != token)
         co_return;
     const QString file = effectiveAudioURL();
-    const QList<CuePoint> existing = cues_.editedCuePoints().value_or(sample_->cuePoints());
     const double sampleRate = sample_->sampleRate().value_or(0.0);
     const double duration = effectiveDuration();
     const QString scope = scopeLocation();
@@ -431,7 +374,7 @@ QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, 
     setIsProcessing(true);
     QFuture<QList<DetectedTransient>> detecting =
         QtConcurrent::run(&BackgroundPools::audioEdits(),
-                          [file, sensitivity, existing] { return detectTransients(file, sensitivity, existing); });
+                          [file, sensitivity, existing] { return ::detectTransients(file, sensitivity, existing); });
     const QList<DetectedTransient> transients = co_await detecting;
     access.stop();
     if (!self)
@@ -440,23 +383,10 @@ QCoro::Task<> EditWork::runTransientDetection(TransientSensitivity sensitivity, 
     // Onsets of audio that is no longer shown would land in the wrong place.
     if (editToken() != token)
         co_return;
-    cues_.addTransients(transients, sampleRate, duration);
+    emit transientsDetected(transients, sampleRate, duration);
 }
 
 // --- Saving and discarding ---
-
-UnsavedChangesBar EditWork::unsavedChangesBar() const
-{
-    if (pending_.editedAudioURL && fileChangedOnDisk_)
-        return {UnsavedChangesBar::State::changedOnDisk, QStringLiteral("File changed on disk"), !isSaving_,
-                !isSaving_, false, false};
-    if (pending_.editedAudioURL)
-        return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), !isSaving_, !isSaving_, false, false};
-    if (cues_.editedCuePoints())
-        return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), !isSaving_, !isSaving_,
-                cues_.canUndoCueEdit(), cues_.canRedoCueEdit()};
-    return {};
-}
 
 void EditWork::saveAudioChanges()
 {
@@ -506,9 +436,7 @@ QCoro::Task<> EditWork::runSaveAudio(SaveKind kind, AudioEditFiles::SaveRequest 
     QCoro::Task<AudioEditFiles::SaveOutcome> saving = kind == SaveKind::replace
                                                           ? editing.saveAudio(request, sample, saved)
                                                           : editing.keepAsNewSample(request, sample, saved);
-    const AudioEditFiles::SaveOutcome outcome = co_await saving;
-    if ((outcome.secondWritten || outcome.keptAs) && self && onRescanFolder_)
-        onRescanFolder_(QFileInfo(request.sampleFile).path());
+    co_await saving;
 }
 
 void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditToken token)
@@ -539,29 +467,26 @@ void EditWork::takeSaveOutcome(const AudioEditFiles::SaveOutcome& outcome, EditT
             setEditVersion(0);
         else if (outcome.secondWritten)
             setEditVersion(editVersion_ + 1);
-        // Cue edits of audio that is now a file of its own mean nothing for the sample's file.
-        if (outcome.keptAs && cues_.editedCuePoints())
-            cues_.setEditedCuePoints(std::nullopt);
+        if (outcome.keptAs)
+            emit keptAsNewSample();
     }
     setIsSaving(false);
 }
 
-void EditWork::discardAudioChanges()
+bool EditWork::discardAudioChanges()
 {
     if (!pending_.editedAudioURL || isSaving_)
-        return;
+        return false;
     dropWorkingCopy();
-    // Cue edits made on the edited audio mean nothing for the file's own.
-    if (cues_.editedCuePoints())
-        cues_.setEditedCuePoints(std::nullopt);
+    return true;
 }
 
-void EditWork::discardAudioChangesAndReload()
+bool EditWork::discardAudioChangesAndReload()
 {
-    if (!pending_.editedAudioURL || isSaving_ || !sample_)
-        return;
-    discardAudioChanges();
+    if (!sample_ || !discardAudioChanges())
+        return false;
     fileTasks_->enqueue([sample = sample_, editing = editing_] { return editing.reload(sample); });
+    return true;
 }
 
 void EditWork::removeLater(QStringList files)
@@ -575,5 +500,6 @@ QCoro::Task<> EditWork::runRemoval(QStringList files)
         CancellablePause pause(fileTaskPause, stop_.get_token());
         co_await pause;
     }
-    AudioEditService::removeFiles(files);
+    QCoro::Task<> removing = AudioEditService::removeFiles(std::move(files));
+    co_await removing;
 }

@@ -1,4 +1,4 @@
-#include "views/inspector/metadata/MetadataStoreExecutor.h"
+#include "library/editing/MetadataStoreExecutor.h"
 
 #include "platform/BackgroundPool.h"
 
