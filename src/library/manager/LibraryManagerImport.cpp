@@ -28,7 +28,14 @@ public:
     {
     }
 
-    bool begin(int, int, const SamplePtr&) override { return true; }
+    bool begin(int index, int total, const SamplePtr&) override
+    {
+        // Grown file by file, the list of tens of thousands would be moved again and again in
+        // the turns that hand the copies over.
+        if (index == 0)
+            result_.imported.reserve(total);
+        return true;
+    }
     // Nothing is shown until every file is copied, and a name is the dropped file's own: a
     // drop of tens of thousands of files is copied in groups, not handed over file by file.
     int groupSize() const override { return 256; }
