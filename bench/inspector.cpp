@@ -40,6 +40,7 @@
 #include "views/inspector/sample/SampleDetailsTabView.h"
 #include "views/inspector/sample/SampleInspector.h"
 #include "views/main/ContentViewState.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QElapsedTimer>
 #include <QPixmap>
@@ -157,7 +158,7 @@ void switching(int count, int switchCount, const QString& work)
     }
 
     ContentViewState model(manager);
-    InspectorView column(model.screenArguments().inspector());
+    InspectorView column(ScreenArguments(model).inspector());
     column.resize(InspectorView::idealColumnWidth, 900);
     column.show();
     model.selection().setInspectedSample(samples.first());

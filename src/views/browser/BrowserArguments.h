@@ -3,8 +3,10 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/browser/filtering/FilterOffers.h"
 #include "views/common/Binding.h"
 #include "views/common/BrowseFilter.h"
+#include "views/common/LibraryActions.h"
 #include "views/common/SampleFilters.h"
 #include "views/common/SampleView.h"
 
@@ -14,18 +16,16 @@
 #include <QString>
 #include <QUuid>
 
-#include <qcoro/qcorotask.h>
-
-#include <functional>
+#include <memory>
 #include <optional>
 
 class AudioPlayer;
 
 // What the main window hands the sample browser when it builds it: a binding for every piece of
-// window state it changes, an observed value for state it only reads, and a callback for every
-// library-manager operation it asks for. The window's services are passed as pointers that are
-// never null and outlive the browser. Locations are file-system paths. Its
-// callbacks act on the library the browser shows at the moment of the call.
+// window state it changes, an observed value for state it only reads, and the library actions
+// it asks, always for the library it shows at the moment of the call. The window's services are
+// passed as pointers that are never null and outlive the browser. Locations are file-system
+// paths.
 struct BrowserArguments {
     Observed<SampleLibraryPtr> library;
     // Every library: a folder dragged onto the browser is moved only from inside one of them.
@@ -34,6 +34,8 @@ struct BrowserArguments {
     Binding<FileSystemItemPtr> selectedFolderItem;
     Binding<SamplePtr> inspectedSample;
     AudioPlayer* audioPlayer = nullptr;
+    // Deletes, renames, the Ignore command, new folders, and the drops' moves and imports.
+    std::shared_ptr<LibraryActions> libraryActions;
     // The sample the player panel shows; written on each choice of a sample, even the same one.
     Binding<SamplePtr> shownSample;
     Binding<QString> searchText;
@@ -41,21 +43,7 @@ struct BrowserArguments {
     Observed<BrowseFilter> browseFilter;
     Observed<std::optional<QUuid>> scrollToSampleID;
     Binding<SampleFilters> sampleFilters;
-    Observed<QList<QString>> availableTags;
-    Observed<QHash<QString, int>> tagCounts;
-    Observed<QList<qint64>> availableRatings;
-    Observed<QHash<qint64, int>> ratingCounts;
-    Observed<QHash<QString, int>> pitchCounts;
-    // Moves the file or folder to the Trash and re-reads its folder; false when it stayed.
-    std::function<QCoro::Task<bool>(QString url)> onTrashItem;
-    std::function<QCoro::Task<>(QString oldURL, QString newURL)> onRenameFile;
-    std::function<void(const SamplePtr& sample)> onToggleIgnore;
-    // No destination: the library's root folder.
-    std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles;
-    std::function<QCoro::Task<>(QList<SamplePtr> samples, QString destinationURL)> onMoveFiles;
-    std::function<QCoro::Task<>(QString sourceURL, QString destinationURL)> onMoveFolder;
-    // No parent: the library's root folder.
-    std::function<QCoro::Task<>(std::optional<QString> parentURL, QString name)> onCreateFolder;
+    FilterOffers filterOffers;
     // The player panel over the shown sample, with its editor; none where absent (the list alone).
     MakeFloatingPlayer makePlayer;
 };

@@ -55,7 +55,7 @@ QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
     if (const SamplePtr sample = target.sample()) {
         const bool pause = selection_.isPlayingSample(*sample);
         AudioPlayer* player = arguments_.audioPlayer;
-        const auto toggleIgnore = arguments_.onToggleIgnore;
+        const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
         return {
             MenuEntry{pause ? QStringLiteral("Pause") : QStringLiteral("Play"),
                       pause ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"), false,
@@ -69,9 +69,9 @@ QList<SampleBrowserState::MenuEntry> SampleBrowserState::contextMenu(int row)
             separator,
             MenuEntry{sample->isIgnored() ? QStringLiteral("Unignore") : QStringLiteral("Ignore"),
                       sample->isIgnored() ? QStringLiteral("eye") : QStringLiteral("eye.slash"), false,
-                      [toggleIgnore, sample] {
-                          if (toggleIgnore)
-                              toggleIgnore(sample);
+                      [actions, sample] {
+                          if (actions)
+                              actions->toggleIgnored(sample);
                       }},
             separator,
             deleteEntry(),

@@ -51,11 +51,11 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     arguments_.selectedFolderItem.onChange(this, appearance);
     arguments_.inspectedSample.onChange(this, appearance);
     const auto filterBar = [this] { emit filterBarChanged(); };
-    arguments_.availableTags.onChange(this, filterBar);
-    arguments_.tagCounts.onChange(this, filterBar);
-    arguments_.availableRatings.onChange(this, filterBar);
-    arguments_.ratingCounts.onChange(this, filterBar);
-    arguments_.pitchCounts.onChange(this, filterBar);
+    arguments_.filterOffers.availableTags.onChange(this, filterBar);
+    arguments_.filterOffers.tagCounts.onChange(this, filterBar);
+    arguments_.filterOffers.availableRatings.onChange(this, filterBar);
+    arguments_.filterOffers.ratingCounts.onChange(this, filterBar);
+    arguments_.filterOffers.pitchCounts.onChange(this, filterBar);
 
     if (AudioPlayer* player = arguments_.audioPlayer) {
         connect(player, &AudioPlayer::currentSampleChanged, this, appearance);
@@ -66,6 +66,10 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
         invalidateFilter();
         emit filterBarChanged();
         emit contentChanged();
+    });
+    // Only opens: folders the user closed stay closed until the next search finds them.
+    connect(&filter_, &BrowserFilter::searchMatchedFolders, this, [this](const QSet<QString>& ids) {
+        rowList_.setExpandedFolderIDs(rowList_.expandedFolderIDs() | ids);
     });
     connect(&filter_, &BrowserFilter::hideFoldersChanged, this, [this] {
         rowList_.invalidate();
@@ -93,6 +97,16 @@ SampleBrowserState::SampleBrowserState(BrowserArguments arguments, QObject* pare
     library_ = arguments_.library.value();
     watchLibrary();
     loads_.restart(false);
+}
+
+QCoro::Task<> SampleBrowserState::renameItem(QString oldURL, QString newURL)
+{
+    const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions;
+    const SampleLibraryPtr library = library_;
+    if (!actions || !library)
+        co_return;
+    QCoro::Task<> renaming = actions->renameItem(std::move(oldURL), std::move(newURL), library);
+    co_await renaming;
 }
 
 // --- inputs ------------------------------------------------------------------------------------------

@@ -142,6 +142,8 @@ private:
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
+    // Through the library actions, in the library shown when asked; nothing without one.
+    QCoro::Task<> renameItem(QString oldURL, QString newURL);
 
     BrowserArguments arguments_;
     Scheduler scheduler_;
@@ -157,19 +159,36 @@ private:
     bool statusChangedSinceFilter_ = false;
 
     BrowserInsets insets_{arguments_.audioPlayer};
-    FilterLoads loads_{arguments_, library_};
-    BrowserFilter filter_{arguments_, library_, loads_, scheduler_, rowList_};
-    FilterChips chips_{arguments_, filter_.filterStatus()};
-    BrowserRename rename_{scheduler_, arguments_.onRenameFile};
-    BrowserAlerts alerts_{arguments_, library_};
+    FilterLoads loads_{{arguments_.browseFilter, arguments_.sampleFilters}, library_};
+    BrowserFilter filter_{{arguments_.searchText, arguments_.sidebarRootFolder, arguments_.browseFilter,
+                           arguments_.sampleFilters, arguments_.selectedSampleIDs},
+                          library_,
+                          loads_,
+                          scheduler_};
+    FilterChips chips_{{arguments_.sampleFilters, arguments_.filterOffers}, filter_.filterStatus()};
+    BrowserRename rename_{scheduler_, [this](QString oldURL, QString newURL) {
+                              return renameItem(std::move(oldURL), std::move(newURL));
+                          }};
+    BrowserAlerts alerts_{{arguments_.selectedSampleIDs, arguments_.selectedFolderItem, arguments_.inspectedSample,
+                           arguments_.libraryActions},
+                          library_};
     BrowserRowList rowList_{{[this] { return content(); },
                              [this]() -> const QList<FileSystemItemPtr>& { return filter_.filteredRootItems(); },
                              [this]() -> const QList<SamplePtr>& { return filter_.filteredSamples(); },
                              [this] { return filter_.treeLayout(); }},
                             rename_};
-    BrowserSelection selection_{arguments_, rowList_};
-    BrowserKeys keys_{arguments_, library_, rowList_, selection_, rename_, alerts_,
+    BrowserSelection selection_{{arguments_.audioPlayer, arguments_.selectedSampleIDs, arguments_.selectedFolderItem,
+                                 arguments_.inspectedSample, arguments_.shownSample},
+                                rowList_};
+    BrowserKeys keys_{{arguments_.selectedFolderItem, arguments_.inspectedSample},
+                      library_,
+                      rowList_,
+                      selection_,
+                      rename_,
+                      alerts_,
                       [this] { return filter_.currentRootItems(); }};
-    BrowserDropTarget drops_{arguments_, library_, [this] { return content(); },
+    BrowserDropTarget drops_{{arguments_.libraries, arguments_.sidebarRootFolder, arguments_.libraryActions},
+                             library_,
+                             [this] { return content(); },
                              [this]() -> const BrowserRows& { return rowList_.rowSet(); }};
 };

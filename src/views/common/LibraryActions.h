@@ -2,12 +2,17 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "model/rules/CollectionType.h"
 
 #include <QList>
+#include <QMetaObject>
+#include <QObject>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 // The library operations the window's screens ask for, in one place: the application carries
@@ -32,7 +37,30 @@ public:
     // To the Trash; false when the item could not go (the failure is reported).
     virtual QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) = 0;
     virtual QCoro::Task<> rescanLibrary(SampleLibraryPtr library) = 0;
-    virtual QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) = 0;
-    // At once, without a task.
+    // Measures the sample now, ahead of its library's analysis, by the rules of `type`.
+    virtual QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) = 0;
+    // Sets and stores the type, then rescans without detection.
+    virtual QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) = 0;
+    // At once, without a task; each change is stored.
     virtual void toggleIgnored(const SamplePtr& sample) = 0;
+    virtual void setAsSampleLibrary(const SampleLibraryPtr& library) = 0;
+    virtual void unsetAsSampleLibrary(const SampleLibraryPtr& library) = 0;
+    // None: the collection type's own colour again.
+    virtual void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) = 0;
+    virtual void removeLibrary(const SampleLibraryPtr& library) = 0;
 };
+
+// Runs `operation` as a task of its own after the caller has returned (a drop handler, a menu),
+// queued on `context`, which outlives the screen that asks (the library manager); nobody waits
+// for it, and the actions are held until it has started.
+inline void startLibraryAction(QObject* context, std::shared_ptr<LibraryActions> actions,
+                               std::function<QCoro::Task<>(LibraryActions&)> operation)
+{
+    QMetaObject::invokeMethod(
+        context,
+        [actions = std::move(actions), operation = std::move(operation)] {
+            QCoro::Task<> task = operation(*actions);
+            Q_UNUSED(task); // a dropped task runs on to its end
+        },
+        Qt::QueuedConnection);
+}

@@ -82,10 +82,16 @@ void InspectorView::follow()
     case Kind::folder:
         present(new FolderInspector(selection.folder, library));
         break;
-    case Kind::sample:
+    case Kind::sample: {
+        SampleInspectorState::AnalysisRequest analyse;
+        if (const std::shared_ptr<LibraryActions> actions = arguments_.libraryActions)
+            analyse = [actions](SamplePtr sample, CollectionType type) {
+                return actions->analyzeSample(std::move(sample), std::move(type));
+            };
         present(new SampleInspector(selection.sample, arguments_.makePlayer, arguments_.libraryManager, library,
-                                 arguments_.onNavigateToSample, {}, store_));
+                                    arguments_.onNavigateToSample, std::move(analyse), store_));
         break;
+    }
     case Kind::multipleSamples:
         present(new MultipleSamplesInspector(selection.samples, store_));
         break;

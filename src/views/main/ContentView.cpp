@@ -8,6 +8,7 @@
 #include "views/main/EmptyStateView.h"
 #include "views/main/SpaceKeyFilter.h"
 #include "views/main/sidebar/LibrarySidebar.h"
+#include "views/main/state/ScreenArguments.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
 #include "views/sheets/NewLibrarySheet.h"
@@ -38,19 +39,19 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     splitter_->setObjectName(QStringLiteral("contentSplitter"));
     splitter_->setChildrenCollapsible(false);
 
-    sidebar_ = new LibrarySidebar(model_->screenArguments().sidebar(), splitter_);
+    sidebar_ = new LibrarySidebar(ScreenArguments(*model_).sidebar(), splitter_);
     sidebar_->setMinimumWidth(sidebarMinimumWidth);
     sidebar_->setMaximumWidth(sidebarMaximumWidth);
 
     detail_ = new QStackedWidget(splitter_);
     detail_->setMinimumWidth(browserMinimumWidth);
-    browser_ = new SampleBrowserView(model_->screenArguments().browser(), detail_);
+    browser_ = new SampleBrowserView(ScreenArguments(*model_).browser(), detail_);
     ContentViewState* model = model_.get();
     emptyState_ = new EmptyStateView([model] { model->libraryRequests().showAddCollectionPanel(); }, detail_);
     detail_->addWidget(browser_);
     detail_->addWidget(emptyState_);
 
-    inspector_ = new InspectorView(model_->screenArguments().inspector(), nullptr, splitter_);
+    inspector_ = new InspectorView(ScreenArguments(*model_).inspector(), nullptr, splitter_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     inspector_->setMaximumWidth(inspectorMaximumWidth);
 
@@ -80,7 +81,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     connect(sheets, &SheetPresentation::showingExportSheetChanged, this, [this, model, sheets] {
         presentSheet(exportSheet_, sheets->showingExportSheet(),
                      [&] {
-                         ExportSheetArguments a = model->screenArguments().exportSheet();
+                         ExportSheetArguments a = ScreenArguments(*model).exportSheet();
                          return new ExportSheet(a.samples, a.collectionType, *a.exportManager, presented(a.isPresented),
                                                 this, sheetDialogs_);
                      },
@@ -89,7 +90,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     connect(sheets, &SheetPresentation::showingNewLibrarySheetChanged, this, [this, model, sheets] {
         presentSheet(newLibrarySheet_, sheets->showingNewLibrarySheet(),
                      [&] {
-                         NewLibrarySheetArguments a = model->screenArguments().newLibrarySheet();
+                         NewLibrarySheetArguments a = ScreenArguments(*model).newLibrarySheet();
                          return new NewLibrarySheet(*a.libraryManager, presented(a.isPresented), this, sheetDialogs_);
                      },
                      [sheets] { sheets->setShowingNewLibrarySheet(false); });
@@ -97,7 +98,7 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
     connect(sheets, &SheetPresentation::showingCopyToLibrarySheetChanged, this, [this, model, sheets] {
         presentSheet(copyToLibrarySheet_, sheets->showingCopyToLibrarySheet(),
                      [&] {
-                         CopyToLibrarySheetArguments a = model->screenArguments().copyToLibrarySheet();
+                         CopyToLibrarySheetArguments a = ScreenArguments(*model).copyToLibrarySheet();
                          return new CopyToLibrarySheet(a.samples, *a.libraryManager, presented(a.isPresented),
                                                        a.preselectedLibrary, a.preselectedFolderURL, this, sheetDialogs_);
                      },

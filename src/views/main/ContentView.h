@@ -27,10 +27,10 @@ class QStackedWidget;
 //
 // Seams. Each column and sheet is built in one place below from the arguments the model makes
 // for it (its folder's …Arguments.h), so the real one replaces its placeholder with a one-line change:
-//   sidebar    LibrarySidebar      (model_->screenArguments().sidebar())
-//   browser    SampleBrowserView   (model_->screenArguments().browser())
-//   inspector  InspectorView       (model_->screenArguments().inspector())
-// The sheets are built the same way, from model_->screenArguments().…Sheet() taken when each
+//   sidebar    LibrarySidebar      (ScreenArguments(*model_).sidebar())
+//   browser    SampleBrowserView   (ScreenArguments(*model_).browser())
+//   inspector  InspectorView       (ScreenArguments(*model_).inspector())
+// The sheets are built the same way, from ScreenArguments(*model_).…Sheet() taken when each
 // opens.
 // Columns hold no reference to this view or the model: they read and write window state only
 // through the bindings and callbacks in their arguments.

@@ -22,8 +22,11 @@ ContentViewState::ContentViewState(LibraryManager& libraryManager, AudioOutputFa
       audioPlayer_(std::make_unique<AudioPlayer>(std::move(outputFactory))),
       libraryRequests_(std::make_unique<LibraryRequests>(
           libraryManager, actions ? std::move(actions) : std::make_shared<ManagerLibraryActions>(libraryManager))),
-      spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *this)),
-      relatedSampleJump_(std::make_unique<RelatedSampleJump>(libraryManager, *this))
+      spaceKeyPlayback_(std::make_unique<SpaceKeyPlayback>(*audioPlayer_, *shownSample_, *selection_)),
+      relatedSampleJump_(std::make_unique<RelatedSampleJump>(
+          libraryManager, RelatedSampleJump::Window{this, sidebarFolderSelection_, browseOptions_, sidebarExpansion_,
+                                                    selection_, [this] { setShowingInspector(true); },
+                                                    [this](const QUuid& id) { setScrollToSampleID(id); }}))
 {
     connect(sidebarFolderSelection_, &SidebarFolderSelection::folderChanged, this, [this] {
         emit sidebarSelectedFolderChanged();

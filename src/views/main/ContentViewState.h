@@ -12,7 +12,6 @@
 #include "views/main/actions/LibraryRequests.h"
 #include "views/main/state/BrowseOptions.h"
 #include "views/main/state/RelatedSampleJump.h"
-#include "views/main/state/ScreenArguments.h"
 #include "views/main/state/SheetPresentation.h"
 #include "views/main/state/ShownSample.h"
 #include "views/main/state/SidebarFolderSelection.h"
@@ -68,8 +67,6 @@ public:
     // The sample the player panel and its editor show; the player follows it.
     ShownSample& shownSample() const { return *shownSample_; }
     SpaceKeyPlayback& spaceKeyPlayback() const { return *spaceKeyPlayback_; }
-    // What the columns and sheets are built with.
-    ScreenArguments screenArguments() { return ScreenArguments(*this); }
 
     // --- state -------------------------------------------------------------------------------------
     // Setters notify only on a real change.
@@ -131,8 +128,6 @@ private:
     std::unique_ptr<ExportManager> exportManager_;
     std::unique_ptr<AudioPlayer> audioPlayer_;
     std::unique_ptr<LibraryRequests> libraryRequests_;
-    std::unique_ptr<SpaceKeyPlayback> spaceKeyPlayback_;
-    std::unique_ptr<RelatedSampleJump> relatedSampleJump_;
     FilterCounts* filterCounts_ = new FilterCounts(libraryManager_, this);
     SidebarExpansion* sidebarExpansion_ = new SidebarExpansion(this);
     SheetPresentation* sheets_ = new SheetPresentation(this);
@@ -140,6 +135,9 @@ private:
     WindowSelection* selection_ = new WindowSelection(libraryManager_, [this] { refreshDerived(); }, this);
     SidebarFolderSelection* sidebarFolderSelection_ = new SidebarFolderSelection(libraryManager_, this);
     ShownSample* shownSample_ = new ShownSample(*audioPlayer_, this);
+    // After the parts they read.
+    std::unique_ptr<SpaceKeyPlayback> spaceKeyPlayback_;
+    std::unique_ptr<RelatedSampleJump> relatedSampleJump_;
 
     bool showingInspector_ = true;
     std::optional<QUuid> scrollToSampleID_;

@@ -17,6 +17,7 @@
 #include "support/VirtualAudioOutput.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/browser/BrowserArguments.h"
+#include "views/common/FakeLibraryActions.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,7 +36,7 @@
 
 namespace browsertest {
 
-// The main window's side of the browser: its state, and a record of the callbacks it got.
+// The main window's side of the browser: its state, and a record of the library actions asked.
 // Deletes go to the library's real file operations, whose folder rescans are recorded.
 struct Window : BrowserWindowState {
     QList<std::pair<QString, QString>> renames;
@@ -52,19 +53,27 @@ struct Window : BrowserWindowState {
          },
          .all = {}}};
 
+    std::shared_ptr<FakeLibraryActions> actions = std::make_shared<FakeLibraryActions>();
+
     BrowserArguments arguments(AudioPlayer* player)
     {
         BrowserArguments a = bindings(player);
-        a.onTrashItem = [this](QString url) { return fileOperations.trashItem(std::move(url), library.value); };
-        a.onRenameFile = [this](QString from, QString to) -> QCoro::Task<> {
+        actions->onTrashItem = [this](QString url, SampleLibraryPtr shown) {
+            return fileOperations.trashItem(std::move(url), std::move(shown));
+        };
+        actions->onRenameItem = [this](QString from, QString to, SampleLibraryPtr shown) -> QCoro::Task<> {
+            EXPECT_EQ(shown, library.value) << "the library the browser shows";
             renames.append({from, to});
             co_return;
         };
-        a.onToggleIgnore = [this](const SamplePtr& sample) { toggledIgnore.append(sample->id()); };
-        a.onCreateFolder = [this](std::optional<QString> parent, QString name) -> QCoro::Task<> {
+        actions->onToggleIgnored = [this](const SamplePtr& sample) { toggledIgnore.append(sample->id()); };
+        actions->onCreateFolder = [this](std::optional<QString> parent, QString name,
+                                         SampleLibraryPtr shown) -> QCoro::Task<> {
+            EXPECT_EQ(shown, library.value) << "the library the browser shows";
             createdFolders.append({parent, name});
             co_return;
         };
+        a.libraryActions = actions;
         return a;
     }
 };

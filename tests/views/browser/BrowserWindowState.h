@@ -79,11 +79,11 @@ struct BrowserWindowState {
         a.browseFilter = browseFilter.binding();
         a.scrollToSampleID = scrollToSampleID.binding();
         a.sampleFilters = sampleFilters.binding();
-        a.availableTags = availableTags.binding();
-        a.tagCounts = tagCounts.binding();
-        a.availableRatings = availableRatings.binding();
-        a.ratingCounts = ratingCounts.binding();
-        a.pitchCounts = pitchCounts.binding();
+        a.filterOffers.availableTags = availableTags.binding();
+        a.filterOffers.tagCounts = tagCounts.binding();
+        a.filterOffers.availableRatings = availableRatings.binding();
+        a.filterOffers.ratingCounts = ratingCounts.binding();
+        a.filterOffers.pitchCounts = pitchCounts.binding();
         return a;
     }
 };

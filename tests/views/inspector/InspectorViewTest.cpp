@@ -15,6 +15,8 @@
 #include "views/inspector/sample/SampleUsageState.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
+#include "views/main/RecordingLibraryActions.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -34,7 +36,7 @@ protected:
     void SetUp() override
     {
         WindowModelFixture::SetUp();
-        view = std::make_unique<InspectorView>(model->screenArguments().inspector());
+        view = std::make_unique<InspectorView>(ScreenArguments(*model).inspector());
         view->resize(InspectorView::idealColumnWidth, 700);
         view->show();
     }
@@ -139,7 +141,7 @@ TEST_F(InspectorViewTest, AFolderGetsTheSelectedLibraryAndABankFolderItsNameEdit
     saveRender(*view, "inspector-bank-folder");
 
     // Without a library the folder inspector gets none: the editor works without access.
-    InspectorArguments arguments = model->screenArguments().inspector();
+    InspectorArguments arguments = ScreenArguments(*model).inspector();
     arguments.library = {};
     InspectorView libraryless(arguments);
     libraryless.show();
@@ -193,6 +195,22 @@ TEST_F(InspectorViewTest, UsageJumpSelectsTheRelatedSampleInTheWindow)
     model->sidebarFolderSelection().select(samplesLibrary(), folder(samplesLibrary(), "Drums/Kicks"));
     ASSERT_NE(view->folderInspector(), nullptr);
     EXPECT_EQ(view->folderInspector()->folder()->name(), "Kicks");
+}
+
+TEST_F(InspectorViewTest, ASampleShownUnanalysedIsMeasuredThroughTheWindowsLibraryActions)
+{
+    view.reset();
+    auto actions = std::make_shared<RecordingLibraryActions>();
+    ContentViewState window(*manager, outputs.factory(), actions);
+    InspectorView column(ScreenArguments(window).inspector());
+    column.show();
+    manager->setSelectedLibrary(samplesLibrary());
+    const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
+    snare->setIsAnalyzed(false);
+    window.selection().setInspectedSample(snare);
+    settle();
+    EXPECT_EQ(actions->calls, QStringList{"analyze snare " + samplesLibrary()->collectionType().displayName()});
+    EXPECT_FALSE(snare->isAnalyzed()) << "nothing reached the manager";
 }
 
 TEST_F(InspectorViewTest, TheWindowShowsTheRealInspector)

@@ -6,6 +6,8 @@
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SharedPools.h"
+#include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -123,7 +125,7 @@ TEST_F(ContentViewStateTest, ChoosingALibraryInspectsOnlyWhatItEndsOn)
 TEST_F(ContentViewStateTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeignFolder)
 {
     const SampleLibraryPtr library = samplesLibrary();
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
     QSignalSpy changed(model.get(), &ContentViewState::sidebarSelectedFolderChanged);
     model->selectFolder(library, folder(library, "Drums/Kicks"));
     const FileSystemItemPtr before = browser.sidebarRootFolder.value();
@@ -182,7 +184,7 @@ TEST_F(ContentViewStateTest, ToolbarLeavesOutWhatDoesNotApply)
         EXPECT_EQ(toolbar.showsCopyToLibrary, c.copy);
         EXPECT_EQ(toolbar.showsExport, c.exports);
     }
-    EXPECT_EQ(model->screenArguments().exportSheet().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
+    EXPECT_EQ(ScreenArguments(*model).exportSheet().samples, QList<SamplePtr>{top}) << "only the ids that resolve";
 
     EXPECT_EQ(model->toolbar().inspectorToolTip, "Hide Inspector");
     model->toggleInspector();
@@ -324,11 +326,11 @@ TEST_F(ContentViewStateTest, ASampleDropOpensTheCopySheetUntilItCloses)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr a = sample(cardLibrary(), "a.wav");
     model->selection().setSelectedSampleIDs({top->id()});
-    SidebarArguments sidebar = model->screenArguments().sidebar();
+    SidebarArguments sidebar = ScreenArguments(*model).sidebar();
 
     sidebar.onSamplesDrop(cardLibrary(), cardRoot + "/Sub", {a->id(), kick->id()});
     EXPECT_TRUE(model->sheets().showingCopyToLibrarySheet());
-    CopyToLibrarySheetArguments sheet = model->screenArguments().copyToLibrarySheet();
+    CopyToLibrarySheetArguments sheet = ScreenArguments(*model).copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{kick}) << "a collection's samples are not offered";
     EXPECT_EQ(sheet.preselectedLibrary, cardLibrary());
     EXPECT_EQ(sheet.preselectedFolderURL, cardRoot + "/Sub");
@@ -339,11 +341,11 @@ TEST_F(ContentViewStateTest, ASampleDropOpensTheCopySheetUntilItCloses)
     EXPECT_TRUE(model->sheets().droppedSampleIDs().isEmpty());
 
     model->sheets().openCopyToLibrarySheet();
-    sheet = model->screenArguments().copyToLibrarySheet();
+    sheet = ScreenArguments(*model).copyToLibrarySheet();
     EXPECT_EQ(sheet.samples, QList<SamplePtr>{top}) << "the selection, without preselection";
     EXPECT_FALSE(sheet.preselectedLibrary);
 
-    ExportSheetArguments exporting = model->screenArguments().exportSheet();
+    ExportSheetArguments exporting = ScreenArguments(*model).exportSheet();
     EXPECT_EQ(exporting.collectionType, CollectionType(BuiltInModule::generic));
     EXPECT_EQ(exporting.exportManager, &model->exportManager());
 }
@@ -352,7 +354,7 @@ TEST_F(ContentViewStateTest, ChoosingASidebarFolderClearsTheSelectionExceptDurin
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    SidebarArguments sidebar = model->screenArguments().sidebar();
+    SidebarArguments sidebar = ScreenArguments(*model).sidebar();
     model->selection().setSelectedSampleIDs({top->id()});
     model->selection().setInspectedSample(top);
     sidebar.onFolderSelect(library, folder(library, "Drums"));
@@ -376,9 +378,9 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     player.showSample(top);
     model->selection().setInspectedSample(top);
     model->selection().setSelectedSampleIDs({top->id()});
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
 
-    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/renamed.wav"));
+    QCoro::waitFor(browser.libraryActions->renameItem(top->url(), samplesRoot + "/renamed.wav", library));
     const SamplePtr renamed = sample(library, "renamed.wav");
     ASSERT_TRUE(renamed);
     EXPECT_EQ(model->shownSample().sample(), renamed);
@@ -388,8 +390,9 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
 
     // A folder, or a sample neither shows: nothing follows.
     player.showSample(snare);
-    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Empty", samplesRoot + "/Vacant"));
-    QCoro::waitFor(browser.onRenameFile(samplesRoot + "/Drums/Kicks/Deep/kick2.wav", samplesRoot + "/Drums/Kicks/Deep/k2.wav"));
+    QCoro::waitFor(browser.libraryActions->renameItem(samplesRoot + "/Empty", samplesRoot + "/Vacant", library));
+    QCoro::waitFor(browser.libraryActions->renameItem(samplesRoot + "/Drums/Kicks/Deep/kick2.wav",
+                                                      samplesRoot + "/Drums/Kicks/Deep/k2.wav", library));
     EXPECT_EQ(player.displayedSample(), snare);
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
 }
@@ -399,7 +402,7 @@ TEST_F(ContentViewStateTest, TheShownSampleIsTheWindowsAndThePlayerFollowsIt)
     const SamplePtr top = sample(samplesLibrary(), "top.wav");
     const SamplePtr snare = sample(samplesLibrary(), "Drums/snare.wav");
     AudioPlayer& player = model->audioPlayer();
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
     QList<SamplePtr> heard; // what the player showed at each notice
     browser.shownSample.onChange(model.get(), [&] { heard << player.displayedSample(); });
 
@@ -420,13 +423,14 @@ TEST_F(ContentViewStateTest, TheShownSampleIsTheWindowsAndThePlayerFollowsIt)
     player.stop();
 }
 
-TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
+TEST_F(ContentViewStateTest, TheBrowsersLibraryActionsReachTheManager)
 {
     const SampleLibraryPtr library = samplesLibrary();
     const SamplePtr top = sample(library, "top.wav");
-    BrowserArguments browser = model->screenArguments().browser();
+    BrowserArguments browser = ScreenArguments(*model).browser();
+    LibraryActions& actions = *browser.libraryActions;
 
-    browser.onToggleIgnore(top);
+    actions.toggleIgnored(top);
     EXPECT_TRUE(top->isIgnored()) << "at once, without a task";
 
     // An import never overwrites a file of the same name.
@@ -439,16 +443,16 @@ TEST_F(ContentViewStateTest, BrowserCallbacksActOnTheShownLibrary)
     ASSERT_TRUE(replacement.open(QIODevice::Append));
     replacement.write(QByteArray(64, '\0'));
     replacement.close();
-    QCoro::waitFor(browser.onImportFiles({outside + "/top.wav", outside + "/new.wav"}, std::nullopt));
+    QCoro::waitFor(actions.importFiles({outside + "/top.wav", outside + "/new.wav"}, library, std::nullopt));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), before);
     EXPECT_TRUE(sample(library, "new.wav"));
 
-    QCoro::waitFor(browser.onCreateFolder(samplesRoot + "/Drums", "Toms"));
+    QCoro::waitFor(actions.createFolder(samplesRoot + "/Drums", "Toms", library));
     EXPECT_TRUE(QFileInfo(samplesRoot + "/Drums/Toms").isDir());
-    QCoro::waitFor(browser.onMoveFiles({sample(library, "new.wav")}, samplesRoot + "/Drums/Toms"));
+    QCoro::waitFor(actions.moveSamples({sample(library, "new.wav")}, samplesRoot + "/Drums/Toms", library));
     EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Drums/Toms/new.wav"));
-    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty"));
+    QCoro::waitFor(actions.moveFolder(samplesRoot + "/Drums/Toms", samplesRoot + "/Empty", library));
     EXPECT_TRUE(QFileInfo::exists(samplesRoot + "/Empty/Toms/new.wav"));
     EXPECT_TRUE(manager->canUndo()) << "each asks for an undo step";
 }
@@ -458,52 +462,45 @@ TEST_F(ContentViewStateTest, TheScreensRequestsReachTheLibraryActions)
     auto actions = std::make_shared<RecordingLibraryActions>();
     ContentViewState window(*manager, outputs.factory(), actions);
     window.libraryRequests().setFolderChooser([&](const QString&, const QString&) { return cardRoot; });
-    const SamplePtr top = sample(samplesLibrary(), "top.wav");
     manager->setSelectedLibrary(samplesLibrary());
-    BrowserArguments browser = window.screenArguments().browser();
-    SidebarArguments sidebar = window.screenArguments().sidebar();
+    const BrowserArguments browser = ScreenArguments(window).browser();
+    const SidebarArguments sidebar = ScreenArguments(window).sidebar();
+    EXPECT_EQ(browser.libraryActions, actions) << "the screens ask the window's own actions";
+    EXPECT_EQ(sidebar.libraryActions, actions);
 
-    // What the sidebar, the choosers, and the toolbar ask starts after the
-    // request returned; the browser's own requests are awaited by it.
-    sidebar.onMoveToFolder({top}, cardRoot + "/Sub", cardLibrary());
-    sidebar.onMoveFolderToFolder(samplesRoot + "/Empty", cardRoot, cardLibrary());
+    // What the choosers and the toolbar ask starts after the request returned.
     sidebar.onAddLibrary();
     sidebar.onAddMasterLibrary();
     window.refresh();
     EXPECT_TRUE(actions->calls.isEmpty());
     settle();
-    QCoro::waitFor(sidebar.onImportToFolder({"/x/in.wav"}, cardRoot, cardLibrary()));
-    QCoro::waitFor(browser.onRenameFile(top->url(), samplesRoot + "/t.wav"));
-    QCoro::waitFor(browser.onImportFiles({"/x/a.wav", "/x/b.wav"}, std::nullopt));
-    QCoro::waitFor(browser.onMoveFiles({top}, samplesRoot + "/Drums"));
-    QCoro::waitFor(browser.onMoveFolder(samplesRoot + "/Empty", samplesRoot + "/Drums"));
-    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
-    EXPECT_TRUE(QCoro::waitFor(browser.onTrashItem(top->url())));
-    browser.onToggleIgnore(top);
     const QStringList expected{
-        "move samples top " + cardRoot + "/Sub Card",
-        "move folder " + samplesRoot + "/Empty " + cardRoot + " Card",
         "add collection " + cardRoot,
         "add sample library " + cardRoot,
         "rescan Samples",
-        "import /x/in.wav " + cardRoot + " Card",
-        "rename " + top->url() + " " + samplesRoot + "/t.wav Samples",
-        "import /x/a.wav,/x/b.wav root Samples",
-        "move samples top " + samplesRoot + "/Drums Samples",
-        "move folder " + samplesRoot + "/Empty " + samplesRoot + "/Drums Samples",
-        "create folder root New Samples",
-        "trash " + top->url() + " Samples",
-        "toggle ignored top",
     };
     EXPECT_EQ(actions->calls, expected);
-    EXPECT_FALSE(top->isIgnored()) << "nothing reached the manager";
 
-    // With no library shown, the browser's requests do nothing.
+    // The sidebar's row commands ask them too; a new type's rescan starts after the command.
+    actions->calls.clear();
+    const qsizetype libraries = manager->libraries().size();
+    LibrarySidebarState rows(ScreenArguments(window).sidebar());
+    LibraryRowCommands& commands = rows.rowCommands();
+    commands.setAsSampleLibrary(cardLibrary());
+    commands.chooseColor(cardLibrary(), "red");
+    commands.chooseCollectionType(cardLibrary(), CollectionType(BuiltInModule::octatrack));
+    commands.unsetAsSampleLibrary(cardLibrary());
+    commands.removeLibrary(cardLibrary());
+    settle();
+    EXPECT_EQ(actions->calls, (QStringList{"set sample library Card", "set color Card red", "unset sample library Card",
+                                           "remove Card",
+                                           "set type Card " + CollectionType(BuiltInModule::octatrack).displayName()}));
+    EXPECT_EQ(manager->libraries().size(), libraries) << "nothing reached the manager";
+
+    // With no library shown, a refresh asks nothing.
     actions->calls.clear();
     manager->setSelectedLibrary(nullptr);
     window.refresh();
-    QCoro::waitFor(browser.onImportFiles({"/x/a.wav"}, std::nullopt));
-    QCoro::waitFor(browser.onCreateFolder(std::nullopt, "New"));
     settle();
     EXPECT_TRUE(actions->calls.isEmpty()) << actions->calls.join(u'\n').toStdString();
 }

@@ -5,6 +5,7 @@
 #include "views/browser/tree/BrowserListView.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentViewState.h"
+#include "views/main/state/ScreenArguments.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
 #include "views/sheets/NewLibrarySheet.h"
@@ -168,7 +169,7 @@ TEST_F(ContentViewTest, TheToolbarAndTheAddMenuOpenTheSheets)
     cancel(exporting, "cancelButton");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportSheet(); }));
 
-    model().screenArguments().sidebar().onNewLibrary(); // the add menu's "New Collection..."
+    ScreenArguments(model()).sidebar().onNewLibrary(); // the add menu's "New Collection..."
     auto* creating = qobject_cast<NewLibrarySheet*>(view->newLibrarySheet());
     ASSERT_TRUE(creating);
     cancel(creating, "closeButton");

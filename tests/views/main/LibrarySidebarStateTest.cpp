@@ -4,8 +4,10 @@
 #include "model/templates/PresetManager.h"
 #include "platform/Preferences.h"
 #include "platform/UserDefaults.h"
+#include "views/common/FakeLibraryActions.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -40,8 +42,8 @@ protected:
 
     std::unique_ptr<LibrarySidebarState> makeSidebar()
     {
-        auto made = std::make_unique<LibrarySidebarState>(model->screenArguments().sidebar());
-        made->setRevealFolder([this](const QString& folder) { revealed << folder; });
+        auto made = std::make_unique<LibrarySidebarState>(ScreenArguments(*model).sidebar());
+        made->rowCommands().setRevealFolder([this](const QString& folder) { revealed << folder; });
         return made;
     }
 
@@ -243,7 +245,7 @@ TEST_F(LibrarySidebarStateTest, AMoveInsideADeepFolderUpdatesTheSidebarsCountsAn
 {
     const SampleLibraryPtr samples = samplesLibrary();
     expand(samples, {"Drums", "Drums/Kicks"});
-    SampleBrowserState browser(model->screenArguments().browser());
+    SampleBrowserState browser(ScreenArguments(*model).browser());
     model->selectFolder(samples, folder(samples, "Drums/Kicks"));
     browser.rowList().setExpandedFolderIDs({samplesRoot + "/Drums/Kicks/Deep"});
     settle();
@@ -323,7 +325,7 @@ TEST_F(LibrarySidebarStateTest, SelectingInEachSectionKeepsOrClearsTheBrowseFilt
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QList<QString> reported;
-    SidebarArguments arguments = model->screenArguments().sidebar();
+    SidebarArguments arguments = ScreenArguments(*model).sidebar();
     arguments.onFolderSelect = [&](const SampleLibraryPtr& l, const FileSystemItemPtr& f) {
         reported << l->name() + ":" + (f ? f->name() : "-");
         model->selectFolder(l, f);
@@ -419,28 +421,6 @@ TEST_F(LibrarySidebarStateTest, CollapsedSectionsAreStoredAndRestored)
         << "an undecodable value leaves every section open";
 }
 
-TEST_F(LibrarySidebarStateTest, StatusStripShowsTheFirstScanElseThePrecaching)
-{
-    using Strip = LibrarySidebarState::StatusStrip;
-    EXPECT_EQ(sidebar->statusStrip().kind, Strip::Kind::none);
-    manager->waveformPrecacher().setIsPrecachingWaveforms(true);
-    manager->waveformPrecacher().setPrecachingLibraryName("Kit");
-    for (const auto& [progress, text] : {std::pair{0.427, "Caching waveforms... 42%"},
-                                        std::pair{0.999, "Caching waveforms... 99%"},
-                                        std::pair{0.0, "Caching waveforms... 0%"}}) {
-        manager->waveformPrecacher().setPrecachingProgress(progress);
-        EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::precaching, "Kit", text}));
-    }
-    library("Pads")->setIsScanning(true);
-    library("Kit")->setIsScanning(true);
-    library("Kit")->setScanPhase("Analyzing");
-    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Kit", "Analyzing"})) << "first in the manager's order";
-    library("Kit")->setIsScanning(false);
-    EXPECT_EQ(sidebar->statusStrip(), (Strip{Strip::Kind::scanning, "Pads", ""}));
-    library("Pads")->setIsScanning(false);
-    manager->waveformPrecacher().setIsPrecachingWaveforms(false);
-}
-
 TEST_F(LibrarySidebarStateTest, ScrollRequestsAreHandedOnThenReset)
 {
     QSignalSpy requested(sidebar.get(), &LibrarySidebarState::scrollRequested);
@@ -456,7 +436,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
 {
     const SampleLibraryPtr kit = library("Kit");
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, kit);
+    populateLibraryMenu(menu, sidebar->rowCommands(), kit);
     const QStringList colours{"    Blue",   "    Purple", "    Orange", "    Red",    "    Green",
                               "    Yellow", "    Pink",   "    Cyan",   "    Mint",   "    Teal",
                               "    Indigo", "    Brown",  "    Gray"};
@@ -476,7 +456,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
     PresetManager::shared().setCustomPresets({preset});
     kit->setCustomColorOverride("teal");
     QMenu again;
-    populateLibraryMenu(again, *sidebar, kit);
+    populateLibraryMenu(again, sidebar->rowCommands(), kit);
     const QStringList withTemplate = entries(again);
     EXPECT_EQ(withTemplate.mid(12, 2), (QStringList{"  -", "  Zither"}));
     EXPECT_TRUE(withTemplate.contains("  Teal [x]"));
@@ -495,7 +475,7 @@ TEST_F(LibrarySidebarStateTest, CollectionMenuOffersNineModulesTemplatesColoursA
 TEST_F(LibrarySidebarStateTest, SampleLibraryMenuHasNoTypeSubmenuAndUnsets)
 {
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, samplesLibrary());
+    populateLibraryMenu(menu, sidebar->rowCommands(), samplesLibrary());
     const QStringList shownEntries = entries(menu);
     EXPECT_EQ(shownEntries.mid(0, 3), (QStringList{"Unset as Sample Library", "-", "Set Color >"}));
     find(menu, "Unset as Sample Library")->trigger();
@@ -508,7 +488,7 @@ TEST_F(LibrarySidebarStateTest, ChoosingTheCurrentTypeAgainStillStoresAndRescans
     UserDefaults::standard().remove(Preferences::libraryModuleTypes);
     QSignalSpy scans(kit.get(), &SampleLibrary::isScanningChanged);
     QMenu menu;
-    populateLibraryMenu(menu, *sidebar, kit);
+    populateLibraryMenu(menu, sidebar->rowCommands(), kit);
     find(menu, "Octatrack")->trigger();
     ASSERT_TRUE(managertest::waitUntil([&] { return scans.size() >= 2 && !kit->isScanning(); }));
     EXPECT_EQ(kit->collectionType(), CollectionType(BuiltInModule::octatrack)) << "no detection";
@@ -525,52 +505,59 @@ TEST_F(LibrarySidebarStateTest, RowDropTargetsBindTheirLibrary)
     const SampleLibraryPtr samples = samplesLibrary();
     const SampleLibraryPtr kit = library("Kit");
     QStringList calls;
-    SidebarArguments arguments = model->screenArguments().sidebar();
+    SidebarArguments arguments = ScreenArguments(*model).sidebar();
     arguments.onSamplesDrop = [&](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>&) {
         calls << "samples " + l->name() + " " + to;
     };
-    arguments.onImportToFolder = [&](QList<QString>, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
-        calls << "import " + l->name() + " " + to;
+    auto actions = std::make_shared<FakeLibraryActions>();
+    actions->onImportFiles = [&](QList<QString>, SampleLibraryPtr l, std::optional<QString> to) -> QCoro::Task<> {
+        calls << "import " + l->name() + " " + to.value_or("root");
         return []() -> QCoro::Task<> { co_return; }();
     };
-    arguments.onMoveFolderToFolder = nullptr;
+    actions->onMoveFolder = [&](QString, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
+        calls << "move folder " + l->name() + " " + to;
+        return []() -> QCoro::Task<> { co_return; }();
+    };
+    arguments.libraryActions = actions;
     LibrarySidebarState own(arguments);
     model->sidebarExpansion().setExpandedLibraryPaths({samples->url(), kit->url()});
 
     const auto targetOf = [&](List list, const QString& key) {
         for (const SidebarRow& row : own.rows(list))
             if (row.key() == key)
-                return *own.dropTarget(row);
+                return *own.drops().dropTarget(row);
         ADD_FAILURE() << "no row " << key.toStdString();
-        return LibrarySidebarState::DropTarget{};
+        return SidebarDrops::DropTarget{};
     };
     const auto kitRoot = targetOf(List::collections, keyOf(kit));
     EXPECT_EQ(kitRoot.destinationURL, kit->url());
     ASSERT_TRUE(kitRoot.onSamplesDrop);
     kitRoot.onSamplesDrop(kitRoot.destinationURL, {});
     QCoro::waitFor(kitRoot.onImportToFolder({"/x.wav"}, kitRoot.destinationURL));
-    EXPECT_FALSE(kitRoot.onMoveFolderToFolder) << "an absent callback stays absent";
+    kitRoot.onMoveFolderToFolder(samplesRoot + "/Empty", kitRoot.destinationURL);
+    EXPECT_EQ(calls.size(), 2) << "a move starts after the drop has returned";
+    settle();
 
     const auto drums = targetOf(List::samples, keyOf(samples, "Drums"));
     EXPECT_EQ(drums.destinationURL, samplesRoot + "/Drums");
     EXPECT_FALSE(drums.onSamplesDrop) << "sample libraries take no in-app sample drop";
     QCoro::waitFor(drums.onImportToFolder({"/x.wav"}, drums.destinationURL));
-    EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(),
+    EXPECT_EQ(calls, (QStringList{"samples Kit " + kit->url(), "import Kit " + kit->url(), "move folder Kit " + kit->url(),
                                   "import Samples " + samplesRoot + "/Drums"}));
-    EXPECT_FALSE(own.dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
+    EXPECT_FALSE(own.drops().dropTarget(own.rows(List::samples).first())) << "section headers take no drops";
 }
 
 TEST_F(LibrarySidebarStateTest, AnAcceptedDropHighlightFallsBackByItself)
 {
     const QString key = keyOf(library("Kit"));
-    sidebar->dropHighlights().setTargeted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).isTargeted);
-    sidebar->dropHighlights().setTargeted(key, false);
-    sidebar->dropHighlights().setAccepted(key, true);
-    EXPECT_TRUE(sidebar->dropHighlights().highlight(key).dropAccepted);
-    QSignalSpy changed(&sidebar->dropHighlights(), &SidebarDropHighlights::highlightChanged);
+    sidebar->drops().highlights().setTargeted(key, true);
+    EXPECT_TRUE(sidebar->drops().highlights().highlight(key).isTargeted);
+    sidebar->drops().highlights().setTargeted(key, false);
+    sidebar->drops().highlights().setAccepted(key, true);
+    EXPECT_TRUE(sidebar->drops().highlights().highlight(key).dropAccepted);
+    QSignalSpy changed(&sidebar->drops().highlights(), &SidebarDropHighlights::highlightChanged);
     ASSERT_TRUE(changed.wait(2000));
-    EXPECT_EQ(sidebar->dropHighlights().highlight(key), SidebarDropHighlights::Highlight{});
+    EXPECT_EQ(sidebar->drops().highlights().highlight(key), SidebarDropHighlights::Highlight{});
 }
 
 } // namespace library_sidebar_model_test

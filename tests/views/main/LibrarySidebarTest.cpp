@@ -13,6 +13,7 @@
 #include "views/main/sidebar/SidebarRowDelegate.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
 #include "views/main/sidebar/SidebarStatusRow.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         SidebarFixture::SetUp();
-        view = makeView(model->screenArguments().sidebar());
+        view = makeView(ScreenArguments(*model).sidebar());
     }
 
     void TearDown() override
@@ -251,7 +252,7 @@ TEST_F(LibrarySidebarTest, DividerSetsTheSampleListHeightAndFollowsThePointer)
 TEST_F(LibrarySidebarTest, AddMenuCallsItsThreeCallbacks)
 {
     QStringList called;
-    SidebarArguments arguments = model->screenArguments().sidebar();
+    SidebarArguments arguments = ScreenArguments(*model).sidebar();
     arguments.onAddMasterLibrary = [&] { called << "sample library"; };
     arguments.onAddLibrary = [&] { called << "collection"; };
     arguments.onNewLibrary = [&] { called << "new"; };

@@ -41,16 +41,30 @@ public:
         co_return record("create folder", {parentURL.value_or("root"), name, this->name(library)});
     }
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override { co_return record("rescan", {name(library)}); }
-    QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override
-    {
-        co_return record("rescan folder", {folderURL, name(library)});
-    }
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override
     {
         record("trash", {url, name(library)});
         co_return true;
     }
+    QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) override
+    {
+        co_return record("analyze", {sample->name(), type.displayName()});
+    }
+    QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override
+    {
+        co_return record("set type", {name(library), type.displayName()});
+    }
     void toggleIgnored(const SamplePtr& sample) override { record("toggle ignored", {sample->name()}); }
+    void setAsSampleLibrary(const SampleLibraryPtr& library) override { record("set sample library", {name(library)}); }
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library) override
+    {
+        record("unset sample library", {name(library)});
+    }
+    void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) override
+    {
+        record("set color", {name(library), colorName.value_or("none")});
+    }
+    void removeLibrary(const SampleLibraryPtr& library) override { record("remove", {name(library)}); }
 
 private:
     static QString name(const SampleLibraryPtr& library)

@@ -7,8 +7,8 @@
 
 #include <QPointer>
 
-BrowserAlerts::BrowserAlerts(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library)
+BrowserAlerts::BrowserAlerts(Inputs inputs, const SampleLibraryPtr& library, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), library_(library)
 {
 }
 
@@ -73,28 +73,29 @@ QCoro::Task<> BrowserAlerts::confirmDelete()
 
 QCoro::Task<> BrowserAlerts::deleteItem(FileSystemItemPtr item)
 {
-    if (!item || !library_ || !arguments_.onTrashItem) {
+    const std::shared_ptr<LibraryActions> actions = inputs_.libraryActions;
+    if (!item || !library_ || !actions) {
         reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
         setItemToDelete(nullptr);
         co_return;
     }
     QPointer<BrowserAlerts> self(this);
-    QCoro::Task<bool> trashing = arguments_.onTrashItem(item->url());
+    QCoro::Task<bool> trashing = actions->trashItem(item->url(), library_);
     const bool trashed = co_await trashing;
     if (!self)
         co_return;
     if (trashed) {
         if (const SamplePtr sample = item->sample()) {
-            QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
+            QSet<QUuid> ids = inputs_.selectedSampleIDs.value();
             if (ids.remove(sample->id()))
-                arguments_.selectedSampleIDs.set(ids);
-            const SamplePtr inspected = arguments_.inspectedSample.value();
+                inputs_.selectedSampleIDs.set(ids);
+            const SamplePtr inspected = inputs_.inspectedSample.value();
             if (inspected && inspected->id() == sample->id())
-                arguments_.inspectedSample.set(nullptr);
+                inputs_.inspectedSample.set(nullptr);
         }
-        const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+        const FileSystemItemPtr selected = inputs_.selectedFolderItem.value();
         if (selected && selected->id() == item->id())
-            arguments_.selectedFolderItem.set(nullptr);
+            inputs_.selectedFolderItem.set(nullptr);
     }
     // Another item may have been asked for meanwhile.
     if (itemToDelete_ == item)
@@ -121,7 +122,7 @@ void BrowserAlerts::setNewFolderName(const QString& name)
 
 QString BrowserAlerts::newFolderMessage() const
 {
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    const FileSystemItemPtr selected = inputs_.selectedFolderItem.value();
     if (selected && selected->isFolder())
         return QStringLiteral("Create a new folder inside \"") + selected->name() + u'"';
     return QStringLiteral("Create a new folder in the library root");
@@ -148,11 +149,11 @@ bool BrowserAlerts::createNewFolder()
     }
     if (newFolderNameError())
         return false;
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    const FileSystemItemPtr selected = inputs_.selectedFolderItem.value();
     const std::optional<QString> parent =
         selected && selected->isFolder() ? std::optional<QString>(selected->url()) : std::nullopt;
-    if (const auto create = arguments_.onCreateFolder)
-        startTask(this, [create, parent, name] { return create(parent, name); });
+    if (const std::shared_ptr<LibraryActions> actions = inputs_.libraryActions; actions && library_)
+        startTask(this, [actions, library = library_, parent, name] { return actions->createFolder(parent, name, library); });
     setNewFolderName(QString());
     setIsNewFolderSheetPresented(false);
     return true;

@@ -1,23 +1,37 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
-#include "views/browser/BrowserArguments.h"
+#include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/Binding.h"
+#include "views/common/LibraryActions.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 // The browser's two alerts without widgets: the confirmation before a row's file or folder goes
-// to the Trash, and the name of a new folder. They read and write the window's selection through
-// the browser's arguments. Main thread only.
+// to the Trash, and the name of a new folder. They read and write the window's selection, and
+// ask the library actions. Main thread only.
 class BrowserAlerts : public QObject {
     Q_OBJECT
 public:
-    // Both are the browser's own and outlive the alerts; the library follows its switches.
-    BrowserAlerts(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent = nullptr);
+    // The window's selection an item leaves when it goes, and who moves it and makes folders.
+    struct Inputs {
+        Binding<QSet<QUuid>> selectedSampleIDs;
+        Binding<FileSystemItemPtr> selectedFolderItem;
+        Binding<SamplePtr> inspectedSample;
+        std::shared_ptr<LibraryActions> libraryActions;
+    };
+
+    // The library is the browser's own and outlives the alerts; it follows its switches.
+    BrowserAlerts(Inputs inputs, const SampleLibraryPtr& library, QObject* parent = nullptr);
 
     // --- delete ----------------------------------------------------------------------------------------
     void requestDelete(const FileSystemItemPtr& item);
@@ -54,7 +68,7 @@ private:
     void setItemToDelete(const FileSystemItemPtr& item);
     void setIsDeleteAlertPresented(bool value);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     FileSystemItemPtr itemToDelete_;
     bool isDeleteAlertPresented_ = false;

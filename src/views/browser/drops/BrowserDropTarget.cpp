@@ -7,10 +7,10 @@
 using DropSpot = BrowserDropTarget::DropSpot;
 using Kind = DropSpot::Kind;
 
-BrowserDropTarget::BrowserDropTarget(const BrowserArguments& arguments, const SampleLibraryPtr& library,
+BrowserDropTarget::BrowserDropTarget(Inputs inputs, const SampleLibraryPtr& library,
                                      std::function<BrowserContent()> content,
                                      std::function<const BrowserRows&()> rows, QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library), content_(std::move(content)), rows_(std::move(rows))
+    : QObject(parent), inputs_(std::move(inputs)), library_(library), content_(std::move(content)), rows_(std::move(rows))
 {
 }
 
@@ -49,7 +49,7 @@ QString BrowserDropTarget::sampleRowDestination(int row)
         return QFileInfo(at.sample()->url()).path();
     if (at.parent >= 0)
         return rows()[at.parent].url();
-    if (const FileSystemItemPtr root = arguments_.sidebarRootFolder.value())
+    if (const FileSystemItemPtr root = inputs_.sidebarRootFolder.value())
         return root->url();
     return library_ ? library_->url() : QString();
 }
@@ -83,26 +83,34 @@ bool BrowserDropTarget::isInDropTargetedContent(int row)
 
 void BrowserDropTarget::performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers)
 {
-    if (spot.kind == Kind::none || !library_)
+    const std::shared_ptr<LibraryActions> actions = inputs_.libraryActions;
+    if (spot.kind == Kind::none || !library_ || !actions)
         return;
+    // The library shown at the drop, whatever the window shows by the time its items are read.
+    const SampleLibraryPtr library = library_;
     if (spot.kind == Kind::libraryRoot) {
-        const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value();
+        const FileSystemItemPtr folder = inputs_.sidebarRootFolder.value();
         QCoro::Task<> importing = BrowserDrops::importDroppedProviders(
-            std::move(providers), library_->samples(), folder ? std::optional<QString>(folder->url()) : std::nullopt,
-            arguments_.onImportFiles);
+            std::move(providers), library->samples(), folder ? std::optional<QString>(folder->url()) : std::nullopt,
+            [actions, library](QList<QString> files, std::optional<QString> destination) {
+                return actions->importFiles(std::move(files), library, std::move(destination));
+            });
         Q_UNUSED(importing); // a dropped task runs on to its end
         return;
     }
 
     BrowserDrops::Context context;
-    context.allSamples = library_->samples();
-    context.libraries = arguments_.libraries.value();
-    context.onMoveToFolder = arguments_.onMoveFiles;
-    context.onMoveFolderToFolder = arguments_.onMoveFolder;
-    if (const auto importFiles = arguments_.onImportFiles)
-        context.onImportToFolder = [importFiles](QList<QString> files, QString destination) {
-            return importFiles(std::move(files), std::move(destination));
-        };
+    context.allSamples = library->samples();
+    context.libraries = inputs_.libraries.value();
+    context.onMoveToFolder = [actions, library](QList<SamplePtr> samples, QString destination) {
+        return actions->moveSamples(std::move(samples), std::move(destination), library);
+    };
+    context.onMoveFolderToFolder = [actions, library](QString source, QString destination) {
+        return actions->moveFolder(std::move(source), std::move(destination), library);
+    };
+    context.onImportToFolder = [actions, library](QList<QString> files, QString destination) {
+        return actions->importFiles(std::move(files), library, std::move(destination));
+    };
     const BrowserDrops::Target target = spot.kind == Kind::folderRow       ? BrowserDrops::Target::folderRow
                                         : spot.kind == Kind::folderContent ? BrowserDrops::Target::folderContent
                                                                            : BrowserDrops::Target::sampleRow;

@@ -1,6 +1,9 @@
 #pragma once
 
-#include "views/browser/BrowserArguments.h"
+#include "model/library/FileSystemItem.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/Binding.h"
+#include "views/common/LibraryActions.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
 #include "views/common/drops/ItemProvider.h"
@@ -10,9 +13,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 // Where a drag over the browser's list would land, which rows show it, and the drop itself
-// through the window's callbacks. Main thread only.
+// through the library actions. Main thread only.
 class BrowserDropTarget : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +31,17 @@ public:
         bool operator==(const DropSpot&) const = default;
     };
 
-    // The rows and the content as the browser shows them now; the arguments and the library
-    // are the browser's own and outlive this.
-    BrowserDropTarget(const BrowserArguments& arguments, const SampleLibraryPtr& library,
+    // Where dragged folders may come from, the folder the list stands for, and who moves and
+    // imports.
+    struct Inputs {
+        Observed<QList<SampleLibraryPtr>> libraries;
+        Observed<FileSystemItemPtr> sidebarRootFolder;
+        std::shared_ptr<LibraryActions> libraryActions;
+    };
+
+    // The rows and the content as the browser shows them now; the library is the browser's own
+    // and outlives this.
+    BrowserDropTarget(Inputs inputs, const SampleLibraryPtr& library,
                       std::function<BrowserContent()> content, std::function<const BrowserRows&()> rows,
                       QObject* parent = nullptr);
 
@@ -43,7 +55,7 @@ public:
     // A row inside the open folder whose content is under the drag.
     bool isInDropTargetedContent(int row);
     // Reads the drop in a task of its own: moves, a folder move or an import through the
-    // window's callbacks. Every drop on a spot is taken, whatever it later does.
+    // library actions. Every drop on a spot is taken, whatever it later does.
     void performDrop(const DropSpot& spot, QList<ItemProviderPtr> providers);
 
 signals:
@@ -53,7 +65,7 @@ private:
     const QList<BrowserRow>& rows() { return rows_().rows; }
     QString sampleRowDestination(int row);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     std::function<BrowserContent()> content_;
     std::function<const BrowserRows&()> rows_;

@@ -3,14 +3,12 @@
 #include "model/library/SampleStatus.h"
 #include "platform/Preferences.h"
 #include "views/browser/filtering/FilterLoads.h"
-#include "views/browser/rows/BrowserRowList.h"
 
 #include <QPointer>
 
-BrowserFilter::BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library,
-                             const FilterLoads& loads, const Scheduler& scheduler, BrowserRowList& rows,
-                             QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library), loads_(loads), scheduler_(scheduler), rows_(rows),
+BrowserFilter::BrowserFilter(Inputs inputs, const SampleLibraryPtr& library,
+                             const FilterLoads& loads, const Scheduler& scheduler, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), library_(library), loads_(loads), scheduler_(scheduler),
       hideFolders_(Preferences::value(Preferences::hideFoldersInFilters))
 {
 }
@@ -36,7 +34,7 @@ void BrowserFilter::setHideFolders(bool value)
 
 QList<FileSystemItemPtr> BrowserFilter::currentRootItems() const
 {
-    if (const FileSystemItemPtr folder = arguments_.sidebarRootFolder.value())
+    if (const FileSystemItemPtr folder = inputs_.sidebarRootFolder.value())
         return folder->children().value_or(QList<FileSystemItemPtr>());
     return library_ ? library_->rootItems() : QList<FileSystemItemPtr>();
 }
@@ -48,14 +46,14 @@ bool BrowserFilter::isMultiSelectActive() const
 
 bool BrowserFilter::hasActiveFilter() const
 {
-    return isMultiSelectActive() || !arguments_.browseFilter.value().isNone();
+    return isMultiSelectActive() || !inputs_.browseFilter.value().isNone();
 }
 
 SampleMatcher BrowserFilter::matcher() const
 {
     return SampleMatcher(isMultiSelectActive() ? &loads_.multiSelectFilterPaths() : nullptr,
-                         arguments_.browseFilter.value().isNone() ? nullptr : &loads_.browseFilterPaths(),
-                         arguments_.searchText.value(), filterStatus_);
+                         inputs_.browseFilter.value().isNone() ? nullptr : &loads_.browseFilterPaths(),
+                         inputs_.searchText.value(), filterStatus_);
 }
 
 void BrowserFilter::invalidate()
@@ -89,7 +87,7 @@ const SampleKeyTable& BrowserFilter::keyTable()
     return keyTable_;
 }
 
-BrowserFilter::TreeLayout BrowserFilter::treeLayout()
+TreeLayout BrowserFilter::treeLayout()
 {
     const QList<FileSystemItemPtr>& shown = filteredRootItems();
     if (!keyTableSource_)
@@ -154,7 +152,7 @@ const QList<SamplePtr>& BrowserFilter::filteredSamples()
 
     const SampleMatcher matching = matcher();
     const bool multiSelect = isMultiSelectActive();
-    const bool browse = !arguments_.browseFilter.value().isNone();
+    const bool browse = !inputs_.browseFilter.value().isNone();
     if (!multiSelect && !browse) {
         for (const SamplePtr& sample : library_->samples())
             if (sample && matching.matchesFilters(*sample))
@@ -197,33 +195,32 @@ void BrowserFilter::searchTextChanged(const QString& text)
 
 void BrowserFilter::debounceFired()
 {
-    const QString text = arguments_.searchText.value();
+    const QString text = inputs_.searchText.value();
     debouncedSearchText_ = text;
     if (text.isEmpty() || (library_ && library_->isScanning()) || hasActiveFilter())
         return;
     QSet<QString> ids;
     keyTable().collectMatchingFolderIDs(matcher(), ids);
-    // Only opens: folders the user closed stay closed until the next search finds them.
-    rows_.setExpandedFolderIDs(rows_.expandedFolderIDs() | ids);
+    emit searchMatchedFolders(ids);
 }
 
 // --- the filter bar's commands -----------------------------------------------------------------------
 
 bool BrowserFilter::showsHideFoldersToggle() const
 {
-    return hasActiveFilter() || !arguments_.searchText.value().isEmpty();
+    return hasActiveFilter() || !inputs_.searchText.value().isEmpty();
 }
 
 bool BrowserFilter::showsClearButton() const
 {
-    return isMultiSelectActive() || filterStatus_ != FilterStatus::all || !arguments_.searchText.value().isEmpty();
+    return isMultiSelectActive() || filterStatus_ != FilterStatus::all || !inputs_.searchText.value().isEmpty();
 }
 
 void BrowserFilter::clearAllFilters()
 {
-    arguments_.sampleFilters.set(SampleFilters{});
+    inputs_.sampleFilters.set(SampleFilters{});
     setFilterStatus(FilterStatus::all);
-    arguments_.searchText.set(QString());
+    inputs_.searchText.set(QString());
     ++debounceGeneration_; // no folders open for the text just cleared
     debouncedSearchText_.clear();
 }
@@ -239,22 +236,22 @@ QSet<QUuid> BrowserFilter::idsOfFilteredSamples(const std::function<bool(const S
 
 void BrowserFilter::selectAll()
 {
-    arguments_.selectedSampleIDs.set(idsOfFilteredSamples([](const Sample&) { return true; }));
+    inputs_.selectedSampleIDs.set(idsOfFilteredSamples([](const Sample&) { return true; }));
 }
 
 void BrowserFilter::selectValid()
 {
-    arguments_.selectedSampleIDs.set(
+    inputs_.selectedSampleIDs.set(
         idsOfFilteredSamples([](const Sample& sample) { return countsAsValid(sample.status()); }));
 }
 
 void BrowserFilter::selectConvertible()
 {
-    arguments_.selectedSampleIDs.set(idsOfFilteredSamples(
+    inputs_.selectedSampleIDs.set(idsOfFilteredSamples(
         [](const Sample& sample) { return sample.status() == SampleStatus::needsConversion; }));
 }
 
 void BrowserFilter::selectNone()
 {
-    arguments_.selectedSampleIDs.set({});
+    inputs_.selectedSampleIDs.set({});
 }

@@ -3,10 +3,13 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/browser/BrowserArguments.h"
+#include "views/common/Binding.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleFilters.h"
 #include "views/browser/filtering/FilterStatus.h"
 #include "views/browser/filtering/SampleKeyTable.h"
 #include "views/browser/filtering/SampleMatcher.h"
+#include "views/browser/filtering/TreeLayout.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +21,6 @@
 #include <memory>
 #include <optional>
 
-class BrowserRowList;
 class FilterLoads;
 
 // What the browser lists once narrowed: the tree under the search text, status and filters, the
@@ -32,9 +34,18 @@ public:
     // Runs a function on the main thread after a delay; tests pass a clock of their own.
     using Scheduler = std::function<void(int milliseconds, std::function<void()> work)>;
 
-    // All are the browser's own and outlive this.
-    BrowserFilter(const BrowserArguments& arguments, const SampleLibraryPtr& library, const FilterLoads& loads,
-                  const Scheduler& scheduler, BrowserRowList& rows, QObject* parent = nullptr);
+    // The window's state the filter reads, and what its commands change.
+    struct Inputs {
+        Binding<QString> searchText;
+        Observed<FileSystemItemPtr> sidebarRootFolder;
+        Observed<BrowseFilter> browseFilter;
+        Binding<SampleFilters> sampleFilters;
+        Binding<QSet<QUuid>> selectedSampleIDs;
+    };
+
+    // The rest are the browser's own and outlive this.
+    BrowserFilter(Inputs inputs, const SampleLibraryPtr& library, const FilterLoads& loads,
+                  const Scheduler& scheduler, QObject* parent = nullptr);
 
     const FilterStatus& filterStatus() const { return filterStatus_; }
     void setFilterStatus(FilterStatus status);
@@ -50,13 +61,9 @@ public:
     bool hasActiveFilter() const;
     // The tree to show: empty while scanning; the library's own nodes when nothing narrows it.
     const QList<FileSystemItemPtr>& filteredRootItems();
-    // The tree to show as its key table lays it out: the table, and what the narrowing kept of
-    // it (none for the library's own tree). No table unless the tree shown was made from the
-    // table held (none is made for this: no filter used since the tree changed, none there).
-    struct TreeLayout {
-        const SampleKeyTable* table = nullptr;
-        std::shared_ptr<const SampleKeyTable::Kept> kept;
-    };
+    // The tree to show as its key table lays it out. No table unless the tree shown was made
+    // from the table held (none is made for this: no filter used since the tree changed, none
+    // there).
     TreeLayout treeLayout();
     // Whether the tree would show anything, answered without building it when it is not shown.
     bool treeHasItems();
@@ -81,6 +88,8 @@ public:
 signals:
     void filterStatusChanged();
     void hideFoldersChanged();
+    // A search paused on folders holding matches: they are to be opened, none closed.
+    void searchMatchedFolders(const QSet<QString>& folderIDs);
 
 private:
     SampleMatcher matcher() const;
@@ -92,11 +101,10 @@ private:
     TableSource currentTableSource() const;
     QSet<QUuid> idsOfFilteredSamples(const std::function<bool(const Sample&)>& keep);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     const FilterLoads& loads_;
     const Scheduler& scheduler_;
-    BrowserRowList& rows_;
 
     FilterStatus filterStatus_ = FilterStatus::all;
     bool hideFolders_ = false;

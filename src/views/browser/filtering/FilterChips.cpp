@@ -32,8 +32,8 @@ QString chipCountText(int count)
     return cformat("%lld", static_cast<long long>(count));
 }
 
-FilterChips::FilterChips(const BrowserArguments& arguments, const FilterStatus& status)
-    : arguments_(arguments), status_(status)
+FilterChips::FilterChips(Inputs inputs, const FilterStatus& status)
+    : inputs_(std::move(inputs)), status_(status)
 {
 }
 
@@ -51,13 +51,13 @@ FilterChips::Chip FilterChips::statusChip() const
 
 FilterChips::Chip FilterChips::tagsChip() const
 {
-    const int count = int(arguments_.sampleFilters.value().selectedTags.size());
+    const int count = int(inputs_.sampleFilters.value().selectedTags.size());
     return {QStringLiteral("tag"), QStringLiteral("Tags"), count, count > 0};
 }
 
 FilterChips::Chip FilterChips::ratingChip() const
 {
-    const QSet<qint64> selected = arguments_.sampleFilters.value().selectedRatings;
+    const QSet<qint64> selected = inputs_.sampleFilters.value().selectedRatings;
     if (selected.isEmpty())
         return {QStringLiteral("star"), QStringLiteral("Rating"), 0, false};
     QStringList parts;
@@ -68,29 +68,29 @@ FilterChips::Chip FilterChips::ratingChip() const
 
 FilterChips::Chip FilterChips::pitchChip() const
 {
-    const int count = int(arguments_.sampleFilters.value().selectedPitches.size());
+    const int count = int(inputs_.sampleFilters.value().selectedPitches.size());
     return {QStringLiteral("music.note"), QStringLiteral("Pitch"), count, count > 0};
 }
 
 QList<FilterChips::MenuItem> FilterChips::tagMenuItems() const
 {
-    const QSet<QString> selected = arguments_.sampleFilters.value().selectedTags;
-    const QHash<QString, int> counts = arguments_.tagCounts.value();
+    const QSet<QString> selected = inputs_.sampleFilters.value().selectedTags;
+    const QHash<QString, int> counts = inputs_.offers.tagCounts.value();
     QList<MenuItem> items;
-    for (const QString& tag : arguments_.availableTags.value())
+    for (const QString& tag : inputs_.offers.availableTags.value())
         items.append({tag, chipCountText(counts.value(tag, 0)), selected.contains(tag)});
     return items;
 }
 
 QList<qint64> FilterChips::ratingMenuValues() const
 {
-    return highestFirst(arguments_.availableRatings.value());
+    return highestFirst(inputs_.offers.availableRatings.value());
 }
 
 QList<FilterChips::MenuItem> FilterChips::ratingMenuItems() const
 {
-    const QSet<qint64> selected = arguments_.sampleFilters.value().selectedRatings;
-    const QHash<qint64, int> counts = arguments_.ratingCounts.value();
+    const QSet<qint64> selected = inputs_.sampleFilters.value().selectedRatings;
+    const QHash<qint64, int> counts = inputs_.offers.ratingCounts.value();
     QList<MenuItem> items;
     for (const qint64 rating : ratingMenuValues())
         items.append({stars(rating), chipCountText(counts.value(rating, 0)), selected.contains(rating)});
@@ -99,7 +99,7 @@ QList<FilterChips::MenuItem> FilterChips::ratingMenuItems() const
 
 QList<QString> FilterChips::pitchMenuValues() const
 {
-    const QHash<QString, int> counts = arguments_.pitchCounts.value();
+    const QHash<QString, int> counts = inputs_.offers.pitchCounts.value();
     QList<QString> values;
     for (const QString& pitch : pitchClasses())
         if (counts.value(pitch, 0) > 0)
@@ -109,8 +109,8 @@ QList<QString> FilterChips::pitchMenuValues() const
 
 QList<FilterChips::MenuItem> FilterChips::pitchMenuItems() const
 {
-    const QSet<QString> selected = arguments_.sampleFilters.value().selectedPitches;
-    const QHash<QString, int> counts = arguments_.pitchCounts.value();
+    const QSet<QString> selected = inputs_.sampleFilters.value().selectedPitches;
+    const QHash<QString, int> counts = inputs_.offers.pitchCounts.value();
     QList<MenuItem> items;
     for (const QString& pitch : pitchMenuValues())
         items.append({pitch, chipCountText(counts.value(pitch)), selected.contains(pitch)});
@@ -119,42 +119,42 @@ QList<FilterChips::MenuItem> FilterChips::pitchMenuItems() const
 
 void FilterChips::toggleTag(const QString& tag)
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     toggle(filters.selectedTags, tag);
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }
 
 void FilterChips::toggleRating(qint64 rating)
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     toggle(filters.selectedRatings, rating);
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }
 
 void FilterChips::togglePitch(const QString& pitch)
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     toggle(filters.selectedPitches, pitch);
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }
 
 void FilterChips::clearTags()
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     filters.selectedTags.clear();
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }
 
 void FilterChips::clearRatings()
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     filters.selectedRatings.clear();
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }
 
 void FilterChips::clearPitches()
 {
-    SampleFilters filters = arguments_.sampleFilters.value();
+    SampleFilters filters = inputs_.sampleFilters.value();
     filters.selectedPitches.clear();
-    arguments_.sampleFilters.set(filters);
+    inputs_.sampleFilters.set(filters);
 }

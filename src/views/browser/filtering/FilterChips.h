@@ -1,6 +1,8 @@
 #pragma once
 
-#include "views/browser/BrowserArguments.h"
+#include "views/browser/filtering/FilterOffers.h"
+#include "views/common/Binding.h"
+#include "views/common/SampleFilters.h"
 #include "views/browser/filtering/FilterStatus.h"
 
 #include <QList>
@@ -29,8 +31,14 @@ public:
         bool operator==(const MenuItem&) const = default;
     };
 
-    // Both are the browser's own and outlive the chips.
-    FilterChips(const BrowserArguments& arguments, const FilterStatus& status);
+    // The window's choice and what it offers, with their counts.
+    struct Inputs {
+        Binding<SampleFilters> sampleFilters;
+        FilterOffers offers;
+    };
+
+    // The status is the browser's own and outlives the chips.
+    FilterChips(Inputs inputs, const FilterStatus& status);
 
     Chip statusChip() const;
     Chip tagsChip() const;
@@ -51,6 +59,6 @@ public:
     static QString stars(qint64 rating);
 
 private:
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const FilterStatus& status_;
 };

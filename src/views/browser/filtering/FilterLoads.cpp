@@ -9,14 +9,14 @@
 
 #include <qcoro/qcorofuture.h>
 
-FilterLoads::FilterLoads(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent)
-    : QObject(parent), arguments_(arguments), library_(library)
+FilterLoads::FilterLoads(Inputs inputs, const SampleLibraryPtr& library, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), library_(library)
 {
 }
 
 bool FilterLoads::isMultiSelectActive() const
 {
-    const SampleFilters filters = arguments_.sampleFilters.value();
+    const SampleFilters filters = inputs_.sampleFilters.value();
     return !filters.selectedTags.isEmpty() || !filters.selectedRatings.isEmpty()
            || !filters.selectedPitches.isEmpty();
 }
@@ -38,7 +38,7 @@ void FilterLoads::clear()
 QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
 {
     const quint64 generation = ++browseGeneration_;
-    const BrowseFilter filter = arguments_.browseFilter.value();
+    const BrowseFilter filter = inputs_.browseFilter.value();
     if (filter.isNone()) {
         setBrowseCaches({});
         setLoadingBrowseFilter(false);
@@ -64,7 +64,7 @@ QCoro::Task<> FilterLoads::loadBrowseFilterPaths(bool quietly)
 QCoro::Task<> FilterLoads::loadMultiSelectFilterPaths(bool quietly)
 {
     const quint64 generation = ++multiSelectGeneration_;
-    const SampleFilters filters = arguments_.sampleFilters.value();
+    const SampleFilters filters = inputs_.sampleFilters.value();
     if (!isMultiSelectActive()) {
         setMultiSelectCaches({});
         setLoadingMultiSelectFilter(false);

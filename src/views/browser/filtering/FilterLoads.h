@@ -2,7 +2,9 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "views/browser/BrowserArguments.h"
+#include "views/common/Binding.h"
+#include "views/common/BrowseFilter.h"
+#include "views/common/SampleFilters.h"
 #include "views/browser/filtering/HashedPaths.h"
 
 #include <QList>
@@ -23,8 +25,14 @@
 class FilterLoads : public QObject {
     Q_OBJECT
 public:
-    // Both are the browser's own and outlive the loads; the library follows its switches.
-    FilterLoads(const BrowserArguments& arguments, const SampleLibraryPtr& library, QObject* parent = nullptr);
+    // The window's filters the loads answer.
+    struct Inputs {
+        Observed<BrowseFilter> browseFilter;
+        Observed<SampleFilters> sampleFilters;
+    };
+
+    // The library is the browser's own and outlives the loads; it follows its switches.
+    FilterLoads(Inputs inputs, const SampleLibraryPtr& library, QObject* parent = nullptr);
 
     // A tag, rating or pitch is chosen in the filter bar.
     bool isMultiSelectActive() const;
@@ -58,7 +66,7 @@ private:
     void setLoadingBrowseFilter(bool value);
     void setLoadingMultiSelectFilter(bool value);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     HashedPaths browseFilterPaths_;
     bool isLoadingBrowseFilter_ = false;

@@ -5,19 +5,19 @@
 #include "views/browser/rows/BrowserRowList.h"
 #include "views/browser/rows/BrowserSelection.h"
 
-BrowserKeys::BrowserKeys(const BrowserArguments& arguments, const SampleLibraryPtr& library, BrowserRowList& rows,
+BrowserKeys::BrowserKeys(Inputs inputs, const SampleLibraryPtr& library, BrowserRowList& rows,
                          BrowserSelection& selection, const BrowserRename& rename, BrowserAlerts& alerts,
                          std::function<QList<FileSystemItemPtr>()> rootItems)
-    : arguments_(arguments), library_(library), rows_(rows), selection_(selection), rename_(rename), alerts_(alerts),
+    : inputs_(std::move(inputs)), library_(library), rows_(rows), selection_(selection), rename_(rename), alerts_(alerts),
       rootItems_(std::move(rootItems))
 {
 }
 
 int BrowserKeys::currentPosition()
 {
-    if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value())
+    if (const FileSystemItemPtr folder = inputs_.selectedFolderItem.value())
         return rows_.rowIndex(folder->id());
-    if (const SamplePtr sample = arguments_.inspectedSample.value())
+    if (const SamplePtr sample = inputs_.inspectedSample.value())
         return rows_.rowIndex(sample->url());
     return -1;
 }
@@ -59,7 +59,7 @@ BrowserKeys::KeyPress BrowserKeys::setSelectedFolderExpanded(bool expand)
 {
     if (rename_.editingItemID())
         return KeyPress::ignored;
-    const FileSystemItemPtr folder = arguments_.selectedFolderItem.value();
+    const FileSystemItemPtr folder = inputs_.selectedFolderItem.value();
     if (!folder || !folder->isFolder())
         return KeyPress::ignored;
     QSet<QString> ids = rows_.expandedFolderIDs();
@@ -76,11 +76,11 @@ BrowserKeys::KeyPress BrowserKeys::handleReturnKey()
     if (rename_.editingItemID())
         return KeyPress::ignored;
     QString id;
-    if (const SamplePtr sample = arguments_.inspectedSample.value()) {
+    if (const SamplePtr sample = inputs_.inspectedSample.value()) {
         // Its row is brought out of closed folders first, so that the field can open.
         rows_.revealSample(rootItems_(), sample->id());
         id = sample->url();
-    } else if (const FileSystemItemPtr folder = arguments_.selectedFolderItem.value(); folder && folder->isFolder()) {
+    } else if (const FileSystemItemPtr folder = inputs_.selectedFolderItem.value(); folder && folder->isFolder()) {
         id = folder->id();
     } else {
         return KeyPress::ignored;

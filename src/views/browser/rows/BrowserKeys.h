@@ -2,7 +2,8 @@
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/SampleLibrary.h"
-#include "views/browser/BrowserArguments.h"
+#include "model/library/Sample.h"
+#include "views/common/Binding.h"
 
 #include <QList>
 
@@ -20,8 +21,16 @@ class BrowserKeys {
 public:
     enum class KeyPress { handled, ignored };
 
-    // All are the browser's own and outlive the keys; `rootItems` is what the tree lists from.
-    BrowserKeys(const BrowserArguments& arguments, const SampleLibraryPtr& library, BrowserRowList& rows,
+    // Where the window's selection stands.
+    struct Inputs {
+        Observed<FileSystemItemPtr> selectedFolderItem;
+        Observed<SamplePtr> inspectedSample;
+    };
+
+    // The rest are the browser's own and outlive the keys; `rootItems` is what the tree lists
+    // from.
+
+    BrowserKeys(Inputs inputs, const SampleLibraryPtr& library, BrowserRowList& rows,
                 BrowserSelection& selection, const BrowserRename& rename, BrowserAlerts& alerts,
                 std::function<QList<FileSystemItemPtr>()> rootItems);
 
@@ -36,7 +45,7 @@ public:
 private:
     int currentPosition();
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     const SampleLibraryPtr& library_;
     BrowserRowList& rows_;
     BrowserSelection& selection_;

@@ -63,7 +63,7 @@ void BrowserRowList::build()
             next.rows.append(BrowserRow::flat(sample));
     } else if (shown == BrowserContent::tree) {
         const QList<FileSystemItemPtr>& items = source_.treeItems();
-        if (const BrowserFilter::TreeLayout layout = source_.treeTable(); layout.table)
+        if (const TreeLayout layout = source_.treeTable(); layout.table)
             appendRows(next, layout);
         else
             appendRows(next, items, 0, -1);
@@ -103,7 +103,7 @@ void BrowserRowList::appendRows(BrowserRows& into, const QList<FileSystemItemPtr
     }
 }
 
-void BrowserRowList::appendRows(BrowserRows& into, const BrowserFilter::TreeLayout& layout)
+void BrowserRowList::appendRows(BrowserRows& into, const TreeLayout& layout)
 {
     // The same rows as walking the nodes, read from the table's contiguous layout: at a
     // hundred thousand files the walk waited on every node's memory, and hashed the path of

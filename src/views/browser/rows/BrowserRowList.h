@@ -4,8 +4,7 @@
 #include "model/library/Sample.h"
 #include "views/browser/BrowserContent.h"
 #include "views/browser/BrowserRow.h"
-#include "views/browser/filtering/BrowserFilter.h"
-#include "views/browser/filtering/SampleKeyTable.h"
+#include "views/browser/filtering/TreeLayout.h"
 
 #include <QHash>
 #include <QList>
@@ -34,7 +33,7 @@ public:
         std::function<BrowserContent()> content;
         std::function<const QList<FileSystemItemPtr>&()> treeItems;
         std::function<const QList<SamplePtr>&()> flatSamples;
-        std::function<BrowserFilter::TreeLayout()> treeTable = [] { return BrowserFilter::TreeLayout(); };
+        std::function<TreeLayout()> treeTable = [] { return TreeLayout(); };
     };
 
     // The rename is the browser's own and outlives this.
@@ -77,7 +76,7 @@ signals:
 private:
     void build();
     void appendRows(BrowserRows& into, const QList<FileSystemItemPtr>& items, int depth, int parent);
-    void appendRows(BrowserRows& into, const BrowserFilter::TreeLayout& layout);
+    void appendRows(BrowserRows& into, const TreeLayout& layout);
     void openRename(int row);
 
     Source source_;

@@ -4,8 +4,8 @@
 #include "platform/PathNames.h"
 #include "views/browser/rows/BrowserRowList.h"
 
-BrowserSelection::BrowserSelection(const BrowserArguments& arguments, BrowserRowList& rows, QObject* parent)
-    : QObject(parent), arguments_(arguments), rows_(rows)
+BrowserSelection::BrowserSelection(Inputs inputs, BrowserRowList& rows, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), rows_(rows)
 {
 }
 
@@ -24,7 +24,7 @@ bool BrowserSelection::isFolderSelected(int row)
     const QList<BrowserRow>& all = rows_.rows();
     if (row < 0 || row >= all.size() || !all[row].isFolder())
         return false;
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
+    const FileSystemItemPtr selected = inputs_.selectedFolderItem.value();
     return selected && selected->id() == all[row].id();
 }
 
@@ -33,7 +33,7 @@ bool BrowserSelection::isInspected(int row)
     const QList<BrowserRow>& all = rows_.rows();
     if (row < 0 || row >= all.size() || !all[row].sample())
         return false;
-    const SamplePtr inspected = arguments_.inspectedSample.value();
+    const SamplePtr inspected = inputs_.inspectedSample.value();
     return inspected && inspected->id() == all[row].sample()->id();
 }
 
@@ -41,12 +41,12 @@ bool BrowserSelection::isSampleSelected(int row)
 {
     const QList<BrowserRow>& all = rows_.rows();
     return row >= 0 && row < all.size() && all[row].sample()
-           && arguments_.selectedSampleIDs.value().contains(all[row].sample()->id());
+           && inputs_.selectedSampleIDs.value().contains(all[row].sample()->id());
 }
 
 bool BrowserSelection::isPlayingSample(const Sample& sample) const
 {
-    const AudioPlayer* player = arguments_.audioPlayer;
+    const AudioPlayer* player = inputs_.audioPlayer;
     return player && player->isPlaying() && player->currentSample() && player->currentSample()->id() == sample.id();
 }
 
@@ -97,8 +97,8 @@ void BrowserSelection::pressPlayButton(int row, Qt::KeyboardModifiers modifiers)
         return;
     const SamplePtr sample = all[row].sample();
     handleSampleClick(sample, modifiers); // also while renaming
-    if (arguments_.audioPlayer)
-        arguments_.audioPlayer->togglePlayback(sample);
+    if (inputs_.audioPlayer)
+        inputs_.audioPlayer->togglePlayback(sample);
 }
 
 void BrowserSelection::toggleDisclosure(int row)
@@ -115,14 +115,14 @@ void BrowserSelection::selectRow(int row)
     const QString id = target.id();
     if (target.isFolder()) {
         const FileSystemItemPtr folder = target.item();
-        arguments_.selectedFolderItem.set(folder);
-        arguments_.selectedSampleIDs.set({});
-        arguments_.inspectedSample.set(nullptr);
+        inputs_.selectedFolderItem.set(folder);
+        inputs_.selectedSampleIDs.set({});
+        inputs_.inspectedSample.set(nullptr);
     } else if (const SamplePtr sample = target.sample()) {
-        arguments_.selectedSampleIDs.set({sample->id()});
-        arguments_.inspectedSample.set(sample);
-        arguments_.selectedFolderItem.set(nullptr);
-        arguments_.shownSample.set(sample);
+        inputs_.selectedSampleIDs.set({sample->id()});
+        inputs_.inspectedSample.set(sample);
+        inputs_.selectedFolderItem.set(nullptr);
+        inputs_.shownSample.set(sample);
     } else {
         return;
     }
@@ -141,12 +141,12 @@ void BrowserSelection::handleSampleClick(const SamplePtr& sample, Qt::KeyboardMo
         toggleSampleSelection(sample, Qt::NoModifier);
         return;
     }
-    arguments_.selectedFolderItem.set(nullptr);
-    arguments_.inspectedSample.set(sample);
-    if (!arguments_.selectedSampleIDs.value().contains(sample->id()))
-        arguments_.selectedSampleIDs.set({sample->id()});
+    inputs_.selectedFolderItem.set(nullptr);
+    inputs_.inspectedSample.set(sample);
+    if (!inputs_.selectedSampleIDs.value().contains(sample->id()))
+        inputs_.selectedSampleIDs.set({sample->id()});
     setLastClickedSampleID(sample->id());
-    arguments_.shownSample.set(sample);
+    inputs_.shownSample.set(sample);
 }
 
 void BrowserSelection::toggleSampleSelection(const SamplePtr& sample, Qt::KeyboardModifiers modifiers)
@@ -157,10 +157,10 @@ void BrowserSelection::toggleSampleSelection(const SamplePtr& sample, Qt::Keyboa
         handleShiftClick(sample);
         return;
     }
-    QSet<QUuid> ids = arguments_.selectedSampleIDs.value();
+    QSet<QUuid> ids = inputs_.selectedSampleIDs.value();
     if (!ids.remove(sample->id()))
         ids.insert(sample->id());
-    arguments_.selectedSampleIDs.set(ids);
+    inputs_.selectedSampleIDs.set(ids);
     setLastClickedSampleID(sample->id());
 }
 
@@ -169,7 +169,7 @@ void BrowserSelection::handleShiftClick(const SamplePtr& sample)
     if (!sample)
         return;
     const auto selectOnly = [&] {
-        arguments_.selectedSampleIDs.set({sample->id()});
+        inputs_.selectedSampleIDs.set({sample->id()});
         setLastClickedSampleID(sample->id());
     };
     if (!lastClickedSampleID_) {
@@ -197,25 +197,25 @@ void BrowserSelection::handleShiftClick(const SamplePtr& sample)
     QSet<QUuid> range;
     for (int i = std::min(anchor, clicked); i <= std::max(anchor, clicked); ++i)
         range.insert(order[i]);
-    arguments_.selectedSampleIDs.set(range);
+    inputs_.selectedSampleIDs.set(range);
 }
 
 void BrowserSelection::playFromStart(const SamplePtr& sample)
 {
-    if (sample && arguments_.audioPlayer)
-        arguments_.audioPlayer->play(sample, 0);
+    if (sample && inputs_.audioPlayer)
+        inputs_.audioPlayer->play(sample, 0);
 }
 
 void BrowserSelection::handleFolderClick(const FileSystemItemPtr& folder)
 {
-    arguments_.inspectedSample.set(nullptr);
-    const FileSystemItemPtr selected = arguments_.selectedFolderItem.value();
-    arguments_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
+    inputs_.inspectedSample.set(nullptr);
+    const FileSystemItemPtr selected = inputs_.selectedFolderItem.value();
+    inputs_.selectedFolderItem.set(selected && selected->id() == folder->id() ? nullptr : folder);
 }
 
 void BrowserSelection::selectContainingFolder(const FileSystemItemPtr& item)
 {
-    arguments_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
+    inputs_.selectedFolderItem.set(FileSystemItem::create(PathNames::parent(item->url()), true));
 }
 
 // --- drags ---------------------------------------------------------------------------------------------
@@ -226,7 +226,7 @@ QList<QUuid> BrowserSelection::sampleIDsToDrag(int row)
     if (row < 0 || row >= list.size() || !list[row].sample())
         return {};
     const QUuid id = list[row].sample()->id();
-    const QSet<QUuid> selected = arguments_.selectedSampleIDs.value();
+    const QSet<QUuid> selected = inputs_.selectedSampleIDs.value();
     if (!selected.contains(id))
         return {id};
     return QList<QUuid>(selected.cbegin(), selected.cend());

@@ -2,14 +2,16 @@
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
-#include "views/browser/BrowserArguments.h"
+#include "views/common/Binding.h"
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <optional>
 
+class AudioPlayer;
 class BrowserRowList;
 
 // What the rows' clicks select, inspect, open and play, and what each row shows of the
@@ -18,8 +20,19 @@ class BrowserRowList;
 class BrowserSelection : public QObject {
     Q_OBJECT
 public:
-    // Both are the browser's own and outlive this.
-    BrowserSelection(const BrowserArguments& arguments, BrowserRowList& rows, QObject* parent = nullptr);
+    // The window's selection, the player and the sample its panel shows; the player is never
+    // null and outlives this.
+    struct Inputs {
+        AudioPlayer* audioPlayer = nullptr;
+        Binding<QSet<QUuid>> selectedSampleIDs;
+        Binding<FileSystemItemPtr> selectedFolderItem;
+        Binding<SamplePtr> inspectedSample;
+        Binding<SamplePtr> shownSample;
+    };
+
+    // The rows are the browser's own and outlive this.
+
+    BrowserSelection(Inputs inputs, BrowserRowList& rows, QObject* parent = nullptr);
 
     const std::optional<QUuid>& lastClickedSampleID() const { return lastClickedSampleID_; }
     void setLastClickedSampleID(const std::optional<QUuid>& id);
@@ -58,7 +71,7 @@ private:
     void playFromStart(const SamplePtr& sample);
     void selectContainingFolder(const FileSystemItemPtr& item);
 
-    const BrowserArguments& arguments_;
+    Inputs inputs_;
     BrowserRowList& rows_;
     std::optional<QUuid> lastClickedSampleID_;
 };

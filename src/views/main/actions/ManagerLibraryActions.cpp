@@ -13,6 +13,14 @@ QCoro::Task<> importDiscardingResults(LibraryManager* manager, QList<QString> fi
     co_await importing;
 }
 
+QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
+{
+    library->setCollectionType(type);
+    manager->saveModuleType(library->url(), type);
+    QCoro::Task<> scan = manager->scanLibrary(library, false);
+    co_await std::move(scan);
+}
+
 } // namespace
 
 QCoro::Task<> ManagerLibraryActions::addCollection(QString folderURL)
@@ -58,17 +66,43 @@ QCoro::Task<> ManagerLibraryActions::rescanLibrary(SampleLibraryPtr library)
     return manager_.scanLibrary(std::move(library), false);
 }
 
-QCoro::Task<> ManagerLibraryActions::rescanFolder(QString folderURL, SampleLibraryPtr library)
-{
-    return manager_.rescanFolder(std::move(folderURL), std::move(library));
-}
-
 QCoro::Task<bool> ManagerLibraryActions::trashItem(QString url, SampleLibraryPtr library)
 {
     return manager_.fileOperations().trashItem(std::move(url), std::move(library));
 }
 
+QCoro::Task<> ManagerLibraryActions::analyzeSample(SamplePtr sample, CollectionType type)
+{
+    return manager_.analyzeSamples(std::move(sample), std::move(type));
+}
+
+QCoro::Task<> ManagerLibraryActions::setCollectionType(SampleLibraryPtr library, CollectionType type)
+{
+    return applyCollectionType(&manager_, std::move(library), std::move(type));
+}
+
 void ManagerLibraryActions::toggleIgnored(const SamplePtr& sample)
 {
     manager_.toggleIgnored(sample);
+}
+
+void ManagerLibraryActions::setAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    manager_.setAsSampleLibrary(library);
+}
+
+void ManagerLibraryActions::unsetAsSampleLibrary(const SampleLibraryPtr& library)
+{
+    manager_.unsetAsSampleLibrary(library);
+}
+
+void ManagerLibraryActions::setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
+{
+    library->setCustomColorOverride(colorName);
+    manager_.saveCustomColor(colorName, library);
+}
+
+void ManagerLibraryActions::removeLibrary(const SampleLibraryPtr& library)
+{
+    manager_.removeLibrary(library);
 }

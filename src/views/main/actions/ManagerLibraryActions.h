@@ -19,9 +19,14 @@ public:
     QCoro::Task<> renameItem(QString oldURL, QString newURL, SampleLibraryPtr library) override;
     QCoro::Task<> createFolder(std::optional<QString> parentURL, QString name, SampleLibraryPtr library) override;
     QCoro::Task<> rescanLibrary(SampleLibraryPtr library) override;
-    QCoro::Task<> rescanFolder(QString folderURL, SampleLibraryPtr library) override;
     QCoro::Task<bool> trashItem(QString url, SampleLibraryPtr library) override;
+    QCoro::Task<> analyzeSample(SamplePtr sample, CollectionType type) override;
+    QCoro::Task<> setCollectionType(SampleLibraryPtr library, CollectionType type) override;
     void toggleIgnored(const SamplePtr& sample) override;
+    void setAsSampleLibrary(const SampleLibraryPtr& library) override;
+    void unsetAsSampleLibrary(const SampleLibraryPtr& library) override;
+    void setCustomColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName) override;
+    void removeLibrary(const SampleLibraryPtr& library) override;
 
 private:
     LibraryManager& manager_;

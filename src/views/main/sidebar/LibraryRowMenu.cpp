@@ -5,7 +5,7 @@
 #include "views/common/FileManagerCommand.h"
 #include "views/common/icons/SymbolIcons.h"
 #include "views/common/style/ColorNames.h"
-#include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/sidebar/LibraryRowCommands.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -62,9 +62,9 @@ QAction* addChoice(QMenu* menu, const QIcon& icon, const QString& text, bool cur
 
 } // namespace
 
-void populateLibraryMenu(QMenu& menu, LibrarySidebarState& sidebar, const SampleLibraryPtr& library)
+void populateLibraryMenu(QMenu& menu, LibraryRowCommands& commands, const SampleLibraryPtr& library)
 {
-    LibrarySidebarState* model = &sidebar;
+    LibraryRowCommands* model = &commands;
     const auto add = [model](QMenu* into, const QIcon& icon, const QString& text, auto action) {
         QObject::connect(into->addAction(icon, text), &QAction::triggered, model, std::move(action));
     };

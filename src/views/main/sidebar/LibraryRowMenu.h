@@ -2,10 +2,10 @@
 
 #include "model/library/SampleLibrary.h"
 
-class LibrarySidebarState;
+class LibraryRowCommands;
 class QMenu;
 
 // Fills a library row's context menu: the sample-library flag, "Set Collection Type" (for a
 // collection), "Set Color", "Remove" and "Show in File Manager". The current type and colour are
 // checked.
-void populateLibraryMenu(QMenu& menu, LibrarySidebarState& sidebar, const SampleLibraryPtr& library);
+void populateLibraryMenu(QMenu& menu, LibraryRowCommands& commands, const SampleLibraryPtr& library);

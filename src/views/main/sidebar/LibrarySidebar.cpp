@@ -105,7 +105,7 @@ LibrarySidebar::LibrarySidebar(SidebarArguments arguments, QWidget* parent)
     dividerHandle_ = new DividerHandle(model, this);
 
     bottomStrip_ = new QWidget(this);
-    statusRow_ = new SidebarStatusRow(model, bottomStrip_);
+    statusRow_ = new SidebarStatusRow(&model->statusStrip(), bottomStrip_);
     addButton_ = new QToolButton(bottomStrip_);
     addButton_->setObjectName(QStringLiteral("sidebarAddButton"));
     addButton_->setText(QStringLiteral("Add"));
@@ -144,7 +144,7 @@ LibrarySidebar::LibrarySidebar(SidebarArguments arguments, QWidget* parent)
     strip->addLayout(addRow);
 
     connect(model, &LibrarySidebarState::heightRulesChanged, this, &LibrarySidebar::relayout);
-    connect(model, &LibrarySidebarState::statusStripChanged, this, &LibrarySidebar::relayout);
+    connect(&model->statusStrip(), &SidebarStatusStrip::changed, this, &LibrarySidebar::relayout);
     connect(model, &LibrarySidebarState::scrollRequested, this, &LibrarySidebar::scrollToFolder);
     relayout();
 }

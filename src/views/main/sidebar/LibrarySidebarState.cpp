@@ -1,16 +1,10 @@
 #include "views/main/sidebar/LibrarySidebarState.h"
-#include "views/main/sidebar/SidebarDropDelegate.h"
 
 #include "library/manager/LibraryManager.h"
-#include "platform/Printf.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QMetaObject>
-#include <QUrl>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -18,14 +12,6 @@ namespace {
 constexpr int sampleRebuildDelayMilliseconds = 100;
 // Counting ahead waits this long after the last rebuild, for a quiet moment.
 constexpr int countAheadDelayMilliseconds = 250;
-
-QCoro::Task<> applyCollectionType(LibraryManager* manager, SampleLibraryPtr library, CollectionType type)
-{
-    library->setCollectionType(type);
-    manager->saveModuleType(library->url(), type);
-    QCoro::Task<> scan = manager->scanLibrary(library, false);
-    co_await std::move(scan);
-}
 
 } // namespace
 
@@ -38,20 +24,14 @@ public:
         SampleLibrary* l = library_.get();
         const auto rebuild = [this] { treeChanged(); };
         const auto restyle = [model] { emit model->rowsRestyled(); };
-        const auto strip = [model] { emit model->statusStripChanged(); };
         connect(l, &SampleLibrary::nameChanged, this, restyle);
         connect(l, &SampleLibrary::customColorOverrideChanged, this, restyle);
         // A rescan may rebuild the tree with nodes of the same ids, which tells no list: its
         // end and its new structure check are heard too.
         for (auto signal : {&SampleLibrary::urlChanged, &SampleLibrary::rootItemsChanged,
                             &SampleLibrary::collectionTypeChanged, &SampleLibrary::isMasterLibraryChanged,
-                            &SampleLibrary::structureValidationChanged})
+                            &SampleLibrary::structureValidationChanged, &SampleLibrary::isScanningChanged})
             connect(l, signal, this, rebuild);
-        connect(l, &SampleLibrary::isScanningChanged, this, [this, model] {
-            treeChanged();
-            emit model->statusStripChanged();
-        });
-        connect(l, &SampleLibrary::scanPhaseChanged, this, strip);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
         connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
         // Folders show only while the library is expanded.
@@ -70,13 +50,11 @@ private:
 
 LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* parent)
     : QObject(parent), arguments_(std::move(arguments)),
-      revealFolder_([](const QString& folder) {
-          // A folder that is gone opens nothing, not the file browser's error.
-          if (QFileInfo(folder).isDir())
-              QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-      }),
       layout_(new SidebarLayoutState(this)),
-      dropHighlights_(new SidebarDropHighlights(this))
+      statusStrip_(new SidebarStatusStrip(*arguments_.libraryManager, this)),
+      rowCommands_(new LibraryRowCommands(*arguments_.libraryManager, arguments_.libraryActions,
+                                          [this] { rebuildIfRequested(); }, this)),
+      drops_(new SidebarDrops({arguments_.libraryManager, arguments_.libraryActions, arguments_.onSamplesDrop}, this))
 {
     connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarState::rebuild);
     connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarState::heightRulesChanged);
@@ -87,17 +65,12 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
     connect(&countAheadTimer_, &QTimer::timeout, this, &LibrarySidebarState::countAheadStep);
 
     LibraryManager* manager = arguments_.libraryManager;
-    const auto strip = [this] { emit statusStripChanged(); };
     connect(manager, &LibraryManager::librariesChanged, this, [this] {
         watchLibraries();
         requestRebuild();
-        emit statusStripChanged();
     });
     connect(manager, &LibraryManager::selectedLibraryChanged, this, [this] { emit rowsRestyled(); });
     connect(manager, &LibraryManager::collectionTypesInUseChanged, this, &LibrarySidebarState::requestRebuild);
-    connect(manager, &LibraryManager::isPrecachingWaveformsChanged, this, strip);
-    connect(manager, &LibraryManager::precachingLibraryNameChanged, this, strip);
-    connect(manager, &LibraryManager::precachingProgressChanged, this, strip);
 
     arguments_.selectedSidebarFolder.onChange(this, [this] { emit rowsRestyled(); });
     arguments_.expandedLibraryPaths.onChange(this, [this] { rebuild(); });
@@ -360,109 +333,4 @@ void LibrarySidebarState::handleScrollRequest()
     rebuildIfRequested();
     emit scrollRequested(*id);
     arguments_.scrollToFolderID.set(std::nullopt);
-}
-
-// --- the status strip -------------------------------------------------------------------------------------
-
-LibrarySidebarState::StatusStrip LibrarySidebarState::statusStrip() const
-{
-    for (const SampleLibraryPtr& library : libraryManager().libraries()) {
-        if (library->isScanning())
-            return {StatusStrip::Kind::scanning, library->name(), library->scanPhase()};
-    }
-    if (libraryManager().isPrecachingWaveforms()) {
-        const int percent = int(std::trunc(libraryManager().precachingProgress() * 100));
-        return {StatusStrip::Kind::precaching, libraryManager().precachingLibraryName(),
-                cformat("Caching waveforms... %d%%", percent)};
-    }
-    return {};
-}
-
-// --- library row menu ---------------------------------------------------------------------------------------
-
-void LibrarySidebarState::setAsSampleLibrary(const SampleLibraryPtr& library)
-{
-    libraryManager().setAsSampleLibrary(library);
-    rebuildIfRequested();
-}
-
-void LibrarySidebarState::unsetAsSampleLibrary(const SampleLibraryPtr& library)
-{
-    libraryManager().unsetAsSampleLibrary(library);
-    rebuildIfRequested();
-}
-
-void LibrarySidebarState::chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type)
-{
-    LibraryManager* manager = &libraryManager();
-    // Queued on the manager, which outlives the sidebar: the rescan may outlive it too.
-    QMetaObject::invokeMethod(
-        manager,
-        [manager, library, type] {
-            QCoro::Task<> task = applyCollectionType(manager, library, type);
-            Q_UNUSED(task); // a dropped task runs on to its end
-        },
-        Qt::QueuedConnection);
-}
-
-void LibrarySidebarState::chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName)
-{
-    library->setCustomColorOverride(colorName);
-    libraryManager().saveCustomColor(colorName, library);
-}
-
-void LibrarySidebarState::removeLibrary(const SampleLibraryPtr& library)
-{
-    libraryManager().removeLibrary(library);
-    rebuildIfRequested();
-}
-
-void LibrarySidebarState::revealInFileBrowser(const SampleLibrary& library) const
-{
-    if (revealFolder_)
-        revealFolder_(library.url());
-}
-
-// --- drops on rows --------------------------------------------------------------------------------------------
-
-std::optional<LibrarySidebarState::DropTarget> LibrarySidebarState::dropTarget(const SidebarRow& row) const
-{
-    if (row.kind == SidebarRow::Kind::sectionHeader)
-        return std::nullopt;
-    DropTarget target;
-    target.library = row.library;
-    target.folder = row.kind == SidebarRow::Kind::folder ? row.folder.folder : nullptr;
-    target.destinationURL = target.folder ? target.folder->url() : row.library->url();
-    const SampleLibraryPtr library = row.library;
-    if (arguments_.onSamplesDrop && !library->isMasterLibrary()) {
-        target.onSamplesDrop = [drop = arguments_.onSamplesDrop, library](const QString& url, const QList<QUuid>& ids) {
-            drop(library, url, ids);
-        };
-    }
-    if (arguments_.onMoveToFolder) {
-        target.onMoveToFolder = [move = arguments_.onMoveToFolder, library](const QList<SamplePtr>& samples,
-                                                                             const QString& url) {
-            move(samples, url, library);
-        };
-    }
-    if (arguments_.onMoveFolderToFolder) {
-        target.onMoveFolderToFolder = [move = arguments_.onMoveFolderToFolder, library](const QString& from,
-                                                                                         const QString& to) {
-            move(from, to, library);
-        };
-    }
-    if (arguments_.onImportToFolder) {
-        target.onImportToFolder = [import = arguments_.onImportToFolder, library](QList<QString> urls, QString to) {
-            return import(std::move(urls), std::move(to), library);
-        };
-    }
-    return target;
-}
-
-void LibrarySidebarState::performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers)
-{
-    dropHighlights_->setTargeted(row.key(), false);
-    const std::optional<DropTarget> target = dropTarget(row);
-    if (target && SidebarDropDelegate::performDrop(*target, providers, arguments_.libraryManager))
-        dropHighlights_->setAccepted(row.key(), true);
 }

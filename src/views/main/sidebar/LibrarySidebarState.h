@@ -3,12 +3,12 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
-#include "model/rules/CollectionType.h"
+#include "views/main/sidebar/LibraryRowCommands.h"
 #include "views/main/sidebar/SidebarArguments.h"
-#include "views/main/sidebar/SidebarDropHighlights.h"
+#include "views/main/sidebar/SidebarDrops.h"
 #include "views/main/sidebar/SidebarLayoutState.h"
-#include "views/common/drops/ItemProvider.h"
 #include "views/main/sidebar/SidebarRow.h"
+#include "views/main/sidebar/SidebarStatusStrip.h"
 
 #include <QHash>
 #include <QList>
@@ -26,10 +26,11 @@ class LibraryManager;
 
 // The library sidebar without widgets: its two lists of rows (the sample libraries in the
 // "Samples" section; the collections in one section per collection type), the divider's height
-// rules, the status strip, and every gesture and menu command with its effects; the sections
-// and divider it keeps in a SidebarLayoutState, the drop highlights in SidebarDropHighlights.
-// LibrarySidebar draws it. Rows are rebuilt from the library manager's current libraries and trees whenever
-// something they show may have changed. Main thread only.
+// rules, and every gesture on the rows with its effects. Its other concerns are parts of their
+// own: the sections and divider (SidebarLayoutState), the status strip, the library rows' menu
+// commands, and the drops on rows. LibrarySidebar draws it. Rows are rebuilt from the library
+// manager's current libraries and trees whenever something they show may have changed. Main
+// thread only.
 class LibrarySidebarState : public QObject {
     Q_OBJECT
 public:
@@ -80,49 +81,11 @@ public:
     // The list's own selection moved (keyboard), to a library or to none.
     void changeListSelection(const SampleLibraryPtr& library);
 
-    // --- the status strip ------------------------------------------------------------------------
-    struct StatusStrip {
-        enum class Kind { none, scanning, precaching };
-        Kind kind = Kind::none;
-        QString title;
-        QString detail; // may be empty
-        bool operator==(const StatusStrip&) const = default;
-    };
-    StatusStrip statusStrip() const;
-
-    // --- library row menu --------------------------------------------------------------------------
-    void setAsSampleLibrary(const SampleLibraryPtr& library);
-    void unsetAsSampleLibrary(const SampleLibraryPtr& library);
-    // Sets and stores the type, then rescans without detection, in a task of its own; also
-    // when the library has that type already.
-    void chooseCollectionType(const SampleLibraryPtr& library, const CollectionType& type);
-    // None: the collection type's own colour again.
-    void chooseColor(const SampleLibraryPtr& library, const std::optional<QString>& colorName);
-    void removeLibrary(const SampleLibraryPtr& library);
-    void revealInFileBrowser(const SampleLibrary& library) const;
-    // Opens a file-browser window on a folder; tests replace it.
-    void setRevealFolder(std::function<void(const QString& folder)> reveal) { revealFolder_ = std::move(reveal); }
-
-    // --- drops on rows -----------------------------------------------------------------------------
-    // What a drop handler on a library or folder row works with: the destination and the
-    // sidebar's callbacks with the row's library bound in. A callback that is empty makes its
-    // drop do nothing; sample libraries' rows take no in-app sample drop.
-    struct DropTarget {
-        SampleLibraryPtr library;
-        FileSystemItemPtr folder; // none on a library's own row
-        QString destinationURL;
-        std::function<void(const QString& destinationURL, const QList<QUuid>& sampleIDs)> onSamplesDrop;
-        std::function<void(const QList<SamplePtr>& samples, const QString& destinationURL)> onMoveToFolder;
-        std::function<void(const QString& sourceURL, const QString& destinationURL)> onMoveFolderToFolder;
-        // Awaited: the drop's temporary copies are removed once it returns.
-        std::function<QCoro::Task<>(QList<QString> fileURLs, QString destinationURL)> onImportToFolder;
-    };
-    // None for a section header.
-    std::optional<DropTarget> dropTarget(const SidebarRow& row) const;
-
-    SidebarDropHighlights& dropHighlights() const { return *dropHighlights_; }
-    // A drop on the row: hands it on (SidebarDropDelegate) and updates the row's highlight.
-    void performDrop(const SidebarRow& row, const QList<ItemProviderPtr>& providers);
+    // --- parts ---------------------------------------------------------------------------------------
+    SidebarStatusStrip& statusStrip() const { return *statusStrip_; }
+    // A library row's menu commands; those that move or remove a row leave the rows rebuilt.
+    LibraryRowCommands& rowCommands() const { return *rowCommands_; }
+    SidebarDrops& drops() const { return *drops_; }
 
 signals:
     // The rows were rebuilt; rows with the same keys may show other values.
@@ -130,7 +93,6 @@ signals:
     // Only what the rows show (selection, names, colours) changed, not the rows.
     void rowsRestyled();
     void heightRulesChanged();
-    void statusStripChanged();
     // The row of this folder is to be centred in whichever list holds it.
     void scrollRequested(const QString& folderID);
 
@@ -159,9 +121,10 @@ private:
     SidebarArguments arguments_;
     QList<SidebarRow> sampleRows_;
     QList<SidebarRow> collectionRows_;
-    std::function<void(const QString&)> revealFolder_;
     SidebarLayoutState* layout_;
-    SidebarDropHighlights* dropHighlights_;
+    SidebarStatusStrip* statusStrip_;
+    LibraryRowCommands* rowCommands_;
+    SidebarDrops* drops_;
     QList<LibraryWatch*> watches_;
     QTimer rebuildTimer_;
     bool rebuildRequested_ = false;

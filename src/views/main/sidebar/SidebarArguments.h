@@ -5,25 +5,29 @@
 #include "model/library/SampleLibrary.h"
 #include "views/common/Binding.h"
 #include "views/common/BrowseFilter.h"
+#include "views/common/LibraryActions.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LibraryManager;
 
 // What the main window hands the library sidebar when it builds it: a binding for every piece of
-// window state it changes, an observed value for state it only reads, and a callback for every
-// library-manager operation it asks for. The window's services are passed as pointers that are
-// never null and outlive the sidebar. Locations are file-system paths.
+// window state it changes, an observed value for state it only reads, the library actions its
+// drops ask, and a callback for each window command it starts (a chooser, a sheet, a folder
+// choice). The window's services are passed as pointers that are never null and outlive the
+// sidebar. Locations are file-system paths.
 struct SidebarArguments {
     LibraryManager* libraryManager = nullptr;
+    // The drops' moves and imports, for the library of the row dropped on, and the library
+    // rows' menu commands.
+    std::shared_ptr<LibraryActions> libraryActions;
     std::function<void()> onAddLibrary;       // "Add Collection..."
     std::function<void()> onAddMasterLibrary; // "Add Sample Library..."
     std::function<void()> onNewLibrary;       // "New Collection..."
@@ -32,13 +36,6 @@ struct SidebarArguments {
         onSamplesDrop;
     // A library (folder none) or one of its folders was chosen.
     std::function<void(const SampleLibraryPtr& library, const FileSystemItemPtr& folder)> onFolderSelect;
-    std::function<void(const QList<SamplePtr>& samples, const QString& destinationURL, const SampleLibraryPtr& library)>
-        onMoveToFolder;
-    std::function<void(const QString& sourceURL, const QString& destinationURL, const SampleLibraryPtr& library)>
-        onMoveFolderToFolder;
-    // Awaited by the drop, which removes its temporary copies after it.
-    std::function<QCoro::Task<>(QList<QString> fileURLs, QString destinationURL, SampleLibraryPtr library)>
-        onImportToFolder;
     Observed<FileSystemItemPtr> selectedSidebarFolder;
     Binding<BrowseFilter> browseFilter;
     Binding<QSet<QString>> expandedLibraryPaths;

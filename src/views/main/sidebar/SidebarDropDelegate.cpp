@@ -11,7 +11,7 @@
 
 namespace SidebarDropDelegate {
 
-using DropTarget = LibrarySidebarState::DropTarget;
+using DropTarget = SidebarDropTarget;
 
 const QStringList& acceptedTypes()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "views/common/drops/ItemProvider.h"
-#include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/sidebar/SidebarDropTarget.h"
 
 #include <QPointer>
 
@@ -24,12 +24,12 @@ Qt::DropAction proposal();
 
 // Hands the drop on and answers whether it was an in-application sample drop, which the row
 // acknowledges. Items are loaded after this returns.
-bool performDrop(const LibrarySidebarState::DropTarget& target, const QList<ItemProviderPtr>& providers,
+bool performDrop(const SidebarDropTarget& target, const QList<ItemProviderPtr>& providers,
                  LibraryManager* manager);
 
 // The reading of the dragged items. The manager's libraries bound where a folder payload may
 // come from.
-QCoro::Task<> readDroppedItems(LibrarySidebarState::DropTarget target, QList<ItemProviderPtr> providers,
+QCoro::Task<> readDroppedItems(SidebarDropTarget target, QList<ItemProviderPtr> providers,
                                QPointer<LibraryManager> manager);
 
 } // namespace SidebarDropDelegate

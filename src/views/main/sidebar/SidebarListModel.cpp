@@ -43,9 +43,9 @@ QVariant SidebarListModel::data(const QModelIndex& index, int role) const
             return sidebar_->isLibraryExpanded(*row.library);
         return row.kind == SidebarRow::Kind::folder && sidebar_->isFolderExpanded(row.folder.folder->id());
     case DropTargetedRole:
-        return sidebar_->dropHighlights().highlight(row.key()).isTargeted;
+        return sidebar_->drops().highlights().highlight(row.key()).isTargeted;
     case DropAcceptedRole:
-        return sidebar_->dropHighlights().highlight(row.key()).dropAccepted;
+        return sidebar_->drops().highlights().highlight(row.key()).dropAccepted;
     default:
         return {};
     }

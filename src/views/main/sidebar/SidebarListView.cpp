@@ -64,7 +64,7 @@ SidebarListView::SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarSta
     });
     connect(listModel_, &QAbstractItemModel::modelReset, this, &SidebarListView::followSpinners);
     connect(listModel_, &QAbstractItemModel::dataChanged, this, &SidebarListView::followSpinners);
-    connect(&sidebar_->dropHighlights(), &SidebarDropHighlights::highlightChanged, this,
+    connect(&sidebar_->drops().highlights(), &SidebarDropHighlights::highlightChanged, this,
             &SidebarListView::dropHighlightChanged);
     followSpinners();
 }
@@ -167,7 +167,7 @@ void SidebarListView::contextMenuEvent(QContextMenuEvent* event)
     if (!index.isValid() || listModel_->row(index.row()).kind != SidebarRow::Kind::library)
         return;
     QMenu menu(this);
-    populateLibraryMenu(menu, *sidebar_, listModel_->row(index.row()).library);
+    populateLibraryMenu(menu, sidebar_->rowCommands(), listModel_->row(index.row()).library);
     menu.exec(event->globalPos());
 }
 
@@ -217,7 +217,7 @@ void SidebarListView::followSpinners()
 
 void SidebarListView::dropHighlightChanged(const QString& rowKey)
 {
-    const bool accepted = sidebar_->dropHighlights().highlight(rowKey).dropAccepted;
+    const bool accepted = sidebar_->drops().highlights().highlight(rowKey).dropAccepted;
     if (accepted != dropAccepted_.value(rowKey)) {
         dropAccepted_.insert(rowKey, accepted);
         Fade& fade = fades_[rowKey];
@@ -268,10 +268,10 @@ void SidebarListView::setDragHoverRow(const QString& rowKey)
     if (rowKey == dragHoverRow_)
         return;
     if (!dragHoverRow_.isEmpty())
-        sidebar_->dropHighlights().setTargeted(dragHoverRow_, false);
+        sidebar_->drops().highlights().setTargeted(dragHoverRow_, false);
     dragHoverRow_ = rowKey;
     if (!rowKey.isEmpty())
-        sidebar_->dropHighlights().setTargeted(rowKey, true);
+        sidebar_->drops().highlights().setTargeted(rowKey, true);
 }
 
 void SidebarListView::dragEnterEvent(QDragEnterEvent* event)
@@ -317,6 +317,6 @@ void SidebarListView::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    sidebar_->performDrop(*dropped, providers);
+    sidebar_->drops().performDrop(*dropped, providers);
     event->acceptProposedAction();
 }

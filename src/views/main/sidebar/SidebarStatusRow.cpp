@@ -17,8 +17,8 @@ constexpr int lineSpacing = 1;
 
 } // namespace
 
-SidebarStatusRow::SidebarStatusRow(LibrarySidebarState* sidebar, QWidget* parent)
-    : QWidget(parent), sidebar_(sidebar)
+SidebarStatusRow::SidebarStatusRow(SidebarStatusStrip* strip, QWidget* parent)
+    : QWidget(parent), strip_(strip)
 {
     setObjectName(QStringLiteral("sidebarStatusRow"));
     spinnerTimer_.setInterval(activitySpinnerInterval);
@@ -26,14 +26,14 @@ SidebarStatusRow::SidebarStatusRow(LibrarySidebarState* sidebar, QWidget* parent
         spinnerStep_ = (spinnerStep_ + 1) % activitySpinnerSteps;
         update();
     });
-    connect(sidebar_, &LibrarySidebarState::statusStripChanged, this, &SidebarStatusRow::follow);
+    connect(strip_, &SidebarStatusStrip::changed, this, &SidebarStatusRow::follow);
     follow();
 }
 
 void SidebarStatusRow::follow()
 {
-    const LibrarySidebarState::StatusStrip next = sidebar_->statusStrip();
-    const bool shows = next.kind != LibrarySidebarState::StatusStrip::Kind::none;
+    const SidebarStatusStrip::Strip next = strip_->strip();
+    const bool shows = next.kind != SidebarStatusStrip::Strip::Kind::none;
     if (!shows)
         spinnerTimer_.stop();
     else if (!spinnerTimer_.isActive())

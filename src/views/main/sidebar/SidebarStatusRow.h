@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/sidebar/SidebarStatusStrip.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -11,9 +11,9 @@
 class SidebarStatusRow : public QWidget {
     Q_OBJECT
 public:
-    explicit SidebarStatusRow(LibrarySidebarState* sidebar, QWidget* parent = nullptr);
+    explicit SidebarStatusRow(SidebarStatusStrip* strip, QWidget* parent = nullptr);
 
-    const LibrarySidebarState::StatusStrip& shown() const { return shown_; }
+    const SidebarStatusStrip::Strip& shown() const { return shown_; }
     QSize sizeHint() const override;
 
 protected:
@@ -22,8 +22,8 @@ protected:
 private:
     void follow();
 
-    LibrarySidebarState* sidebar_;
-    LibrarySidebarState::StatusStrip shown_;
+    SidebarStatusStrip* strip_;
+    SidebarStatusStrip::Strip shown_;
     QTimer spinnerTimer_;
     int spinnerStep_ = 0;
 };

@@ -1,7 +1,10 @@
 #include "views/main/state/RelatedSampleJump.h"
 
 #include "library/manager/LibraryManager.h"
-#include "views/main/ContentViewState.h"
+#include "views/main/SidebarExpansion.h"
+#include "views/main/state/BrowseOptions.h"
+#include "views/main/state/SidebarFolderSelection.h"
+#include "views/main/state/WindowSelection.h"
 
 #include <utility>
 
@@ -23,11 +26,11 @@ void RelatedSampleJump::navigateToSample(const QString& path)
     const FolderPath found = findFolderPath(sample, library->rootItems());
     // Named before the library is selected, which resolves it: the library's previous folder,
     // perhaps a large one, is then never inspected only to be replaced in the same turn.
-    SidebarFolderSelection& folderSelection = window_.sidebarFolderSelection();
+    SidebarFolderSelection& folderSelection = *window_.folderSelection;
     const bool folderChanged = folderSelection.remember(library, found.folder);
     libraryManager_.setSelectedLibrary(library);
-    window_.browseOptions().setBrowseFilter(BrowseFilter::none());
-    SidebarExpansion& expansion = window_.sidebarExpansion();
+    window_.browseOptions->setBrowseFilter(BrowseFilter::none());
+    SidebarExpansion& expansion = *window_.expansion;
     QSet<QString> libraries = expansion.expandedLibraryPaths();
     libraries.insert(library->url());
     expansion.setExpandedLibraryPaths(libraries);
@@ -38,22 +41,22 @@ void RelatedSampleJump::navigateToSample(const QString& path)
     // Within the same library nothing has resolved it yet.
     if (folderChanged)
         folderSelection.resolve();
-    window_.selection().setSelectedFolderItem(nullptr);
+    window_.selection->setSelectedFolderItem(nullptr);
     if (found.folder)
         expansion.setScrollToFolderID(found.folder->id());
-    window_.setShowingInspector(true);
+    window_.showInspector();
 
     // The selection waits a turn of the event loop, after the columns have taken the new
     // library; the flag falls a turn after that.
     QMetaObject::invokeMethod(
-        &window_,
+        window_.context,
         [this, sample] {
             --samplesOnTheirWay_;
-            window_.selection().setSelectedSampleIDs({sample->id()});
-            window_.setScrollToSampleID(sample->id());
-            window_.selection().setInspectedSample(sample);
+            window_.selection->setSelectedSampleIDs({sample->id()});
+            window_.scrollToSample(sample->id());
+            window_.selection->setInspectedSample(sample);
             QMetaObject::invokeMethod(
-                &window_, [this] { isNavigatingProgrammatically_ = false; }, Qt::QueuedConnection);
+                window_.context, [this] { isNavigatingProgrammatically_ = false; }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

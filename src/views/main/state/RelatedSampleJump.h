@@ -6,16 +6,36 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
-class ContentViewState;
+#include <functional>
+#include <utility>
+
+class BrowseOptions;
 class LibraryManager;
+class QObject;
+class SidebarExpansion;
+class SidebarFolderSelection;
+class WindowSelection;
 
 // The jump to a related sample: shows the first sample of any library at a path, with its
 // library, its folder in the sidebar and the inspector. Main thread only.
 class RelatedSampleJump {
 public:
-    RelatedSampleJump(LibraryManager& libraryManager, ContentViewState& window)
-        : libraryManager_(libraryManager), window_(window)
+    // What a jump changes of the window. All are the window's and outlive this; the sample is
+    // selected on a later turn unless `context` has gone.
+    struct Window {
+        QObject* context = nullptr;
+        SidebarFolderSelection* folderSelection = nullptr;
+        BrowseOptions* browseOptions = nullptr;
+        SidebarExpansion* expansion = nullptr;
+        WindowSelection* selection = nullptr;
+        std::function<void()> showInspector;
+        std::function<void(const QUuid& sampleID)> scrollToSample;
+    };
+
+    RelatedSampleJump(LibraryManager& libraryManager, Window window)
+        : libraryManager_(libraryManager), window_(std::move(window))
     {
     }
 
@@ -41,7 +61,7 @@ public:
 
 private:
     LibraryManager& libraryManager_;
-    ContentViewState& window_;
+    Window window_;
     bool isNavigatingProgrammatically_ = false;
     int samplesOnTheirWay_ = 0; // jumps whose sample is not selected yet
 };

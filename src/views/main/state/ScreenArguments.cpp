@@ -20,16 +20,7 @@ SidebarArguments ScreenArguments::sidebar() const
     arguments.onFolderSelect = [window = &window_](const SampleLibraryPtr& library, const FileSystemItemPtr& folder) {
         window->selectFolder(library, folder);
     };
-    arguments.onMoveToFolder = [requests](const QList<SamplePtr>& samples, const QString& url,
-                                          const SampleLibraryPtr& library) {
-        requests->moveSamplesToFolder(samples, url, library);
-    };
-    arguments.onMoveFolderToFolder = [requests](const QString& from, const QString& to, const SampleLibraryPtr& library) {
-        requests->moveFolderToFolder(from, to, library);
-    };
-    arguments.onImportToFolder = [requests](QList<QString> urls, QString to, SampleLibraryPtr library) {
-        return requests->importToFolder(std::move(urls), std::move(to), std::move(library));
-    };
+    arguments.libraryActions = requests->actions();
     using Self = ContentViewState;
     arguments.selectedSidebarFolder =
         Observed<FileSystemItemPtr>::of(&window_, &Self::sidebarSelectedFolder, &Self::sidebarSelectedFolderChanged);
@@ -80,35 +71,19 @@ BrowserArguments ScreenArguments::browser() const
     arguments.sampleFilters = Binding<SampleFilters>::of(&window_.browseOptions(), &Options::sampleFilters,
                                                          &Options::setSampleFilters, &Options::sampleFiltersChanged);
     FilterCounts* counts = &window_.filterCounts();
-    arguments.availableTags =
+    arguments.filterOffers.availableTags =
         Observed<QList<QString>>::of(counts, &FilterCounts::availableTags, &FilterCounts::availableTagsChanged);
-    arguments.tagCounts =
+    arguments.filterOffers.tagCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::tagCounts, &FilterCounts::tagCountsChanged);
-    arguments.availableRatings =
+    arguments.filterOffers.availableRatings =
         Observed<QList<qint64>>::of(counts, &FilterCounts::availableRatings, &FilterCounts::availableRatingsChanged);
-    arguments.ratingCounts =
+    arguments.filterOffers.ratingCounts =
         Observed<QHash<qint64, int>>::of(counts, &FilterCounts::ratingCounts, &FilterCounts::ratingCountsChanged);
-    arguments.pitchCounts =
+    arguments.filterOffers.pitchCounts =
         Observed<QHash<QString, int>>::of(counts, &FilterCounts::pitchCounts, &FilterCounts::pitchCountsChanged);
     LibraryRequests* requests = &window_.libraryRequests();
-    arguments.onTrashItem = [requests](QString url) { return requests->trashItem(std::move(url)); };
-    arguments.onRenameFile = [requests](QString from, QString to) {
-        return requests->renameFile(std::move(from), std::move(to));
-    };
+    arguments.libraryActions = requests->actions();
     arguments.makePlayer = floatingPlayerMaker(&window_.audioPlayer(), &window_.libraryManager());
-    arguments.onToggleIgnore = [requests](const SamplePtr& sample) { requests->toggleIgnore(sample); };
-    arguments.onImportFiles = [requests](QList<QString> urls, std::optional<QString> to) {
-        return requests->importFiles(std::move(urls), std::move(to));
-    };
-    arguments.onMoveFiles = [requests](QList<SamplePtr> samples, QString to) {
-        return requests->moveFiles(std::move(samples), std::move(to));
-    };
-    arguments.onMoveFolder = [requests](QString from, QString to) {
-        return requests->moveFolder(std::move(from), std::move(to));
-    };
-    arguments.onCreateFolder = [requests](std::optional<QString> parent, QString name) {
-        return requests->createFolder(std::move(parent), std::move(name));
-    };
     return arguments;
 }
 
@@ -119,6 +94,7 @@ InspectorArguments ScreenArguments::inspector() const
                                                            &ContentViewState::inspectorSelectionChanged);
     arguments.makePlayer = compactPlayerMaker(&window_.audioPlayer());
     arguments.libraryManager = &window_.libraryManager();
+    arguments.libraryActions = window_.libraryRequests().actions();
     arguments.library = Observed<SampleLibraryPtr>::of(&window_.libraryManager(), &LibraryManager::selectedLibrary,
                                                        &LibraryManager::selectedLibraryChanged);
     RelatedSampleJump* jump = &window_.relatedSampleJump();

@@ -9,7 +9,7 @@ class ContentViewState;
 
 // What the window's columns and sheets are built with, made from the window's state: a binding
 // for each piece of state a screen changes, an observed value for what it only reads, and its
-// callbacks. Each call makes fresh arguments.
+// callbacks; the screens share the window's library actions. Each call makes fresh arguments.
 class ScreenArguments {
 public:
     explicit ScreenArguments(ContentViewState& window) : window_(window) {}

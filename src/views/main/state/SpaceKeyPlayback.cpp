@@ -2,7 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "views/common/TextEditingState.h"
-#include "views/main/ContentViewState.h"
+#include "views/main/state/ShownSample.h"
+#include "views/main/state/WindowSelection.h"
 
 #include <cmath>
 
@@ -11,7 +12,7 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
     if (TextEditingState::shared().isEditing())
         return KeyPress::ignored; // the space belongs to the field being edited
     AudioPlayer& player = player_;
-    const SamplePtr shown = window_.shownSample().sample();
+    const SamplePtr shown = shown_.sample();
     const bool onShownSample = sameSample(player.currentSample(), shown);
 
     if (player.isPlaying() && onShownSample) {
@@ -55,11 +56,11 @@ SpaceKeyPlayback::KeyPress SpaceKeyPlayback::handleSpaceKey()
 
 SamplePtr SpaceKeyPlayback::playbackFallbackSample() const
 {
-    if (const SamplePtr& inspected = window_.selection().inspectedSample())
+    if (const SamplePtr& inspected = selection_.inspectedSample())
         return inspected;
-    if (const FileSystemItemPtr& folder = window_.selection().selectedFolderItem())
+    if (const FileSystemItemPtr& folder = selection_.selectedFolderItem())
         return firstSample(folder);
-    const QList<SamplePtr> samples = window_.selection().selectedSamples();
+    const QList<SamplePtr> samples = selection_.selectedSamples();
     return samples.isEmpty() ? nullptr : samples.first();
 }
 

@@ -4,13 +4,18 @@
 #include "model/library/Sample.h"
 
 class AudioPlayer;
-class ContentViewState;
+class ShownSample;
+class WindowSelection;
 
 // What the space bar does anywhere in the window: pause, resume or start the shown sample, or
 // a fallback from the window's selection. Main thread only.
 class SpaceKeyPlayback {
 public:
-    SpaceKeyPlayback(AudioPlayer& player, const ContentViewState& window) : player_(player), window_(window) {}
+    // All are the window's and outlive this.
+    SpaceKeyPlayback(AudioPlayer& player, const ShownSample& shown, const WindowSelection& selection)
+        : player_(player), shown_(shown), selection_(selection)
+    {
+    }
 
     enum class KeyPress { handled, ignored };
     // Ignored while a text field edits; otherwise handled, even when there is nothing to play.
@@ -22,5 +27,6 @@ public:
 
 private:
     AudioPlayer& player_;
-    const ContentViewState& window_;
+    const ShownSample& shown_;
+    const WindowSelection& selection_;
 };

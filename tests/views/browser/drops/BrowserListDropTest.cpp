@@ -133,18 +133,25 @@ protected:
         window.library.set(samplesLibrary());
         BrowserArguments arguments = window.arguments(&player);
         arguments.libraries = Observed<QList<SampleLibraryPtr>>([this] { return manager->libraries(); }, {});
-        arguments.onMoveFiles = [this](QList<SamplePtr> samples, QString to) -> QCoro::Task<> {
+        // Every request is for the library the browser shows.
+        const SampleLibraryPtr shownLibrary = samplesLibrary();
+        window.actions->onMoveSamples = [this, shownLibrary](QList<SamplePtr> samples, QString to,
+                                                             SampleLibraryPtr l) -> QCoro::Task<> {
+            EXPECT_EQ(l, shownLibrary);
             QStringList names;
             for (const SamplePtr& sample : samples)
                 names << sample->name();
             calls << QString("move [%1] to %2").arg(names.join(","), relative(to));
             co_return;
         };
-        arguments.onMoveFolder = [this](QString from, QString to) -> QCoro::Task<> {
+        window.actions->onMoveFolder = [this, shownLibrary](QString from, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
+            EXPECT_EQ(l, shownLibrary);
             calls << QString("move folder %1 to %2").arg(relative(from), relative(to));
             co_return;
         };
-        arguments.onImportFiles = [this](QList<QString> files, std::optional<QString> to) -> QCoro::Task<> {
+        window.actions->onImportFiles = [this, shownLibrary](QList<QString> files, SampleLibraryPtr l,
+                                                             std::optional<QString> to) -> QCoro::Task<> {
+            EXPECT_EQ(l, shownLibrary);
             QStringList shown;
             for (const QString& file : files)
                 shown << relative(file);

@@ -1,11 +1,13 @@
 #include "../SidebarFixture.h"
 #include "support/SharedPools.h"
 #include "views/ViewRender.h"
+#include "views/common/FakeLibraryActions.h"
 #include "views/common/SampleDragState.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/sidebar/SidebarListView.h"
+#include "views/main/state/ScreenArguments.h"
 
 #include <QAbstractAnimation>
 #include <QApplication>
@@ -63,10 +65,10 @@ protected:
         SidebarFixture::TearDown();
     }
 
-    // The sidebar with the window's callbacks, or with callbacks that only record.
+    // The sidebar with the window's callbacks and library actions, or with ones that only record.
     void makeView(bool recording)
     {
-        SidebarArguments arguments = model->screenArguments().sidebar();
+        SidebarArguments arguments = ScreenArguments(*model).sidebar();
         if (recording) {
             arguments.onSamplesDrop = [this](const SampleLibraryPtr& l, const QString& to, const QList<QUuid>& ids) {
                 QStringList names;
@@ -74,22 +76,27 @@ protected:
                     names << nameOf(id);
                 calls << QString("copy sheet %1 %2 [%3]").arg(l->name(), relative(to), names.join(","));
             };
-            arguments.onMoveToFolder = [this](const QList<SamplePtr>& samples, const QString& to, const SampleLibraryPtr& l) {
+            auto actions = std::make_shared<FakeLibraryActions>();
+            actions->onMoveSamples = [this](QList<SamplePtr> samples, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
                 QStringList names;
                 for (const SamplePtr& sample : samples)
                     names << sample->name();
                 calls << QString("move samples [%1] to %2 %3").arg(names.join(","), l->name(), relative(to));
+                co_return;
             };
-            arguments.onMoveFolderToFolder = [this](const QString& from, const QString& to, const SampleLibraryPtr& l) {
+            actions->onMoveFolder = [this](QString from, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
                 calls << QString("move folder %1 to %2 %3").arg(relative(from), l->name(), relative(to));
+                co_return;
             };
-            arguments.onImportToFolder = [this](QList<QString> files, QString to, SampleLibraryPtr l) -> QCoro::Task<> {
+            actions->onImportFiles = [this](QList<QString> files, SampleLibraryPtr l,
+                                            std::optional<QString> to) -> QCoro::Task<> {
                 QStringList shown;
                 for (const QString& file : files)
                     shown << relative(file);
-                calls << QString("import [%1] to %2 %3").arg(shown.join(","), l->name(), relative(to));
+                calls << QString("import [%1] to %2 %3").arg(shown.join(","), l->name(), relative(to.value_or("")));
                 co_return;
             };
+            arguments.libraryActions = actions;
         }
         view = std::make_unique<LibrarySidebar>(std::move(arguments));
         view->resize(260, 700);
@@ -142,11 +149,11 @@ protected:
         QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
         result.proposed = move.isAccepted() ? move.dropAction() : Qt::IgnoreAction;
-        result.highlighted = view->model().dropHighlights().highlight(key).isTargeted;
+        result.highlighted = view->model().drops().highlights().highlight(key).isTargeted;
         QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &drop);
         result.accepted = drop.isAccepted();
-        EXPECT_FALSE(view->model().dropHighlights().highlight(key).isTargeted) << "a drop ends the hover highlight";
+        EXPECT_FALSE(view->model().drops().highlights().highlight(key).isTargeted) << "a drop ends the hover highlight";
         return result;
     }
 
@@ -176,12 +183,12 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     Dropped onKit = dropOn(keyOf(kit), *data, Qt::CopyAction | Qt::MoveAction);
     EXPECT_TRUE(onKit.entered && onKit.accepted && onKit.highlighted);
     EXPECT_EQ(onKit.proposed, Qt::MoveAction);
-    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted);
+    EXPECT_TRUE(view->model().drops().highlights().highlight(keyOf(kit)).dropAccepted);
     EXPECT_EQ(dropOn(keyOf(kit, "Sub"), *data).proposed, Qt::CopyAction) << "move only where the drag allows it";
 
     Dropped onSampleLibrary = dropOn(keyOf(samplesLibrary()), *data);
     EXPECT_TRUE(onSampleLibrary.accepted);
-    EXPECT_TRUE(view->model().dropHighlights().highlight(keyOf(samplesLibrary())).dropAccepted)
+    EXPECT_TRUE(view->model().drops().highlights().highlight(keyOf(samplesLibrary())).dropAccepted)
         << "acknowledged, nothing done";
     dropOn(drums(), *data);
 
@@ -197,7 +204,7 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
     finishDrops();
     EXPECT_EQ(calls, QStringList{"import [Outside/a.wav] to Kit Kit"}) << "after the drag ended, the files count";
     EXPECT_TRUE(
-        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(keyOf(kit)).dropAccepted; }))
+        managertest::waitUntil([&] { return !view->model().drops().highlights().highlight(keyOf(kit)).dropAccepted; }))
         << "the strong highlight falls back";
 }
 
@@ -456,7 +463,7 @@ private:
 TEST_F(SidebarDropTest, RenderTheDropHighlights)
 {
     makeView(false);
-    view->model().dropHighlights().setTargeted(keyOf(library("Kit")), true);
+    view->model().drops().highlights().setTargeted(keyOf(library("Kit")), true);
     const auto shownAt = [&](const QString& key) {
         SidebarListView* list = listOf(key);
         const QRect row = list->rowRect(list->listModel()->rowOfKey(key));
@@ -476,7 +483,7 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     // colour stays the accent's all the while. The fade runs on a clock the test steps, so a busy
     // machine cannot make the samples miss it; the let-go timer fires only when the loop runs.
     SteppedAnimationClock clock;
-    view->model().dropHighlights().setAccepted(drums(), true);
+    view->model().drops().highlights().setAccepted(drums(), true);
     const auto offHue = [&](const QColor& shown) {
         // Each channel the same share of the way from a plain row to the accent.
         const QColor base = shownAt(keyOf(library("Pads")));
@@ -500,7 +507,7 @@ TEST_F(SidebarDropTest, RenderTheDropHighlights)
     EXPECT_NEAR(previous, 0.6, 0.08) << "the fade ends at the accent at 0.6";
 
     ASSERT_TRUE(
-        managertest::waitUntil([&] { return !view->model().dropHighlights().highlight(drums()).dropAccepted; }));
+        managertest::waitUntil([&] { return !view->model().drops().highlights().highlight(drums()).dropAccepted; }));
     clock.advance(200);
     EXPECT_LT(strength(shownAt(drums())), 0.05) << "let go: back to a plain row";
 }
