@@ -94,6 +94,13 @@ inline Spread spreadOf(std::vector<double> values)
     return {values[values.size() / 2], values.back()};
 }
 
+// An interaction's main-thread time against its target on an idle machine: a median within half
+// a frame, no pass over a whole one.
+inline const char* interactionVerdict(const Spread& spread)
+{
+    return spread.median < 8 && spread.worst < 16 ? "within target" : "over target";
+}
+
 // The longest stretch between turns of the event loop while it runs.
 class StallProbe {
 public:

@@ -14,8 +14,9 @@
 //     main thread waited for another thread or was taken off its core);
 //   - the view model's own memory per sample (rows, filter lists and caches).
 // Rows draw only what is in memory: no audio is decoded while painting.
-// Targets: each main-thread figure under one frame (16 ms); a viewport repaint under 4 ms; the
-// model's memory under 200 bytes per sample.
+// Targets: each main-thread figure under one frame (16 ms), and at 100,000 samples the search
+// keystroke, its pause and the status filter with a median under 8 ms and none over 16 ms on an
+// idle machine; a viewport repaint under 4 ms; the model's memory under 200 bytes per sample.
 //
 //   bench_browser [sample count ...]   (default: 2000 20000 100000)
 
@@ -376,16 +377,19 @@ void measure(int sampleCount)
 
     const int rows = list->itemModel()->rowCount();
     const auto both = [](const bench::Spread& spread) { return QString::asprintf("%8.3f ms %8.3f ms", spread.median, spread.worst); };
+    const auto judged = [&](const bench::Spread& spread) {
+        return both(spread) + QStringLiteral("  ") + QString::fromLatin1(bench::interactionVerdict(spread));
+    };
     const bench::Spread startPart = bench::spreadOf(startParts);
     const bench::Spread publishPart = bench::spreadOf(publishParts);
     const bench::Spread untilShown = bench::spreadOf(untilShowns);
     std::printf("%d samples in %d folders, %d rows open (median, worst of %d):\n", sampleCount,
                 sampleCount / samplesPerFolder, rows, runs);
-    std::printf("  search keystroke narrowing (filter, list, repaint): %s\n", qPrintable(both(keystroke)));
-    std::printf("  search keystroke widening:                          %s\n", qPrintable(both(backspace)));
-    std::printf("  search pause, matching folders opened (all open):   %s\n", qPrintable(both(pauseOpen)));
-    std::printf("  search pause, matching folders opened (all closed): %s\n", qPrintable(both(pauseClosed)));
-    std::printf("  status filter change:                               %s\n", qPrintable(both(status)));
+    std::printf("  search keystroke narrowing (filter, list, repaint): %s\n", qPrintable(judged(keystroke)));
+    std::printf("  search keystroke widening:                          %s\n", qPrintable(judged(backspace)));
+    std::printf("  search pause, matching folders opened (all open):   %s\n", qPrintable(judged(pauseOpen)));
+    std::printf("  search pause, matching folders opened (all closed): %s\n", qPrintable(judged(pauseClosed)));
+    std::printf("  status filter change:                               %s\n", qPrintable(judged(status)));
     std::printf("  tree to flat list:                                  %s\n", qPrintable(both(toFlat)));
     std::printf("  flat list to tree:                                  %s\n", qPrintable(both(toTree)));
     std::printf("  tag filter, main thread to start:                   %s\n", qPrintable(both(startPart)));

@@ -3,10 +3,12 @@
 // over) to the frame that shows it listed in the sidebar with every folder's counts: with the
 // counts the library keeps, with one sample changed meanwhile, and with all of them to take
 // afresh (other top nodes); from an expansion that changes no visible row (every row is
-// rebuilt) to its frame; and a repaint of the sidebar. Each collection has ten samples a
+// rebuilt) to its frame; from the turn that takes a sample's gathered change to the frame that
+// shows its rows' new counts; and a repaint of the sidebar. Each collection has ten samples a
 // folder, in groups of ten folders (one with nine inside it), samples in every state, every
 // folder open. Median and worst of 15 passes, main-thread wall time until the frame.
-// Target: each under 16 ms at 100,000 samples, cost growing linearly with the samples.
+// Target at 100,000 samples: each interaction's median under 8 ms and none over 16 ms on an idle
+// machine; a sample's change shown in under 1 ms; cost growing linearly with the samples.
 //
 //   bench_sidebar [sample count ...]   (default: 20000 100000)
 
@@ -172,6 +174,25 @@ double measure(int sampleCount, bench::AppWindow& app)
         folders.insert(QStringLiteral("/elsewhere/%1").arg(++toggles));
         model.sidebarExpansion().setExpandedFolders(folders);
     });
+    // A sample's change, gathered while analysis runs: the delay is waited out untimed, the turn
+    // that takes it is timed to the frame that shows it. The browser's own, sooner turn for the
+    // same change comes first, untimed.
+    std::vector<double> shownChanges;
+    for (int i = 0; i < runs; ++i) {
+        later(i)->setIsIgnored(!later(i)->isIgnored());
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QThread::msleep(75);
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        QThread::msleep(75);
+        shownChanges.push_back(bench::reactionMs(window, [] {}));
+    }
+    for (int i = 0; i < runs; ++i)
+        later(i)->setIsIgnored(!later(i)->isIgnored());
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+    const bench::Spread shownChange = bench::spreadOf(shownChanges);
     std::vector<double> paints;
     for (int i = 0; i < runs && sidebar; ++i) {
         QElapsedTimer clock;
@@ -183,15 +204,21 @@ double measure(int sampleCount, bench::AppWindow& app)
 
     std::printf("%7d samples, %6d folders, %6d sidebar rows (median, worst of %d):\n", int(library->samples().size()),
                 folderCount, rows, runs);
-    std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms\n", listed.median, listed.worst);
-    std::printf("  the same, after a sample's change:     %8.3f ms %8.3f ms\n", changed.median, changed.worst);
-    std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms\n", recounted.median, recounted.worst);
+    std::printf("  library listed, to its frame:          %8.3f ms %8.3f ms  %s\n", listed.median, listed.worst,
+                bench::interactionVerdict(listed));
+    std::printf("  the same, after a sample's change:     %8.3f ms %8.3f ms  %s\n", changed.median, changed.worst,
+                bench::interactionVerdict(changed));
+    std::printf("  the same, every count taken afresh:    %8.3f ms %8.3f ms  %s\n", recounted.median, recounted.worst,
+                bench::interactionVerdict(recounted));
     std::printf("  a sample's first change after a count: %8.4f ms %8.4f ms\n", firstChange.median, firstChange.worst);
     std::printf("  the %d changes after it, the longest:  %8.4f ms %8.4f ms\n", laterChanges, laterChange.median,
                 laterChange.worst);
     std::printf("  the %d changes after it, all together: %8.4f ms %8.4f ms\n", laterChanges, laterTotal.median,
                 laterTotal.worst);
-    std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms\n", rebuilt.median, rebuilt.worst);
+    std::printf("  rows rebuilt on an expansion, to frame: %8.3f ms %8.3f ms  %s\n", rebuilt.median, rebuilt.worst,
+                bench::interactionVerdict(rebuilt));
+    std::printf("  a sample's change shown in its rows:    %8.3f ms %8.3f ms  %s\n", shownChange.median,
+                shownChange.worst, shownChange.median < 1 ? "within target (1 ms)" : "over target (1 ms)");
     std::printf("  sidebar repaint:                        %8.3f ms %8.3f ms\n", repaint.median, repaint.worst);
     std::fflush(stdout);
     manager.setLibraries({});
@@ -206,7 +233,8 @@ int run(int argc, char** argv)
     bench::AppWindow app(argc, argv);
     const QList<int> counts = bench::numbersFrom(argc, argv, 1, {20000, 100000});
     bench::printMachine();
-    std::printf("library sidebar in the main window (%s); target: each under 16 ms at 100,000 samples\n",
+    std::printf("library sidebar in the main window (%s); target at 100,000 samples: median under 8 ms, none over "
+                "16 ms idle\n",
                 qPrintable(QGuiApplication::platformName()));
     QList<double> perSample;
     for (const int count : counts)

@@ -1,6 +1,9 @@
 #include "model/library/FolderCounts.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -299,6 +302,7 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
             StatusCounts& counts = entries_[size_t(e)].folder.counts;
             counts.add(record.kind, -1);
             counts.add(now, 1);
+            noteMoved(e);
         }
         record.kind = now;
     };
@@ -414,8 +418,51 @@ void FolderCounts::leave(qint32 at)
 void FolderCounts::applyToAncestors(qint32 at, const StatusCounts& before)
 {
     const StatusCounts change = difference(entries_[size_t(at)].folder.counts, before);
-    for (qint32 e = entries_[size_t(at)].parent; e >= 0; e = entries_[size_t(e)].parent)
+    if (change == StatusCounts{})
+        return;
+    noteMoved(at);
+    for (qint32 e = entries_[size_t(at)].parent; e >= 0; e = entries_[size_t(e)].parent) {
         entries_[size_t(e)].folder.counts += change;
+        noteMoved(e);
+    }
+}
+
+namespace {
+// Past this many moves, a view reads every count again for less than going through them.
+constexpr size_t longestLog = 1 << 16;
+} // namespace
+
+quint64 FolderCounts::newLog()
+{
+    static std::atomic<quint64> logs{0};
+    return (logs.fetch_add(1) + 1) * (2 * longestLog);
+}
+
+void FolderCounts::noteMoved(qint32 entry)
+{
+    constexpr size_t longest = longestLog;
+    if (moved_.size() >= longest) {
+        forgetMoves();
+        return;
+    }
+    moved_.push_back(entry);
+}
+
+std::optional<QList<const FileSystemItem*>> FolderCounts::movedSince(quint64 revision) const
+{
+    if (revision < logFrom_ || revision > this->revision())
+        return std::nullopt;
+    QList<const FileSystemItem*> folders;
+    QSet<qint32> seen;
+    for (size_t k = size_t(revision - logFrom_); k < moved_.size(); ++k) {
+        const qint32 entry = moved_[k];
+        // One that left the tree may be freed; it has no row to update.
+        if (entries_[size_t(entry)].generation && !seen.contains(entry)) {
+            seen.insert(entry);
+            folders.append(entries_[size_t(entry)].node);
+        }
+    }
+    return folders;
 }
 
 void FolderCounts::forgetSamples()
@@ -427,6 +474,7 @@ void FolderCounts::forgetSamples()
 void FolderCounts::forgetFolders()
 {
     ++countings_;
+    forgetMoves();
     entries_.clear();
     entryOf_.clear();
     places_.clear();

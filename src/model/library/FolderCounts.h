@@ -56,6 +56,13 @@ public:
         }
     }
 
+    // What moved since a moment, for a view that shows some folders' counts to update only those:
+    // a number to hand back later, and the folders whose counts moved since it was read (each at
+    // most once; to look up, not to read: a node no tree holds may be gone), or nothing when that
+    // is no longer known (everything counted again since, or too much moved): then any may have.
+    quint64 revision() const { return logFrom_ + quint64(moved_.size()); }
+    std::optional<QList<const FileSystemItem*>> movedSince(quint64 revision) const;
+
     // A sample's counted state may have changed; row is its place in the counted list, or -1.
     void sampleChanged(const Sample& sample, qsizetype row);
     // So many samples to be told of at once (a library's verdicts restored) that counting the
@@ -202,6 +209,18 @@ private:
     quint32 lastGeneration_ = 0;
     quint32 lastStamp_ = 0;
     qsizetype garbage_ = 0; // records, places and entries no longer counted
+    // The entries whose counts moved, in order; the first is the move after logFrom_.
+    std::vector<qint32> moved_;
+    // Each log has numbers of its own, those of no other log nor counts: a number read from
+    // other counts, or before they were forgotten, is told apart.
+    static quint64 newLog();
+    quint64 logFrom_ = newLog();
+    void noteMoved(qint32 entry);
+    void forgetMoves()
+    {
+        logFrom_ = newLog();
+        moved_.clear();
+    }
     bool restart_ = false; // a count met a folder changed unheard: nothing kept can be trusted
     bool twice_ = false; // a folder counted under two parents, whose changes could reach only one
     quint64 countings_ = 0; // how often everything was forgotten

@@ -49,25 +49,3 @@ StatusCounts& StatusCounts::operator+=(const StatusCounts& other)
     pending += other.pending;
     return *this;
 }
-
-StatusCounts statusCounts(const QList<FileSystemItemPtr>& items)
-{
-    StatusCounts counts;
-    for (const FileSystemItemPtr& item : items) {
-        if (!item)
-            continue;
-        if (const SamplePtr& sample = item->sample())
-            counts.add(*sample);
-        else if (item->isFolder() && item->children())
-            counts += statusCounts(*item->children());
-    }
-    return counts;
-}
-
-StatusCounts statusCounts(const QList<SamplePtr>& samples)
-{
-    StatusCounts counts;
-    for (const SamplePtr& sample : samples)
-        counts.add(*sample);
-    return counts;
-}

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "model/library/FileSystemItem.h"
 #include "model/library/Sample.h"
-
-#include <QList>
 
 // Samples by their standing, as the badges of a library's or a folder's row count them.
 // Ignored samples count nowhere; a sample not analysed yet is pending whatever its verdict; an
@@ -23,8 +20,3 @@ struct StatusCounts {
     StatusCounts& operator+=(const StatusCounts& other);
     bool operator==(const StatusCounts&) const = default;
 };
-
-// The counts over everything below the items, however deep.
-StatusCounts statusCounts(const QList<FileSystemItemPtr>& items);
-// The counts over a library's own list of samples.
-StatusCounts statusCounts(const QList<SamplePtr>& samples);

@@ -1,4 +1,4 @@
-// The rows' context menus and folder counts.
+// The rows' context menus.
 
 #include "views/browser/SampleBrowserState.h"
 
@@ -7,19 +7,6 @@
 #include "views/common/FileManagerCommand.h"
 
 #include <QPointer>
-
-// --- folder counts -----------------------------------------------------------------------------------
-
-StatusCounts SampleBrowserState::statusCounts(const FileSystemItem& folder)
-{
-    const auto found = countsMemo_.constFind(&folder);
-    if (found != countsMemo_.cend())
-        return *found;
-    // Forgotten whenever a sample below may have changed, so the walk follows every change.
-    const StatusCounts counts = ::statusCounts(folder.children().value_or(QList<FileSystemItemPtr>()));
-    countsMemo_.insert(&folder, counts);
-    return counts;
-}
 
 // --- context menus -----------------------------------------------------------------------------------
 

@@ -183,8 +183,9 @@ void SampleBrowserState::refreshFromLibrary()
     emit headerChanged();
 }
 
-void SampleBrowserState::sampleDidChange(Sample*)
+void SampleBrowserState::sampleDidChange(Sample* sample)
 {
+    filter_.sampleChanged(sample);
     statusChangedSinceFilter_ = true;
     if (sampleChangesPending_)
         return;
@@ -195,7 +196,6 @@ void SampleBrowserState::sampleDidChange(Sample*)
 void SampleBrowserState::applySampleChanges()
 {
     sampleChangesPending_ = false;
-    countsMemo_.clear();
     // The status filter judges validations, which analysis keeps changing.
     if (statusChangedSinceFilter_ && filter_.filterStatus() != FilterStatus::all)
         invalidateFilter();
@@ -218,7 +218,6 @@ void SampleBrowserState::searchTextDidChange()
 void SampleBrowserState::invalidateFilter()
 {
     filter_.invalidate();
-    countsMemo_.clear();
     rowList_.invalidate();
 }
 

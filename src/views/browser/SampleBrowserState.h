@@ -94,8 +94,8 @@ public:
     // What the rows' clicks select, and what each row shows of the selection.
     BrowserSelection& selection() { return selection_; }
 
-    // Counted over everything below the folder each time the counts may have moved.
-    StatusCounts statusCounts(const FileSystemItem& folder);
+    // A folder row's badge counts, over everything below it that the row holds.
+    StatusCounts statusCounts(const FileSystemItem& folder) { return filter_.countsOf(folder); }
 
     // Up, Down, Right, Left, Return and Ctrl+Shift+N over the rows.
     BrowserKeys& keys() { return keys_; }
@@ -151,8 +151,6 @@ private:
     SampleLibraryPtr library_;
     QList<QMetaObject::Connection> libraryConnections_;
     FolderTreeWatch folderWatch_;
-
-    QHash<const FileSystemItem*, StatusCounts> countsMemo_;
 
     bool libraryRefreshPending_ = false;
     bool sampleChangesPending_ = false;

@@ -5,6 +5,7 @@
 #include "model/library/StatusCounts.h"
 #include "model/validation/SampleValidation.h"
 #include "support/TestSandbox.h"
+#include "support/WalkedCounts.h"
 
 #include <QRandomGenerator>
 
@@ -206,12 +207,12 @@ protected:
         for (const FileSystemItemPtr& folder : read) {
             const QList<FileSystemItemPtr> children = folder->children().value_or(QList<FileSystemItemPtr>{});
             const FolderCounts::Folder kept = library->counts().ofFolder(*folder);
-            EXPECT_EQ(kept.counts, statusCounts(children)) << step.toStdString() << ": " << folder->url().toStdString();
+            EXPECT_EQ(kept.counts, walkedCounts(children)) << step.toStdString() << ": " << folder->url().toStdString();
             EXPECT_EQ(kept.hasSubfolders, std::any_of(children.cbegin(), children.cend(), [](const FileSystemItemPtr& child) {
                           return child->isFolder() && !child->sample();
                       })) << step.toStdString() << ": " << folder->url().toStdString();
         }
-        EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(library->samples())) << step.toStdString();
+        EXPECT_EQ(library->counts().ofSamples(library->samples()), walkedCounts(library->samples())) << step.toStdString();
     }
 
     TestSandbox sandbox;

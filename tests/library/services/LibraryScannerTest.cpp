@@ -9,6 +9,7 @@
 #include "platform/UserDefaults.h"
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
+#include "support/WalkedCounts.h"
 
 #include <QSignalSpy>
 
@@ -149,13 +150,13 @@ TEST_F(LibraryScannerTest, AScannedLibraryArrivesWithEveryFolderAndItsListCounte
             if (item->sample())
                 continue;
             EXPECT_TRUE(counts.isKept(*item)) << item->url().toStdString();
-            EXPECT_EQ(counts.ofFolder(*item).counts, statusCounts(item->children().value_or(QList<FileSystemItemPtr>{})))
+            EXPECT_EQ(counts.ofFolder(*item).counts, walkedCounts(item->children().value_or(QList<FileSystemItemPtr>{})))
                 << item->url().toStdString();
             expectKept(item->children().value_or(QList<FileSystemItemPtr>{}));
         }
     };
     expectKept(library->rootItems());
-    EXPECT_EQ(counts.ofSamples(library->samples()), statusCounts(library->samples()));
+    EXPECT_EQ(counts.ofSamples(library->samples()), walkedCounts(library->samples()));
     EXPECT_GT(counts.ofSamples(library->samples()).valid, 0) << "the scan's verdicts reached the kept counts";
 }
 

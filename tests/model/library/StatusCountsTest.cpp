@@ -1,5 +1,6 @@
 #include "model/library/StatusCounts.h"
 
+#include "model/library/FolderCounts.h"
 #include "model/validation/SampleValidation.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +67,8 @@ TEST(StatusCountsTest, CountsEachSampleOnceByItsStanding)
     };
     for (const Case& c : cases) {
         const SamplePtr s = sample("/F/s.wav", c.state);
-        EXPECT_EQ(statusCounts(QList<SamplePtr>{s}), c.expected) << c.what;
-        EXPECT_EQ(statusCounts(QList<FileSystemItemPtr>{FileSystemItem::create(s)}), c.expected) << c.what;
+        EXPECT_EQ(FolderCounts().ofSamples({s}), c.expected) << c.what;
+        EXPECT_EQ(FolderCounts().ofFolder(*folder("/F", {FileSystemItem::create(s)})).counts, c.expected) << c.what;
     }
 }
 
@@ -82,15 +83,16 @@ TEST(StatusCountsTest, TreesAddUpEverythingBelowAndListsTheirSamples)
         folder("/Empty", {}),
         nullptr,
     };
-    EXPECT_EQ(statusCounts(tree), (StatusCounts{1, 1, 0, 1})) << "every depth; a bank file and a gap count nowhere";
+    EXPECT_EQ(FolderCounts().ofFolder(*folder("/", tree)).counts, (StatusCounts{1, 1, 0, 1}))
+        << "every depth; a bank file and a gap count nowhere";
 
     // A folder whose children are not listed yet counts nothing rather than failing.
     FileSystemItemPtr unlisted = FileSystemItem::create("/U", true);
     unlisted->setChildren(std::nullopt);
-    EXPECT_EQ(statusCounts(QList<FileSystemItemPtr>{unlisted}), StatusCounts{});
+    EXPECT_EQ(FolderCounts().ofFolder(*folder("/", {unlisted})).counts, StatusCounts{});
 
-    EXPECT_EQ(statusCounts(QList<SamplePtr>{sample("/x.wav", analysed({})), sample("/y.wav", convertible),
-                                            sample("/z.wav", analysed({Issue::fileNotFound()}))}),
+    EXPECT_EQ(FolderCounts().ofSamples({sample("/x.wav", analysed({})), sample("/y.wav", convertible),
+                                        sample("/z.wav", analysed({Issue::fileNotFound()}))}),
               (StatusCounts{1, 1, 1, 0}));
 
     StatusCounts sum{1, 2, 3, 4};

@@ -8,6 +8,7 @@
 #include "views/browser/rows/StatusMark.h"
 #include "views/common/TextEditingState.h"
 #include "views/common/style/ColorNames.h"
+#include "support/WalkedCounts.h"
 
 #include <QImage>
 #include <QPainter>
@@ -322,8 +323,8 @@ TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)
     analysed(tree.sample("Quiet/x.wav"), validVerdict());
     tree.sample("Quiet/x.wav")->setIsIgnored(true);
 
-    EXPECT_EQ(statusCounts(*tree.item("F")->children()), (StatusCounts{3, 3, 3, 1}));
-    EXPECT_EQ(statusCounts(*tree.item("Quiet")->children()), (StatusCounts{}));
+    EXPECT_EQ(walkedCounts(*tree.item("F")->children()), (StatusCounts{3, 3, 3, 1}));
+    EXPECT_EQ(walkedCounts(*tree.item("Quiet")->children()), (StatusCounts{}));
 
     // The rows' counts follow a change below them, in every folder above it.
     window.library.set(tree.library);
@@ -331,6 +332,22 @@ TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)
     analysed(tree.sample("F/Deep/sub.wav"), unreadable());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->statusCounts(*tree.item("F")).invalid == 4; }, 2000));
     EXPECT_EQ(model->statusCounts(*tree.item("F/Deep")), (StatusCounts{0, 0, 1, 0}));
+
+    // Narrowed by a search, a folder's row counts what it still holds, and follows a change at once.
+    window.searchText.set(QStringLiteral("o"));
+    const auto narrowedF = [&]() -> FileSystemItemPtr {
+        for (const BrowserRow& row : model->rowList().rows())
+            if (row.isFolder() && row.id() == tree.item("F")->id())
+                return row.item();
+        return nullptr;
+    };
+    ASSERT_TRUE(narrowedF());
+    ASSERT_NE(narrowedF(), tree.item("F")) << "a copy holding what matched";
+    const StatusCounts narrowed = walkedCounts(narrowedF());
+    EXPECT_EQ(model->statusCounts(*narrowedF()), narrowed);
+    EXPECT_NE(narrowed, model->statusCounts(*tree.item("F")));
+    tree.sample("F/ok.wav")->setIsIgnored(true);
+    EXPECT_EQ(model->statusCounts(*narrowedF()).valid, narrowed.valid - 1);
 }
 
 TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)

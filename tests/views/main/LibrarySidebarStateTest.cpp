@@ -7,7 +7,9 @@
 #include "views/common/FakeLibraryActions.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/main/sidebar/LibraryRowMenu.h"
+#include "views/main/sidebar/SidebarListModel.h"
 #include "views/main/state/ScreenArguments.h"
+#include "support/WalkedCounts.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -136,7 +138,7 @@ TEST_F(LibrarySidebarStateTest, ExpandedLibrariesShowTheirVisibleFoldersWithCoun
     EXPECT_EQ(shown(List::samples), (QStringList{"#Samples", "Samples", "  Drums", "    Kicks", "  Empty"}));
     const SidebarRow& drums = rowOf(List::samples, keyOf(samples, "Drums"));
     EXPECT_TRUE(drums.folder.hasSubfolders);
-    EXPECT_EQ(drums.folder.stats, folderStats(folder(samples, "Drums")));
+    EXPECT_EQ(drums.folder.stats, walkedCounts(folder(samples, "Drums")));
     EXPECT_EQ(drums.folder.stats.valid + drums.folder.stats.pending + drums.folder.stats.invalid
                   + drums.folder.stats.needsConversion,
               3);
@@ -163,9 +165,9 @@ TEST_F(LibrarySidebarStateTest, FoldersOfLibrariesNotExpandedAreCountedAheadWhil
     EXPECT_TRUE(samples->counts().isKept(*folder(samples, "Drums/Kicks/Deep")));
 
     expand(samples, {"Drums"});
-    EXPECT_EQ(rowOf(List::samples, keyOf(samples, "Drums")).folder.stats, folderStats(folder(samples, "Drums")));
+    EXPECT_EQ(rowOf(List::samples, keyOf(samples, "Drums")).folder.stats, walkedCounts(folder(samples, "Drums")));
     EXPECT_EQ(rowOf(List::samples, keyOf(samples, "Drums/Kicks")).folder.stats,
-              folderStats(folder(samples, "Drums/Kicks")));
+              walkedCounts(folder(samples, "Drums/Kicks")));
 }
 
 // A rescan rebuilds the tree with nodes of the same ids, which no list hears of: the rows must
@@ -197,20 +199,64 @@ TEST_F(LibrarySidebarStateTest, CountsFollowAnalysisOfSamples)
     expand(samples);
     const SamplePtr top = sample(samples, "top.wav");
     const auto counts = [&] { return rowOf(List::samples, keyOf(samples)).counts; };
-    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarState::rowsChanged);
+    QSignalSpy recounted(sidebar.get(), &LibrarySidebarState::rowCountsChanged);
 
     top->setValidation(SampleValidation({ValidationIssue::wrongSampleRate(22050, 44100)}));
     top->setIsAnalyzed(true);
-    ASSERT_TRUE(rebuilt.wait(5000)) << "sample changes are gathered into one rebuild";
+    ASSERT_TRUE(recounted.wait(5000)) << "sample changes are gathered into one update";
     const StatusCounts before = counts();
     EXPECT_EQ(before.needsConversion, 1);
 
     top->setIsIgnored(true);
-    ASSERT_TRUE(rebuilt.wait(5000));
+    ASSERT_TRUE(recounted.wait(5000));
     EXPECT_EQ(counts().needsConversion, 0);
     EXPECT_EQ(counts().valid, before.valid);
     EXPECT_EQ(counts(), (StatusCounts{samples->validCount(), samples->needsConversionCount(), samples->invalidCount(),
                                      before.pending}));
+}
+
+// The library's counts are the only ones: a sample's change reads the same in the browser's
+// folder rows at once, and in the sidebar's once its changes are gathered, where only the rows
+// above the sample are told; the others and the rows themselves stay.
+TEST_F(LibrarySidebarStateTest, ASamplesChangeReadsAlikeEverywhereAndTellsOnlyTheRowsAboveIt)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    expand(samples, {"Drums", "Drums/Kicks"});
+    SampleBrowserState browser(ScreenArguments(*model).browser());
+    SidebarListModel list(sidebar.get(), List::samples);
+    settle();
+    ASSERT_EQ(browser.library(), samples);
+    const QStringList above{"Drums", "Drums/Kicks", "Drums/Kicks/Deep"};
+    for (const QString& relative : above)
+        EXPECT_EQ(browser.statusCounts(*folder(samples, relative)), walkedCounts(folder(samples, relative)));
+
+    QSignalSpy told(&list, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&list, &QAbstractItemModel::modelReset);
+    QSignalSpy rebuilt(sidebar.get(), &LibrarySidebarState::rowsChanged);
+    QSignalSpy recounted(sidebar.get(), &LibrarySidebarState::rowCountsChanged);
+    const SamplePtr kick = sample(samples, "Drums/Kicks/Deep/kick.wav");
+    ASSERT_FALSE(kick->isIgnored());
+    kick->setIsIgnored(true);
+    for (const QString& relative : above)
+        EXPECT_EQ(browser.statusCounts(*folder(samples, relative)), walkedCounts(folder(samples, relative)))
+            << relative.toStdString() << ", read before the next turn";
+
+    ASSERT_TRUE(recounted.wait(5000));
+    settle();
+    QSet<QString> toldKeys;
+    for (const QList<QVariant>& arguments : told)
+        for (int row = arguments[0].toModelIndex().row(); row <= arguments[1].toModelIndex().row(); ++row)
+            toldKeys.insert(list.row(row).key());
+    EXPECT_EQ(toldKeys, (QSet<QString>{keyOf(samples), keyOf(samples, "Drums"), keyOf(samples, "Drums/Kicks"),
+                                       keyOf(samples, "Drums/Kicks/Deep")}));
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(rebuilt.count(), 0);
+    for (const QString& relative : above) {
+        const SidebarRow& row = list.row(list.rowOfKey(keyOf(samples, relative)));
+        EXPECT_EQ(row.folder.stats, walkedCounts(folder(samples, relative))) << relative.toStdString();
+        EXPECT_EQ(row.folder.stats, browser.statusCounts(*folder(samples, relative))) << relative.toStdString();
+    }
+    EXPECT_EQ(list.row(list.rowOfKey(keyOf(samples))).counts, walkedCounts(samples->samples()));
 }
 
 TEST_F(LibrarySidebarStateTest, ALibrarysChangesOfOneTurnRebuildTheRowsOnceAndReadsAreNeverStale)

@@ -3,6 +3,7 @@
 #include "model/library/SampleChanges.h"
 #include "model/library/SampleLibrary.h"
 #include "model/validation/SampleValidation.h"
+#include "support/WalkedCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,8 @@ void PrintTo(const Listed& listed, std::ostream* out)
 std::vector<Listed> listed(const QList<FileSystemItemPtr>& items, const QSet<QString>& expanded)
 {
     QList<FlattenedFolder> result;
-    flattenFolders(items, 0, expanded, result);
+    FolderCounts counts;
+    flattenFolders(items, 0, expanded, counts, result);
     std::vector<Listed> out;
     for (const FlattenedFolder& entry : result)
         out.push_back({entry.folder->id(), entry.indentLevel, entry.hasSubfolders});
@@ -99,16 +101,17 @@ TEST(SidebarFoldersTest, FolderCountsCoverTheWholeSubtreeExpandedOrNot)
         folder("/Z", {file("/Z/5.wav", valid)}),
     };
     const StatusCounts a{2, 1, 0, 1};
-    EXPECT_EQ(folderStats(root[0]), a);
+    EXPECT_EQ(walkedCounts(root[0]), a);
 
     // Expanded folders add up their listed children; collapsed ones count their subtree: both
     // must give the same as counting each folder on its own.
     for (const QSet<QString>& expanded :
          {QSet<QString>{}, QSet<QString>{"/A"}, QSet<QString>{"/A", "/A/B"}, QSet<QString>{"/A", "/A/B", "/A/B/C"}}) {
         QList<FlattenedFolder> result;
-        flattenFolders(root, 0, expanded, result);
+        FolderCounts counts;
+        flattenFolders(root, 0, expanded, counts, result);
         for (const FlattenedFolder& entry : result)
-            EXPECT_EQ(entry.stats, folderStats(entry.folder)) << entry.folder->id().toStdString();
+            EXPECT_EQ(entry.stats, walkedCounts(entry.folder)) << entry.folder->id().toStdString();
         EXPECT_EQ(result.first().stats, a);
     }
 }
@@ -140,7 +143,7 @@ TEST(SidebarFoldersTest, AFolderChangedUnheardMidWalkIsCountedAfreshAndTheWalkGo
         ASSERT_EQ(ids, (QStringList{"/A", "/A/X", "/A/Y", "/A/Z"}));
         // The parent's row was made before the change was met; the next listing has it too.
         for (qsizetype i = listing == 0 ? 1 : 0; i < result.size(); ++i) {
-            EXPECT_EQ(result[i].stats, folderStats(result[i].folder)) << ids[i].toStdString();
+            EXPECT_EQ(result[i].stats, walkedCounts(result[i].folder)) << ids[i].toStdString();
             EXPECT_EQ(result[i].hasSubfolders, i <= 1) << ids[i].toStdString();
         }
     }
@@ -223,14 +226,14 @@ void expectListedAsAWalk(SampleLibrary& library, const std::string& when)
     flattenFolders(library.rootItems(), 0, everything, library.counts(), result);
     ASSERT_EQ(result.size(), everything.size()) << when;
     for (const FlattenedFolder& entry : result) {
-        EXPECT_EQ(entry.stats, folderStats(entry.folder)) << when << ": " << entry.folder->id().toStdString();
+        EXPECT_EQ(entry.stats, walkedCounts(entry.folder)) << when << ": " << entry.folder->id().toStdString();
         bool hasSubfolders = false;
         if (entry.folder->children())
             for (const FileSystemItemPtr& child : *entry.folder->children())
                 hasSubfolders = hasSubfolders || (child && child->isFolder());
         EXPECT_EQ(entry.hasSubfolders, hasSubfolders) << when << ": " << entry.folder->id().toStdString();
     }
-    EXPECT_EQ(library.counts().ofSamples(library.samples()), statusCounts(library.samples())) << when;
+    EXPECT_EQ(library.counts().ofSamples(library.samples()), walkedCounts(library.samples())) << when;
 }
 
 } // namespace
@@ -290,7 +293,7 @@ TEST(SidebarFoldersTest, CountsMadeAheadOnAnotherThreadAreKeptOnlyForTheListsThe
     const OddTree other = oddTree(55);
     const QList<SamplePtr> equalList(tree.samples.cbegin(), tree.samples.cend());
     library->setCountedTree(other.root, equalList, countedAhead(other.root, {}));
-    EXPECT_EQ(library->counts().ofSamples(library->samples()), statusCounts(library->samples()))
+    EXPECT_EQ(library->counts().ofSamples(library->samples()), walkedCounts(library->samples()))
         << "an equal list kept in other storage";
 }
 

@@ -112,6 +112,7 @@ const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
     filterDirty_ = false;
     showsWholeTree_ = false;
     kept_.reset();
+    narrowedCounts_.forget();
     if (!library_ || library_->isScanning()) {
         filteredRootItems_.clear();
         return filteredRootItems_;
@@ -126,6 +127,24 @@ const QList<FileSystemItemPtr>& BrowserFilter::filteredRootItems()
     filteredRootItems_ = keyTable().filter(matching, kept.get());
     kept_ = std::move(kept);
     return filteredRootItems_;
+}
+
+StatusCounts BrowserFilter::countsOf(const FileSystemItem& folder)
+{
+    filteredRootItems();
+    // Only a node of the library's tree may join the library's counts, which keep what they
+    // count: a row still showing a narrowed copy is counted apart.
+    if (showsWholeTree_ && library_ && library_->treeNumber() && folder.treeNumber() == library_->treeNumber())
+        return library_->counts().ofFolder(folder).counts;
+    return narrowedCounts_.ofFolder(folder).counts;
+}
+
+void BrowserFilter::sampleChanged(const Sample* sample)
+{
+    if (sample)
+        narrowedCounts_.sampleChanged(*sample, -1);
+    else
+        narrowedCounts_.forget();
 }
 
 bool BrowserFilter::treeHasItems()

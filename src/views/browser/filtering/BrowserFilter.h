@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/FolderCounts.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "views/common/Binding.h"
@@ -69,6 +70,11 @@ public:
     bool treeHasItems();
     // The flat filter result over the whole library (the sidebar folder does not narrow it).
     const QList<SamplePtr>& filteredSamples();
+    // The badge counts of a folder of the tree shown: over what the narrowing kept of it, or the
+    // library's own for its own nodes.
+    StatusCounts countsOf(const FileSystemItem& folder);
+    // A sample's standing may have changed (none: any number of them).
+    void sampleChanged(const Sample* sample);
     // What it narrows by may have changed: the lists are made again when next asked for.
     void invalidate();
     // The tree's folders may hold other nodes now: the lists are made again from the nodes.
@@ -115,6 +121,8 @@ private:
     QList<FileSystemItemPtr> filteredRootItems_;
     bool showsWholeTree_ = false;
     std::shared_ptr<const SampleKeyTable::Kept> kept_; // of the narrowed tree shown
+    // Of the narrowed tree's folders, which are no library's: made with them, let go with them.
+    FolderCounts narrowedCounts_;
     std::optional<bool> treeHasItems_;
     bool flatDirty_ = true;
     QList<SamplePtr> filteredSamples_;

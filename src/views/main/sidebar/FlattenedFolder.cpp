@@ -4,12 +4,6 @@
 
 namespace {
 
-const QList<FileSystemItemPtr>& childrenOf(const FileSystemItem& item)
-{
-    static const QList<FileSystemItemPtr> none;
-    return item.children() ? *item.children() : none;
-}
-
 // Lists the folder and, when it is expanded, its visible subfolders. Its counts and chevron
 // come from the library's kept counts; only the subfolders are walked, never the files.
 void appendFolder(const FileSystemItemPtr& folder, int level, const QSet<QString>& expanded, FolderCounts& counts,
@@ -34,19 +28,7 @@ void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet
     }
 }
 
-void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
-                    QList<FlattenedFolder>& result)
-{
-    FolderCounts counts;
-    flattenFolders(items, level, expanded, counts, result);
-}
-
 bool containsFolder(const QList<FileSystemItemPtr>& items)
 {
     return std::any_of(items.cbegin(), items.cend(), [](const FileSystemItemPtr& item) { return item->isFolder(); });
-}
-
-StatusCounts folderStats(const FileSystemItemPtr& folder)
-{
-    return statusCounts(childrenOf(*folder));
 }

@@ -22,12 +22,5 @@ struct FlattenedFolder {
 // the next listing of the same tree.
 void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
                     FolderCounts& counts, QList<FlattenedFolder>& result);
-// The same, counting afresh. Pure: changes nothing, keeps nothing.
-void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet<QString>& expanded,
-                    QList<FlattenedFolder>& result);
-
-// The counts over the folder's whole subtree, whether its subfolders are expanded or not.
-StatusCounts folderStats(const FileSystemItemPtr& folder);
-
 // At least one of the items is a folder: a library's row gets its chevron.
 bool containsFolder(const QList<FileSystemItemPtr>& items);

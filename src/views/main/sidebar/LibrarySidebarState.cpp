@@ -8,8 +8,8 @@
 
 namespace {
 
-// Sample states change one by one while analysis runs; their rows are rebuilt at most this often.
-constexpr int sampleRebuildDelayMilliseconds = 100;
+// Sample states change one by one while analysis runs; their rows' counts follow at most this often.
+constexpr int countsRefreshDelayMilliseconds = 100;
 // Counting ahead waits this long after the last rebuild, for a quiet moment.
 constexpr int countAheadDelayMilliseconds = 250;
 
@@ -33,7 +33,7 @@ public:
                             &SampleLibrary::structureValidationChanged, &SampleLibrary::isScanningChanged})
             connect(l, signal, this, rebuild);
         connect(l, &SampleLibrary::samplesChanged, this, [this] { treeChanged(); });
-        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleRebuild(); });
+        connect(l, &SampleLibrary::samplesUpdated, this, [model] { model->scheduleCountsRefresh(); });
         // Folders show only while the library is expanded.
         connect(l, &SampleLibrary::folderChildrenChanged, this, [this, model] {
             if (model->isLibraryExpanded(*library_))
@@ -58,9 +58,9 @@ LibrarySidebarState::LibrarySidebarState(SidebarArguments arguments, QObject* pa
 {
     connect(layout_, &SidebarLayoutState::sectionsChanged, this, &LibrarySidebarState::rebuild);
     connect(layout_, &SidebarLayoutState::heightRulesChanged, this, &LibrarySidebarState::heightRulesChanged);
-    rebuildTimer_.setSingleShot(true);
-    rebuildTimer_.setInterval(sampleRebuildDelayMilliseconds);
-    connect(&rebuildTimer_, &QTimer::timeout, this, &LibrarySidebarState::rebuild);
+    countsTimer_.setSingleShot(true);
+    countsTimer_.setInterval(countsRefreshDelayMilliseconds);
+    connect(&countsTimer_, &QTimer::timeout, this, &LibrarySidebarState::refreshCounts);
     countAheadTimer_.setSingleShot(true);
     connect(&countAheadTimer_, &QTimer::timeout, this, &LibrarySidebarState::countAheadStep);
 
@@ -100,10 +100,71 @@ void LibrarySidebarState::watchLibraries()
         watches_.append(new LibraryWatch(this, library));
 }
 
-void LibrarySidebarState::scheduleRebuild()
+void LibrarySidebarState::scheduleCountsRefresh()
 {
-    if (!rebuildTimer_.isActive())
-        rebuildTimer_.start();
+    if (!countsTimer_.isActive())
+        countsTimer_.start();
+}
+
+void LibrarySidebarState::refreshCounts()
+{
+    if (rebuildRequested_) {
+        rebuild();
+        return;
+    }
+    for (const List list : {List::samples, List::collections}) {
+        QList<SidebarRow>& rows = list == List::samples ? sampleRows_ : collectionRows_;
+        QMultiHash<const FileSystemItem*, int>& rowsOfFolder =
+            list == List::samples ? sampleFolderRows_ : collectionFolderRows_;
+        QList<int> changed;
+        const auto update = [&](int i, const StatusCounts& now, bool folder) {
+            const SidebarRow& shown = std::as_const(rows)[i];
+            if ((folder ? shown.folder.stats : shown.counts) == now)
+                return;
+            SidebarRow& row = rows[i];
+            (folder ? row.folder.stats : row.counts) = now;
+            changed.append(i);
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const SidebarRow& row = std::as_const(rows)[i];
+            if (row.kind != SidebarRow::Kind::library)
+                continue;
+            SampleLibrary& library = *row.library;
+            // Rows that would not be found from its tree again (an edit whose rebuild was never
+            // asked for) are not counted into the library's counts: they are built afresh.
+            if (row.treeRevision != library.treeRevision()) {
+                rebuild();
+                return;
+            }
+            update(i, library.counts().ofSamples(library.samples()), false);
+            if (!isLibraryExpanded(library))
+                continue;
+            FolderCounts& counts = library.counts();
+            const std::optional<QList<const FileSystemItem*>> moved = counts.movedSince(countsSeen_.value(&library));
+            if (moved) {
+                if (rowsOfFolder.isEmpty() && !moved->isEmpty())
+                    for (int k = 0; k < rows.size(); ++k)
+                        if (std::as_const(rows)[k].kind == SidebarRow::Kind::folder)
+                            rowsOfFolder.insert(std::as_const(rows)[k].folder.folder.get(), k);
+                // A moved folder is only looked up, never read: one that left the tree may be
+                // gone, while the nodes of the rows are held by the rows.
+                for (const FileSystemItem* folder : *moved)
+                    for (auto at = rowsOfFolder.constFind(folder); at != rowsOfFolder.cend() && at.key() == folder;
+                         ++at) {
+                        const SidebarRow& shown = std::as_const(rows)[*at];
+                        if (shown.library.get() == &library)
+                            update(*at, counts.ofFolder(*shown.folder.folder).counts, true);
+                    }
+            } else {
+                // Which moved is not known: the library's rows are read again, one by one.
+                for (int k = i + 1; k < rows.size() && std::as_const(rows)[k].kind == SidebarRow::Kind::folder; ++k)
+                    update(k, counts.ofFolder(*std::as_const(rows)[k].folder.folder).counts, true);
+            }
+            countsSeen_.insert(&library, counts.revision());
+        }
+        if (!changed.isEmpty())
+            emit rowCountsChanged(list, changed);
+    }
 }
 
 void LibrarySidebarState::requestRebuild()
@@ -124,7 +185,7 @@ void LibrarySidebarState::rebuildIfRequested()
 
 void LibrarySidebarState::rebuild()
 {
-    rebuildTimer_.stop();
+    countsTimer_.stop();
     rebuildRequested_ = false;
     const QList<SampleLibraryPtr>& libraries = libraryManager().libraries();
 
@@ -163,6 +224,14 @@ void LibrarySidebarState::rebuild()
 
     sampleRows_ = std::move(samples);
     collectionRows_ = std::move(collections);
+    sampleFolderRows_.clear();
+    collectionFolderRows_.clear();
+    // Libraries no longer listed are not kept alive by their key.
+    for (auto seen = countsSeen_.begin(); seen != countsSeen_.end();)
+        seen = std::any_of(libraries.cbegin(), libraries.cend(),
+                           [&](const SampleLibraryPtr& library) { return library.get() == seen.key(); })
+                   ? std::next(seen)
+                   : countsSeen_.erase(seen);
     emit rowsChanged();
     // Whether the area exists and whether an expanded sample library has folders may have changed.
     emit heightRulesChanged();
@@ -202,11 +271,12 @@ void LibrarySidebarState::countAheadStep()
     }
 }
 
-void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const
+void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library)
 {
     SidebarRow row;
     row.kind = SidebarRow::Kind::library;
     row.library = library;
+    row.treeRevision = library->treeRevision();
     row.counts = library->counts().ofSamples(library->samples());
     rows.append(row);
     if (!isLibraryExpanded(*library))
@@ -222,6 +292,8 @@ void LibrarySidebarState::appendLibraryRows(QList<SidebarRow>& rows, const Sampl
         folderRow.folder = std::move(folder);
         rows.append(std::move(folderRow));
     }
+    // The listing may have counted again: the moves told from here on are those after it.
+    countsSeen_.insert(library.get(), library->counts().revision());
 }
 
 // --- sections and the divider ------------------------------------------------------------------

@@ -29,8 +29,9 @@ class LibraryManager;
 // rules, and every gesture on the rows with its effects. Its other concerns are parts of their
 // own: the sections and divider (SidebarLayoutState), the status strip, the library rows' menu
 // commands, and the drops on rows. LibrarySidebar draws it. Rows are rebuilt from the library
-// manager's current libraries and trees whenever something they show may have changed. Main
-// thread only.
+// manager's current libraries and trees whenever something they show may have changed, but
+// for samples' changes: those update in place only the rows whose counts, read from the
+// libraries' kept counts, moved. Main thread only.
 class LibrarySidebarState : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
 
     // --- rows -------------------------------------------------------------------------------
     enum class List { samples, collections };
+    Q_ENUM(List)
     // A rebuild asked for and not yet run is run first, so the rows read are never stale.
     const QList<SidebarRow>& rows(List list) const
     {
@@ -92,6 +94,8 @@ signals:
     void rowsChanged();
     // Only what the rows show (selection, names, colours) changed, not the rows.
     void rowsRestyled();
+    // Samples changed: these rows of the list, and no others, show other counts now.
+    void rowCountsChanged(LibrarySidebarState::List list, const QList<int>& rows);
     void heightRulesChanged();
     // The row of this folder is to be centred in whichever list holds it.
     void scrollRequested(const QString& folderID);
@@ -106,14 +110,16 @@ private:
     // shows them. A gesture (an expansion, a section) rebuilds them at once.
     void requestRebuild();
     void rebuildIfRequested();
-    // Sample states change one by one while analysis runs: their rebuilds are gathered.
-    void scheduleRebuild();
+    // Sample states change one by one while analysis runs: they are gathered, and then only the
+    // rows whose counts moved are updated; the rows themselves stay.
+    void scheduleCountsRefresh();
+    void refreshCounts();
     // Counts the folders of the libraries that are not expanded, a top folder per turn of an idle
     // event loop, and builds each library's path index, so that the first expansion (a
     // related-sample jump's) finds them counted and the jump finds its sample at once.
     void startCountingAhead();
     void countAheadStep();
-    void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library) const;
+    void appendLibraryRows(QList<SidebarRow>& rows, const SampleLibraryPtr& library);
     // Handing a library's row or folder choice to the sidebar's callback, as its section does.
     void selectInSection(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
     void handleScrollRequest();
@@ -121,12 +127,19 @@ private:
     SidebarArguments arguments_;
     QList<SidebarRow> sampleRows_;
     QList<SidebarRow> collectionRows_;
+    // The folder rows of each list by the node they hold, made when counts first move after a
+    // rebuild and dropped with the rows: only for finding the rows of the folders whose counts
+    // moved, which the library's counts tell by node.
+    QMultiHash<const FileSystemItem*, int> sampleFolderRows_;
+    QMultiHash<const FileSystemItem*, int> collectionFolderRows_;
+    // For each expanded library, its counts' revision as its folder rows last read them.
+    QHash<const SampleLibrary*, quint64> countsSeen_;
     SidebarLayoutState* layout_;
     SidebarStatusStrip* statusStrip_;
     LibraryRowCommands* rowCommands_;
     SidebarDrops* drops_;
     QList<LibraryWatch*> watches_;
-    QTimer rebuildTimer_;
+    QTimer countsTimer_;
     bool rebuildRequested_ = false;
     QTimer countAheadTimer_;
     // Where counting ahead goes on: the library's place in the manager's list and the top item's

@@ -6,6 +6,18 @@ SidebarListModel::SidebarListModel(LibrarySidebarState* sidebar, LibrarySidebarS
     : QAbstractListModel(parent), sidebar_(sidebar), list_(list), rows_(sidebar->rows(list))
 {
     connect(sidebar_, &LibrarySidebarState::rowsChanged, this, &SidebarListModel::follow);
+    connect(sidebar_, &LibrarySidebarState::rowCountsChanged, this,
+            [this](LibrarySidebarState::List list, const QList<int>& changed) {
+        if (list != list_)
+            return;
+        const QList<SidebarRow>& next = sidebar_->rows(list_);
+        for (const int row : changed) {
+            if (row >= rows_.size() || row >= next.size())
+                continue;
+            rows_[row] = next[row];
+            emit dataChanged(index(row), index(row));
+        }
+    });
     connect(sidebar_, &LibrarySidebarState::rowsRestyled, this, [this] {
         if (!rows_.isEmpty())
             emit dataChanged(index(0), index(int(rows_.size()) - 1));

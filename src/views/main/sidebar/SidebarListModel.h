@@ -8,7 +8,8 @@
 
 // One of the sidebar's two lists as an item model: the rows of the sidebar model, followed
 // by key. When a rebuild leaves the same keys in the same order the rows are only refreshed,
-// so the view keeps its scroll position and its animations; otherwise the list is reset.
+// so the view keeps its scroll position and its animations; otherwise the list is reset. A change
+// of counts refreshes only the rows it names.
 class SidebarListModel : public QAbstractListModel {
     Q_OBJECT
 public:

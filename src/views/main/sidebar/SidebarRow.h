@@ -28,8 +28,10 @@ struct SidebarRow {
     // library and folder rows: the library; folder rows also the flattened folder.
     SampleLibraryPtr library;
     FlattenedFolder folder;
-    // library rows: the four counts of the library's samples, taken when the rows were built.
+    // library rows: the four counts of the library's samples, as last read, and the revision of
+    // the library's tree the rows were built from.
     StatusCounts counts;
+    quint64 treeRevision = 0;
 
     // The id (path) a scroll request names; empty for other rows.
     QString folderID() const { return kind == Kind::folder ? folder.folder->id() : QString(); }
