@@ -2,8 +2,8 @@
 // window's event loop while a folder of many files is added as a new library (until the library
 // lists every file and its scan has ended), and while a folder of many files is dropped from
 // outside onto the shown library's browser (until every file has been copied and shows in the
-// library). The files are empty stand-ins named ".wav" (no audio): the figures are the
-// listing, copying and model work, not the analysis. Background analysis and pre-caching are
+// library). The files are stand-ins, a WAV header and no audio: the figures are the listing,
+// copying and model work, not the analysis. Background analysis and pre-caching are
 // stopped before the drop. Each is followed by the longest pause of the second after it, when
 // the window's put-off reactions run. Also printed: an idle event loop's own longest pause.
 // Target: no pause over 100 ms with 50,000 files added or dropped.
@@ -31,16 +31,38 @@ namespace {
 
 constexpr int filesPerFolder = 100;
 
+// A WAV file's header and no frames: what an import copies as it is.
+QByteArray emptyWav()
+{
+    QByteArray bytes;
+    const auto add32 = [&](quint32 value) { bytes.append(reinterpret_cast<const char*>(&value), 4); };
+    const auto add16 = [&](quint16 value) { bytes.append(reinterpret_cast<const char*>(&value), 2); };
+    bytes.append("RIFF");
+    add32(36);
+    bytes.append("WAVEfmt ");
+    add32(16);
+    add16(1); // PCM
+    add16(1);
+    add32(44100);
+    add32(44100 * 2);
+    add16(2);
+    add16(16);
+    bytes.append("data");
+    add32(0);
+    return bytes;
+}
+
 // `count` files in folders of a hundred, ten folders to a group.
 bool makeFiles(const QString& root, int count)
 {
+    const QByteArray header = emptyWav();
     for (int i = 0; i < count; ++i) {
         const int folder = i / filesPerFolder;
         const QString dir = root + QStringLiteral("/G%1/F%2").arg(folder / 10).arg(folder % 10);
         if (i % filesPerFolder == 0 && !QDir().mkpath(dir))
             return false;
         QFile file(dir + QStringLiteral("/sample%1.wav").arg(i));
-        if (!file.open(QIODevice::WriteOnly))
+        if (!file.open(QIODevice::WriteOnly) || file.write(header) != header.size())
             return false;
     }
     return true;

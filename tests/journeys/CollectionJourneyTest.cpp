@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -75,6 +77,63 @@ TEST_F(CollectionJourneyTest, ANewModuleCollectionTakesDraggedSamplesConverted)
         EXPECT_TRUE(reader->fileSettings().isFloat) << name.toStdString();
         EXPECT_EQ(reader->fileSettings().bitDepth, 32) << name.toStdString();
     }
+    EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
+}
+
+// A folder of the sample library dragged onto a collection is copied through the copy sheet,
+// converted to the module's format; the sample library keeps the folder and its files.
+TEST_F(CollectionJourneyTest, AFolderDraggedOntoACollectionIsCopiedAndStaysInItsLibrary)
+{
+    const QString sounds = homeFolder("Sounds");
+    const QStringList originals = writeDemoLibrary(sounds, {{"Drums/Kicks", "Kick", 3, 55}, {"Loops", "Break", 2, 110}});
+    const QString reelsFolder = homeFolder("Reels");
+    writeMorphageneCard(reelsFolder);
+    start();
+    chooseFolder = sounds;
+    QTest::mouseClick(content()->emptyState()->findChild<QPushButton*>("addFolder"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return library("Sounds") != nullptr; }));
+    chooseFolder = reelsFolder;
+    chooseFromMenu(sidebar()->addButton(), "Add Collection...");
+    ASSERT_TRUE(waitFor([&] { return library("Reels") != nullptr; }));
+    waitUntilSettled();
+    const SampleLibraryPtr reels = library("Reels");
+    ASSERT_EQ(reels->collectionType(), CollectionType(BuiltInModule::morphagene));
+    const SampleLibraryPtr soundsLibrary = library("Sounds");
+    const qsizetype soundsCount = soundsLibrary->samples().size();
+
+    clickSidebarRow(soundsLibrary, rowKey(soundsLibrary));
+    ASSERT_TRUE(waitFor([&] { return listed().contains("Drums"); })) << listed().join(", ").toStdString();
+    dragRowToSidebar("Drums", reels, rowKey(reels));
+    QDialog* copy = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (copy = content()->copyToLibrarySheet()) && copy->isVisible(); }));
+    QStringList shown;
+    for (QLabel* label : copy->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains("3 samples selected")) << shown.join(" | ").toStdString();
+    auto* picker = copy->findChild<QComboBox*>("libraryPicker");
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->currentText().contains("Reels")) << picker->currentText().toStdString();
+    EXPECT_EQ(copy->findChild<QComboBox*>("folderPicker")->currentText(), "/");
+    QTest::mouseClick(button(copy, "Copy"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return shownButton(copy, "Done") != nullptr; }, 30000));
+    QTest::mouseClick(button(copy, "Done"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !content()->copyToLibrarySheet(); }));
+
+    // Converted copies in the collection; the sample library as it was.
+    const QStringList copied = QDir(reelsFolder).entryList({"Kick*.wav"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(copied, (QStringList{"Kick 01.wav", "Kick 02.wav", "Kick 03.wav"}));
+    for (const QString& name : copied) {
+        const auto reader = AudioFileReader::open(reelsFolder + "/" + name);
+        ASSERT_TRUE(reader) << name.toStdString();
+        EXPECT_EQ(reader->fileSettings().sampleRate, 48000) << name.toStdString();
+        EXPECT_TRUE(reader->fileSettings().isFloat) << name.toStdString();
+    }
+    EXPECT_TRUE(waitFor([&] { return reels->samples().size() == 5; })) << reels->samples().size();
+    for (const QString& original : originals)
+        EXPECT_TRUE(QFileInfo(original).isFile()) << original.toStdString();
+    EXPECT_EQ(soundsLibrary->samples().size(), soundsCount);
+    EXPECT_TRUE(listed().contains("Drums"));
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
 }
 

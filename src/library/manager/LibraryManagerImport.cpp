@@ -28,7 +28,14 @@ public:
     {
     }
 
-    bool begin(int, int, const SamplePtr&) override { return true; }
+    bool begin(int index, int total, const SamplePtr&) override
+    {
+        // Grown file by file, the list of tens of thousands would be moved again and again in
+        // the turns that hand the copies over.
+        if (index == 0)
+            result_.imported.reserve(total);
+        return true;
+    }
     // Nothing is shown until every file is copied, and a name is the dropped file's own: a
     // drop of tens of thousands of files is copied in groups, not handed over file by file.
     int groupSize() const override { return 256; }
@@ -102,17 +109,38 @@ struct Placing {
     QList<FileSystemItemPtr> ordered;
 };
 
-// Sorting a folder's children takes tens of milliseconds once a drop brings tens of thousands
-// of files into it: it runs off the main thread. Nodes' names never change, so the nodes
-// already in the tree may be read there.
-QCoro::Task<QList<Placing>> orderInBackground(QList<Placing> placings)
+// The new items by the folder they go into. Tens of thousands of them would hold the window
+// while their paths are taken apart: grouped off the main thread.
+QCoro::Task<QList<Placing>> groupInBackground(QList<QString> urls, QList<FileSystemItemPtr> items)
 {
-    QFuture<QList<Placing>> ordering = QtConcurrent::run(&BackgroundPools::fileWork(), [placings]() mutable {
+    QFuture<QList<Placing>> grouping = QtConcurrent::run(&BackgroundPools::fileWork(), [urls, items] {
+        QMap<QString, QList<FileSystemItemPtr>> byParent;
+        for (qsizetype i = 0; i < urls.size(); ++i)
+            byParent[PathNames::parent(urls.at(i))].append(items.at(i));
+        QList<Placing> placings;
+        for (auto group = byParent.cbegin(); group != byParent.cend(); ++group)
+            placings.append({group.key(), group.value(), {}, {}});
+        return placings;
+    });
+    co_return co_await grouping;
+}
+
+struct Ordered {
+    QList<Placing> placings;
+    QList<SamplePtr> samples; // the library's list with the new samples after it
+};
+
+// Sorting a folder's children takes tens of milliseconds once a drop brings tens of thousands
+// of files into it, and so does lengthening a list of 100,000 samples: both run off the main
+// thread. Nodes' names never change, so the nodes already in the tree may be read there.
+QCoro::Task<Ordered> orderInBackground(QList<Placing> placings, QList<SamplePtr> listed, QList<SamplePtr> added)
+{
+    QFuture<Ordered> ordering = QtConcurrent::run(&BackgroundPools::fileWork(), [placings, listed, added]() mutable {
         for (Placing& placing : placings) {
             placing.ordered = placing.before + placing.added;
             LibraryTree::sortTreeItems(placing.ordered);
         }
-        return placings;
+        return Ordered{std::move(placings), listed + added};
     });
     co_return co_await ordering;
 }
@@ -177,18 +205,22 @@ QCoro::Task<> LibraryManager::addImportedFiles(QList<QString> urls, SampleLibrar
     if (!self)
         co_return;
     const QList<SamplePtr>& added = placed.samples;
-    QMap<QString, QList<FileSystemItemPtr>> nodesByParent;
-    for (qsizetype i = 0; i < urls.size(); ++i)
-        nodesByParent[PathNames::parent(urls.at(i))].append(std::move(placed.items[i]));
-    QList<Placing> placings;
-    for (auto group = nodesByParent.cbegin(); group != nodesByParent.cend(); ++group)
-        placings.append({group.key(), group.value(), LibraryTree::childrenOf(library, group.key()), {}});
-    QCoro::Task<QList<Placing>> ordering = orderInBackground(std::move(placings));
-    placings = co_await ordering;
+    QCoro::Task<QList<Placing>> grouping = groupInBackground(urls, placed.items);
+    QList<Placing> placings = co_await grouping;
     if (!self)
         co_return;
-    library->setSamples(library->samples() + added);
-    for (const Placing& placing : std::as_const(placings))
+    for (Placing& placing : placings)
+        placing.before = LibraryTree::childrenOf(library, placing.parentURL);
+    QList<SamplePtr> listed = library->samples();
+    QCoro::Task<Ordered> ordering = orderInBackground(std::move(placings), listed, added);
+    Ordered ordered = co_await ordering;
+    if (!self)
+        co_return;
+    // A list that changed meanwhile is lengthened here instead.
+    const bool listStood = library->samples().isSharedWith(listed);
+    listed = {}; // the list replaced below is then released off the main thread
+    library->setSamples(listStood ? std::move(ordered.samples) : library->samples() + added);
+    for (const Placing& placing : std::as_const(ordered.placings))
         LibraryTree::placeOrderedTreeItems(library, placing.added, placing.parentURL, placing.before, placing.ordered);
 
     for (const SamplePtr& sample : std::as_const(added)) {

@@ -21,7 +21,9 @@ std::optional<QString> rebasedPath(const QString& path, const QString& oldPrefix
 
 // Has `change` make the new children of the folder node at parentURL, anywhere below the top
 // level, from its present ones.
-void changeChildren(QList<FileSystemItemPtr>& items, const QString& parentURL,
+// Only the folders on the way down are set again: each folder set is counted again, and a
+// walk through every folder would count the whole library for one folder's change.
+bool changeChildren(QList<FileSystemItemPtr>& items, const QString& parentURL,
                     const std::function<void(QList<FileSystemItemPtr>&)>& change)
 {
     for (const FileSystemItemPtr& node : items) {
@@ -31,14 +33,17 @@ void changeChildren(QList<FileSystemItemPtr>& items, const QString& parentURL,
             QList<FileSystemItemPtr> children = node->children().value_or(QList<FileSystemItemPtr>{});
             change(children);
             node->setChildren(children);
-            return;
+            return true;
         }
-        if (node->children() && !node->children()->isEmpty()) {
+        if (node->children() && !node->children()->isEmpty() && parentURL.startsWith(node->url() + u'/')) {
             QList<FileSystemItemPtr> children = *node->children();
-            changeChildren(children, parentURL, change);
-            node->setChildren(children);
+            if (changeChildren(children, parentURL, change)) {
+                node->setChildren(children);
+                return true;
+            }
         }
     }
+    return false;
 }
 
 bool isLibraryFolder(const SampleLibraryPtr& library, const QString& url)

@@ -196,6 +196,24 @@ TEST_F(ImportTest, placedFilesAreMadeIntoSamplesOffTheMainThread)
         EXPECT_EQ(sample->libraryURL(), root);
 }
 
+// Two imports into one library at once: the list each lengthens off the main thread may be
+// replaced meanwhile by the other's, whose samples it keeps.
+TEST_F(ImportTest, ImportsAtOnceKeepEachOthersSamples)
+{
+    QList<QString> first, second;
+    for (int i = 0; i < 200; ++i) {
+        first << root + QStringLiteral("/a/%1.wav").arg(i);
+        second << root + QStringLiteral("/b/%1.wav").arg(i);
+        write(first.last(), "");
+        write(second.last(), "");
+    }
+    QCoro::Task<> adding = manager.addImportedFiles(first, library);
+    QCoro::Task<> alsoAdding = manager.addImportedFiles(second, library);
+    QCoro::waitFor(std::move(adding));
+    QCoro::waitFor(std::move(alsoAdding));
+    EXPECT_EQ(library->samples().size(), 400);
+}
+
 // A drop of hundreds of files is copied in groups: each file is still reported in its place,
 // a taken name and a vanished file among the copied ones.
 TEST_F(ImportTest, ManyDroppedFilesAreEachReportedInTheirOrder)

@@ -2,26 +2,16 @@
 
 #include "model/library/FolderTransferable.h"
 #include "platform/FailureReport.h"
+#include "platform/FileOperations.h"
 #include "platform/PathNames.h"
 #include "views/common/SampleDragState.h"
-#include "views/common/drops/DroppedItems.h"
-#include "views/common/drops/ItemProviderLoader.h"
+#include "views/common/drops/DropResolver.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
 
 namespace BrowserDrops {
 
 namespace {
-
-SamplePtr sampleAt(const QList<SamplePtr>& samples, const QString& path)
-{
-    for (const SamplePtr& sample : samples)
-        if (sample->url() == path)
-            return sample;
-    return nullptr;
-}
 
 bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& types)
 {
@@ -31,43 +21,15 @@ bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& typ
     });
 }
 
-// The resolved files of every provider that are not samples of the library; with `walk`,
-// folders give the audio files inside them and files are kept by extension.
-QCoro::Task<QList<QString>> collectFiles(const QList<ItemProviderPtr>& providers, const QList<SamplePtr>& samples,
-                                         bool walk, TemporaryCopies* copies)
+// Outside items for an import: not the library's own files; with `walk`, folders give the
+// audio files inside them and files are kept by extension.
+DropResolver::Rules importRules(const QList<SamplePtr>& samples, bool walk)
 {
-    QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, copies);
-    QStringList files = co_await resolving;
-    if (files.isEmpty())
-        co_return files;
-    // The dropped files go in the set, not the library's samples: a drop of a few files onto a
-    // library of 100,000 would otherwise hash every sample's location into a new set.
-    QSet<QString> ofTheLibrary;
-    {
-        const QSet<QString> dropped(files.cbegin(), files.cend());
-        for (const SamplePtr& sample : samples)
-            if (dropped.contains(sample->url()))
-                ofTheLibrary.insert(sample->url());
-    }
-    if (!ofTheLibrary.isEmpty())
-        files.removeIf([&](const QString& file) { return ofTheLibrary.contains(file); });
-    if (!walk)
-        co_return files;
-    QCoro::Task<QStringList> walking = DroppedItems::audioFilesAmong(std::move(files));
-    const QStringList walked = co_await walking;
-    co_return walked;
-}
-
-QCoro::Task<> importInto(const Context& context, const QList<ItemProviderPtr>& providers, bool walk,
-                         const QString& destinationURL)
-{
-    TemporaryCopies copies;
-    QCoro::Task<QList<QString>> collecting = collectFiles(providers, context.allSamples, walk, &copies);
-    const QList<QString> files = co_await collecting;
-    if (files.isEmpty() || !context.onImportToFolder)
-        co_return;
-    QCoro::Task<> importing = context.onImportToFolder(files, destinationURL);
-    co_await importing;
+    DropResolver::Rules rules;
+    rules.samples = samples;
+    rules.skipSamples = true;
+    rules.walkFolders = walk;
+    return rules;
 }
 
 } // namespace
@@ -114,62 +76,44 @@ void performDrop(Target target, Context context, QList<ItemProviderPtr> provider
 QCoro::Task<> handleDropOnFolder(Target target, Context context, QList<ItemProviderPtr> providers,
                                  QString destinationURL)
 {
-    const QString destination = QDir::cleanPath(destinationURL);
-    for (const ItemProviderPtr& provider : providers) {
-        if (!provider->hasItemConformingTo(folderTransferType()))
-            continue;
-        QCoro::Task<ItemProviderLoader::DataLoad> loading = ItemProviderLoader::loadData(provider, folderTransferType());
-        const ItemProviderLoader::DataLoad load = co_await loading;
-        const std::optional<QString> source =
-            load.data && !load.error ? DroppedItems::folderToMove(*load.data, context.libraries) : std::nullopt;
-        if (!source)
-            continue;
-        if (DroppedItems::isSameOrInside(destination, *source)) {
+    DropResolver::Rules rules = importRules(context.allSamples, target == Target::folderRow);
+    rules.folderType = folderTransferType();
+    rules.libraries = context.libraries;
+    rules.textNamesSample = true;
+    rules.fileNamesSample = true;
+    TemporaryCopies copies;
+    QCoro::Task<DropResolver::Resolution> resolving = DropResolver::resolve(std::move(providers), rules, &copies);
+    const DropResolver::Resolution drop = co_await resolving;
+
+    if (const std::optional<QString>& source = drop.folder) {
+        const QString destination = QDir::cleanPath(destinationURL);
+        if (FileOperations::isInside(destination, *source)) {
             if (target == Target::folderRow)
                 reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
         } else if (PathNames::cleanParent(*source) != destination && context.onMoveFolderToFolder) {
             QCoro::Task<> moving = context.onMoveFolderToFolder(*source, destinationURL);
             co_await moving;
         }
-        co_return;
-    }
-
-    for (const ItemProviderPtr& provider : providers) {
-        if (!provider->hasItemConformingTo(DragTypes::plainText))
-            continue;
-        QCoro::Task<std::optional<QString>> loading = ItemProviderLoader::loadString(provider);
-        const std::optional<QString> text = co_await loading;
-        if (const SamplePtr sample = text ? sampleAt(context.allSamples, *text) : nullptr) {
-            if (context.onMoveToFolder) {
-                QCoro::Task<> moving = context.onMoveToFolder({sample}, destinationURL);
-                co_await moving;
-            }
-            co_return;
+    } else if (drop.sample) {
+        if (context.onMoveToFolder) {
+            QCoro::Task<> moving = context.onMoveToFolder({drop.sample}, destinationURL);
+            co_await moving;
         }
+    } else if (!drop.files.isEmpty() && context.onImportToFolder) {
+        QCoro::Task<> importing = context.onImportToFolder(drop.files, destinationURL);
+        co_await importing;
     }
-
-    for (const ItemProviderPtr& provider : providers) {
-        if (!provider->hasItemConformingTo(DragTypes::fileURL))
-            continue;
-        TemporaryCopies copies;
-        QCoro::Task<std::optional<QString>> resolving = DroppedItems::resolveFileURL(provider, &copies);
-        const std::optional<QString> file = co_await resolving;
-        if (const SamplePtr sample = file ? sampleAt(context.allSamples, *file) : nullptr) {
-            if (context.onMoveToFolder) {
-                QCoro::Task<> moving = context.onMoveToFolder({sample}, destinationURL);
-                co_await moving;
-            }
-            co_return;
-        }
-    }
-
-    QCoro::Task<> importing = importInto(context, providers, target == Target::folderRow, destinationURL);
-    co_await importing;
 }
 
 QCoro::Task<> handleDropOnSampleRow(Context context, QList<ItemProviderPtr> providers, QString destinationURL)
 {
-    QCoro::Task<> importing = importInto(context, providers, true, destinationURL);
+    TemporaryCopies copies;
+    QCoro::Task<DropResolver::Resolution> resolving =
+        DropResolver::resolve(std::move(providers), importRules(context.allSamples, true), &copies);
+    const DropResolver::Resolution drop = co_await resolving;
+    if (drop.files.isEmpty() || !context.onImportToFolder)
+        co_return;
+    QCoro::Task<> importing = context.onImportToFolder(drop.files, destinationURL);
     co_await importing;
 }
 
@@ -178,11 +122,12 @@ QCoro::Task<> importDroppedProviders(
     std::function<QCoro::Task<>(QList<QString> fileURLs, std::optional<QString> destinationURL)> onImportFiles)
 {
     TemporaryCopies copies;
-    QCoro::Task<QList<QString>> collecting = collectFiles(providers, allSamples, true, &copies);
-    const QList<QString> files = co_await collecting;
-    if (files.isEmpty() || !onImportFiles)
+    QCoro::Task<DropResolver::Resolution> resolving =
+        DropResolver::resolve(std::move(providers), importRules(allSamples, true), &copies);
+    const DropResolver::Resolution drop = co_await resolving;
+    if (drop.files.isEmpty() || !onImportFiles)
         co_return;
-    QCoro::Task<> importing = onImportFiles(files, destinationURL);
+    QCoro::Task<> importing = onImportFiles(drop.files, destinationURL);
     co_await importing;
 }
 

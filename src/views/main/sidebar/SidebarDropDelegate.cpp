@@ -2,11 +2,12 @@
 
 #include "library/manager/LibraryManager.h"
 #include "model/library/FolderTransferable.h"
+#include "platform/FileOperations.h"
 #include "platform/PathNames.h"
 #include "views/common/SampleDragState.h"
-#include "views/common/drops/DroppedItems.h"
+#include "views/common/drops/DropResolver.h"
+
 #include <QDir>
-#include "views/common/drops/ItemProviderLoader.h"
 
 namespace SidebarDropDelegate {
 
@@ -27,52 +28,35 @@ bool conformsToAccepted(const ItemProvider& provider)
                        [&](const QString& type) { return provider.hasItemConformingTo(type); });
 }
 
-// Folder payload: true when one decided the drop (moved, or refused as already there or
-// into itself).
-QCoro::Task<bool> readFolderPayload(const DropTarget& target, const QList<ItemProviderPtr>& providers,
-                                    QPointer<LibraryManager> manager)
+// The samples of sample libraries anywhere inside the folder, in their library's order.
+QList<QUuid> sampleLibrarySamplesIn(const QString& folder, const QList<SampleLibraryPtr>& libraries)
 {
-    for (const ItemProviderPtr& provider : providers) {
-        if (!provider->hasItemConformingTo(DragTypes::json))
+    QList<QUuid> ids;
+    for (const SampleLibraryPtr& library : libraries) {
+        if (!library->isMasterLibrary() || !FileOperations::isInside(folder, library->url()))
             continue;
-        QCoro::Task<ItemProviderLoader::DataLoad> loading = ItemProviderLoader::loadData(provider, DragTypes::json);
-        const ItemProviderLoader::DataLoad load = co_await loading;
-        if (load.error || !load.data || !manager)
-            continue;
-        const std::optional<FolderTransferable> transfer = FolderTransferable::fromJson(*load.data);
-        if (!transfer || !transfer->isFolder)
-            continue;
-        const std::optional<QString> source = DroppedItems::folderToMove(*load.data, manager->libraries());
-        if (!source)
-            continue;
-        const bool refused = DroppedItems::isSameOrInside(target.destinationURL, *source)
-                             || PathNames::cleanParent(*source) == QDir::cleanPath(target.destinationURL);
-        if (!refused && target.onMoveFolderToFolder)
-            target.onMoveFolderToFolder(*source, target.destinationURL);
-        co_return true;
+        const QString inside = folder + QLatin1Char('/');
+        for (const SamplePtr& sample : library->samples())
+            if (sample->url().startsWith(inside))
+                ids << sample->id();
     }
-    co_return false;
+    return ids;
 }
 
-// A path as text: true when it named a sample of the row's library.
-QCoro::Task<bool> readSamplePath(const DropTarget& target, const QList<ItemProviderPtr>& providers)
+// A folder payload: moved here, or nothing when it would go into itself or stay put. A folder
+// of another library is copied into a collection, as its samples would be: a move would take
+// the unconverted originals out of the library they belong to.
+void dropFolder(const DropTarget& target, const QString& source, const QList<SampleLibraryPtr>& libraries)
 {
-    for (const ItemProviderPtr& provider : providers) {
-        if (!provider->hasItemConformingTo(DragTypes::plainText))
-            continue;
-        QCoro::Task<std::optional<QString>> loading = ItemProviderLoader::loadString(provider);
-        const std::optional<QString> text = co_await loading;
-        if (!text)
-            continue;
-        for (const SamplePtr& sample : target.library->samples()) {
-            if (sample->url() == *text) {
-                if (target.onMoveToFolder)
-                    target.onMoveToFolder({sample}, target.destinationURL);
-                co_return true;
-            }
-        }
+    if (FileOperations::isInside(target.destinationURL, source)
+        || PathNames::cleanParent(source) == QDir::cleanPath(target.destinationURL))
+        return;
+    if (target.onSamplesDrop && !FileOperations::isInside(source, target.library->url())) {
+        if (const QList<QUuid> ids = sampleLibrarySamplesIn(source, libraries); !ids.isEmpty())
+            target.onSamplesDrop(target.destinationURL, ids);
+    } else if (target.onMoveFolderToFolder) {
+        target.onMoveFolderToFolder(source, target.destinationURL);
     }
-    co_return false;
 }
 
 } // namespace
@@ -117,20 +101,24 @@ bool performDrop(const DropTarget& target, const QList<ItemProviderPtr>& provide
 
 QCoro::Task<> readDroppedItems(DropTarget target, QList<ItemProviderPtr> providers, QPointer<LibraryManager> manager)
 {
-    QCoro::Task<bool> folderReading = readFolderPayload(target, providers, manager);
-    if (co_await folderReading)
-        co_return;
-    QCoro::Task<bool> pathReading = readSamplePath(target, providers);
-    if (co_await pathReading)
-        co_return;
-
+    DropResolver::Rules rules;
+    rules.folderType = DragTypes::json;
+    rules.folderFlagRequired = true;
+    rules.libraries = manager ? manager->libraries() : QList<SampleLibraryPtr>{};
+    rules.samples = target.library->samples();
+    rules.textNamesSample = true;
     TemporaryCopies copies;
-    QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providers, &copies);
-    const QStringList files = co_await resolving;
-    if (files.isEmpty() || !target.onImportToFolder)
-        co_return;
-    QCoro::Task<> importing = target.onImportToFolder(files, target.destinationURL);
-    co_await importing;
+    QCoro::Task<DropResolver::Resolution> resolving = DropResolver::resolve(std::move(providers), rules, &copies);
+    const DropResolver::Resolution drop = co_await resolving;
+    if (drop.folder) {
+        dropFolder(target, *drop.folder, manager ? manager->libraries() : QList<SampleLibraryPtr>{});
+    } else if (drop.sample) {
+        if (target.onMoveToFolder)
+            target.onMoveToFolder({drop.sample}, target.destinationURL);
+    } else if (!drop.files.isEmpty() && target.onImportToFolder) {
+        QCoro::Task<> importing = target.onImportToFolder(drop.files, target.destinationURL);
+        co_await importing;
+    }
 }
 
 } // namespace SidebarDropDelegate

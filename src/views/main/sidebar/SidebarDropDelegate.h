@@ -11,9 +11,10 @@ class LibraryManager;
 
 // What a drop on a sidebar row means. An in-application sample drag comes first (the drag
 // state is not empty); otherwise the dragged items are read in a task, and the first of three
-// readings that finds its payload decides: a folder payload (move that folder here), a path
-// as text naming a sample of the row's library (move it here), files from anywhere (import
-// them here).
+// readings that finds its payload decides: a folder payload (move that folder here, or onto a
+// collection from another library, copy its sample-library samples through the copy sheet), a
+// path as text naming a sample of the row's library (move it here), files from anywhere
+// (import them here).
 namespace SidebarDropDelegate {
 
 const QStringList& acceptedTypes();

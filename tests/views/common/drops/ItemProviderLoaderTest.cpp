@@ -1,7 +1,7 @@
 #include "views/common/drops/ItemProviderLoader.h"
 
 #include "FakeItemProvider.h"
-#include "views/common/drops/DroppedItems.h"
+#include "views/common/drops/DropResolver.h"
 #include "views/common/drops/SampleDragPayload.h"
 
 #include <QCoreApplication>
@@ -121,10 +121,9 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
     {
         TemporaryCopies owner;
         for (int i = 0; i < 2; ++i) {
-            const std::optional<QString> copy =
-                QCoro::waitFor(DroppedItems::resolveFileURL(provider, &owner));
-            ASSERT_TRUE(copy);
-            copies << *copy;
+            const QStringList copy = QCoro::waitFor(DropResolver::resolve({provider}, {}, &owner)).files;
+            ASSERT_EQ(copy.size(), 1);
+            copies << copy.first();
         }
         ASSERT_NE(copies[0], copies[1]);
         for (const QString& copy : copies) {
@@ -143,7 +142,7 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
 
     const auto empty = providerOf("com.example.audio", deliveringFile(std::nullopt, "No file"));
     TemporaryCopies owner;
-    EXPECT_FALSE(QCoro::waitFor(DroppedItems::resolveFileURL(empty, &owner)));
+    EXPECT_TRUE(QCoro::waitFor(DropResolver::resolve({empty}, {}, &owner)).files.isEmpty());
 }
 
 TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsForALoad)
@@ -164,9 +163,10 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryCopies copies;
-        QCoro::Task<QStringList> resolving = DroppedItems::resolveFiles(providersFromMimeData(c.data), &copies);
+        QCoro::Task<DropResolver::Resolution> resolving =
+            DropResolver::resolve(providersFromMimeData(c.data), {}, &copies);
         ASSERT_TRUE(resolving.isReady()) << "resolved before the call returned";
-        EXPECT_EQ(QCoro::waitFor(std::move(resolving)), c.expected);
+        EXPECT_EQ(QCoro::waitFor(std::move(resolving)).files, c.expected);
     }
 
     // An item that only a load can read, after one read at once: both, in the drop's order.
@@ -177,11 +177,11 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
     QMimeData first;
     first.setUrls({QUrl::fromLocalFile("/music/kick.wav")});
     TemporaryCopies copies;
-    QCoro::Task<QStringList> resolving =
-        DroppedItems::resolveFiles(providersFromMimeData(first) << loaded, &copies);
+    QCoro::Task<DropResolver::Resolution> resolving =
+        DropResolver::resolve(providersFromMimeData(first) << loaded, {}, &copies);
     EXPECT_FALSE(resolving.isReady());
     gate.release();
-    EXPECT_EQ(QCoro::waitFor(std::move(resolving)), (QStringList{"/music/kick.wav", "/music/clap.wav"}));
+    EXPECT_EQ(QCoro::waitFor(std::move(resolving)).files, (QStringList{"/music/kick.wav", "/music/clap.wav"}));
 }
 
 } // namespace

@@ -210,31 +210,48 @@ TEST_F(SidebarDropTest, InAppSampleDragsComeFirstAndGoWhereTheRowSays)
 
 TEST_F(SidebarDropTest, FolderPayloadsMoveFoldersOfALibraryAndNothingElse)
 {
+    const SampleLibraryPtr kitLibrary = library("Kit");
+    const QString kit = kitLibrary->url();
+    QDir().mkpath(kit + "/Other");
+    QCoro::waitFor(manager->scanLibrary(kitLibrary, false));
     makeView(true);
     const QString kicks = samplesRoot + "/Drums/Kicks";
-    const QString kit = library("Kit")->url();
     QFile::link(outside, samplesRoot + "/Link");
     QFile::link(samplesRoot + "/Drums", samplesRoot + "/DrumsLink");
 
-    // Decided by the payload: a move, or nothing because it would go into itself or stay put.
+    // Decided by the payload: a move, or nothing because it would go into itself or stay put;
+    // onto a collection from another library, the copy sheet for the sample library's samples
+    // inside it, in their library's order.
+    QStringList kickNames;
+    for (const SamplePtr& each : samplesLibrary()->samples())
+        if (each->url().startsWith(kicks + "/"))
+            kickNames << "Samples/" + each->name();
+    ASSERT_EQ(kickNames.size(), 2);
+    const QString copyKicks = "copy sheet Kit %1 [" + kickNames.join(",") + "]";
     const struct {
         QString onRow;
-        const char* call;
+        QString folder;
+        QString call;
     } decided[] = {
-        {keyOf(samplesLibrary(), "Drums/Kicks 2"), "move folder Samples/Drums/Kicks to Samples Samples/Drums/Kicks 2"},
-        {keyOf(library("Kit")), "move folder Samples/Drums/Kicks to Kit Kit"},
-        {keyOf(samplesLibrary(), "Drums/Kicks"), nullptr},
-        {keyOf(samplesLibrary(), "Drums/Kicks/Deep"), nullptr},
-        {drums(), nullptr},
+        {keyOf(samplesLibrary(), "Drums/Kicks 2"), kicks, "move folder Samples/Drums/Kicks to Samples Samples/Drums/Kicks 2"},
+        {keyOf(kitLibrary), kicks, copyKicks.arg("Kit")},
+        {keyOf(kitLibrary, "Sub"), kicks, copyKicks.arg("Kit/Sub")},
+        {keyOf(kitLibrary, "Other"), kit + "/Sub", "move folder Kit/Sub to Kit Kit/Other"},
+        {drums(), kit + "/Sub", "move folder Kit/Sub to Samples Samples/Drums"},
+        {keyOf(library("Pads")), kit + "/Sub", {}}, // no sample of a sample library in it
+        {keyOf(kitLibrary, "Other"), samplesRoot + "/Drums/Kicks 2", {}}, // nothing in it
+        {keyOf(samplesLibrary(), "Drums/Kicks"), kicks, {}},
+        {keyOf(samplesLibrary(), "Drums/Kicks/Deep"), kicks, {}},
+        {drums(), kicks, {}},
     };
     expand(samplesLibrary(), {"Drums", "Drums/Kicks"});
     settle();
     for (const auto& each : decided) {
         calls.clear();
         // The outside file shows whether the drop went on to import: it must not.
-        dropOn(each.onRow, *mimeOf({outside + "/a.wav"}, folderPayload(kicks)));
+        dropOn(each.onRow, *mimeOf({outside + "/a.wav"}, folderPayload(each.folder)));
         finishDrops();
-        EXPECT_EQ(calls, each.call ? QStringList{each.call} : QStringList{}) << each.onRow.toStdString();
+        EXPECT_EQ(calls, each.call.isEmpty() ? QStringList{} : QStringList{each.call}) << each.onRow.toStdString();
     }
 
     // Passed over as undecodable: the same drop goes on to import the file it also carries.
@@ -261,7 +278,6 @@ TEST_F(SidebarDropTest, FolderPayloadsMoveFoldersOfALibraryAndNothingElse)
         EXPECT_EQ(calls, QStringList{"import [Outside/a.wav] to Kit Kit"}) << payload.toStdString();
     }
     EXPECT_TRUE(QFileInfo(kicks).isDir());
-    Q_UNUSED(kit);
 }
 
 TEST_F(SidebarDropTest, KicksMovesIntoKicks2OnDisk)
@@ -280,33 +296,58 @@ TEST_F(SidebarDropTest, AFolderMovedIntoAnotherLibraryLeavesTheOneItCameFrom)
 {
     makeView(false);
     const SampleLibraryPtr kit = library("Kit");
-    const QString kicks = samplesRoot + "/Drums/Kicks";
-    const auto listsKicks = [&] {
-        const bool inTree = LibraryTree::findFolderItem(kicks, samplesLibrary()->rootItems()) != nullptr;
-        const QList<SamplePtr> samples = samplesLibrary()->samples();
+    const QString sub = kit->url() + "/Sub";
+    const QString moved = samplesRoot + "/Drums/Sub";
+    const auto kitListsSub = [&] {
+        const bool inTree = LibraryTree::findFolderItem(sub, kit->rootItems()) != nullptr;
+        const QList<SamplePtr> samples = kit->samples();
         return inTree || std::any_of(samples.cbegin(), samples.cend(), [&](const SamplePtr& sample) {
-                   return sample->url().startsWith(kicks + "/");
+                   return sample->url().startsWith(sub + "/");
                });
     };
-    ASSERT_TRUE(listsKicks());
-    ASSERT_GE(view->sampleList()->listModel()->rowOfKey(keyOf(samplesLibrary(), "Drums/Kicks")), 0);
+    ASSERT_TRUE(kitListsSub());
+    ASSERT_GE(view->collectionList()->listModel()->rowOfKey(keyOf(kit, "Sub")), 0);
 
-    dropOn(keyOf(kit), *mimeOf({}, folderPayload(kicks)));
+    // From a collection onto a sample library's folder: a move.
+    dropOn(drums(), *mimeOf({}, folderPayload(sub)));
     ASSERT_TRUE(managertest::waitUntil(
-        [&] { return LibraryTree::findFolderItem(kit->url() + "/Kicks", kit->rootItems()) != nullptr; }));
-    EXPECT_TRUE(managertest::waitUntil([&] { return !listsKicks(); })) << "the sample library still lists it";
+        [&] { return LibraryTree::findFolderItem(moved, samplesLibrary()->rootItems()) != nullptr; }));
+    EXPECT_TRUE(managertest::waitUntil([&] { return !kitListsSub(); })) << "the collection still lists it";
     // The step is recorded once the move has ended.
     ASSERT_TRUE(managertest::waitUntil([&] { return manager->canUndo(); }));
     EXPECT_EQ(manager->undoActionName(), "Move Folder");
     settle();
-    EXPECT_LT(view->sampleList()->listModel()->rowOfKey(keyOf(samplesLibrary(), "Drums/Kicks")), 0);
+    EXPECT_LT(view->collectionList()->listModel()->rowOfKey(keyOf(kit, "Sub")), 0);
 
     // Undone, the folder goes back to the library it came from, and that one lists it again.
     manager->undoManager()->undo();
     manager->updateUndoState();
-    EXPECT_TRUE(managertest::waitUntil([&] { return QFileInfo(kicks + "/Deep/kick.wav").isFile() && listsKicks(); }));
+    EXPECT_TRUE(managertest::waitUntil([&] { return QFileInfo(sub + "/two.wav").isFile() && kitListsSub(); }));
     EXPECT_TRUE(managertest::waitUntil(
-        [&] { return LibraryTree::findFolderItem(kit->url() + "/Kicks", kit->rootItems()) == nullptr; }));
+        [&] { return LibraryTree::findFolderItem(moved, samplesLibrary()->rootItems()) == nullptr; }));
+}
+
+// A sample library's folder dropped on a collection is copied through the copy sheet; the
+// library keeps its folder.
+TEST_F(SidebarDropTest, ASampleLibraryFolderOnACollectionOpensTheCopySheet)
+{
+    makeView(false);
+    const SampleLibraryPtr kit = library("Kit");
+    const QString kicks = samplesRoot + "/Drums/Kicks";
+    const int samplesBefore = samplesLibrary()->samples().size();
+    dropOn(keyOf(kit, "Sub"), *mimeOf({}, folderPayload(kicks)));
+    ASSERT_TRUE(managertest::waitUntil([&] { return model->sheets().showingCopyToLibrarySheet(); }));
+    EXPECT_EQ(model->sheets().dropTargetLibrary(), kit);
+    EXPECT_EQ(model->sheets().dropTargetFolderURL(), kit->url() + "/Sub");
+    QStringList offered;
+    for (const SamplePtr& each : model->samplesForCopySheet())
+        offered << each->url().mid(samplesRoot.size() + 1);
+    offered.sort();
+    EXPECT_EQ(offered, (QStringList{"Drums/Kicks/Deep/kick.wav", "Drums/Kicks/Deep/kick2.wav"}));
+    finishDrops();
+    EXPECT_TRUE(QFileInfo(kicks + "/Deep/kick.wav").isFile());
+    EXPECT_EQ(samplesLibrary()->samples().size(), samplesBefore);
+    EXPECT_FALSE(manager->canUndo()) << "nothing was moved";
 }
 
 TEST_F(SidebarDropTest, AFolderFromOutsideIsImportedWithEverythingInIt)
