@@ -40,6 +40,13 @@ protected:
 
     QString pathOf(const QString& name) const { return sandbox.root() + "/Library/" + name; }
     SamplePtr sample(const QString& name) const { return Sample::create(pathOf(name), sandbox.root() + "/Library"); }
+    // A library listing `samples`: a view hears of their changes through it.
+    SampleLibraryPtr listing(const QList<SamplePtr>& samples) const
+    {
+        auto library = SampleLibrary::create(sandbox.root() + "/Library", std::nullopt, BuiltInModule::generic);
+        library->setSamples(samples);
+        return library;
+    }
 
     static SampleMetadata record(QList<QString> tags, std::optional<qint64> rating = std::nullopt)
     {
