@@ -19,7 +19,7 @@ MultipleSamplesInspector::MultipleSamplesInspector(QList<SamplePtr> samples, con
     header_ = new InspectorHeader(QStringLiteral("square.stack.fill"), colorFromName(QStringLiteral("blue")),
                                   QString::number(samples_.size()) + QStringLiteral(" Samples"),
                                   QStringLiteral("Multiple Selection"), this);
-    editor_ = new MultiSampleMetadataEditorView(samples_, store, this);
+    editor_ = new MultiSampleMetadataEditorView(samples_, library, store, this);
 
     auto* selection = new InspectorSection(QStringLiteral("Selection"), this);
     total_ = new StatRow(QStringLiteral("Total"), {});
