@@ -1,5 +1,7 @@
 #include "views/common/SampleWatch.h"
 
+#include "support/LibrarySamples.h"
+
 #include <QObject>
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ struct Fixture {
     {
         for (const char* name : {"a", "b", "c"})
             samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(name), "/lib"));
-        library->setSamples(samples);
+        setJoinedSamples(*library, samples);
     }
     void follow(const QList<SamplePtr>& followed, SampleWatch::Fields fields)
     {

@@ -5,6 +5,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/LibrarySamples.h"
 #include "support/QStringPrinting.h"
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
@@ -44,7 +45,7 @@ protected:
     SampleLibraryPtr listing(const QList<SamplePtr>& samples) const
     {
         auto library = SampleLibrary::create(sandbox.root() + "/Library", std::nullopt, BuiltInModule::generic);
-        library->setSamples(samples);
+        setJoinedSamples(*library, samples);
         return library;
     }
 

@@ -88,7 +88,7 @@ TEST(MultipleSamplesInspectorTest, NamesTheSelectionAndShowsItsCountsAndTotals)
                                            {QList<Issue>{Issue::wrongChannelCount(2, 1)}, true, 1'000'000, 19.6},
                                            {clean, true, 1'000'000}, {std::nullopt, false}});
     const auto library = SampleLibrary::create(sandbox.root(), std::nullopt, BuiltInModule::generic);
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
     MultipleSamplesInspector inspector(samples, library, &store);
     inspector.resize(260, 460);
     inspector.show();

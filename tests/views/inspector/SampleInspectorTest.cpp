@@ -53,7 +53,7 @@ protected:
 TEST_F(SampleInspectorTest, HeaderNamesTheSampleAndItsVerdict)
 {
     const SamplePtr loop = sample("Loop 4.aif");
-    library->setSamples({loop});
+    setJoinedSamples(*library, {loop});
     auto shown = inspector(loop, &manager, library);
     EXPECT_EQ(shown->header()->title(), "Loop 4");
     EXPECT_EQ(shown->header()->subtitle(), "AIF");
@@ -120,7 +120,7 @@ TEST_F(SampleInspectorTest, TheLibraryManagerAnalysesASampleShownUnanalysed)
 {
     writeAudio(pathOf("real.wav"));
     const SamplePtr real = sample("real.wav");
-    library->setSamples({real});
+    setJoinedSamples(*library, {real});
     SampleInspector shown(real, compactPlayerMaker(&player), &manager, library, {}, {}, store.get());
     shown.show();
     ASSERT_TRUE(waitUntil([&] { return real->isAnalyzed(); }));
