@@ -27,7 +27,6 @@
 #include "analysis/AudioAnalyzer.h"
 #include "library/manager/LibraryManager.h"
 #include "model/analysis/AnalysisCache.h"
-#include "model/library/SampleChanges.h"
 #include "model/analysis/AnalysisIndexReader.h"
 #include "platform/AppPaths.h"
 #include "platform/UserDefaults.h"
@@ -338,26 +337,26 @@ bool countSignals(const QString& work, int count)
         return false;
     const auto library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
     QList<SamplePtr> samples;
-    for (QDirIterator it(root, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+    for (QDirIterator it(root, {QStringLiteral("*.wav")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
         samples.append(Sample::create(it.next(), root));
+        samples.constLast()->joinLibrary(library->treeSink());
+    }
     library->setSamples(samples);
     AnalysisCache::Options options;
     options.cacheDirectory = work + QStringLiteral("/signals-cache");
     AudioAnalyzer analyzer(std::make_shared<AnalysisCache>(options), [](const QString&, const QString&) {});
     int batches = 0;
     int told = 0;
-    int transported = 0;
     QObject::connect(library.get(), &SampleLibrary::changed, [&](const LibraryChanges& changes) {
         ++batches;
         told += int(changes.samples.size());
     });
-    QObject::connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, [&] { ++transported; });
-    QObject::connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, [&] { ++transported; });
     QCoro::waitFor(analyzer.analyzeBatch(samples, library->collectionType(), 4));
     library->flushChanges();
-    std::printf("signals per analysed sample (%d files): %.2f on the way to the library, %.2f batches from the "
-                "library (%d samples told in %d batches)\n",
-                count, double(transported) / count, double(batches) / count, told, batches);
+    // Samples record into their library's log by a call, not a signal: the batches are all there is.
+    std::printf("signals per analysed sample (%d files): %.2f batches from the library (%d samples told in %d "
+                "batches)\n",
+                count, double(batches) / count, told, batches);
     return told == count;
 }
 

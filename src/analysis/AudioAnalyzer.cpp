@@ -4,7 +4,7 @@
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/waveform/WaveformGenerator.h"
-#include "model/library/SampleChanges.h"
+#include "model/library/TreeChangeSink.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
 #include "platform/FetchAhead.h"
@@ -380,8 +380,7 @@ AudioAnalyzer::CachedBatch AudioAnalyzer::cachedUpdates(std::span<const SampleIn
 
 void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 {
-    // One change of the sample for all its fields.
-    const SampleChanges::Batch batch;
+    // Its library gathers the fields set one after another into one change of the sample.
     switch (outcome.kind) {
     case Outcome::Kind::measured:
         sample.setSampleRate(outcome.sampleRate);
@@ -411,7 +410,6 @@ void AudioAnalyzer::publish(Sample& sample, const Outcome& outcome)
 
 void AudioAnalyzer::publish(Sample& sample, CachedUpdate&& update)
 {
-    const SampleChanges::Batch batch;
     sample.setSampleRate(update.sampleRate);
     sample.setChannelCount(update.channelCount);
     sample.setDuration(update.duration);
@@ -578,11 +576,13 @@ QCoro::Task<> AudioAnalyzer::applyCachedLookup(QList<SamplePtr> samples, CachedL
         });
     }
     {
-        // One announcement for the library's results, not one for each field of each sample.
+        // The library's results at once: its counts are made afresh rather than for each sample.
         qsizetype updates = 0;
         for (const CachedBatch& part : parts)
             updates += part.updates.size();
-        const SampleChanges::Batch batch(updates);
+        if (updates > 0 && !samples.isEmpty())
+            if (const TreeChangeSink* sink = samples.constFirst()->changeSink())
+                sink->manyChanges(updates);
         // Moved into the samples: letting go of the lists afterwards would touch each once more.
         for (CachedBatch& part : parts)
             for (CachedUpdate& update : part.updates)

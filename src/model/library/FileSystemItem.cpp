@@ -87,6 +87,8 @@ void FileSystemItem::joinTree(const std::shared_ptr<TreeChangeSink>& sink)
     if (treeSink_ == sink)
         return;
     treeSink_ = sink;
+    if (sample_)
+        sample_->joinLibrary(sink);
     if (const std::optional<QList<FileSystemItemPtr>>& now = children())
         for (const FileSystemItemPtr& child : *now)
             if (child)
@@ -97,6 +99,8 @@ void FileSystemItem::setSample(const SamplePtr& sample)
 {
     const bool changed = !sameSample(sample_, sample);
     sample_ = sample;
+    if (treeSink_ && sample_)
+        sample_->joinLibrary(treeSink_);
     if (changed && notifier_)
         emit notifier_->sampleChanged();
     if (treeSink_)

@@ -1,6 +1,6 @@
 #include "model/library/Sample.h"
 
-#include "model/library/SampleChanges.h"
+#include "model/library/TreeChangeSink.h"
 #include "model/library/SamplePathLog.h"
 
 #include "platform/Observable.h"
@@ -124,6 +124,18 @@ SampleNotifier* Sample::notifier()
     return notifier_.get();
 }
 
+void Sample::joinLibrary(const std::shared_ptr<TreeChangeSink>& sink)
+{
+    if (changeSink_ != sink)
+        changeSink_ = sink;
+}
+
+void Sample::tell(LibraryChanges::Fields fields)
+{
+    if (changeSink_)
+        changeSink_->sampleChanged(*this, fields);
+}
+
 void Sample::setUrl(const QString& url)
 {
     if (url_ == url)
@@ -135,7 +147,7 @@ void Sample::setUrl(const QString& url)
     SamplePathLog::shared().record(this, oldHash, urlHash_);
     if (notifier_)
         emit notifier_->urlChanged();
-    SampleChanges::shared().notify(this, LibraryChanges::Field::location);
+    tell(LibraryChanges::Field::location);
 }
 
 quint32 Sample::urlHashOf(QStringView url)
@@ -161,31 +173,31 @@ void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
 void Sample::setSampleRate(std::optional<double> sampleRate)
 {
     if (setObservable(notifier_.get(), sampleRate_, sampleRate, &SampleNotifier::sampleRateChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setBitDepth(std::optional<int> bitDepth)
 {
     if (setObservable(notifier_.get(), bitDepth_, bitDepth, &SampleNotifier::bitDepthChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setChannelCount(std::optional<int> channelCount)
 {
     if (setObservable(notifier_.get(), channelCount_, channelCount, &SampleNotifier::channelCountChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setDuration(std::optional<double> duration)
 {
     if (setObservable(notifier_.get(), duration_, duration, &SampleNotifier::durationChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setFileSize(std::optional<qint64> fileSize)
 {
     if (setObservable(notifier_.get(), fileSize_, fileSize, &SampleNotifier::fileSizeChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setValidation(std::optional<SampleValidation>&& validation)
@@ -194,19 +206,19 @@ void Sample::setValidation(std::optional<SampleValidation>&& validation)
     status_ = sampleStatus(validation_);
     if (notifier_)
         emit notifier_->validationChanged();
-    SampleChanges::shared().notify(this, LibraryChanges::Field::validation);
+    tell(LibraryChanges::Field::validation);
 }
 
 void Sample::setIsAnalyzed(bool isAnalyzed)
 {
     if (setObservable(notifier_.get(), isAnalyzed_, isAnalyzed, &SampleNotifier::isAnalyzedChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setIsIgnored(bool isIgnored)
 {
     if (setObservable(notifier_.get(), isIgnored_, isIgnored, &SampleNotifier::isIgnoredChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::ignored);
+        tell(LibraryChanges::Field::ignored);
 }
 
 const QList<CuePoint>& Sample::cuePoints() const
@@ -222,19 +234,19 @@ void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
     cuePoints_ = cuePoints.isEmpty() ? nullptr : std::make_unique<const QList<CuePoint>>(cuePoints);
     if (notifier_)
         emit notifier_->cuePointsChanged();
-    SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+    tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setStartAmplitude(std::optional<float> amplitude)
 {
     if (setObservable(notifier_.get(), startAmplitude_, amplitude, &SampleNotifier::startAmplitudeChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setEndAmplitude(std::optional<float> amplitude)
 {
     if (setObservable(notifier_.get(), endAmplitude_, amplitude, &SampleNotifier::endAmplitudeChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
@@ -243,7 +255,7 @@ void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
     pitch_ = pitchAnalysis.value_or(PitchAnalysis{});
     if (notifier_)
         emit notifier_->pitchAnalysisChanged();
-    SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+    tell(LibraryChanges::Field::analysis);
 }
 
 std::optional<PitchAnalysis> Sample::pitchAnalysis() const
@@ -266,14 +278,14 @@ void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
     metadata_ = metadata ? std::make_unique<const std::optional<SampleMetadata>>(metadata) : nullptr;
     if (notifier_)
         emit notifier_->metadataChanged();
-    SampleChanges::shared().notify(this, LibraryChanges::Field::metadata);
+    tell(LibraryChanges::Field::metadata);
 }
 
 void Sample::setContentVersion(qint64 contentVersion)
 {
     Q_ASSERT(contentVersion >= 0 && contentVersion <= std::numeric_limits<qint32>::max());
     if (setObservable(notifier_.get(), contentVersion_, qint32(contentVersion), &SampleNotifier::contentVersionChanged))
-        SampleChanges::shared().notify(this, LibraryChanges::Field::analysis);
+        tell(LibraryChanges::Field::analysis);
 }
 
 QString Sample::statusIcon() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/cue/CuePoint.h"
+#include "model/library/LibraryChanges.h"
 #include "model/library/SampleMetadata.h"
 #include "model/library/SampleNotifier.h"
 #include "model/library/SampleStatus.h"
@@ -20,6 +21,7 @@
 #include <optional>
 
 class Sample;
+class TreeChangeSink;
 using SamplePtr = std::shared_ptr<Sample>;
 
 // One audio file of a library: a plain record, tens of thousands to a library. A worker may
@@ -51,6 +53,11 @@ public:
     // Its change signals, made on first use (main thread). Every setter below tells it of a
     // change once it exists.
     SampleNotifier* notifier();
+
+    // Where its setters record their changes: the change log of the library whose tree holds it,
+    // joined with its node. A sample in no library records nowhere.
+    void joinLibrary(const std::shared_ptr<TreeChangeSink>& sink);
+    const TreeChangeSink* changeSink() const { return changeSink_.get(); }
 
     QUuid id() const;
     // A number no other sample of the process has, taken from a counter (a thread takes a block
@@ -124,6 +131,7 @@ public:
 
 private:
     static quint64 nextIdBits();
+    void tell(LibraryChanges::Fields fields);
 
     // Ordered and packed to keep the record small: a library holds tens of thousands.
     // The id's last 64 bits, before the process's own are folded in: the rest is the same for
@@ -158,6 +166,7 @@ private:
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
     std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
+    std::shared_ptr<TreeChangeSink> changeSink_;
 };
 
 inline size_t qHash(const Sample& sample, size_t seed = 0)

@@ -1,6 +1,5 @@
 #include "model/library/SampleLibrary.h"
 
-#include "model/library/SampleChanges.h"
 
 #include "platform/BackgroundPool.h"
 #include "platform/MainThreadShared.h"
@@ -53,14 +52,9 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
             // Rare (a node's sample replaced): where the node sits is not known, so count again.
             counts_.forgetFolders();
             nodeDidChange(node);
-        });
-    connect(&SampleChanges::shared(), &SampleChanges::sampleChanged, this, &SampleLibrary::sampleDidChange);
-    connect(&SampleChanges::shared(), &SampleChanges::samplesChanged, this,
-            [this](const QList<SampleChanges::Change>& changes) {
-                counts_.manyChanges(changes.size());
-                for (const SampleChanges::Change& change : changes)
-                    sampleDidChange(change.sample, change.fields);
-            });
+        },
+        [this](Sample& sample, LibraryChanges::Fields fields) { sampleDidChange(&sample, fields); },
+        [this](qsizetype count) { counts_.manyChanges(count); });
 }
 
 SampleLibrary::~SampleLibrary()
@@ -148,6 +142,9 @@ int SampleLibrary::rowOf(const Sample* sample)
     // A few rows past the last one found: a batch in the list's order skips only the samples
     // it left unchanged.
     constexpr int lookAhead = 16;
+    // A sample's setters run one after another: the row just found, again.
+    if (nextRow_ > 0 && nextRow_ <= samples_.size() && samples_.at(nextRow_ - 1).get() == sample)
+        return nextRow_ - 1;
     const int last = int(std::min<qsizetype>(samples_.size(), qsizetype(nextRow_) + lookAhead));
     // Read through at(): the non-const [] would copy a list still shared with the scan that
     // made it, every sample's count touched once more.

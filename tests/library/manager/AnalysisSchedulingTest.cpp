@@ -1,6 +1,7 @@
 #include "ManagerTestSupport.h"
 
 #include "support/TestSandbox.h"
+#include "support/LibrarySamples.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -86,7 +87,7 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneAndCarriesOnWithTheLibraryItHad
         auto library = sampleLibrary(root);
         QList<SamplePtr> samples;
         library->setRootItems(manager.scanner().scanDirectory(root, root, samples));
-        library->setSamples(samples);
+        setJoinedSamples(*library, samples);
         libraries << library;
     }
     QList<TaskHandlePtr> handles;

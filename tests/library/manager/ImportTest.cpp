@@ -5,6 +5,7 @@
 #include "support/PoolGate.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
+#include "support/LibrarySamples.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -254,7 +255,7 @@ TEST_F(ImportTest, importedFilesJoinTheListAndTheTreeAndAreAnalysedInOrder)
     kit->setChildren(QList<FileSystemItemPtr>{});
     target->setRootItems({kit});
     const SamplePtr existing = Sample::create(lib + "/Kit/old.wav", lib);
-    target->setSamples({existing});
+    setJoinedSamples(*target, {existing});
 
     QCoro::waitFor(manager.addImportedFiles(files, target));
 

@@ -1,7 +1,6 @@
 #include "FileOpsTestSupport.h"
 
 #include "library/services/LibraryFileOperations.h"
-#include "model/library/SampleChanges.h"
 #include "model/library/StatusCounts.h"
 #include "model/validation/SampleValidation.h"
 #include "support/TestSandbox.h"
@@ -85,14 +84,8 @@ protected:
             }
         };
         const int count = 1 + int(random.bounded(4));
-        if (random.bounded(2)) {
-            const SampleChanges::Batch batch; // as analysis publishes its verdicts
-            for (int i = 0; i < count; ++i)
-                change();
-        } else {
-            for (int i = 0; i < count; ++i)
-                change();
-        }
+        for (int i = 0; i < count; ++i)
+            change();
     }
 
     // One random edit a person or the disk could make; returns what it was, for the failure.

@@ -4,6 +4,7 @@
 #include "platform/BackgroundPool.h"
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
+#include "support/LibrarySamples.h"
 
 using namespace managertest;
 
@@ -27,7 +28,7 @@ SampleLibraryPtr scannedLibrary(LibraryManager& manager, const QString& root, in
     auto library = collection(root);
     QList<SamplePtr> samples;
     library->setRootItems(manager.scanner().scanDirectory(root, root, samples));
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
     return library;
 }
 

@@ -10,6 +10,7 @@
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 #include "support/WalkedCounts.h"
+#include "support/LibrarySamples.h"
 
 #include <QSignalSpy>
 
@@ -220,7 +221,7 @@ TEST_F(LibraryScannerTest, ARescanListsAgainWhenTheTreeWasEditedDuringItsListing
     LibraryTree::removeTreeItem(library, root + "/Kit/a.wav");
     QList<SamplePtr> kept = library->samples();
     kept.removeIf([&](const SamplePtr& sample) { return sample->url() == root + "/Kit/a.wav"; });
-    library->setSamples(kept);
+    setJoinedSamples(*library, kept);
     QCoro::waitFor(std::move(rescanning));
 
     QStringList shown;

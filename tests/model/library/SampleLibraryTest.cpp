@@ -1,8 +1,9 @@
 #include "model/library/SampleLibrary.h"
 
-#include "model/library/SampleChanges.h"
 
 #include "platform/BackgroundPool.h"
+
+#include "support/LibrarySamples.h"
 
 #include <QSignalSpy>
 
@@ -192,10 +193,11 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     QList<SamplePtr> samples;
     for (const char* name : {"a", "b", "c", "d"})
         samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(name), "/lib"));
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
     const QList<SamplePtr> given = library->samples();
     const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
-    other->setSamples({stranger});
+    setJoinedSamples(*other, {stranger});
+    QSignalSpy othersBatches(other.get(), &SampleLibrary::changed);
     QSignalSpy batches(library.get(), &SampleLibrary::changed);
 
     samples[3]->setIsAnalyzed(true);
@@ -217,6 +219,14 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     expect(1, 1, Field::validation | Field::analysis);
     expect(2, 3, Field::analysis | Field::ignored);
     EXPECT_TRUE(first.nodes.isEmpty());
+    // The other library's sample is told by its own library alone.
+    ASSERT_EQ(othersBatches.count(), 1);
+    const LibraryChanges others = othersBatches.takeFirst().at(0).value<LibraryChanges>();
+    ASSERT_EQ(others.samples.size(), 1);
+    EXPECT_EQ(others.samples[0].id, stranger->id());
+    EXPECT_EQ(others.samples[0].fields, Field::analysis);
+    // A sample in no library records nowhere.
+    Sample::create("/lib/loose.wav", "/lib")->setIsAnalyzed(true);
     // Rows are found without copying the list, still shared with the one it was given.
     EXPECT_TRUE(library->samples().isSharedWith(given));
 
@@ -235,33 +245,12 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     QCoreApplication::processEvents();
     EXPECT_EQ(batches.count(), 0);
 
-    // Results published for a whole library at once are announced once, when the batch closes,
-    // and still reach the library's rows.
-    QSignalSpy announced(&SampleChanges::shared(), &SampleChanges::samplesChanged);
-    QSignalSpy single(&SampleChanges::shared(), &SampleChanges::sampleChanged);
-    {
-        const SampleChanges::Batch batch;
-        {
-            const SampleChanges::Batch inner;
-            samples[2]->setDuration(1.0);
-            samples[2]->setIsAnalyzed(true);
-        }
-        samples[1]->setDuration(1.0);
-        EXPECT_EQ(announced.count(), 0);
-    }
-    EXPECT_EQ(single.count(), 0);
-    ASSERT_EQ(announced.count(), 1);
-    const auto told = announced.takeFirst().at(0).value<QList<SampleChanges::Change>>();
-    ASSERT_EQ(told.size(), 2);
-    EXPECT_EQ(told[0].sample, samples[2].get());
-    EXPECT_EQ(told[1].sample, samples[1].get());
+    // Results published for a whole library at once reach the library's rows in one batch.
     library->setSamples(samples);
     samples[3]->setDuration(1.0);
-    {
-        const SampleChanges::Batch batch;
-        samples[0]->setDuration(1.0);
-        samples[2]->setDuration(2.0);
-    }
+    samples[0]->setDuration(1.0);
+    samples[2]->setDuration(2.0);
+    samples[2]->setIsAnalyzed(true);
     ASSERT_TRUE(batches.wait(5000));
     EXPECT_EQ(rowsOf(batches), QList<int>({0, 2, 3}));
 }
@@ -275,8 +264,10 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
     QList<SamplePtr> samples;
     for (int i = 0; i < 60; ++i)
         samples.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(i), "/lib"));
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
+    const auto other = SampleLibrary::create("/other", std::nullopt, BuiltInModule::generic);
     const SamplePtr stranger = Sample::create("/other/x.wav", "/other");
+    setJoinedSamples(*other, {stranger});
     QSignalSpy batches(library.get(), &SampleLibrary::changed);
     const struct {
         QList<int> changed; // -1: the other library's sample
@@ -290,11 +281,8 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
     };
     double duration = 1;
     for (const auto& c : cases) {
-        {
-            const SampleChanges::Batch batch;
-            for (const int i : c.changed)
-                (i < 0 ? stranger : samples[i])->setDuration(duration);
-        }
+        for (const int i : c.changed)
+            (i < 0 ? stranger : samples[i])->setDuration(duration);
         duration += 1;
         library->flushChanges();
         ASSERT_EQ(batches.count(), 1) << ::testing::PrintToString(c.changed);
@@ -304,11 +292,8 @@ TEST(SampleLibrary, FindsTheRowsOfChangesInAnyOrder)
     // After a new list, rows are those of the new list.
     std::reverse(samples.begin(), samples.end());
     library->setSamples(samples);
-    {
-        const SampleChanges::Batch batch;
-        for (const int i : {0, 1, 45})
-            samples[i]->setDuration(duration);
-    }
+    for (const int i : {0, 1, 45})
+        samples[i]->setDuration(duration);
     library->flushChanges();
     ASSERT_EQ(batches.count(), 1);
     EXPECT_EQ(rowsOf(batches), QList<int>({0, 1, 45}));

@@ -4,6 +4,7 @@
 #include "platform/UserDefaults.h"
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/player/FloatingPlayerState.h"
+#include "support/LibrarySamples.h"
 
 namespace content_state_test {
 namespace {
@@ -57,7 +58,7 @@ TEST_F(ContentStateTest, TheScanShowsHowManySamplesAreAnalysed)
         samples << Sample::create(QStringLiteral("/empty/%1.wav").arg(i), QString("/empty"), 10);
         samples.last()->setIsAnalyzed(i < 12);
     }
-    empty.library->setSamples(samples);
+    setJoinedSamples(*empty.library, samples);
     empty.library->setScanPhase("Analyzing samples...");
     progress = model->scanningProgress();
     EXPECT_DOUBLE_EQ(progress.fraction, 0.3);
@@ -165,7 +166,7 @@ TEST_F(ContentStateTest, ARescanThatRebuildsTheSamePathsKeepsExpansionAndShowsTh
     settle();
     EXPECT_EQ(model->content(), Content::scanning);
     lib.library->setRootItems(rescanned.library->rootItems());
-    lib.library->setSamples(rescanned.library->samples());
+    setJoinedSamples(*lib.library, rescanned.library->samples());
     lib.library->setIsScanning(false);
     settle();
     EXPECT_EQ(shownRows(), (QStringList{"kick.wav", "Drums/", "  Drums/snare.wav", "  Drums/hat.wav"}));

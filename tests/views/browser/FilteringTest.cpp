@@ -2,6 +2,7 @@
 
 #include "views/browser/filtering/HashedPaths.h"
 #include "views/browser/filtering/SampleMatcher.h"
+#include "support/LibrarySamples.h"
 
 #include <QSignalSpy>
 
@@ -394,7 +395,7 @@ TEST_F(FilteringTest, TwoSamplesWithOnePathCountOnceAndTheFirstStandsForIt)
 {
     const SamplePtr first = lib.sample("Drums/snare.wav");
     const SamplePtr twin = Sample::create(first->url(), lib.library->url(), 1000);
-    lib.library->setSamples(QList<SamplePtr>(lib.library->samples()) << twin);
+    setJoinedSamples(*lib.library, QList<SamplePtr>(lib.library->samples()) << twin);
     tag(first, {"dark"});
     settle();
     window.browseFilter.set(BrowseFilter::tag("dark"));

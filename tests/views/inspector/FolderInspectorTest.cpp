@@ -1,9 +1,9 @@
 #include "InspectorTestSupport.h"
 
-#include "model/library/SampleChanges.h"
 #include "platform/BackgroundPool.h"
 #include "platform/SecurityScopedAccess.h"
 #include "support/PoolGate.h"
+#include "support/LibrarySamples.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/library/FolderInspector.h"
@@ -109,7 +109,7 @@ TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneO
     sub->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(b)});
     kit->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(a), sub, FileSystemItem::create(never)});
     // The library lists every sample of its tree, as a scan or an import leaves it.
-    library->setSamples({a, b, never, c, added});
+    setJoinedSamples(*library, {a, b, never, c, added});
 
     FolderInspector inspector(kit, library);
     EXPECT_EQ(values(inspector.contents()), QStringList({"Samples=3", "Valid=0", "Needs Conversion=0"}));
@@ -122,9 +122,8 @@ TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneO
         QStringList shown;
     } steps[] = {
         {"a verdict deep down", [&] { b->setValidation(valid); }, {"Samples=3", "Valid=1", "Needs Conversion=0"}},
-        {"a verdict in a batch",
+        {"two verdicts in one turn",
          [&] {
-             const SampleChanges::Batch batch;
              c->setValidation(valid);
              a->setValidation(needsConversion);
          },

@@ -8,6 +8,7 @@
 #include "views/inspector/blocks/StatRow.h"
 #include "views/inspector/library/LibraryInspector.h"
 #include "views/inspector/library/LibraryInspectorState.h"
+#include "support/LibrarySamples.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -168,7 +169,7 @@ TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBur
     QList<SamplePtr> samples;
     for (int i = 0; i < 40; ++i)
         samples.append(Sample::create(sandbox.path(QStringLiteral("Lib/%1.wav").arg(i)), library->url()));
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
     LibraryInspectorState model(library);
     QSignalSpy redraws(&model, &LibraryInspectorState::changed);
 
@@ -177,7 +178,7 @@ TEST_F(LibraryInspectorTest, RunningCountsAgreeWithTheLibraryAndRedrawOncePerBur
         const SamplePtr& sample = samples[random.bounded(int(samples.size()))];
         changeCountedState(*sample, random.bounded(3), random);
         if (step == 300) // a rescan replaces the list
-            library->setSamples(samples.mid(5));
+            setJoinedSamples(*library, samples.mid(5));
         ASSERT_EQ(model.validCount(), library->validCount()) << step;
         ASSERT_EQ(model.needsConversionCount(), library->needsConversionCount()) << step;
         ASSERT_EQ(model.invalidCount(), library->invalidCount()) << step;
@@ -197,7 +198,7 @@ TEST_F(LibraryInspectorTest, AnInspectorMadeAfterAnyChangeCountsAsAFreshWalkWoul
         QList<SamplePtr> samples;
         for (int i = 0; i < count; ++i)
             samples.append(Sample::create(sandbox.path(QStringLiteral("Lib/%1.wav").arg(i)), library->url()));
-        library->setSamples(samples);
+        setJoinedSamples(*library, samples);
         return library;
     };
     SampleLibraryPtr library = makeLibrary(40);
@@ -212,7 +213,7 @@ TEST_F(LibraryInspectorTest, AnInspectorMadeAfterAnyChangeCountsAsAFreshWalkWoul
             changeCountedState(*sample, kind, random);
             break;
         case 3: // a rescan's list: fewer samples, or others in the same number
-            library->setSamples(random.bounded(2) ? samples.mid(1) : makeLibrary(int(samples.size()))->samples());
+            setJoinedSamples(*library, random.bounded(2) ? samples.mid(1) : makeLibrary(int(samples.size()))->samples());
             break;
         case 4: // the library goes and another, perhaps at the same address, takes its place
             library.reset();

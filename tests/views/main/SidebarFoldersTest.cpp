@@ -1,9 +1,9 @@
 #include "views/main/sidebar/FlattenedFolder.h"
 
-#include "model/library/SampleChanges.h"
 #include "model/library/SampleLibrary.h"
 #include "model/validation/SampleValidation.h"
 #include "support/WalkedCounts.h"
+#include "support/LibrarySamples.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,7 @@ TEST(SidebarFoldersTest, WideAndOddFoldersAndALongListAreCountedAsAWalkCountsThe
     ASSERT_GT(tree.folders, 5);
 
     const SampleLibraryPtr library = SampleLibrary::create("/", std::nullopt, BuiltInModule::generic);
-    library->setSamples(tree.samples);
+    setJoinedSamples(*library, tree.samples);
     library->setRootItems(tree.root);
     expectListedAsAWalk(*library, "counted at the listing");
 }
@@ -318,11 +318,8 @@ TEST(SidebarFoldersTest, AFullBatchOfVerdictsAfterTheHandOverIsCountedAsAWalkCou
     library->setCountedTree(root, samples, std::move(counts));
     expectListedAsAWalk(*library, "handed over");
 
-    {
-        const SampleChanges::Batch batch(samples.size());
-        for (qsizetype i = 0; i < samples.size(); ++i)
-            (i % 3 ? analysed({}) : analysed({ValidationIssue::unreadable("bad")}))(*samples[i]);
-    }
+    for (qsizetype i = 0; i < samples.size(); ++i)
+        (i % 3 ? analysed({}) : analysed({ValidationIssue::unreadable("bad")}))(*samples[i]);
     expectListedAsAWalk(*library, "after the batch");
     samples[5]->setIsIgnored(true);
     samples[1500]->setValidation(SampleValidation({ValidationIssue::wrongChannelCount(2, 1)}));
@@ -359,7 +356,7 @@ TEST(SidebarFoldersTest, ChangesAfterACountOfThousandsOfSamplesAreCountedAsAWalk
         root.append(folder(QStringLiteral("/T/f%1").arg(f, 2, 10, QChar('0')), files[size_t(f)]));
     }
     const SampleLibraryPtr library = SampleLibrary::create("/T", std::nullopt, BuiltInModule::generic);
-    library->setSamples(samples);
+    setJoinedSamples(*library, samples);
     library->setRootItems(root);
     QList<qsizetype> firsts{1, samples.size() - 1};
     for (qsizetype first = 0; first < samples.size(); first += 127)

@@ -1,6 +1,6 @@
 #include "views/browser/filtering/SampleKeyTable.h"
 
-#include "model/library/SampleChanges.h"
+#include "model/library/TreeChangeSink.h"
 #include "views/browser/filtering/HashedPaths.h"
 #include "views/browser/filtering/SampleMatcher.h"
 
@@ -117,8 +117,13 @@ std::vector<bool> SampleKeyTable::admittedByPaths(const SampleMatcher& matcher) 
 
 void SampleKeyTable::readStatuses(const SampleMatcher& matcher) const
 {
-    const quint64 revision = SampleChanges::shared().revision();
-    if (matcher.status == FilterStatus::all || statusesRevision_ == revision)
+    if (matcher.status == FilterStatus::all)
+        return;
+    // Its library counts its samples' changes; nodes in no library's tree are read every time.
+    const TreeChangeSink* sink = nodes_->empty() ? nullptr : nodes_->front()->treeSink();
+    const std::optional<quint64> revision =
+        sink ? std::optional<quint64>(sink->sampleRevision()) : std::nullopt;
+    if (revision && statusesRevision_ == revision)
         return;
     statusesRevision_ = revision;
     statuses_.assign(keys_.size(), 0);
