@@ -37,16 +37,24 @@ void AnalysisScheduler::setPrioritySamples(const QList<SamplePtr>& samples)
 
 void AnalysisScheduler::startBackgroundAnalysis(const SampleLibraryPtr& library)
 {
+    // Libraries restored together finish their scans close together: a library whose run is
+    // replaced before it ended is carried on after the new one, or its changed files would wait
+    // for a click. A rescan of the same folder brings its own samples.
+    QList<SampleLibraryPtr> libraries{library};
+    for (const SampleLibraryPtr& earlier : std::as_const(backgroundLibraries_))
+        if (earlier->url() != library->url())
+            libraries.append(earlier);
     if (backgroundAnalysisTask_)
         backgroundAnalysisTask_->cancel();
     setPrioritySamples({});
     priorityTypes_.clear();
+    backgroundLibraries_ = libraries;
     auto handle = std::make_shared<TaskHandle>();
     setBackgroundAnalysisTask(handle);
-    runBackgroundAnalysis(library, handle);
+    runBackgroundAnalysis(std::move(libraries), handle);
 }
 
-QCoro::Task<> AnalysisScheduler::runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle)
+QCoro::Task<> AnalysisScheduler::runBackgroundAnalysis(QList<SampleLibraryPtr> libraries, TaskHandlePtr handle)
 {
     QPointer<AnalysisScheduler> self(this);
     const std::stop_token token = handle->token();
@@ -59,46 +67,52 @@ QCoro::Task<> AnalysisScheduler::runBackgroundAnalysis(SampleLibraryPtr library,
         co_return;
 
     AudioAnalyzer& analyzer = self->analyzer_;
-    const QString url = library->url();
-    const CollectionType runType = library->collectionType();
-    const LibraryAccess access(url);
-
-    QList<SamplePtr> pending;
-    for (const SamplePtr& sample : library->samples())
-        if (!sample->isAnalyzed())
-            pending.append(sample);
-
-    for (const SamplePtr& sample : pending) {
+    for (const SampleLibraryPtr& library : libraries) {
         if (token.stop_requested())
             break;
-        while (self && !self->prioritySamples_.isEmpty()) {
-            QList<SamplePtr> rest = self->prioritySamples_;
-            const SamplePtr first = rest.takeFirst();
-            // A sample requested for another library is judged by the type it was asked for.
-            CollectionType type = runType;
-            if (const auto found = self->priorityTypes_.constFind(first->id());
-                found != self->priorityTypes_.constEnd()) {
-                type = found.value();
-                self->priorityTypes_.erase(found);
-            }
-            self->setPrioritySamples(rest);
+        const QString url = library->url();
+        const CollectionType runType = library->collectionType();
+        const LibraryAccess access(url);
+
+        QList<SamplePtr> pending;
+        for (const SamplePtr& sample : library->samples())
+            if (!sample->isAnalyzed())
+                pending.append(sample);
+
+        for (const SamplePtr& sample : pending) {
             if (token.stop_requested())
                 break;
-            if (!first->isAnalyzed()) {
-                QCoro::Task<> analysis = analyzer.analyze(first, type);
+            while (self && !self->prioritySamples_.isEmpty()) {
+                QList<SamplePtr> rest = self->prioritySamples_;
+                const SamplePtr first = rest.takeFirst();
+                // A sample requested for another library is judged by the type it was asked for.
+                CollectionType type = runType;
+                if (const auto found = self->priorityTypes_.constFind(first->id());
+                    found != self->priorityTypes_.constEnd()) {
+                    type = found.value();
+                    self->priorityTypes_.erase(found);
+                }
+                self->setPrioritySamples(rest);
+                if (token.stop_requested())
+                    break;
+                if (!first->isAnalyzed()) {
+                    QCoro::Task<> analysis = analyzer.analyze(first, type);
+                    co_await analysis;
+                }
+            }
+            if (!sample->isAnalyzed()) {
+                QCoro::Task<> analysis = analyzer.analyze(sample, runType);
                 co_await analysis;
             }
+            CancellablePause pause(10ms, token);
+            co_await pause;
         }
-        if (!sample->isAnalyzed()) {
-            QCoro::Task<> analysis = analyzer.analyze(sample, runType);
-            co_await analysis;
-        }
-        CancellablePause pause(10ms, token);
-        co_await pause;
     }
 
-    if (self && self->backgroundAnalysisTask_ == handle)
+    if (self && self->backgroundAnalysisTask_ == handle) {
+        self->backgroundLibraries_.clear();
         self->setBackgroundAnalysisTask(nullptr);
+    }
 }
 
 QCoro::Task<> AnalysisScheduler::analyzeSamples(SamplePtr sample, CollectionType collectionType)

@@ -30,7 +30,8 @@ public:
     // Notifies only when the ids differ.
     void setPrioritySamples(const QList<SamplePtr>& samples);
 
-    // Replaces any running background analysis with one over the library's unanalysed samples.
+    // Replaces any running background analysis with one over the library's unanalysed samples,
+    // then those of the libraries the replaced run had not finished.
     void startBackgroundAnalysis(const SampleLibraryPtr& library);
     // Puts the sample first in line for the running background analysis, or analyses it at once
     // when none runs. The sample is judged by the type it was requested with.
@@ -42,10 +43,12 @@ signals:
     void prioritySamplesChanged();
 
 private:
-    QCoro::Task<> runBackgroundAnalysis(SampleLibraryPtr library, TaskHandlePtr handle);
+    QCoro::Task<> runBackgroundAnalysis(QList<SampleLibraryPtr> libraries, TaskHandlePtr handle);
 
     AudioAnalyzer& analyzer_;
     TaskHandlePtr backgroundAnalysisTask_;
+    // The libraries the running background analysis works through, in order.
+    QList<SampleLibraryPtr> backgroundLibraries_;
     QList<SamplePtr> prioritySamples_;
     // The type each queued priority sample was requested with, by sample id.
     QHash<QUuid, CollectionType> priorityTypes_;

@@ -75,7 +75,7 @@ TEST(AnalysisScheduling, WithoutARunARequestIsAnalysedAtOnceAndStaysQueued)
     EXPECT_FALSE(sample->validation()->hasSampleRateIssue());
 }
 
-TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPlace)
+TEST(AnalysisScheduling, ANewRunReplacesTheOldOneAndCarriesOnWithTheLibraryItHadNotFinished)
 {
     TestSandbox sandbox;
     TestManager manager;
@@ -93,6 +93,11 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPla
     QList<TaskHandlePtr> handles;
     QObject::connect(&manager, &LibraryManager::backgroundAnalysisTaskChanged,
                      [&] { handles << manager.analysisScheduler().backgroundAnalysisTask(); });
+    QStringList order;
+    for (const SampleLibraryPtr& library : libraries)
+        for (const SamplePtr& sample : library->samples())
+            QObject::connect(sample->notifier(), &SampleNotifier::isAnalyzedChanged,
+                             [&order, url = sample->url()] { order << url; });
 
     manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
     auto queued = Sample::create(sandbox.path("First") + "/0.wav");
@@ -105,9 +110,19 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneWhoseEndLeavesTheNewHandleInPla
     ASSERT_EQ(handles.size(), 3);
     EXPECT_TRUE(handles[0] && handles[1] && handles[0] != handles[1]);
     EXPECT_FALSE(handles[2]);
-    for (const SamplePtr& sample : libraries[0]->samples())
-        EXPECT_FALSE(sample->isAnalyzed()) << "the replaced run stopped before its first sample";
-    for (const SamplePtr& sample : libraries[1]->samples())
-        EXPECT_TRUE(sample->isAnalyzed());
+    // One run at a time: the new library's samples first, then the replaced run's library.
+    EXPECT_EQ(order, sampleURLs(libraries[1]->samples() + libraries[0]->samples()));
     EXPECT_FALSE(queued->isAnalyzed());
+
+    // A rescan of the folder replaces its library's run rather than carrying it on.
+    for (const SampleLibraryPtr& library : libraries)
+        for (const SamplePtr& sample : library->samples())
+            sample->setIsAnalyzed(false);
+    handles.clear();
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
+    for (const SamplePtr& sample : libraries[1]->samples())
+        EXPECT_FALSE(sample->isAnalyzed()) << "its run had ended";
+    EXPECT_EQ(handles.size(), 3);
 }

@@ -321,6 +321,38 @@ TEST_F(LibrariesTest, aRestartRestoresEveryLibraryWithItsTypeFlagAndColour)
     settle(*manager);
 }
 
+TEST_F(LibrariesTest, filesChangedWhileClosedAreMeasuredAgainInEveryLibraryAfterARestart)
+{
+    QStringList files;
+    for (int i = 0; i < 12; ++i)
+        files << QString("s%1.wav").arg(i, 2, 10, QChar('0'));
+    const QString first = makeFolder("A Samples", files);
+    const QString second = makeFolder("B Samples", files);
+    const QString reels = makeFolder("C Reels", {"mg1.wav"});
+    {
+        LibraryManager manager;
+        QCoro::waitFor(manager.addCollection(first));
+        QCoro::waitFor(manager.addSampleLibrary(second));
+        QCoro::waitFor(manager.addCollection(reels));
+        settle(manager);
+    }
+    for (const QString& folder : {first, second, reels})
+        for (const QFileInfo& file : QDir(folder).entryInfoList({"*.wav"}))
+            ASSERT_TRUE(AudioFixtures::write(file.filePath(), AudioFixtures::Spec::seconds(0.1, 48000)));
+
+    // Both sample libraries' scans end close together, each handing its stale samples on.
+    auto manager = restart();
+    settle(*manager);
+    ASSERT_EQ(manager->libraries().size(), 3);
+    for (const auto& library : manager->libraries()) {
+        ASSERT_FALSE(library->samples().isEmpty());
+        for (const SamplePtr& sample : library->samples()) {
+            EXPECT_TRUE(sample->isAnalyzed()) << sample->url().toStdString();
+            EXPECT_EQ(sample->sampleRate(), 48000.0) << sample->url().toStdString();
+        }
+    }
+}
+
 TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
 {
     const QString bare = makeFolder("Bare", {"a.wav"});
