@@ -93,7 +93,7 @@ void InspectorView::follow()
         break;
     }
     case Kind::multipleSamples:
-        present(new MultipleSamplesInspector(selection.samples, store_));
+        present(new MultipleSamplesInspector(selection.samples, library, store_));
         break;
     }
 }

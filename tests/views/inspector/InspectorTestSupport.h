@@ -5,6 +5,7 @@
 #include "model/metadata/MetadataStore.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "support/LibrarySamples.h"
 #include "support/QStringPrinting.h"
 #include "support/SharedPools.h"
 #include "support/TestSandbox.h"
@@ -40,6 +41,13 @@ protected:
 
     QString pathOf(const QString& name) const { return sandbox.root() + "/Library/" + name; }
     SamplePtr sample(const QString& name) const { return Sample::create(pathOf(name), sandbox.root() + "/Library"); }
+    // A library listing `samples`: a view hears of their changes through it.
+    SampleLibraryPtr listing(const QList<SamplePtr>& samples) const
+    {
+        auto library = SampleLibrary::create(sandbox.root() + "/Library", std::nullopt, BuiltInModule::generic);
+        setJoinedSamples(*library, samples);
+        return library;
+    }
 
     static SampleMetadata record(QList<QString> tags, std::optional<qint64> rating = std::nullopt)
     {

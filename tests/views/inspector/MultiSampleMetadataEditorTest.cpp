@@ -52,7 +52,7 @@ TEST_F(MultiSampleEditorTest, CommonAndPartialTagsFollowTheSamplesMetadata)
                 s->setMetadata(record(*k.tags[i]));
             samples.append(s);
         }
-        MultiSampleMetadataEditorState model(samples, store.get());
+        MultiSampleMetadataEditorState model(samples, nullptr, store.get());
         EXPECT_EQ(model.commonTags(), k.common) << k.name;
         EXPECT_EQ(model.partialTags(), k.partial) << k.name;
     }
@@ -63,7 +63,7 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
     give(a, record({"kick"}, 3));
     give(b, record({"kick"}));
     const QDateTime bDate = stored(b)->modifiedDate;
-    MultiSampleMetadataEditorView view({a, b, c}, store.get());
+    MultiSampleMetadataEditorView view({a, b, c}, nullptr, store.get());
     view.resize(260, 200);
     view.show();
     EXPECT_EQ(view.countLabel()->text(), "3 samples selected");
@@ -105,7 +105,7 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
 TEST_F(MultiSampleEditorTest, APartialChipsAddMovesItsTagIntoTheCloud)
 {
     give(a, record({"loop"}));
-    MultiSampleMetadataEditorView view({a, b}, store.get());
+    MultiSampleMetadataEditorView view({a, b}, nullptr, store.get());
     view.show();
     ASSERT_TRUE(view.partialRow()->isVisibleTo(&view));
     EXPECT_FALSE(view.tagCloud()->isVisibleTo(&view));
@@ -124,7 +124,7 @@ TEST_F(MultiSampleEditorTest, RemovingTouchesEverySampleAndDropsEmptiedEntries)
     give(b, record({"hit"}));
     give(c, record({"other"}, 2));
     const QDateTime before = stored(c)->modifiedDate;
-    MultiSampleMetadataEditorState model({a, b, c}, store.get());
+    MultiSampleMetadataEditorState model({a, b, c}, nullptr, store.get());
     model.removeTagFromAllSamples("HIT");
     waitIdle(model);
     EXPECT_EQ(stored(a)->tags, QList<QString>{"keep"});
@@ -137,7 +137,7 @@ TEST_F(MultiSampleEditorTest, RemovingTouchesEverySampleAndDropsEmptiedEntries)
 
 TEST_F(MultiSampleEditorTest, QuickSuccessiveChangesAreAllApplied)
 {
-    MultiSampleMetadataEditorState model({a, b}, store.get());
+    MultiSampleMetadataEditorState model({a, b}, nullptr, store.get());
     for (int i = 0; i < 10; ++i)
         model.addTagToAllSamples(QStringLiteral("t%1").arg(i));
     model.removeTagFromAllSamples("t4");
@@ -151,7 +151,7 @@ TEST_F(MultiSampleEditorTest, QuickSuccessiveChangesAreAllApplied)
 
 TEST_F(MultiSampleEditorTest, AnEmptySelectionWritesNothingButStillNotifies)
 {
-    MultiSampleMetadataEditorState model({}, store.get());
+    MultiSampleMetadataEditorState model({}, nullptr, store.get());
     EXPECT_EQ(model.countText(), "0 samples selected");
     model.addTagToAllSamples("x");
     model.removeTagFromAllSamples("x");
@@ -165,7 +165,7 @@ TEST_F(MultiSampleEditorTest, SuggestionsLeaveOutCommonTagsAndAddToAllAtOnce)
     give(a, record({"bass", "basic"}));
     give(b, record({"bass"}));
     store->updateMetadata(record({"bassline"}), pathOf("elsewhere.wav"));
-    MultiSampleMetadataEditorView view({a, b}, store.get());
+    MultiSampleMetadataEditorView view({a, b}, nullptr, store.get());
     view.show();
     ASSERT_TRUE(waitUntil([&] { return view.model()->isIdle(); }));
     QTest::keyClicks(view.tagField(), "BAS");
@@ -180,4 +180,16 @@ TEST_F(MultiSampleEditorTest, SuggestionsLeaveOutCommonTagsAndAddToAllAtOnce)
     ASSERT_TRUE(waitUntil([&] { return view.model()->isIdle() && notifications.size() == 2; }));
     view.model()->setNewTag("basi");
     EXPECT_EQ(view.model()->filteredSuggestions(), QList<QString>{"basic"});
+}
+
+TEST_F(MultiSampleEditorTest, TagsSetElsewhereReachTheShownEditor)
+{
+    const SampleLibraryPtr library = listing({a, b});
+    MultiSampleMetadataEditorView view({a, b}, library, store.get());
+    view.show();
+    EXPECT_FALSE(view.tagCloud()->isVisibleTo(&view));
+    a->setMetadata(record({"loop"}));
+    b->setMetadata(record({"loop"}));
+    ASSERT_TRUE(waitUntil([&] { return view.tagCloud()->isVisibleTo(&view); }));
+    EXPECT_EQ(view.tagCloud()->tags(), QList<QString>{"loop"});
 }

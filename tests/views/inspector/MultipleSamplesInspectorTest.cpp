@@ -87,7 +87,9 @@ TEST(MultipleSamplesInspectorTest, NamesTheSelectionAndShowsItsCountsAndTotals)
     const QList<SamplePtr> samples = made({{clean, true, 1'000'000, 20},
                                            {QList<Issue>{Issue::wrongChannelCount(2, 1)}, true, 1'000'000, 19.6},
                                            {clean, true, 1'000'000}, {std::nullopt, false}});
-    MultipleSamplesInspector inspector(samples, &store);
+    const auto library = SampleLibrary::create(sandbox.root(), std::nullopt, BuiltInModule::generic);
+    setJoinedSamples(*library, samples);
+    MultipleSamplesInspector inspector(samples, library, &store);
     inspector.resize(260, 460);
     inspector.show();
     EXPECT_EQ(inspector.header()->title(), "4 Samples");

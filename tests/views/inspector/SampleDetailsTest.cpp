@@ -82,7 +82,8 @@ TEST_F(SampleDetailsTest, AudioAndAnalysisRowsFollowWhatIsKnown)
 
 TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
 {
-    SampleDetailsTabView tab(kick, nullptr, nullptr, store.get());
+    const SampleLibraryPtr library = listing({kick});
+    SampleDetailsTabView tab(kick, nullptr, library, store.get());
     tab.resize(250, 700);
     tab.show();
     EXPECT_EQ(tab.statusSection()->rowWidgets().size(), 1);
@@ -118,7 +119,7 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
 
     // The same tab for another sample.
     const SamplePtr snare = sample("snare.aif");
-    tab.setSample(snare);
+    tab.setSample(snare, library);
     EXPECT_FALSE(tab.audioSection()->isVisibleTo(&tab));
     EXPECT_EQ(tab.metadataEditor()->model()->sample(), snare);
 }

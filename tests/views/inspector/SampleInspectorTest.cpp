@@ -53,6 +53,7 @@ protected:
 TEST_F(SampleInspectorTest, HeaderNamesTheSampleAndItsVerdict)
 {
     const SamplePtr loop = sample("Loop 4.aif");
+    setJoinedSamples(*library, {loop});
     auto shown = inspector(loop, &manager, library);
     EXPECT_EQ(shown->header()->title(), "Loop 4");
     EXPECT_EQ(shown->header()->subtitle(), "AIF");
@@ -61,7 +62,7 @@ TEST_F(SampleInspectorTest, HeaderNamesTheSampleAndItsVerdict)
     EXPECT_EQ(qobject_cast<SamplePlayerView*>(shown->player())->model()->sample(), loop);
 
     loop->setValidation(SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}));
-    EXPECT_EQ(shown->header()->icon(), "arrow.triangle.2.circlepath.circle");
+    ASSERT_TRUE(waitUntil([&] { return shown->header()->icon() == "arrow.triangle.2.circlepath.circle"; }));
     EXPECT_EQ(shown->header()->iconColor(), colorFromName("orange"));
 }
 
@@ -119,9 +120,10 @@ TEST_F(SampleInspectorTest, TheLibraryManagerAnalysesASampleShownUnanalysed)
 {
     writeAudio(pathOf("real.wav"));
     const SamplePtr real = sample("real.wav");
+    setJoinedSamples(*library, {real});
     SampleInspector shown(real, compactPlayerMaker(&player), &manager, library, {}, {}, store.get());
     shown.show();
     ASSERT_TRUE(waitUntil([&] { return real->isAnalyzed(); }));
     ASSERT_TRUE(real->validation());
-    EXPECT_EQ(shown.header()->icon(), real->statusIcon());
+    EXPECT_TRUE(waitUntil([&] { return shown.header()->icon() == real->statusIcon(); }));
 }

@@ -49,7 +49,6 @@ MetadataEditorState::MetadataEditorState(SamplePtr sample, MetadataStore* store,
     , sample_(std::move(sample))
 {
     connect(sections_, &MetadataSections::changed, this, &MetadataEditorState::changed);
-    followSampleMoves();
 }
 
 MetadataEditorState::~MetadataEditorState()
@@ -69,21 +68,7 @@ void MetadataEditorState::setSample(SamplePtr sample)
     if (loaded_ && notesDirty_)
         requestSave();
     sample_ = std::move(sample);
-    followSampleMoves();
     startLoad();
-}
-
-void MetadataEditorState::followSampleMoves()
-{
-    disconnect(sampleMoves_);
-    if (!sample_)
-        return;
-    // A move keeps the sample and carries its record in the store to the new path: the saves
-    // that follow go there too.
-    sampleMoves_ = connect(sample_->notifier(), &SampleNotifier::urlChanged, this, [this] {
-        if (loaded_ && loaded_->sample == sample_)
-            loaded_->path = sample_->url();
-    });
 }
 
 void MetadataEditorState::appear()
@@ -145,6 +130,9 @@ void MetadataEditorState::requestSave(Detached detached)
     QPointer<MetadataEditorState> self(detached == Detached::yes ? nullptr : this);
     MetadataStore* store = store_;
     Target target = *loaded_;
+    // A move keeps the sample and carries its record in the store to the new path: the saves
+    // that follow go there too.
+    target.path = target.sample->url();
     SampleMetadata record = metadata_;
     queue_->enqueue([self, store, target, record] { return save(self, store, target, record); });
 }

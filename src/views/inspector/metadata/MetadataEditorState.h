@@ -104,7 +104,6 @@ private:
     enum class Detached { no, yes };
 
     void startLoad();
-    void followSampleMoves();
     // Detached: the save reports nothing back to this editor.
     void requestSave(Detached detached = Detached::no);
     void touch();
@@ -124,7 +123,6 @@ private:
     QString newTag_;
     // A tag committed before the record had loaded: added once it has.
     std::optional<QString> tagAwaitingRecord_;
-    QMetaObject::Connection sampleMoves_;
     QList<QString> allTags_;
     bool showTagSuggestions_ = false;
 };

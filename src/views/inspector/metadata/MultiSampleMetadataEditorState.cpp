@@ -16,15 +16,19 @@ QList<QString> tagsOf(const SamplePtr& sample)
 
 } // namespace
 
-MultiSampleMetadataEditorState::MultiSampleMetadataEditorState(QList<SamplePtr> samples, MetadataStore* store,
+MultiSampleMetadataEditorState::MultiSampleMetadataEditorState(QList<SamplePtr> samples,
+                                                               const SampleLibraryPtr& library, MetadataStore* store,
                                                                QObject* parent)
     : QObject(parent)
     , store_(store ? store : &MetadataStore::shared())
     , queue_(MetadataEditQueue::create())
     , samples_(std::move(samples))
 {
-    for (const SamplePtr& sample : std::as_const(samples_))
-        connect(sample->notifier(), &SampleNotifier::metadataChanged, this, &MultiSampleMetadataEditorState::changed);
+    sampleWatch_.watch(library, samples_, LibraryChanges::Field::metadata, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.changed.isEmpty())
+                               emit changed();
+                       });
 }
 
 MultiSampleMetadataEditorState::~MultiSampleMetadataEditorState() = default;

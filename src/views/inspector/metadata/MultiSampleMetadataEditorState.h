@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 
 #include <QList>
 #include <QObject>
@@ -21,9 +23,9 @@ class MetadataStore;
 class MultiSampleMetadataEditorState : public QObject {
     Q_OBJECT
 public:
-    // `store` defaults to the shared one.
-    explicit MultiSampleMetadataEditorState(QList<SamplePtr> samples, MetadataStore* store = nullptr,
-                                            QObject* parent = nullptr);
+    // `store` defaults to the shared one; tags set elsewhere are heard through `library`.
+    MultiSampleMetadataEditorState(QList<SamplePtr> samples, const SampleLibraryPtr& library,
+                                   MetadataStore* store = nullptr, QObject* parent = nullptr);
     ~MultiSampleMetadataEditorState() override;
 
     const QList<SamplePtr>& samples() const { return samples_; }
@@ -64,4 +66,5 @@ private:
     QString newTag_;
     QList<QString> allTags_;
     bool showTagSuggestions_ = false;
+    SampleWatch sampleWatch_;
 };

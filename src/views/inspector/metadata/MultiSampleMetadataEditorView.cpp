@@ -17,9 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> samples, MetadataStore* store,
+MultiSampleMetadataEditorView::MultiSampleMetadataEditorView(QList<SamplePtr> samples,
+                                                             const SampleLibraryPtr& library, MetadataStore* store,
                                                              QWidget* parent)
-    : QWidget(parent), model_(new MultiSampleMetadataEditorState(std::move(samples), store, this))
+    : QWidget(parent), model_(new MultiSampleMetadataEditorState(std::move(samples), library, store, this))
 {
     auto* title = new QLabel(QStringLiteral("Tags"), this);
     setTextStyle(title, TextStyle::subheadline, QFont::DemiBold);

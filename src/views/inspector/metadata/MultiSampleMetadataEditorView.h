@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
 
 #include <QList>
 #include <QString>
@@ -19,9 +20,9 @@ class TagCloudView;
 class MultiSampleMetadataEditorView : public QWidget {
     Q_OBJECT
 public:
-    // `store` defaults to the shared one.
-    explicit MultiSampleMetadataEditorView(QList<SamplePtr> samples, MetadataStore* store = nullptr,
-                                           QWidget* parent = nullptr);
+    // `store` defaults to the shared one; tags set elsewhere are heard through `library`.
+    MultiSampleMetadataEditorView(QList<SamplePtr> samples, const SampleLibraryPtr& library,
+                                  MetadataStore* store = nullptr, QWidget* parent = nullptr);
 
     MultiSampleMetadataEditorState* model() const { return model_; }
     TagCloudView* tagCloud() const { return tagCloud_; }

@@ -12,13 +12,14 @@
 
 #include <QVBoxLayout>
 
-MultipleSamplesInspector::MultipleSamplesInspector(QList<SamplePtr> samples, MetadataStore* store, QWidget* parent)
+MultipleSamplesInspector::MultipleSamplesInspector(QList<SamplePtr> samples, const SampleLibraryPtr& library,
+                                                   MetadataStore* store, QWidget* parent)
     : QWidget(parent), samples_(std::move(samples))
 {
     header_ = new InspectorHeader(QStringLiteral("square.stack.fill"), colorFromName(QStringLiteral("blue")),
                                   QString::number(samples_.size()) + QStringLiteral(" Samples"),
                                   QStringLiteral("Multiple Selection"), this);
-    editor_ = new MultiSampleMetadataEditorView(samples_, store, this);
+    editor_ = new MultiSampleMetadataEditorView(samples_, library, store, this);
 
     auto* selection = new InspectorSection(QStringLiteral("Selection"), this);
     total_ = new StatRow(QStringLiteral("Total"), {});
@@ -43,10 +44,12 @@ MultipleSamplesInspector::MultipleSamplesInspector(QList<SamplePtr> samples, Met
     layout->addStretch(1);
 
     refresh_ = new CoalescedRefresh([this] { refresh(); }, 0, this);
-    for (const SamplePtr& sample : std::as_const(samples_))
-        for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged, &SampleNotifier::fileSizeChanged,
-                            &SampleNotifier::durationChanged})
-            connect(sample->notifier(), signal, refresh_, &CoalescedRefresh::request);
+    using Field = LibraryChanges::Field;
+    sampleWatch_.watch(library, samples_, Field::validation | Field::analysis, refresh_,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.changed.isEmpty())
+                               refresh_->request();
+                       });
     refresh();
 }
 

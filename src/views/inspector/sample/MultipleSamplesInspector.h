@@ -1,9 +1,10 @@
 #pragma once
 
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 
 #include <QList>
-#include <QPointer>
 #include <QWidget>
 
 class CoalescedRefresh;
@@ -17,8 +18,9 @@ class StatRow;
 class MultipleSamplesInspector : public QWidget {
     Q_OBJECT
 public:
-    explicit MultipleSamplesInspector(QList<SamplePtr> samples, MetadataStore* store = nullptr,
-                                      QWidget* parent = nullptr);
+    // The samples' changes are heard through `library`, which lists them.
+    MultipleSamplesInspector(QList<SamplePtr> samples, const SampleLibraryPtr& library, MetadataStore* store = nullptr,
+                             QWidget* parent = nullptr);
 
     const QList<SamplePtr>& samples() const { return samples_; }
     InspectorHeader* header() const { return header_; }
@@ -39,4 +41,5 @@ private:
     StatRow* size_;
     StatRow* duration_;
     CoalescedRefresh* refresh_;
+    SampleWatch sampleWatch_;
 };

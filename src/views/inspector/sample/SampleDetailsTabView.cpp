@@ -27,9 +27,9 @@ ThroughZeroWarningRow::ThroughZeroWarningRow(const QString& message, QWidget* pa
     layout->addWidget(hint);
 }
 
-SampleDetailsTabView::SampleDetailsTabView(SamplePtr sample, LibraryManager*, SampleLibraryPtr,
+SampleDetailsTabView::SampleDetailsTabView(SamplePtr sample, LibraryManager*, SampleLibraryPtr library,
                                            MetadataStore* store, QWidget* parent)
-    : QWidget(parent), sample_(std::move(sample))
+    : QWidget(parent), sample_(std::move(sample)), library_(std::move(library))
 {
     status_ = new InspectorSection(QStringLiteral("Status"), this);
     status_->setObjectName(QStringLiteral("status"));
@@ -63,11 +63,12 @@ SampleDetailsTabView::SampleDetailsTabView(SamplePtr sample, LibraryManager*, Sa
     rebuild();
 }
 
-void SampleDetailsTabView::setSample(SamplePtr sample)
+void SampleDetailsTabView::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    if (sample_ == sample)
+    if (sample_ == sample && library_ == library)
         return;
     sample_ = std::move(sample);
+    library_ = std::move(library);
     editor_->setSample(sample_);
     watchSample();
     rebuild();
@@ -75,14 +76,12 @@ void SampleDetailsTabView::setSample(SamplePtr sample)
 
 void SampleDetailsTabView::watchSample()
 {
-    delete sampleWatch_;
-    sampleWatch_ = new QObject(this);
-    SampleNotifier* observed = sample_->notifier();
-    for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged, &SampleNotifier::sampleRateChanged,
-                        &SampleNotifier::bitDepthChanged, &SampleNotifier::channelCountChanged, &SampleNotifier::durationChanged,
-                        &SampleNotifier::cuePointsChanged, &SampleNotifier::pitchAnalysisChanged, &SampleNotifier::fileSizeChanged,
-                        &SampleNotifier::urlChanged})
-        connect(observed, signal, sampleWatch_, [this] { refresh_->request(); });
+    using Field = LibraryChanges::Field;
+    sampleWatch_.watch(library_, {sample_}, Field::validation | Field::analysis | Field::location, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.changed.isEmpty())
+                               refresh_->request();
+                       });
 }
 
 void SampleDetailsTabView::rebuild()

@@ -2,9 +2,9 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 #include "views/inspector/sample/SampleDetails.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -29,12 +29,13 @@ public:
 class SampleDetailsTabView : public QWidget {
     Q_OBJECT
 public:
-    // The manager and library are accepted for the inspector's sake and not used here.
+    // The manager is accepted for the inspector's sake and not used here; the sample's changes
+    // are heard through `library`.
     SampleDetailsTabView(SamplePtr sample, LibraryManager* libraryManager, SampleLibraryPtr library,
                          MetadataStore* store = nullptr, QWidget* parent = nullptr);
 
     const SamplePtr& sample() const { return sample_; }
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample, SampleLibraryPtr library);
 
     MetadataEditorView* metadataEditor() const { return editor_; }
     InspectorSection* statusSection() const { return status_; }
@@ -52,6 +53,7 @@ private:
     static void showRows(InspectorSection* section, bool shown, const QList<SampleDetails::Row>& rows);
 
     SamplePtr sample_;
+    SampleLibraryPtr library_;
     MetadataEditorView* editor_;
     InspectorSection* status_;
     QWidget* measured_;
@@ -61,6 +63,6 @@ private:
     StatRow* size_;
     QLabel* path_;
     std::optional<SampleDetails> shown_;
-    QPointer<QObject> sampleWatch_;
+    SampleWatch sampleWatch_;
     CoalescedRefresh* refresh_;
 };

@@ -45,7 +45,7 @@ void SampleInspector::setSample(SamplePtr sample, SampleLibraryPtr library)
     refreshHeader();
     player_->setSample(model_->sample());
     if (details_)
-        details_->setSample(model_->sample());
+        details_->setSample(model_->sample(), model_->library());
     if (usage_)
         usage_->setSample(model_->sample());
 }

@@ -36,17 +36,23 @@ SampleInspectorState::SampleInspectorState(SamplePtr sample, LibraryManager* lib
 
 void SampleInspectorState::watchSample()
 {
-    delete sampleWatch_;
-    sampleWatch_ = new QObject(this);
-    for (auto signal : {&SampleNotifier::validationChanged, &SampleNotifier::isAnalyzedChanged})
-        connect(sample_->notifier(), signal, sampleWatch_, [this] { emit statusChanged(); });
+    using Field = LibraryChanges::Field;
+    sampleWatch_.watch(library_, {sample_}, Field::validation | Field::analysis, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.changed.isEmpty())
+                               emit statusChanged();
+                       });
 }
 
 void SampleInspectorState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
+    const bool sameLibrary = library_ == library;
     library_ = std::move(library);
-    if (sample_->id() == sample->id())
+    if (sample_->id() == sample->id()) {
+        if (!sameLibrary)
+            watchSample();
         return;
+    }
     sample_ = std::move(sample);
     watchSample();
     requestAnalysis();

@@ -3,6 +3,7 @@
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionType.h"
+#include "views/common/SampleWatch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,5 +66,5 @@ private:
     SampleLibraryPtr library_;
     AnalysisRequest request_;
     SampleInspectorTab selectedTab_ = SampleInspectorTab::details;
-    QPointer<QObject> sampleWatch_;
+    SampleWatch sampleWatch_;
 };
