@@ -1,5 +1,6 @@
 #include "library/manager/LibraryManager.h"
 
+#include "library/services/AnalysisScheduler.h"
 #include "platform/FailureReport.h"
 #include "platform/SecurityScopedBookmark.h"
 #include "platform/UsageReports.h"
@@ -104,6 +105,7 @@ void LibraryManager::removeLibrary(const SampleLibraryPtr& library)
         if (other->id() != library->id())
             remaining.append(other);
     setLibraries(remaining);
+    scheduler_->forgetLibrary(library);
     store_->removeBookmark(library->url());
     if (selectedLibrary_ && selectedLibrary_->id() == library->id())
         setSelectedLibrary(libraries_.isEmpty() ? nullptr : libraries_.first());

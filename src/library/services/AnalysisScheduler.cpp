@@ -22,6 +22,11 @@ void AnalysisScheduler::cancel()
         backgroundAnalysisTask_->cancel();
 }
 
+void AnalysisScheduler::forgetLibrary(const SampleLibraryPtr& library)
+{
+    backgroundLibraries_.removeAll(library);
+}
+
 void AnalysisScheduler::setBackgroundAnalysisTask(const TaskHandlePtr& task)
 {
     setObservable(this, backgroundAnalysisTask_, task, &AnalysisScheduler::backgroundAnalysisTaskChanged);
@@ -68,8 +73,10 @@ QCoro::Task<> AnalysisScheduler::runBackgroundAnalysis(QList<SampleLibraryPtr> l
 
     AudioAnalyzer& analyzer = self->analyzer_;
     for (const SampleLibraryPtr& library : libraries) {
-        if (token.stop_requested())
+        if (token.stop_requested() || !self)
             break;
+        if (!self->backgroundLibraries_.contains(library))
+            continue;
         const QString url = library->url();
         const CollectionType runType = library->collectionType();
         const LibraryAccess access(url);

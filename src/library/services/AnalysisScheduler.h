@@ -37,6 +37,8 @@ public:
     // when none runs. The sample is judged by the type it was requested with.
     QCoro::Task<> analyzeSamples(SamplePtr sample, CollectionType collectionType);
     void cancel();
+    // A removed library is not carried on: a run that has not reached it passes it by.
+    void forgetLibrary(const SampleLibraryPtr& library);
 
 signals:
     void backgroundAnalysisTaskChanged();

@@ -125,4 +125,16 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneAndCarriesOnWithTheLibraryItHad
     for (const SamplePtr& sample : libraries[1]->samples())
         EXPECT_FALSE(sample->isAnalyzed()) << "its run had ended";
     EXPECT_EQ(handles.size(), 3);
+
+    // A library removed before the run reached it is passed by.
+    for (const SamplePtr& sample : libraries[0]->samples())
+        sample->setIsAnalyzed(false);
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
+    manager.analysisScheduler().startBackgroundAnalysis(libraries[1]);
+    manager.analysisScheduler().forgetLibrary(libraries[0]);
+    ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
+    for (const SamplePtr& sample : libraries[1]->samples())
+        EXPECT_TRUE(sample->isAnalyzed());
+    for (const SamplePtr& sample : libraries[0]->samples())
+        EXPECT_FALSE(sample->isAnalyzed()) << "its library was removed";
 }
