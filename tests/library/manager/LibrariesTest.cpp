@@ -167,7 +167,10 @@ TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
     const SamplePtr first = added->samples().first();
     LibraryFeed feed(*added);
     first->setIsIgnored(true);
-    EXPECT_EQ(feed.told(*first), QList<LibraryChanges::Fields>{LibraryChanges::Field::ignored});
+    // Its analysis may be told in the same batch.
+    const QList<LibraryChanges::Fields> told = feed.told(*first);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first() & LibraryChanges::Field::ignored);
     EXPECT_TRUE(scanned(added));
     settle(manager);
 }
