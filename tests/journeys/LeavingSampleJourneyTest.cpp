@@ -29,8 +29,6 @@
 #include "views/player/TransportBar.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -41,15 +39,16 @@ namespace {
 
 using namespace journeys;
 
-// How the shown file leaves its place: deleted behind the program's back and found by Refresh,
-// renamed from its row's menu, or dragged onto another folder in the sidebar.
-enum class Change { deletedOutside, renamed, movedByDrag };
+// How the shown file leaves its place: deleted behind the program's back and found by Refresh, or
+// with its folder from the folder's menu; renamed from its row's menu; or dragged, alone or with
+// its folder, onto another folder in the sidebar.
+enum class Change { deletedOutside, folderDeleted, renamed, movedByDrag, folderMovedByDrag };
 
 // What each view that shows a sample shows of it, as paths inside the library (empty: none).
 struct Shown {
     QString inspector; // sample, samples, folder, library or none
     QString header;
-    QString tab;       // the open tab's sample; for several samples, the tag editor's
+    QString tab;       // the open tab's sample ("usage: " first on Usage); for several samples, the tag editor's
     QString inspectorPlayer;
     QString floatingPlayer;
     QString editor;
@@ -78,6 +77,7 @@ std::ostream& operator<<(std::ostream& out, const Case& each) { return out << ea
 const QString kick = "Drums/Kick 01.wav";
 const QString renamed = "Drums/Kick 03.wav";
 const QString moved = "Loops/Kick 01.wav";
+const QString folderMoved = "Loops/Drums/Kick 01.wav";
 const QString others = "Drums/Kick 02.wav, Loops/Break 01.wav";
 
 // Kick 01 is inspected, shown in the expanded player, and alone or with Kick 02 and Break 01
@@ -87,14 +87,17 @@ const Case cases[] = {
     {"deletedOutside", Change::deletedOutside, false, SampleInspectorTab::details, {"library", "", "", "", "", "", ""}},
     {"deletedOutsideFromUsage", Change::deletedOutside, false, SampleInspectorTab::usage,
      {"library", "", "", "", "", "", ""}},
+    {"folderDeleted", Change::folderDeleted, false, SampleInspectorTab::details, {"library", "", "", "", "", "", ""}},
     {"renamed", Change::renamed, false, SampleInspectorTab::details,
      {"sample", "Kick 03", renamed, renamed, renamed, renamed, renamed}},
     {"renamedInUsage", Change::renamed, false, SampleInspectorTab::usage,
-     {"sample", "Kick 03", renamed, renamed, renamed, renamed, renamed}},
+     {"sample", "Kick 03", "usage: " + renamed, renamed, renamed, renamed, renamed}},
     {"moved", Change::movedByDrag, false, SampleInspectorTab::details,
      {"sample", "Kick 01", moved, moved, moved, moved, moved}},
     {"movedInUsage", Change::movedByDrag, false, SampleInspectorTab::usage,
-     {"sample", "Kick 01", moved, moved, moved, moved, moved}},
+     {"sample", "Kick 01", "usage: " + moved, moved, moved, moved, moved}},
+    {"folderMoved", Change::folderMovedByDrag, false, SampleInspectorTab::details,
+     {"sample", "Kick 01", folderMoved, folderMoved, folderMoved, folderMoved, ""}},
     // A Refresh makes new records with new ids, which the ids selected before do not name.
     {"severalDeletedOutside", Change::deletedOutside, true, SampleInspectorTab::details,
      {"library", "", "", "", "", "", ""}},
@@ -141,7 +144,7 @@ protected:
             if (SampleDetailsTabView* details = one->detailsTab())
                 now.tab = QDir(root).relativeFilePath(details->pathLabel()->text());
             else if (SampleUsageTabView* usage = one->usageTab())
-                now.tab = pathOf(usage->model()->sample());
+                now.tab = "usage: " + pathOf(usage->model()->sample());
             if (auto* player = qobject_cast<SamplePlayerView*>(one->player()))
                 now.inspectorPlayer = pathOf(player->model()->sample());
         } else if (MultipleSamplesInspector* several = inspector->multipleSamplesInspector()) {
@@ -179,17 +182,11 @@ protected:
         return paths;
     }
 
-    void rowMenu(const QString& name, const QString& item)
+    // The library's top folders instead of the search's samples.
+    void showTree()
     {
-        const int row = int(listed().indexOf(name));
-        ASSERT_GE(row, 0) << name.toStdString();
-        const QPoint at = list()->rowRect(row).center();
-        chooseFromPopup(
-            [&] {
-                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
-                QApplication::sendEvent(list()->viewport(), &event);
-            },
-            item);
+        QTest::mouseClick(filterBar()->searchClearButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return listed().contains("Drums"); })) << listed().join(", ").toStdString();
     }
 
     void change(Change how)
@@ -198,6 +195,11 @@ protected:
         case Change::deletedOutside:
             ASSERT_TRUE(QFile::remove(root + "/" + kick));
             content()->toolbar()->refreshAction()->trigger();
+            break;
+        case Change::folderDeleted:
+            showTree();
+            rowMenu("Drums", "Delete");
+            confirmDelete();
             break;
         case Change::renamed: {
             rowMenu("Kick 01", "Rename");
@@ -210,6 +212,10 @@ protected:
         }
         case Change::movedByDrag:
             dragRowToSidebar("Kick 01", sounds, rowKey(sounds, "Loops"));
+            break;
+        case Change::folderMovedByDrag:
+            showTree();
+            dragRowToSidebar("Drums", sounds, rowKey(sounds, "Loops"));
             break;
         }
     }
@@ -239,9 +245,11 @@ TEST_P(LeavingSampleJourneyTest, EveryViewShowsTheFileWhereItNowIsWhenTheBrowser
     change(each.change);
     // The moment the browser lists the file where it now is, every other view shows it there too.
     ASSERT_TRUE(waitFor([&] {
-        const QStringList listed = browserPaths();
-        return !listed.isEmpty() && !listed.contains(kick);
-    })) << browserPaths().join(", ").toStdString();
+        if (each.change == Change::folderMovedByDrag || each.change == Change::folderDeleted)
+            return listed() == QStringList{"Loops"};
+        const QStringList paths = browserPaths();
+        return !paths.isEmpty() && !paths.contains(kick);
+    })) << listed().join(", ").toStdString();
     EXPECT_EQ(shown(), each.expected);
     waitUntilSettled();
     EXPECT_EQ(shown(), each.expected) << "after the library settled";
