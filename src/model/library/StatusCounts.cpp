@@ -4,38 +4,39 @@
 
 StatusCounts::Kind StatusCounts::kindOf(const Sample& sample)
 {
+    const SampleStatus status = sample.status();
+    Kind kind;
+    kind.verdict = countsAsValid(status)                      ? Kind::Verdict::valid
+                   : status == SampleStatus::needsConversion ? Kind::Verdict::needsConversion
+                                                             : Kind::Verdict::other;
     if (sample.isIgnored())
-        return Kind::nowhere;
-    if (!sample.isAnalyzed())
-        return Kind::pending;
-    switch (sample.status()) {
-    case SampleStatus::valid:
-    case SampleStatus::validWithWarnings:
-        return Kind::valid;
-    case SampleStatus::needsConversion:
-        return Kind::needsConversion;
-    case SampleStatus::notAnalyzed: // analysed, yet no verdict
-    case SampleStatus::invalid:
-        return Kind::invalid;
-    }
-    return Kind::invalid;
+        kind.badge = Kind::Badge::nowhere;
+    else if (!sample.isAnalyzed())
+        kind.badge = Kind::Badge::pending;
+    else if (kind.verdict == Kind::Verdict::valid)
+        kind.badge = Kind::Badge::valid;
+    else if (kind.verdict == Kind::Verdict::needsConversion)
+        kind.badge = Kind::Badge::needsConversion;
+    else
+        kind.badge = Kind::Badge::invalid; // an error conversion cannot fix, or analysed yet no verdict
+    return kind;
 }
 
 void StatusCounts::add(Kind kind, int count)
 {
-    switch (kind) {
-    case Kind::nowhere:
+    switch (kind.badge) {
+    case Kind::Badge::nowhere:
         break;
-    case Kind::valid:
+    case Kind::Badge::valid:
         valid += count;
         break;
-    case Kind::needsConversion:
+    case Kind::Badge::needsConversion:
         needsConversion += count;
         break;
-    case Kind::invalid:
+    case Kind::Badge::invalid:
         invalid += count;
         break;
-    case Kind::pending:
+    case Kind::Badge::pending:
         pending += count;
         break;
     }
