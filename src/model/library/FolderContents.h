@@ -14,10 +14,8 @@ struct FolderContents {
     void add(StatusCounts::Kind kind, int count)
     {
         samples += count;
-        if (kind.verdict == StatusCounts::Kind::Verdict::valid)
-            valid += count;
-        else if (kind.verdict == StatusCounts::Kind::Verdict::needsConversion)
-            needsConversion += count;
+        valid += count * int(kind.verdict == StatusCounts::Kind::Verdict::valid);
+        needsConversion += count * int(kind.verdict == StatusCounts::Kind::Verdict::needsConversion);
     }
     FolderContents& operator+=(const FolderContents& other)
     {

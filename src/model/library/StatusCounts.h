@@ -23,7 +23,14 @@ struct StatusCounts {
     static Kind kindOf(const Sample& sample);
 
     void add(const Sample& sample) { add(kindOf(sample), 1); }
-    void add(Kind kind, int count);
+    // Without branches: a count of a large tree meets the kinds in no order a branch could learn.
+    void add(Kind kind, int count)
+    {
+        valid += count * int(kind.badge == Kind::Badge::valid);
+        needsConversion += count * int(kind.badge == Kind::Badge::needsConversion);
+        invalid += count * int(kind.badge == Kind::Badge::invalid);
+        pending += count * int(kind.badge == Kind::Badge::pending);
+    }
     StatusCounts& operator+=(const StatusCounts& other);
     bool operator==(const StatusCounts&) const = default;
 };
