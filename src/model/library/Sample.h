@@ -3,14 +3,12 @@
 #include "model/cue/CuePoint.h"
 #include "model/library/LibraryChanges.h"
 #include "model/library/SampleMetadata.h"
-#include "model/library/SampleNotifier.h"
 #include "model/library/SampleStatus.h"
 #include "model/pitch/PitchAnalysis.h"
 #include "model/validation/SampleValidation.h"
 
 #include "platform/CompactOptional.h"
 #include "platform/InternedText.h"
-#include "platform/MainThreadShared.h"
 
 #include <QList>
 #include <QSet>
@@ -49,10 +47,6 @@ public:
            std::optional<qint64> knownFileSize = std::nullopt, const QString* knownExtension = nullptr);
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
-
-    // Its change signals, made on first use (main thread). Every setter below tells it of a
-    // change once it exists.
-    SampleNotifier* notifier();
 
     // Where its setters record their changes: the change log of the library whose tree holds it,
     // joined with its node. A sample in no library records nowhere.
@@ -165,7 +159,6 @@ private:
     PitchAnalysis pitch_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
-    std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
     std::shared_ptr<TreeChangeSink> changeSink_;
 };
 

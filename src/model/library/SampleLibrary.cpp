@@ -28,6 +28,16 @@ SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<Q
     return makeMainThreadShared<SampleLibrary>(url, name, collectionType);
 }
 
+SampleLibraryPtr SampleLibrary::of(const Sample& sample, const QList<SampleLibraryPtr>& libraries)
+{
+    const std::optional<QString> folder = sample.libraryURL();
+    if (!folder)
+        return nullptr;
+    const auto found = std::find_if(libraries.cbegin(), libraries.cend(),
+                                    [&](const SampleLibraryPtr& library) { return library->url() == *folder; });
+    return found == libraries.cend() ? nullptr : *found;
+}
+
 SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& name,
                              const CollectionType& collectionType)
     : url_(url)

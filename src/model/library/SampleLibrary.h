@@ -36,6 +36,9 @@ public:
                   const CollectionType& collectionType);
     ~SampleLibrary() override;
 
+    // The one of `libraries` the sample belongs to, by the library folder it names; none.
+    static SampleLibraryPtr of(const Sample& sample, const QList<SampleLibraryPtr>& libraries);
+
     const QUuid& id() const { return id_; }
 
     const QString& name() const { return name_; }
