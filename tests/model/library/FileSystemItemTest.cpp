@@ -2,35 +2,11 @@
 #include "model/library/FolderCounts.h"
 #include "model/library/SampleLibrary.h"
 
-#include <QSignalSpy>
+#include "support/LibraryFeed.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// What the library's feed told of its tree since the last call: the ids of the nodes, batch by
-// batch.
-class ToldNodes {
-public:
-    explicit ToldNodes(SampleLibrary& library) : library_(library), batches_(&library, &SampleLibrary::changed) {}
-    QList<QStringList> operator()()
-    {
-        library_.flushChanges();
-        QList<QStringList> told;
-        for (const QList<QVariant>& batch : std::as_const(batches_)) {
-            QStringList ids;
-            for (const LibraryChanges::NodeChange& node : batch.at(0).value<LibraryChanges>().nodes)
-                ids << node.id;
-            told << ids;
-        }
-        batches_.clear();
-        return told;
-    }
-
-private:
-    SampleLibrary& library_;
-    QSignalSpy batches_;
-};
 
 TEST(FileSystemItem, InitialisersSetIdentityAndChildren)
 {
@@ -60,7 +36,8 @@ TEST(FileSystemItem, ANodeOfATreeTellsItsLibraryOnlyOfChanges)
     auto library = SampleLibrary::create("/x", std::nullopt, BuiltInModule::generic);
     const auto folder = FileSystemItem::create("/x/f", true);
     library->setRootItems({folder});
-    ToldNodes told(*library);
+    LibraryFeed feed(*library);
+    const auto told = [&] { return feed.toldNodes(); };
     const QList<QStringList> once{{"/x/f"}};
 
     folder->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create("/x/f/a", true)});
@@ -90,7 +67,8 @@ TEST(FileSystemItem, ChildrenReadBackAsSetAndWhereTheyWereRead)
     auto library = SampleLibrary::create("/x", std::nullopt, BuiltInModule::generic);
     const auto file = FileSystemItem::create(Sample::create("/x/a.wav"));
     library->setRootItems({file});
-    ToldNodes told(*library);
+    LibraryFeed feed(*library);
+    const auto told = [&] { return feed.toldNodes(); };
     const QList<QStringList> once{{"/x/a.wav"}};
     const auto child = FileSystemItem::create("/x/a.wav/b", false);
     file->setChildren(std::nullopt);
