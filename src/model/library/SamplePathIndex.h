@@ -15,13 +15,13 @@
 // keeps the list) the moved samples' slots are moved, as the library's SamplePathLog tells of
 // them. Only samples that report to the library's sink record there: any other one listed (not
 // joined yet, or joined elsewhere) is kept out of the table and its path read at each lookup,
-// until a remake finds it joined. When the
-// library's list is another, the samples added and removed are, and the rows of those it kept
-// are moved; unless so many changed that making it again reads less. Made from the hashes the
-// samples keep of their paths, it reads no path: at 100,000 samples that takes a few
-// milliseconds, where hashing and sorting the paths held the main thread for tens; reading each
-// sample's hash is most of it. Every call names the list it indexes and that list's revision
-// (a number that changes whenever another list is given). Main thread only.
+// until a remake finds it joined. When the library's list is another, the samples added and
+// removed are, and the rows of those it kept are moved; unless so many changed that making it
+// again reads less. Made from the hashes the samples keep of their paths, it reads no path: at
+// 100,000 samples that takes a few milliseconds, where hashing and sorting the paths held the
+// main thread for tens; reading each sample's hash is most of it. Every call names the list it
+// indexes and that list's revision (a number that changes whenever another list is given). Main
+// thread only.
 class SamplePathIndex {
 public:
     // `sink` is the library's, and outlives the index.
