@@ -1,7 +1,6 @@
 #include "model/library/Sample.h"
 
 #include "model/library/TreeChangeSink.h"
-#include "model/library/SamplePathLog.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -119,8 +118,12 @@ Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std
 
 void Sample::joinLibrary(const std::shared_ptr<TreeChangeSink>& sink)
 {
-    if (changeSink_ != sink)
-        changeSink_ = sink;
+    if (changeSink_ == sink)
+        return;
+    // The library it leaves may still list it: its index must not wait for changes in its log.
+    if (changeSink_)
+        changeSink_->pathLog().recordLeaving(this, urlHash_);
+    changeSink_ = sink;
 }
 
 void Sample::tell(LibraryChanges::Fields fields)
@@ -137,7 +140,8 @@ void Sample::setUrl(const QString& url)
     const quint32 oldHash = urlHash_;
     url_ = url;
     urlHash_ = urlHashOf(url_);
-    SamplePathLog::shared().record(this, oldHash, urlHash_);
+    if (changeSink_)
+        changeSink_->pathLog().record(this, oldHash, urlHash_);
     tell(LibraryChanges::Field::location);
 }
 

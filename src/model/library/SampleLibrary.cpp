@@ -40,7 +40,7 @@ SampleLibraryPtr SampleLibrary::of(const Sample& sample, const QList<SampleLibra
 
 SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& name,
                              const CollectionType& collectionType)
-    : url_(url)
+    : url_(url), treeSink_(makeTreeSink()), pathIndex_(*treeSink_)
 {
     if (name) {
         name_ = *name;
@@ -49,7 +49,11 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
         name_ = last.isEmpty() ? url : last;
     }
     setCollectionType(collectionType);
-    treeSink_ = std::make_shared<TreeChangeSink>(
+}
+
+std::shared_ptr<TreeChangeSink> SampleLibrary::makeTreeSink()
+{
+    return std::make_shared<TreeChangeSink>(
         [this](const FileSystemItem& folder, bool childrenChanged) {
             // Children of the same ids may still be new nodes holding other samples.
             counts_.childrenChanged(folder);
@@ -58,10 +62,11 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
                 emit folderChildrenChanged(folder.id());
             }
         },
-        [this](const FileSystemItem& node) {
+        [this](const FileSystemItem& node, bool sampleChanged) {
             // Rare (a node's sample replaced): where the node sits is not known, so count again.
             counts_.forgetFolders();
-            nodeDidChange(node);
+            if (sampleChanged)
+                nodeDidChange(node);
         },
         [this](Sample& sample, LibraryChanges::Fields fields) { sampleDidChange(&sample, fields); },
         [this](qsizetype count) { counts_.manyChanges(count); });

@@ -128,6 +128,7 @@ signals:
     void customColorOverrideChanged();
 
 private:
+    std::shared_ptr<TreeChangeSink> makeTreeSink();
     void sampleDidChange(Sample* sample, LibraryChanges::Fields fields);
     void nodeDidChange(const FileSystemItem& node);
     void queueDelivery();
