@@ -24,7 +24,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -85,16 +84,6 @@ protected:
         QTest::keyClick(field, Qt::Key_Return);
     }
 
-    // Answers the open delete alert with Delete.
-    void confirmDelete()
-    {
-        QMessageBox* alert = browser()->deleteAlert();
-        ASSERT_TRUE(alert && alert->isVisible());
-        for (QAbstractButton* each : alert->buttons())
-            if (each->text() == "Delete")
-                QTest::mouseClick(each, Qt::LeftButton);
-    }
-
     bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
 
     // The file the inspector shows.
@@ -102,27 +91,6 @@ protected:
     {
         SampleDetailsTabView* details = sampleDetails();
         return details ? details->pathLabel()->text() : QString();
-    }
-
-    void rowMenu(const QString& name, const QString& item)
-    {
-        int row = -1;
-        for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
-            if (list()->itemModel()->index(i).data().toString() == name)
-                row = i;
-        ASSERT_GE(row, 0) << name.toStdString();
-        rowMenu(row, item);
-    }
-
-    void rowMenu(int row, const QString& item)
-    {
-        const QPoint at = list()->rowRect(row).center();
-        chooseFromPopup(
-            [&] {
-                QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
-                QApplication::sendEvent(list()->viewport(), &event);
-            },
-            item);
     }
 };
 

@@ -33,8 +33,10 @@
 #include "views/sheets/ExportSheetState.h"
 #include "views/sheets/SheetDialogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QDrag>
@@ -44,6 +46,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -529,6 +532,36 @@ void JourneyTest::chooseFromPopup(const std::function<void()>& open, const QStri
     delete poll.data();
     EXPECT_TRUE(chosen) << "no item " << item.toStdString() << " in the menu";
     settle();
+}
+
+void JourneyTest::rowMenu(const QString& name, const QString& item)
+{
+    int row = -1;
+    for (int i = 0; i < list()->itemModel()->rowCount(); ++i)
+        if (list()->itemModel()->index(i).data().toString() == name)
+            row = i;
+    ASSERT_GE(row, 0) << name.toStdString();
+    rowMenu(row, item);
+}
+
+void JourneyTest::rowMenu(int row, const QString& item)
+{
+    const QPoint at = list()->rowRect(row).center();
+    chooseFromPopup(
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, list()->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list()->viewport(), &event);
+        },
+        item);
+}
+
+void JourneyTest::confirmDelete()
+{
+    QMessageBox* alert = browser()->deleteAlert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    for (QAbstractButton* each : alert->buttons())
+        if (each->text() == "Delete")
+            QTest::mouseClick(each, Qt::LeftButton);
 }
 
 namespace {

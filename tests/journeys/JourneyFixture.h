@@ -170,6 +170,11 @@ protected:
     // Runs `open`, which brings up a menu, and clicks the menu's item.
     static void chooseFromPopup(const std::function<void()>& open, const QString& item,
                                 const std::function<void(QMenu*)>& whileOpen = {});
+    // Opens the row's context menu as a right click would and chooses the item.
+    void rowMenu(const QString& name, const QString& item);
+    void rowMenu(int row, const QString& item);
+    // Answers the open delete alert with Delete.
+    void confirmDelete();
     // Shows the sample alone in a flat list (search by its name with folders hidden), selects it
     // and waits for its metadata editor.
     MetadataEditorView* inspectSample(const QString& name);

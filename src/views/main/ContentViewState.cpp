@@ -132,14 +132,23 @@ void ContentViewState::watchSelectedLibrary()
 
 void ContentViewState::followListedSamples(const SampleLibraryPtr& library)
 {
-    // The player lets go of a sample whose file has left the library. (A folder read again lists
-    // new samples for the files still there; the player and the inspector keep theirs alike.)
-    const SamplePtr shown = shownSample_->sample();
-    if (!library || !shown || shown->libraryURL() != library->url() || library->sampleAt(shown->url()))
+    // A sample whose file has left the library is let go: the player stops showing it, and it
+    // leaves the inspector, which then shows the rest of the selection as the browser does. By
+    // path: a folder read again lists new samples for the files still there, and the player and
+    // the inspector keep theirs alike. Queued behind the new list, so that a rename's successor
+    // has already taken the old sample's place.
+    if (!library)
         return;
-    if (sameSample(audioPlayer_->currentSample(), shown))
-        audioPlayer_->stop();
-    shownSample_->show(nullptr);
+    const auto left = [&](const SamplePtr& sample) {
+        return sample && sample->libraryURL() == library->url() && !library->sampleAt(sample->url());
+    };
+    if (left(selection_->inspectedSample()))
+        selection_->setInspectedSample(nullptr);
+    if (const SamplePtr shown = shownSample_->sample(); left(shown)) {
+        if (sameSample(audioPlayer_->currentSample(), shown))
+            audioPlayer_->stop();
+        shownSample_->show(nullptr);
+    }
 }
 
 // --- derived values ------------------------------------------------------------------------------

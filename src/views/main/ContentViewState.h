@@ -120,6 +120,7 @@ private:
     void followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
                           const LibraryFileOperations::Replacements& replaced);
     void watchSelectedLibrary();
+    // A sample whose file has left the library leaves the player and the inspector.
     void followListedSamples(const SampleLibraryPtr& library);
     void refreshDerived();
     InspectorSelection computeInspectorSelection() const;
