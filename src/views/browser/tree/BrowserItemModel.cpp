@@ -1,6 +1,7 @@
 #include "views/browser/tree/BrowserItemModel.h"
 
-#include "views/browser/SampleBrowserState.h"
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,6 +20,7 @@ BrowserItemModel::BrowserItemModel(SampleBrowserState& browser, QObject* parent)
         if (!rows_.rows.isEmpty())
             emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
     });
+    connect(&browser_, &SampleBrowserState::sampleRowsChanged, this, &BrowserItemModel::tellChangedSamples);
     sync();
 }
 
@@ -84,6 +86,9 @@ void BrowserItemModel::sync()
            && sameRow(shown[oldCount - 1 - tail], next.rows[newCount - 1 - tail]))
         ++tail;
 
+    rowsIndexed_ = false;
+    rowOfSample_ = {};
+    rowOfFolder_ = {};
     const qsizetype removed = oldCount - head - tail;
     const qsizetype added = newCount - head - tail;
     if (removed == 0 && added == 0) {
@@ -102,5 +107,50 @@ void BrowserItemModel::sync()
         beginResetModel();
         rows_ = next;
         endResetModel();
+    }
+}
+
+void BrowserItemModel::indexRows()
+{
+    if (rowsIndexed_)
+        return;
+    rowsIndexed_ = true;
+    const QList<BrowserRow>& all = rows_.rows;
+    rowOfSample_.reserve(all.size());
+    for (int row = 0; row < all.size(); ++row) {
+        const BrowserRow& listed = all[row];
+        if (listed.isFolder())
+            rowOfFolder_.insert(listed.id(), row);
+        else if (const SamplePtr& sample = listed.sample())
+            rowOfSample_.insert(sample.get(), row);
+    }
+}
+
+void BrowserItemModel::tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes)
+{
+    if (rows_.rows.isEmpty())
+        return;
+    indexRows();
+    std::vector<int> told;
+    for (const SampleBrowserState::ChangedSample& change : changes) {
+        if (const auto found = rowOfSample_.constFind(change.sample.get()); found != rowOfSample_.cend())
+            told.push_back(*found);
+        if (!change.countsMoved || rowOfFolder_.isEmpty())
+            continue;
+        // Each folder above it, shown or not: a closed one counts it all the same.
+        const QString& path = change.sample->url();
+        for (qsizetype cut = path.lastIndexOf(u'/'); cut > 0; cut = path.lastIndexOf(u'/', cut - 1))
+            if (const auto found = rowOfFolder_.constFind(path.left(cut)); found != rowOfFolder_.cend())
+                told.push_back(*found);
+    }
+    std::sort(told.begin(), told.end());
+    told.erase(std::unique(told.begin(), told.end()), told.end());
+    // Neighbouring rows in one range.
+    for (size_t first = 0; first < told.size();) {
+        size_t last = first;
+        while (last + 1 < told.size() && told[last + 1] == told[last] + 1)
+            ++last;
+        emit dataChanged(index(told[first]), index(told[last]));
+        first = last + 1;
     }
 }

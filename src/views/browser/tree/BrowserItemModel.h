@@ -1,16 +1,18 @@
 #pragma once
 
 #include "views/browser/BrowserRow.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QList>
-
-class SampleBrowserState;
+#include <QString>
 
 // The browser's rows as an item model: one item per row of SampleBrowserState::rows(), drawn
 // by BrowserRowDelegate from the roles below. When the rows change it tells the view as little as it can: opening
 // or closing a folder inserts or removes the rows below it, a rebuild with the same paths (a
-// rescan) only asks for a repaint, and anything else resets the model.
+// rescan) only asks for a repaint, and anything else resets the model. A sample's change repaints
+// its own row and, when its counts moved, the rows of the folders above it.
 class BrowserItemModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,6 +44,14 @@ public:
     void sync();
 
 private:
+    void tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes);
+    void indexRows();
+
     SampleBrowserState& browser_;
     BrowserRows rows_;
+    // Where each sample and folder is listed, made when a sample's change first asks after the
+    // rows were taken: most rows never change before the next rebuild.
+    bool rowsIndexed_ = false;
+    QHash<const Sample*, int> rowOfSample_;
+    QHash<QString, int> rowOfFolder_;
 };
