@@ -366,18 +366,21 @@ TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
     struct Case {
         const char* name;
         QStringList open;
+        QString search; // hiding folders: the flat list
         bool flat;
         std::function<void()> change;
         QStringList told;
     };
     const QList<Case> cases{
-        {"ignored, in open folders", {"Kits", "Kits/Sub"}, false, [&] { b->setIsIgnored(true); },
+        {"ignored, in open folders", {"Kits", "Kits/Sub"}, {}, false, [&] { b->setIsIgnored(true); },
          {"Kits", "Kits/Sub", "Kits/Sub/b.wav"}},
-        {"ignored, its folder closed", {"Kits"}, false, [&] { b->setIsIgnored(false); }, {"Kits", "Kits/Sub"}},
-        {"judged, every folder closed", {}, false, [&] { analysed(a, unreadable()); }, {"Kits"}},
-        {"its notes alone", {"Kits"}, false, [&] { noted(a); }, {"Kits/a.wav"}},
-        {"two at once, apart", {}, false, [&] { noted(kick); noted(hat); }, {"hat.wav", "kick.wav"}},
-        {"in the flat list", {}, true, [&] { a->setIsIgnored(!a->isIgnored()); }, {"Kits/a.wav"}},
+        {"ignored, its folder closed", {"Kits"}, {}, false, [&] { b->setIsIgnored(false); }, {"Kits", "Kits/Sub"}},
+        {"judged, every folder closed", {}, {}, false, [&] { analysed(a, unreadable()); }, {"Kits"}},
+        {"its notes alone", {"Kits"}, {}, false, [&] { noted(a); }, {"Kits/a.wav"}},
+        {"two at once, apart", {}, {}, false, [&] { noted(kick); noted(hat); }, {"hat.wav", "kick.wav"}},
+        {"in a tree narrowed by a search", {"Kits"}, "a", false, [&] { a->setIsIgnored(!a->isIgnored()); },
+         {"Kits", "Kits/a.wav"}},
+        {"in the flat list", {}, "a", true, [&] { a->setIsIgnored(!a->isIgnored()); }, {"Kits/a.wav"}},
     };
     for (const Case& c : cases) {
         QSet<QString> open;
@@ -385,7 +388,7 @@ TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
             open.insert(lib.item(folder)->id());
         model->rowList().setExpandedFolderIDs(open);
         model->filter().setHideFolders(c.flat);
-        window.searchText.set(c.flat ? QStringLiteral("a") : QString());
+        window.searchText.set(c.search);
         settle();
         ASSERT_EQ(model->content(), c.flat ? SampleBrowserState::Content::flatList : SampleBrowserState::Content::tree)
             << c.name;
@@ -394,9 +397,10 @@ TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.isEmpty(); }, 2000)) << c.name;
         QTest::qWait(2 * SampleBrowserState::sampleChangeLatencyMs);
         QStringList told;
+        const qsizetype root = lib.library->url().size() + 1;
         for (const QList<QVariant>& signal : spy)
             for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row)
-                told << list.data(list.index(row), BrowserItemModel::idRole).toString().mid(lib.library->url().size() + 1);
+                told << list.data(list.index(row), BrowserItemModel::idRole).toString().mid(root);
         told.sort();
         EXPECT_EQ(told, c.told) << c.name;
     }

@@ -1,5 +1,8 @@
 #include "views/browser/tree/BrowserItemModel.h"
 
+#include <QSet>
+#include <QString>
+
 #include <algorithm>
 #include <vector>
 
@@ -86,9 +89,6 @@ void BrowserItemModel::sync()
            && sameRow(shown[oldCount - 1 - tail], next.rows[newCount - 1 - tail]))
         ++tail;
 
-    rowsIndexed_ = false;
-    rowOfSample_ = {};
-    rowOfFolder_ = {};
     const qsizetype removed = oldCount - head - tail;
     const qsizetype added = newCount - head - tail;
     if (removed == 0 && added == 0) {
@@ -110,41 +110,57 @@ void BrowserItemModel::sync()
     }
 }
 
-void BrowserItemModel::indexRows()
-{
-    if (rowsIndexed_)
-        return;
-    rowsIndexed_ = true;
-    const QList<BrowserRow>& all = rows_.rows;
-    rowOfSample_.reserve(all.size());
-    for (int row = 0; row < all.size(); ++row) {
-        const BrowserRow& listed = all[row];
-        if (listed.isFolder())
-            rowOfFolder_.insert(listed.id(), row);
-        else if (const SamplePtr& sample = listed.sample())
-            rowOfSample_.insert(sample.get(), row);
-    }
-}
-
 void BrowserItemModel::tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes)
 {
     if (rows_.rows.isEmpty())
         return;
-    indexRows();
-    std::vector<int> told;
+    QSet<const Sample*> changed;
+    QSet<QString> counting; // the folders above the samples whose counts moved
     for (const SampleBrowserState::ChangedSample& change : changes) {
-        if (const auto found = rowOfSample_.constFind(change.sample.get()); found != rowOfSample_.cend())
-            told.push_back(*found);
-        if (!change.countsMoved || rowOfFolder_.isEmpty())
+        changed.insert(change.sample.get());
+        if (!change.countsMoved)
             continue;
-        // Each folder above it, shown or not: a closed one counts it all the same.
         const QString& path = change.sample->url();
         for (qsizetype cut = path.lastIndexOf(u'/'); cut > 0; cut = path.lastIndexOf(u'/', cut - 1))
-            if (const auto found = rowOfFolder_.constFind(path.left(cut)); found != rowOfFolder_.cend())
-                told.push_back(*found);
+            counting.insert(path.left(cut));
     }
-    std::sort(told.begin(), told.end());
-    told.erase(std::unique(told.begin(), told.end()), told.end());
+    // A few paths are told apart by comparing them, cheaper than hashing every folder's path.
+    constexpr qsizetype comparedPaths = 16;
+    const QList<QString> countingPaths = counting.size() <= comparedPaths ? counting.values() : QList<QString>();
+    const auto isCounting = [&](const QString& id) {
+        if (counting.size() > comparedPaths)
+            return counting.contains(id);
+        return std::any_of(countingPaths.cbegin(), countingPaths.cend(), [&](const QString& path) { return path == id; });
+    };
+    // One pass over the rows, which are rebuilt far more often than a sample changes: rows laid
+    // out from the key table read their samples from it, not from a hundred thousand nodes.
+    const TreeLayout layout = rows_.nodes ? browser_.filter().treeLayout() : TreeLayout();
+    const SampleKeyTable* table = layout.table && layout.table->nodes() == rows_.nodes ? layout.table : nullptr;
+    const FileSystemItemPtr* tableNodes = table ? rows_.nodes->data() : nullptr;
+    const qsizetype tableSize = table ? table->size() : 0;
+    std::vector<int> told;
+    const QList<BrowserRow>& all = rows_.rows;
+    for (int row = 0; row < all.size(); ++row) {
+        const BrowserRow& listed = all[row];
+        const Sample* sample = nullptr;
+        const FileSystemItem* folder = nullptr;
+        if (!listed.node) {
+            sample = listed.flatSample->get();
+        } else if (tableNodes && listed.node >= tableNodes && listed.node < tableNodes + tableSize) {
+            const int entry = int(listed.node - tableNodes);
+            sample = table->sample(entry);
+            if (!sample && !counting.isEmpty() && table->hasChildren(entry))
+                folder = listed.node->get();
+        } else {
+            const FileSystemItem& node = **listed.node;
+            sample = node.sample().get();
+            if (node.isFolder())
+                folder = &node;
+        }
+        // Each folder above a sample, shown or not: a closed one counts it all the same.
+        if ((sample && changed.contains(sample)) || (folder && isCounting(folder->id())))
+            told.push_back(row);
+    }
     // Neighbouring rows in one range.
     for (size_t first = 0; first < told.size();) {
         size_t last = first;

@@ -4,9 +4,7 @@
 #include "views/browser/SampleBrowserState.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QList>
-#include <QString>
 
 // The browser's rows as an item model: one item per row of SampleBrowserState::rows(), drawn
 // by BrowserRowDelegate from the roles below. When the rows change it tells the view as little as it can: opening
@@ -45,13 +43,7 @@ public:
 
 private:
     void tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes);
-    void indexRows();
 
     SampleBrowserState& browser_;
     BrowserRows rows_;
-    // Where each sample and folder is listed, made when a sample's change first asks after the
-    // rows were taken: most rows never change before the next rebuild.
-    bool rowsIndexed_ = false;
-    QHash<const Sample*, int> rowOfSample_;
-    QHash<QString, int> rowOfFolder_;
 };
