@@ -381,6 +381,8 @@ TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
         {"in a tree narrowed by a search", {"Kits"}, "a", false, [&] { a->setIsIgnored(!a->isIgnored()); },
          {"Kits", "Kits/a.wav"}},
         {"in the flat list", {}, "a", true, [&] { a->setIsIgnored(!a->isIgnored()); }, {"Kits/a.wav"}},
+        // The whole tree again, now laid out from the table the search made.
+        {"the search cleared", {"Kits"}, {}, false, [&] { b->setIsIgnored(!b->isIgnored()); }, {"Kits", "Kits/Sub"}},
     };
     for (const Case& c : cases) {
         QSet<QString> open;
