@@ -58,7 +58,7 @@ struct Editor {
 Editor show(const SamplePtr& sample, AudioPlayer& player, WaveformGenerator& generator)
 {
     Editor editor;
-    editor.view = std::make_unique<WaveformEditorView>(sample, &player, std::make_unique<EditWork>(&player),
+    editor.view = std::make_unique<WaveformEditorView>(sample, nullptr, &player, std::make_unique<EditWork>(&player),
                                                        editorSize.height());
     editor.view->setWaveformGenerator(&generator);
     editor.view->setAnimated(false);

@@ -12,7 +12,7 @@
 //   - the peer: the standard library's hash table (std::unordered_map, reserved) made from the
 //     same samples' path hashes and asked once, as the index is after a new list. Both tables
 //     outgrow the core's cache between the two sizes; the peer's growth shows what that costs.
-// The samples are made on a worker thread, as a folder walk makes them.
+// The samples are made on a worker thread and join the library there, as a folder walk makes them.
 // Target: each under one frame (16 ms) at 100,000 samples.
 //
 //   bench_pathindex [sample count ...]   (default: 20000 100000)
@@ -38,14 +38,16 @@ namespace {
 
 constexpr int runs = 15;
 
-QList<SamplePtr> makeSamples(const QString& root, int count)
+QList<SamplePtr> makeSamples(const QString& root, int count, const std::shared_ptr<TreeChangeSink>& sink)
 {
     QList<SamplePtr> samples;
     std::thread walk([&] {
         samples.reserve(count);
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             samples.append(Sample::create(root + QStringLiteral("/G%1/F%2/sample%3.wav").arg(i / 1000).arg(i / 20).arg(i),
                                           root, 48000));
+            samples.last()->joinLibrary(sink);
+        }
     });
     walk.join();
     return samples;
@@ -100,7 +102,7 @@ Figures measure(int sampleCount)
 {
     const QString root = QStringLiteral("/bench/Samples%1").arg(sampleCount);
     const SampleLibraryPtr library = SampleLibrary::create(root, std::nullopt, BuiltInModule::generic);
-    const QList<SamplePtr> samples = makeSamples(root, sampleCount);
+    const QList<SamplePtr> samples = makeSamples(root, sampleCount, library->treeSink());
     library->setSamples(samples);
     // A tag's worth of paths, spread over the library, and the deepest sample for the jump.
     QSet<QString> tagged;
@@ -135,6 +137,7 @@ Figures measure(int sampleCount)
     const bench::Spread handedJump = timedHandover(*library, swappedList, jump);
     // A sample more at the start, then the list without it: every row holds another sample.
     const SamplePtr added = Sample::create(root + QStringLiteral("/Added/first.wav"), root, 48000);
+    added->joinLibrary(library->treeSink());
     const auto shiftedList = [&](int pass) {
         QList<SamplePtr> list = samples;
         if (pass % 2 == 0)

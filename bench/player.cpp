@@ -332,7 +332,7 @@ void measureViews(const SamplePtr& sample, const QString& cacheFolder, bool with
             return std::make_unique<ProbeOutput>(sink ? std::make_unique<SinkAudioOutput>() : nullptr);
         });
         player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
-        SamplePlayerView compact(sample, &player, &generator);
+        SamplePlayerView compact(sample, nullptr, &player, &generator);
         compact.resize(300, SamplePlayerView::panelHeight);
         compact.show();
         QCoreApplication::processEvents();
@@ -388,10 +388,10 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.showSample(sample);
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
+    FloatingPlayerView panel(sample, nullptr, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
     panel.setAnimated(false);
     panel.resize(900, panel.sizeHint().height());
-    SamplePlayerView compact(sample, &player, &generator);
+    SamplePlayerView compact(sample, nullptr, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);
     auto showViews = [&](bool shown) {
         panel.setVisible(shown);
@@ -467,9 +467,9 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
         QWidget host;
         QProperty<bool> hostExpanded{true};
         QProperty<bool> hostResizing{false};
-        SamplePlayerView hostCompact(sample, &player, &generator, &host);
+        SamplePlayerView hostCompact(sample, nullptr, &player, &generator, &host);
         hostCompact.setGeometry(0, 0, 300, SamplePlayerView::panelHeight);
-        FloatingPlayerView hostPanel(sample, &player, &hostExpanded, &hostResizing, {},
+        FloatingPlayerView hostPanel(sample, nullptr, &player, &hostExpanded, &hostResizing, {},
                                      editorMaker(&player, nullptr), &host);
         hostPanel.setAnimated(false);
         host.resize(900, SamplePlayerView::panelHeight + hostPanel.sizeHint().height());
@@ -526,8 +526,8 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     }
     // A sample a few seconds long, as most are: both views' playheads move a pixel at every
     // frame. Decoded, as only what the device pulls brings a loop round.
-    compact.setSample(shortSample);
-    panel.setSample(shortSample);
+    compact.setSample(shortSample, nullptr);
+    panel.setSample(shortSample, nullptr);
     player.showSample(shortSample);
     waitFor([&] { return !compact.model()->isLoadingWaveform(); }, 30000);
     pulls = true;
@@ -555,7 +555,7 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
                                   InspectorView::padding);
         stack->setSpacing(16);
         stack->addWidget(new QLabel(shortSample->name()));
-        auto* inColumn = new SamplePlayerView(shortSample, &player, &generator);
+        auto* inColumn = new SamplePlayerView(shortSample, nullptr, &player, &generator);
         stack->addWidget(inColumn);
         stack->addStretch(1);
         column->setWidget(content);
@@ -570,8 +570,8 @@ void measurePolling(const SamplePtr& sample, const SamplePtr& shortSample, const
     expand(false);
     player.stop();
     pulls = false;
-    compact.setSample(sample);
-    panel.setSample(sample);
+    compact.setSample(sample, nullptr);
+    panel.setSample(sample, nullptr);
     player.showSample(sample);
     waitFor([&] { return !compact.model()->isLoadingWaveform(); }, 30000);
     showViews(true);

@@ -2,8 +2,11 @@
 
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
+#include "model/library/SampleLibrary.h"
 #include "model/rules/CollectionRules.h"
 #include "support/AudioFixtures.h"
+#include "support/LibraryFeed.h"
+#include "support/LibrarySamples.h"
 #include "support/ManualTaskRunner.h"
 #include "support/TestSandbox.h"
 
@@ -462,17 +465,14 @@ TEST_F(AnalyzerFixture, PublishesOnTheSampleAndNotifiesOnlyRealChanges)
     EXPECT_TRUE(sample->validation());
     EXPECT_TRUE(sample->pitchAnalysis());
 
-    QSignalSpy rate(sample->notifier(), &SampleNotifier::sampleRateChanged);
-    QSignalSpy cues(sample->notifier(), &SampleNotifier::cuePointsChanged);
-    QSignalSpy start(sample->notifier(), &SampleNotifier::startAmplitudeChanged);
-    QSignalSpy validation(sample->notifier(), &SampleNotifier::validationChanged);
-    QSignalSpy pitch(sample->notifier(), &SampleNotifier::pitchAnalysisChanged);
+    // Measured again, the same file: only the records without equality are told again.
+    const SampleLibraryPtr library = libraryListing(*sample->libraryURL(), {sample});
+    LibraryFeed feed(*library);
+    using Field = LibraryChanges::Field;
+    const quint64 before = library->changeRevision();
     QCoro::waitFor(analyzer->analyze(sample, CollectionType::builtIn(BuiltInModule::generic)));
-    EXPECT_EQ(rate.count(), 0);
-    EXPECT_EQ(cues.count(), 0);
-    EXPECT_EQ(start.count(), 0);
-    EXPECT_EQ(validation.count(), 1);
-    EXPECT_EQ(pitch.count(), 1);
+    EXPECT_EQ(library->changeRevision() - before, 2u) << "only the validation and the pitch were set again";
+    EXPECT_EQ(feed.told(*sample), QList<LibraryChanges::Fields>{Field::validation | Field::analysis});
 
     // Deleted since: file not found, earlier values kept.
     QFile::remove(path);

@@ -14,6 +14,7 @@
 #include "views/main/ContentView.h"
 #include "views/main/ContentViewState.h"
 #include "views/main/state/ShownSample.h"
+#include "views/editor/WaveformEditorState.h"
 #include "views/editor/WaveformEditorView.h"
 #include "views/editor/canvas/WaveformCanvas.h"
 #include "views/player/FloatingPlayerState.h"
@@ -318,6 +319,8 @@ TEST_F(FileOperationsJourneyTest, DeletingTheSampleThePlayerShowsClearsThePlayer
     ASSERT_TRUE(inspectSample("Hit 01"));
     ASSERT_TRUE(player() && player()->isVisible());
     ASSERT_EQ(player()->model()->nameText(), "Hit 01");
+    ASSERT_TRUE(playerEditor());
+    ASSERT_EQ(playerEditor()->state()->sample()->name(), "Hit 01");
 
     rowMenu("Hit 01", "Delete");
     confirmDelete();
@@ -325,6 +328,9 @@ TEST_F(FileOperationsJourneyTest, DeletingTheSampleThePlayerShowsClearsThePlayer
     EXPECT_TRUE(waitFor([&] { return !player() || !player()->isVisible(); }))
         << "the player still shows " << player()->model()->nameText().toStdString();
     EXPECT_FALSE(content()->model().shownSample().sample());
+    // The panel and its editor let go of the file as the library told them it had left.
+    EXPECT_FALSE(player()->model()->sample());
+    EXPECT_FALSE(playerEditor()->state()->sample());
 }
 
 // "x\xff.wav" beside a real "x\u{FFFD}.wav": Qt spells both the same. The first is listed as

@@ -18,3 +18,11 @@ inline void setJoinedSamples(SampleLibrary& library, const QList<SamplePtr>& sam
     joinLibrary(library, samples);
     library.setSamples(samples);
 }
+
+// A generic library at `url` listing `samples`, joined.
+inline SampleLibraryPtr libraryListing(const QString& url, const QList<SamplePtr>& samples)
+{
+    const SampleLibraryPtr library = SampleLibrary::create(url, std::nullopt, BuiltInModule::generic);
+    setJoinedSamples(*library, samples);
+    return library;
+}

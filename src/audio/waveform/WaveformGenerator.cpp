@@ -88,6 +88,14 @@ std::optional<FileShape> streamFile(const QString& path, WaveformFailure* failur
     return shape;
 }
 
+// The editor's peaks are drawn unnormalised, full scale at 1.0.
+QList<float> atFullScale(QList<float> peaks)
+{
+    for (float& v : peaks)
+        v = WaveformPeaks::drawn(v, 1.0f);
+    return peaks;
+}
+
 QList<float> rawPeaks(const QByteArray& bytes, int count)
 {
     const QList<float> samples = WaveformPeaks::rawSamples(bytes);
@@ -172,11 +180,11 @@ std::optional<StereoWaveformData> WaveformGenerator::computeStereoWaveform(const
         return result;
     }
     result.isStereo = shape->channels > 1;
-    result.left = left->peaks();
-    result.leftSigned = left->signedPeaks();
+    result.left = atFullScale(left->peaks());
+    result.leftSigned = atFullScale(left->signedPeaks());
     if (result.isStereo) {
-        result.right = right->peaks();
-        result.rightSigned = right->signedPeaks();
+        result.right = atFullScale(right->peaks());
+        result.rightSigned = atFullScale(right->signedPeaks());
     } else {
         result.right = result.left;
         result.rightSigned = result.leftSigned;

@@ -103,15 +103,31 @@ QList<float> channelPeaks(const float* channel, qsizetype frameCount, int pointC
     return accumulator.peaks();
 }
 
+float drawn(float peak, float scale)
+{
+    if (std::isnan(peak))
+        return 0;
+    if (std::isinf(peak))
+        return std::copysign(1.0f, peak);
+    return peak / scale;
+}
+
 QList<float> normalised(QList<float> peaks, int pointCount)
 {
+    // One broken sample must not flatten the rest of the file to nothing.
     float largest = 0;
-    for (float v : peaks)
-        largest = std::max(largest, v);
-    if (peaks.isEmpty() || !(largest > 0))
+    bool infinite = false;
+    for (float v : peaks) {
+        if (std::isfinite(v))
+            largest = std::max(largest, std::fabs(v));
+        else
+            infinite = infinite || std::isinf(v);
+    }
+    if (!(largest > 0) && !infinite)
         return QList<float>(std::max(0, pointCount), 0.5f);
+    const float scale = largest > 0 ? largest : 1.0f;
     for (float& v : peaks)
-        v /= largest;
+        v = drawn(v, scale);
     return peaks;
 }
 
@@ -130,9 +146,8 @@ QList<float> signedChannelPeaks(const float* channel, qsizetype frameCount, int 
     Accumulator accumulator(frameCount, pointCount, true);
     accumulator.add(channel, 0, frameCount);
     QList<float> peaks = accumulator.signedPeaks();
-    if (scale > 0)
-        for (float& v : peaks)
-            v /= scale;
+    for (float& v : peaks)
+        v = drawn(v, scale > 0 ? scale : 1.0f);
     return peaks;
 }
 

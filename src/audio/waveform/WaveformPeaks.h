@@ -41,14 +41,20 @@ private:
     QList<float> signed_;
 };
 
-// Largest magnitude of any channel per bucket, normalised so the loudest is 1.0; C values of
-// 0.5 when there is nothing to normalise by (no frames, silence, not-a-number).
+// A peak as drawn on a scale where `scale` is full height. An infinite sample is drawn clipped at
+// full height, with its sign, and a not-a-number one as silence: neither takes part in the scale.
+float drawn(float peak, float scale);
+
+// Largest magnitude of any channel per bucket, normalised so the loudest finite one is 1.0; C
+// values of 0.5 when there is nothing to draw (no frames, silence, not-a-number).
 QList<float> mono(std::span<const float* const> channels, qsizetype frameCount, int pointCount);
 // Largest magnitude per bucket, not normalised.
 QList<float> channelPeaks(const float* channel, qsizetype frameCount, int pointCount);
-// The sample of largest magnitude per bucket, with its sign; the first of equal extremes wins.
+// The sample of largest magnitude per bucket, with its sign, drawn at `scale` (when above 0);
+// the first of equal extremes wins.
 QList<float> signedChannelPeaks(const float* channel, qsizetype frameCount, int pointCount,
                                 float scale);
+// Peaks drawn at the loudest finite one; an infinite one alone is drawn at full height.
 QList<float> normalised(QList<float> peaks, int pointCount);
 
 // Headerless signed 16-bit little-endian mono samples scaled by 1/32767; an odd last byte is

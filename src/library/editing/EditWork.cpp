@@ -60,16 +60,6 @@ std::optional<AudioCommandRequest> splitRequest(const Sample& sample, double dur
     return AudioCommandRequest{AudioCommand::split, {split, total}, false, false, total};
 }
 
-// For fields that report their change together with others, in one `changed`.
-template <typename Field, typename Value>
-bool assignIfChanged(Field& field, Value&& value)
-{
-    if (field == value)
-        return false;
-    field = std::forward<Value>(value);
-    return true;
-}
-
 } // namespace
 
 EditWork::EditWork(AudioPlayer* audioPlayer, AudioEditService editing, QObject* parent)

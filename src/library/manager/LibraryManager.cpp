@@ -90,9 +90,8 @@ void LibraryManager::finishForQuit()
 QCoro::Task<> LibraryManager::refreshSampleFile(SamplePtr sample, SampleFileRefresher::Change change)
 {
     CollectionType type = CollectionType::builtIn(BuiltInModule::generic);
-    for (const SampleLibraryPtr& library : libraries_)
-        if (sample->libraryURL() == library->url())
-            type = library->collectionType();
+    if (const SampleLibraryPtr library = SampleLibrary::of(*sample, libraries_))
+        type = library->collectionType();
     QCoro::Task<> refreshing = refresher_->refresh(std::move(sample), type, change);
     co_await refreshing;
 }

@@ -1,7 +1,6 @@
 #include "model/library/Sample.h"
 
 #include "model/library/TreeChangeSink.h"
-#include "model/library/SamplePathLog.h"
 
 #include "platform/Observable.h"
 #include "platform/PathNames.h"
@@ -117,17 +116,14 @@ Sample::Sample(const QString& url, const std::optional<QString>& libraryURL, std
         setFileSize(info.size());
 }
 
-SampleNotifier* Sample::notifier()
-{
-    if (!notifier_)
-        notifier_.reset(new SampleNotifier);
-    return notifier_.get();
-}
-
 void Sample::joinLibrary(const std::shared_ptr<TreeChangeSink>& sink)
 {
-    if (changeSink_ != sink)
-        changeSink_ = sink;
+    if (changeSink_ == sink)
+        return;
+    // The library it leaves may still list it: its index must not wait for changes in its log.
+    if (changeSink_)
+        changeSink_->pathLog().recordLeaving(this, urlHash_);
+    changeSink_ = sink;
 }
 
 void Sample::tell(LibraryChanges::Fields fields)
@@ -144,9 +140,8 @@ void Sample::setUrl(const QString& url)
     const quint32 oldHash = urlHash_;
     url_ = url;
     urlHash_ = urlHashOf(url_);
-    SamplePathLog::shared().record(this, oldHash, urlHash_);
-    if (notifier_)
-        emit notifier_->urlChanged();
+    if (changeSink_)
+        changeSink_->pathLog().record(this, oldHash, urlHash_);
     tell(LibraryChanges::Field::location);
 }
 
@@ -166,37 +161,35 @@ void Sample::setLibraryURL(const std::optional<QString>& libraryURL)
     if (libraryURL_ == libraryURL)
         return;
     libraryURL_ = libraryURL;
-    if (notifier_)
-        emit notifier_->libraryURLChanged();
 }
 
 void Sample::setSampleRate(std::optional<double> sampleRate)
 {
-    if (setObservable(notifier_.get(), sampleRate_, sampleRate, &SampleNotifier::sampleRateChanged))
+    if (assignIfChanged(sampleRate_, sampleRate))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setBitDepth(std::optional<int> bitDepth)
 {
-    if (setObservable(notifier_.get(), bitDepth_, bitDepth, &SampleNotifier::bitDepthChanged))
+    if (assignIfChanged(bitDepth_, bitDepth))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setChannelCount(std::optional<int> channelCount)
 {
-    if (setObservable(notifier_.get(), channelCount_, channelCount, &SampleNotifier::channelCountChanged))
+    if (assignIfChanged(channelCount_, channelCount))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setDuration(std::optional<double> duration)
 {
-    if (setObservable(notifier_.get(), duration_, duration, &SampleNotifier::durationChanged))
+    if (assignIfChanged(duration_, duration))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setFileSize(std::optional<qint64> fileSize)
 {
-    if (setObservable(notifier_.get(), fileSize_, fileSize, &SampleNotifier::fileSizeChanged))
+    if (assignIfChanged(fileSize_, fileSize))
         tell(LibraryChanges::Field::analysis);
 }
 
@@ -204,20 +197,18 @@ void Sample::setValidation(std::optional<SampleValidation>&& validation)
 {
     validation_ = std::move(validation);
     status_ = sampleStatus(validation_);
-    if (notifier_)
-        emit notifier_->validationChanged();
     tell(LibraryChanges::Field::validation);
 }
 
 void Sample::setIsAnalyzed(bool isAnalyzed)
 {
-    if (setObservable(notifier_.get(), isAnalyzed_, isAnalyzed, &SampleNotifier::isAnalyzedChanged))
+    if (assignIfChanged(isAnalyzed_, isAnalyzed))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setIsIgnored(bool isIgnored)
 {
-    if (setObservable(notifier_.get(), isIgnored_, isIgnored, &SampleNotifier::isIgnoredChanged))
+    if (assignIfChanged(isIgnored_, isIgnored))
         tell(LibraryChanges::Field::ignored);
 }
 
@@ -232,20 +223,18 @@ void Sample::setCuePoints(const QList<CuePoint>& cuePoints)
     if (this->cuePoints() == cuePoints)
         return;
     cuePoints_ = cuePoints.isEmpty() ? nullptr : std::make_unique<const QList<CuePoint>>(cuePoints);
-    if (notifier_)
-        emit notifier_->cuePointsChanged();
     tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setStartAmplitude(std::optional<float> amplitude)
 {
-    if (setObservable(notifier_.get(), startAmplitude_, amplitude, &SampleNotifier::startAmplitudeChanged))
+    if (assignIfChanged(startAmplitude_, amplitude))
         tell(LibraryChanges::Field::analysis);
 }
 
 void Sample::setEndAmplitude(std::optional<float> amplitude)
 {
-    if (setObservable(notifier_.get(), endAmplitude_, amplitude, &SampleNotifier::endAmplitudeChanged))
+    if (assignIfChanged(endAmplitude_, amplitude))
         tell(LibraryChanges::Field::analysis);
 }
 
@@ -253,8 +242,6 @@ void Sample::setPitchAnalysis(const std::optional<PitchAnalysis>& pitchAnalysis)
 {
     hasPitch_ = pitchAnalysis.has_value();
     pitch_ = pitchAnalysis.value_or(PitchAnalysis{});
-    if (notifier_)
-        emit notifier_->pitchAnalysisChanged();
     tell(LibraryChanges::Field::analysis);
 }
 
@@ -276,15 +263,13 @@ void Sample::setMetadata(const std::optional<SampleMetadata>& metadata)
     if (this->metadata() == metadata)
         return;
     metadata_ = metadata ? std::make_unique<const std::optional<SampleMetadata>>(metadata) : nullptr;
-    if (notifier_)
-        emit notifier_->metadataChanged();
     tell(LibraryChanges::Field::metadata);
 }
 
 void Sample::setContentVersion(qint64 contentVersion)
 {
     Q_ASSERT(contentVersion >= 0 && contentVersion <= std::numeric_limits<qint32>::max());
-    if (setObservable(notifier_.get(), contentVersion_, qint32(contentVersion), &SampleNotifier::contentVersionChanged))
+    if (assignIfChanged(contentVersion_, qint32(contentVersion)))
         tell(LibraryChanges::Field::analysis);
 }
 

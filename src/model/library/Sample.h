@@ -3,14 +3,12 @@
 #include "model/cue/CuePoint.h"
 #include "model/library/LibraryChanges.h"
 #include "model/library/SampleMetadata.h"
-#include "model/library/SampleNotifier.h"
 #include "model/library/SampleStatus.h"
 #include "model/pitch/PitchAnalysis.h"
 #include "model/validation/SampleValidation.h"
 
 #include "platform/CompactOptional.h"
 #include "platform/InternedText.h"
-#include "platform/MainThreadShared.h"
 
 #include <QList>
 #include <QSet>
@@ -50,12 +48,8 @@ public:
     Sample(const Sample&) = delete;
     Sample& operator=(const Sample&) = delete;
 
-    // Its change signals, made on first use (main thread). Every setter below tells it of a
-    // change once it exists.
-    SampleNotifier* notifier();
-
     // Where its setters record their changes: the change log of the library whose tree holds it,
-    // joined with its node. A sample in no library records nowhere.
+    // joined with its node, and that library's path log. A sample in no library records nowhere.
     void joinLibrary(const std::shared_ptr<TreeChangeSink>& sink);
     const TreeChangeSink* changeSink() const { return changeSink_.get(); }
 
@@ -69,13 +63,17 @@ public:
     const QString& fileExtension() const { return *fileExtension_; }
 
     const QString& url() const { return url_; }
-    // Recorded in SamplePathLog, hashes before and after, for the indexes by path.
+    // Recorded in its library's SamplePathLog, hashes before and after, for the index by path.
     void setUrl(const QString& url);
     // The path's hash, taken whenever the path is set (a folder walk sets it on its worker): an
     // index of a library's samples by path is then made without reading a hundred thousand paths.
     quint32 urlHash() const { return urlHash_; }
-    // Asks memory for the hash ahead of reading it.
-    void fetchUrlHashAhead() const { __builtin_prefetch(&urlHash_); }
+    // Asks memory for the hash, and the library it reports to, ahead of reading them.
+    void fetchUrlHashAhead() const
+    {
+        __builtin_prefetch(&urlHash_);
+        __builtin_prefetch(&changeSink_);
+    }
     static quint32 urlHashOf(QStringView url);
     std::optional<QString> libraryURL() const;
     void setLibraryURL(const std::optional<QString>& libraryURL);
@@ -139,6 +137,8 @@ private:
     const quint64 idBits_ = nextIdBits();
     QString url_;
     quint32 urlHash_;
+    // Beside the hash: an index by path reads both of every sample.
+    std::shared_ptr<TreeChangeSink> changeSink_;
     const QString name_;
     // A library has a handful of extensions.
     const InternedText fileExtension_;
@@ -165,8 +165,6 @@ private:
     PitchAnalysis pitch_;
     // Held apart: most samples carry none, and a sample library holds tens of thousands.
     std::unique_ptr<const std::optional<SampleMetadata>> metadata_;
-    std::unique_ptr<SampleNotifier, OwnThreadDelete> notifier_;
-    std::shared_ptr<TreeChangeSink> changeSink_;
 };
 
 inline size_t qHash(const Sample& sample, size_t seed = 0)

@@ -28,9 +28,19 @@ SampleLibraryPtr SampleLibrary::create(const QString& url, const std::optional<Q
     return makeMainThreadShared<SampleLibrary>(url, name, collectionType);
 }
 
+SampleLibraryPtr SampleLibrary::of(const Sample& sample, const QList<SampleLibraryPtr>& libraries)
+{
+    const std::optional<QString> folder = sample.libraryURL();
+    if (!folder)
+        return nullptr;
+    const auto found = std::find_if(libraries.cbegin(), libraries.cend(),
+                                    [&](const SampleLibraryPtr& library) { return library->url() == *folder; });
+    return found == libraries.cend() ? nullptr : *found;
+}
+
 SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& name,
                              const CollectionType& collectionType)
-    : url_(url)
+    : url_(url), treeSink_(makeTreeSink()), pathIndex_(*treeSink_)
 {
     if (name) {
         name_ = *name;
@@ -39,7 +49,11 @@ SampleLibrary::SampleLibrary(const QString& url, const std::optional<QString>& n
         name_ = last.isEmpty() ? url : last;
     }
     setCollectionType(collectionType);
-    treeSink_ = std::make_shared<TreeChangeSink>(
+}
+
+std::shared_ptr<TreeChangeSink> SampleLibrary::makeTreeSink()
+{
+    return std::make_shared<TreeChangeSink>(
         [this](const FileSystemItem& folder, bool childrenChanged) {
             // Children of the same ids may still be new nodes holding other samples.
             counts_.childrenChanged(folder);

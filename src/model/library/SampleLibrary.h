@@ -36,6 +36,9 @@ public:
                   const CollectionType& collectionType);
     ~SampleLibrary() override;
 
+    // The one of `libraries` the sample belongs to, by the library folder it names; none.
+    static SampleLibraryPtr of(const Sample& sample, const QList<SampleLibraryPtr>& libraries);
+
     const QUuid& id() const { return id_; }
 
     const QString& name() const { return name_; }
@@ -125,6 +128,7 @@ signals:
     void customColorOverrideChanged();
 
 private:
+    std::shared_ptr<TreeChangeSink> makeTreeSink();
     void sampleDidChange(Sample* sample, LibraryChanges::Fields fields);
     void nodeDidChange(const FileSystemItem& node);
     void queueDelivery();

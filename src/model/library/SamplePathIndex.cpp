@@ -7,8 +7,10 @@
 
 void SamplePathIndex::current(const QList<SamplePtr>& samples, quint64 revision)
 {
-    if (built_ && samplesRevision_ == revision) {
-        const quint64 pathChanges = SamplePathLog::shared().count();
+    // A sample kept out of the table that has since joined is let in by making it again.
+    const auto joined = [&](qint32 row) { return follows(*samples[row]); };
+    if (built_ && samplesRevision_ == revision && std::none_of(unfollowedRows_.begin(), unfollowedRows_.end(), joined)) {
+        const quint64 pathChanges = sink_.pathLog().count();
         if (pathChanges == pathChanges_ || patch(samples, pathChanges))
             return;
     }
@@ -21,7 +23,8 @@ void SamplePathIndex::build(const QList<SamplePtr>& samples, quint64 revision)
     samplesRevision_ = revision;
     // Taken before the hashes are read: a change recorded meanwhile is followed again later,
     // which finds its sample already at the new hash and leaves it.
-    pathChanges_ = SamplePathLog::shared().count();
+    pathChanges_ = sink_.pathLog().count();
+    unfollowedRows_.clear();
     const size_t capacity = std::bit_ceil(size_t(samples.size()) * 2 + 2);
     slots_.assign(capacity, Slot{0, -1});
     const size_t mask = capacity - 1;
@@ -37,6 +40,10 @@ void SamplePathIndex::build(const QList<SamplePtr>& samples, quint64 revision)
             __builtin_prefetch(&slots_[samples[row + slotAhead]->urlHash() & mask], 1);
         if (!samples[row])
             continue;
+        if (!follows(*samples[row])) {
+            unfollowedRows_.push_back(row);
+            continue;
+        }
         const quint32 hash = samples[row]->urlHash();
         size_t slot = hash & mask;
         while (slots_[slot].row >= 0)
@@ -53,16 +60,16 @@ bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges
     if (pathChanges - pathChanges_ > followLimit(samples.size()))
         return false;
     changes_.clear();
-    if (!SamplePathLog::shared().read(pathChanges_, pathChanges, changes_))
+    if (!sink_.pathLog().read(pathChanges_, pathChanges, changes_))
         return false;
     pathChanges_ = pathChanges;
     const size_t mask = slots_.size() - 1;
     for (const SamplePathLog::Change& change : changes_) {
-        if (change.oldHash == change.newHash)
+        if (change.oldHash == change.newHash && !change.left)
             continue;
-        // Every row of the sample sits at its old hash (a sample listed twice has two). Those of
-        // other libraries, or gone, match no row: the list keeps its samples alive, so a row's
-        // address was no other sample's while the index followed the log.
+        // Every row of the sample sits at its old hash (a sample listed twice has two). Those not
+        // listed, or gone, match no row: the list keeps its samples alive, so a row's address was
+        // no other sample's while the index followed the log.
         size_t slot = change.oldHash & mask;
         while (slots_[slot].row >= 0) {
             const Slot each = slots_[slot];
@@ -72,7 +79,10 @@ bool SamplePathIndex::patch(const QList<SamplePtr>& samples, quint64 pathChanges
             }
             // The slot's run closes up over it; the next one to look at is now here.
             erase(slot);
-            insert(change.newHash, each.row);
+            if (change.left)
+                unfollowedRows_.push_back(each.row);
+            else
+                insert(change.newHash, each.row);
         }
     }
     return true;
@@ -89,10 +99,11 @@ void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 pre
         return;
     // The log's changes are followed on the rows they were made for, so that each replaced row's
     // slot is found at its sample's hash.
-    const quint64 pathChanges = SamplePathLog::shared().count();
+    const quint64 pathChanges = sink_.pathLog().count();
     if (pathChanges != pathChanges_ && !patch(previous, pathChanges))
         return;
-    if (!compare(previous, samples))
+    // Rows kept out of the table would each have to be found in the new list.
+    if (!unfollowedRows_.empty() || !compare(previous, samples))
         return;
     const size_t mask = slots_.size() - 1;
     // Every row of the old list is taken out before any of the new one is put in: their numbers
@@ -135,9 +146,14 @@ void SamplePathIndex::listReplaced(const QList<SamplePtr>& previous, quint64 pre
     for (const Move& move : movedRows_)
         if (samples.at(move.to))
             insert(samples.at(move.to)->urlHash(), move.to);
-    for (const qint32 row : addedRows_)
-        if (samples.at(row))
+    for (const qint32 row : addedRows_) {
+        if (!samples.at(row))
+            continue;
+        if (follows(*samples.at(row)))
             insert(samples.at(row)->urlHash(), row);
+        else
+            unfollowedRows_.push_back(row);
+    }
     built_ = true;
     samplesRevision_ = revision;
 }
@@ -274,17 +290,36 @@ QList<SamplePtr> SamplePathIndex::samplesWithPaths(const QList<SamplePtr>& sampl
     for (const QString& path : paths)
         if (const int row = firstRowAt(samples, path); row >= 0)
             rows.push_back(row);
+    // One pass over the rows out of the table, rather than one for each path.
+    for (const qint32 row : unfollowedRows_)
+        if (paths.contains(samples[row]->url()))
+            rows.push_back(row);
     std::sort(rows.begin(), rows.end());
     found.reserve(qsizetype(rows.size()));
-    for (const int row : rows)
-        found.append(samples[row]);
+    if (unfollowedRows_.empty()) {
+        for (const int row : rows)
+            found.append(samples[row]);
+        return found;
+    }
+    // A path may now have a row from both: the first stands for it.
+    QSet<QString> seen;
+    for (const int row : rows) {
+        if (!seen.contains(samples[row]->url())) {
+            seen.insert(samples[row]->url());
+            found.append(samples[row]);
+        }
+    }
     return found;
 }
 
 SamplePtr SamplePathIndex::sampleAt(const QList<SamplePtr>& samples, quint64 revision, const QString& path)
 {
     current(samples, revision);
-    const int row = firstRowAt(samples, path);
+    int row = firstRowAt(samples, path);
+    const quint32 hash = Sample::urlHashOf(path);
+    for (const qint32 each : unfollowedRows_)
+        if ((row < 0 || each < row) && samples[each]->urlHash() == hash && samples[each]->url() == path)
+            row = each;
     return row < 0 ? SamplePtr() : samples[row];
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/library/Sample.h"
 #include "model/library/SamplePathLog.h"
+#include "model/library/TreeChangeSink.h"
 
 #include <QList>
 #include <QSet>
@@ -11,16 +12,20 @@
 
 // A library's samples by path, so that the samples at given paths are found by looking up those
 // paths rather than comparing the path of every sample. After paths changed (a move or rename
-// keeps the list) the moved samples' slots are moved, as SamplePathLog tells of them; when the
-// library's list is another, the samples added and removed are, and the rows of those it kept
-// are moved; unless so many changed that making it again reads less. Made from the hashes the
-// samples keep of their paths, it reads no path: at 100,000 samples that takes a few
-// milliseconds, where hashing and sorting the paths held the main thread for tens; reading each
-// sample's hash is most of it. Every call names the list it indexes and that list's revision
-// (a number that changes whenever another list is given). Main thread only.
+// keeps the list) the moved samples' slots are moved, as the library's SamplePathLog tells of
+// them. Only samples that report to the library's sink record there: any other one listed (not
+// joined yet, or joined elsewhere) is kept out of the table and its path read at each lookup,
+// until a remake finds it joined. When the library's list is another, the samples added and
+// removed are, and the rows of those it kept are moved; unless so many changed that making it
+// again reads less. Made from the hashes the samples keep of their paths, it reads no path: at
+// 100,000 samples that takes a few milliseconds, where hashing and sorting the paths held the
+// main thread for tens; reading each sample's hash is most of it. Every call names the list it
+// indexes and that list's revision (a number that changes whenever another list is given). Main
+// thread only.
 class SamplePathIndex {
 public:
-    SamplePathIndex() = default;
+    // `sink` is the library's, and outlives the index.
+    explicit SamplePathIndex(const TreeChangeSink& sink) : sink_(sink) {}
     SamplePathIndex(const SamplePathIndex&) = delete;
     SamplePathIndex& operator=(const SamplePathIndex&) = delete;
 
@@ -40,6 +45,8 @@ public:
 
 private:
     void current(const QList<SamplePtr>& samples, quint64 revision);
+    // Whether the sample records its path changes in the log the index follows.
+    bool follows(const Sample& sample) const { return sample.changeSink() == &sink_; }
     void build(const QList<SamplePtr>& samples, quint64 revision);
     // Follows the paths changed since it was made or last patched; false when the log no
     // longer holds them all or they are too many, and it must be made again.
@@ -51,7 +58,7 @@ private:
     static size_t followLimit(qsizetype rows) { return size_t(rows) / 32 + 64; }
     void insert(quint32 hash, qint32 row);
     void erase(size_t slot);
-    // The first row whose sample is at the path, or -1.
+    // The first row of the table whose sample is at the path, or -1.
     int firstRowAt(const QList<SamplePtr>& samples, const QString& path) const;
 
     // Open addressing with linear probing, at most half full: the rows of one hash lie in the
@@ -61,11 +68,14 @@ private:
         qint32 row; // -1: free
     };
 
+    const TreeChangeSink& sink_;
     quint64 samplesRevision_ = 0;
-    // The SamplePathLog count it has followed up to.
+    // The log's count it has followed up to.
     quint64 pathChanges_ = 0;
     bool built_ = false;
     std::vector<Slot> slots_;
+    // The rows, in no order, whose samples' path changes the log may miss: not in the table.
+    std::vector<qint32> unfollowedRows_;
     // The log's changes being followed, kept to reuse its storage.
     std::vector<SamplePathLog::Change> changes_;
     // From row `from` of the list it was made for on, each kept row is `by` rows further on in

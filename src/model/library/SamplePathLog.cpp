@@ -1,16 +1,20 @@
 #include "model/library/SamplePathLog.h"
 
-SamplePathLog& SamplePathLog::shared()
+void SamplePathLog::record(const Sample* sample, quint32 oldHash, quint32 newHash)
 {
-    static SamplePathLog log;
-    return log;
+    append({sample, oldHash, newHash, false});
 }
 
-void SamplePathLog::record(const Sample* sample, quint32 oldHash, quint32 newHash)
+void SamplePathLog::recordLeaving(const Sample* sample, quint32 hash)
+{
+    append({sample, hash, hash, true});
+}
+
+void SamplePathLog::append(const Change& change)
 {
     const std::lock_guard lock(mutex_);
     const quint64 number = count_.load(std::memory_order_relaxed);
-    changes_[number % capacity] = {sample, oldHash, newHash};
+    changes_[number % capacity] = change;
     count_.store(number + 1, std::memory_order_release);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/LibraryChanges.h"
+#include "model/library/SamplePathLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,7 +14,7 @@ class Sample;
 // Where the nodes of one library's tree, and their samples, tell of their changes. Every node
 // that joins the tree holds it and hands it to its sample; the library cuts it off when it
 // goes, so that a node or sample kept longer (by a view, or a worker letting go of an old tree)
-// tells nobody. Told on the main thread only.
+// tells nobody. Told on the main thread only, but for its path log, which any thread writes to.
 class TreeChangeSink {
 public:
     // A folder was given children, new or the same again (`childrenChanged`: other ones).
@@ -60,6 +61,9 @@ public:
         if (manyChanges_ && onMainThread())
             manyChanges_(count);
     }
+    // The path changes of the samples that joined it, for the library's index by path; kept by the
+    // sink, not the library, as a worker may still record into it after the library is gone.
+    SamplePathLog& pathLog() const { return pathLog_; }
     // Counts the changes its samples told, listed by the library or only in its tree: what was
     // read from them at one count still holds while the count is the same.
     quint64 sampleRevision() const { return sampleRevision_; }
@@ -83,4 +87,5 @@ private:
     SampleChanged sampleChanged_;
     ManyChanges manyChanges_;
     mutable quint64 sampleRevision_ = 0;
+    mutable SamplePathLog pathLog_;
 };

@@ -141,6 +141,7 @@ void SampleBrowserView::followPlayer()
         relayout();
         return;
     }
+    const SampleLibraryPtr library = SampleLibrary::of(*shown, model_->arguments().libraries.value());
     if (!player_) {
         SampleBrowserState* model = model_.get();
         BrowserInsets* insets = &model->insets();
@@ -149,13 +150,13 @@ void SampleBrowserView::followPlayer()
             relayout();
             return;
         }
-        player_ = makePlayer(shown,
+        player_ = makePlayer(shown, library,
                              {insets->isPlayerExpandedProperty(), insets->isResizingPlayerProperty(),
                               [insets] { insets->playerResizeStarted(); }, [insets] { insets->reloadStoredPlayerHeight(); }},
                              this);
         player_->setAnimated(animated_);
     } else {
-        player_->setSample(shown);
+        player_->setSample(shown, library);
     }
     player_->show();
     relayout();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
 
 #include <QProperty>
 #include <QWidget>
@@ -10,16 +11,17 @@
 // A widget of one screen that shows one sample and that another screen embeds: the player in
 // the inspector and over the browser, the editor in the player. The window, which assembles
 // the screens, hands the embedding screen a function that makes it, so that screens never
-// include each other.
+// include each other. It is given the library that lists its sample too, whose feed tells it of
+// the sample's changes (none: a sample no library lists, whose changes it does not hear).
 class SampleView : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
 
-    virtual void setSample(SamplePtr sample) = 0;
+    virtual void setSample(SamplePtr sample, SampleLibraryPtr library) = 0;
 };
 
-using MakeSampleView = std::function<SampleView*(SamplePtr sample, QWidget* parent)>;
+using MakeSampleView = std::function<SampleView*(SamplePtr sample, SampleLibraryPtr library, QWidget* parent)>;
 
 // The area the floating player panel expands into (the waveform editor), as tall as the
 // player height the user chose.
@@ -31,7 +33,8 @@ public:
     virtual void setPlayerHeight(double height) = 0;
 };
 
-using MakeExpandedPlayerArea = std::function<ExpandedPlayerArea*(SamplePtr sample, double playerHeight, QWidget* parent)>;
+using MakeExpandedPlayerArea =
+    std::function<ExpandedPlayerArea*(SamplePtr sample, SampleLibraryPtr library, double playerHeight, QWidget* parent)>;
 
 // The player panel that floats over the bottom of the browser while a sample is shown.
 class FloatingPlayerPanel : public SampleView {
@@ -55,4 +58,5 @@ struct FloatingPlayerHost {
     std::function<void()> onHeightChanged;
 };
 
-using MakeFloatingPlayer = std::function<FloatingPlayerPanel*(SamplePtr sample, FloatingPlayerHost host, QWidget* parent)>;
+using MakeFloatingPlayer = std::function<FloatingPlayerPanel*(SamplePtr sample, SampleLibraryPtr library,
+                                                               FloatingPlayerHost host, QWidget* parent)>;

@@ -7,10 +7,11 @@
 
 #include <limits>
 
-WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
-                                         double playerHeight, QObject* parent)
+WaveformEditorState::WaveformEditorState(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                                         std::unique_ptr<EditWork> work, double playerHeight, QObject* parent)
     : QObject(parent),
       sample_(std::move(sample)),
+      library_(std::move(library)),
       audioPlayer_(audioPlayer),
       playerHeight_(playerHeight),
       cues_([this] { return work_->effectiveDuration(); }),
@@ -37,16 +38,14 @@ WaveformEditorState::WaveformEditorState(SamplePtr sample, AudioPlayer* audioPla
 // are the editor's changes too.
 void WaveformEditorState::connectSample()
 {
-    for (const auto& connection : std::as_const(sampleConnections_))
-        disconnect(connection);
-    sampleConnections_.clear();
-    if (!sample_)
-        return;
-    SampleNotifier* sample = sample_->notifier();
-    for (auto signal : {&SampleNotifier::urlChanged, &SampleNotifier::durationChanged, &SampleNotifier::sampleRateChanged,
-                        &SampleNotifier::cuePointsChanged, &SampleNotifier::contentVersionChanged,
-                        &SampleNotifier::validationChanged})
-        sampleConnections_.append(connect(sample, signal, this, &WaveformEditorState::stateChanged));
+    using Field = LibraryChanges::Field;
+    sampleWatch_.watch(library_, {sample_}, Field::location | Field::analysis | Field::validation, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.removed.isEmpty())
+                               setSample(nullptr, library_);
+                           else
+                               emit stateChanged();
+                       });
 }
 
 void WaveformEditorState::connectPlayer()
@@ -82,12 +81,13 @@ void WaveformEditorState::setFollowsPosition(bool follows)
         positionFollower_->setFollowing(follows);
 }
 
-void WaveformEditorState::setSample(SamplePtr sample)
+void WaveformEditorState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    if (sample_ == sample)
+    if (sample_ == sample && library_ == library)
         return;
     const bool another = !sameSample(sample_, sample);
     sample_ = std::move(sample);
+    library_ = std::move(library);
     cues_.setSample(sample_);
     work_->setSample(sample_);
     connectSample();

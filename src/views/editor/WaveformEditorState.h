@@ -6,6 +6,8 @@
 #include "library/editing/EditWork.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 #include "views/editor/EditCommand.h"
 #include "views/editor/UnsavedChangesBar.h"
 #include "views/editor/WaveformTaskID.h"
@@ -29,7 +31,8 @@
 // with the parts that hold the rest (the viewport, the selection, the cue edits and the work on
 // files) and wired to the sample and the player. The editor's widgets draw this object and
 // send it their gestures; it outlives them, and a different sample shown in the same editor
-// resets it. Main thread only.
+// resets it. The sample is followed through its library: a move, and a removal, which lets go
+// of it as another sample would. Main thread only.
 //
 // Positions on the waveform are fractions 0…1 of the audio shown (work().effectiveAudioURL()).
 class PositionFollower;
@@ -43,14 +46,15 @@ public:
     static constexpr double minimapHeight = 24;
     static constexpr int waveformSampleCount = 20000;
 
-    // `work`: the library's work on the sample's file, which the editor drives.
-    WaveformEditorState(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
-                        double playerHeight = 280, QObject* parent = nullptr);
+    // `work`: the library's work on the sample's file, which the editor drives; `library` lists
+    // the sample.
+    WaveformEditorState(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                        std::unique_ptr<EditWork> work, double playerHeight = 280, QObject* parent = nullptr);
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
     // Another sample (by id) drops every unsaved edit of the previous one (resetForNewSample).
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample, SampleLibraryPtr library);
     ~WaveformEditorState() override;
 
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
@@ -127,10 +131,11 @@ private:
     void connectPlayer();
 
     SamplePtr sample_;
+    SampleLibraryPtr library_;
     QPointer<AudioPlayer> audioPlayer_;
     PositionFollower* positionFollower_ = nullptr;
     double playerHeight_ = 280;
-    QList<QMetaObject::Connection> sampleConnections_;
+    SampleWatch sampleWatch_;
     WaveformViewport viewport_;
     CueDocument cues_;
     std::unique_ptr<EditWork> work_;

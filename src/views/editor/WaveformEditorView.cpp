@@ -22,12 +22,13 @@ constexpr int easeOutMs = 200;
 constexpr int easeInOutMs = 300;
 }
 
-WaveformEditorView::WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work,
-                                       double playerHeight, QWidget* parent)
+WaveformEditorView::WaveformEditorView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                                       std::unique_ptr<EditWork> work, double playerHeight, QWidget* parent)
     : ExpandedPlayerArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
-    state_ = new WaveformEditorState(std::move(sample), audioPlayer, std::move(work), playerHeight, this);
+    state_ = new WaveformEditorState(std::move(sample), std::move(library), audioPlayer, std::move(work), playerHeight,
+                                     this);
     loader_ = new WaveformLoader(state_, nullptr, this);
 
     overview_ = new OverviewStrip(state_, this);
@@ -70,9 +71,9 @@ WaveformEditorView::~WaveformEditorView()
         TextEditingState::shared().setIsEditing(false);
 }
 
-void WaveformEditorView::setSample(SamplePtr sample)
+void WaveformEditorView::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    state_->setSample(std::move(sample));
+    state_->setSample(std::move(sample), std::move(library));
 }
 
 void WaveformEditorView::setPlayerHeight(double height)

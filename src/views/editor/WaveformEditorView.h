@@ -32,11 +32,11 @@ public:
     static constexpr int headerTrailing = 24;
 
     // `work`: the library's work on the sample's file (LibraryManager::openEditWork).
-    WaveformEditorView(SamplePtr sample, AudioPlayer* audioPlayer, std::unique_ptr<EditWork> work, double playerHeight,
-                       QWidget* parent = nullptr);
+    WaveformEditorView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                       std::unique_ptr<EditWork> work, double playerHeight, QWidget* parent = nullptr);
     ~WaveformEditorView() override;
 
-    void setSample(SamplePtr sample) override;
+    void setSample(SamplePtr sample, SampleLibraryPtr library) override;
     void setPlayerHeight(double height) override;
     // Before the editor is first shown; the shared generator otherwise.
     void setWaveformGenerator(WaveformGenerator* generator);

@@ -82,8 +82,8 @@ ContentView::ContentView(LibraryManager& libraryManager, AudioOutputFactory outp
         presentSheet(exportSheet_, sheets->showingExportSheet(),
                      [&] {
                          ExportSheetArguments a = ScreenArguments(*model).exportSheet();
-                         return new ExportSheet(a.samples, a.collectionType, *a.exportManager, presented(a.isPresented),
-                                                this, sheetDialogs_);
+                         return new ExportSheet(a.samples, a.library, a.collectionType, *a.exportManager,
+                                                presented(a.isPresented), this, sheetDialogs_);
                      },
                      [sheets] { sheets->setShowingExportSheet(false); });
     });

@@ -19,12 +19,13 @@ namespace {
 constexpr double sliceTolerance = 0.01;
 }
 
-FloatingPlayerState::FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
+FloatingPlayerState::FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample, SampleLibraryPtr library,
                                          QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
                                          std::function<void()> onResizeStart, QObject* parent)
     : QObject(parent)
     , audioPlayer_(audioPlayer)
     , sample_(std::move(sample))
+    , library_(std::move(library))
     , isExpanded_(isExpanded)
     , isResizing_(isResizing)
     , onResizeStart_(std::move(onResizeStart))
@@ -41,21 +42,22 @@ FloatingPlayerState::FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sam
 
 void FloatingPlayerState::watchSample()
 {
-    for (const auto& connection : std::as_const(sampleConnections_))
-        disconnect(connection);
-    sampleConnections_.clear();
-    if (!sample_)
-        return;
-    sampleConnections_ << connect(sample_->notifier(), &SampleNotifier::durationChanged, this, &FloatingPlayerState::changed)
-                       << connect(sample_->notifier(), &SampleNotifier::cuePointsChanged, this, &FloatingPlayerState::changed)
-                       << connect(sample_->notifier(), &SampleNotifier::validationChanged, this, &FloatingPlayerState::changed);
+    using Field = LibraryChanges::Field;
+    sampleWatch_.watch(library_, {sample_}, Field::analysis | Field::validation, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.removed.isEmpty())
+                               setSample(nullptr, library_);
+                           else
+                               emit changed();
+                       });
 }
 
-void FloatingPlayerState::setSample(SamplePtr sample)
+void FloatingPlayerState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    if (sample_ == sample)
+    if (sample_ == sample && library_ == library)
         return;
     sample_ = std::move(sample);
+    library_ = std::move(library);
     watchSample();
     emit changed();
 }

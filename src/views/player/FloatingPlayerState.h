@@ -2,6 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 
 #include <QObject>
 #include <QPointF>
@@ -13,7 +15,8 @@
 
 // The floating player panel's state and handlers: the transport's play/pause rules, the
 // position slider, the panel's expansion and the editor height set by dragging the handle.
-// `isExpanded` and `isResizing` belong to the host and outlive the panel. Main thread only.
+// `isExpanded` and `isResizing` belong to the host and outlive the panel. The sample is followed
+// through `library`, and let go of once its file leaves the library. Main thread only.
 class FloatingPlayerState : public QObject {
     Q_OBJECT
 public:
@@ -23,13 +26,13 @@ public:
     // A drag on the handle shorter than this is not a resize.
     static constexpr double resizeMinimumDistance = 10;
 
-    FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample, QProperty<bool>* isExpanded,
-                        QProperty<bool>* isResizing, std::function<void()> onResizeStart = {},
-                        QObject* parent = nullptr);
+    FloatingPlayerState(AudioPlayer* audioPlayer, SamplePtr sample, SampleLibraryPtr library,
+                        QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
+                        std::function<void()> onResizeStart = {}, QObject* parent = nullptr);
 
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     const SamplePtr& sample() const { return sample_; }
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample, SampleLibraryPtr library);
 
     // The shown sample is the one loaded for playback (two absent samples count as one).
     bool isCurrentSample() const;
@@ -83,6 +86,7 @@ private:
 
     AudioPlayer* audioPlayer_;
     SamplePtr sample_;
+    SampleLibraryPtr library_;
     QProperty<bool>* isExpanded_;
     QProperty<bool>* isResizing_;
     std::function<void()> onResizeStart_;
@@ -92,5 +96,5 @@ private:
     double dragStartY_ = 0;
     // The handle's gesture has passed its minimum distance and is being followed.
     bool dragActive_ = false;
-    QList<QMetaObject::Connection> sampleConnections_;
+    SampleWatch sampleWatch_;
 };

@@ -18,19 +18,19 @@ constexpr int separatorHeight = 1;
 constexpr int expandMs = 250;
 }
 
-FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
+FloatingPlayerView::FloatingPlayerView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
                                        QProperty<bool>* isExpanded, QProperty<bool>* isResizing,
                                        std::function<void()> onResizeStart,
                                        const MakeExpandedPlayerArea& makeExpandedArea, QWidget* parent)
     : FloatingPlayerPanel(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    model_ = new FloatingPlayerState(audioPlayer, sample, isExpanded, isResizing,
+    model_ = new FloatingPlayerState(audioPlayer, sample, library, isExpanded, isResizing,
                                      std::move(onResizeStart), this);
 
     expandedArea_ = new QWidget(this);
     resizeHandle_ = new ResizeHandle(model_, expandedArea_);
-    editor_ = makeExpandedArea(sample, model_->playerHeight(), expandedArea_);
+    editor_ = makeExpandedArea(sample, library, model_->playerHeight(), expandedArea_);
     separator_ = new QWidget(expandedArea_);
     separator_->setAutoFillBackground(true);
     QPalette line = separator_->palette();
@@ -62,10 +62,10 @@ FloatingPlayerView::FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlaye
 
 FloatingPlayerView::~FloatingPlayerView() = default;
 
-void FloatingPlayerView::setSample(SamplePtr sample)
+void FloatingPlayerView::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    model_->setSample(sample);
-    editor_->setSample(std::move(sample));
+    model_->setSample(sample, library);
+    editor_->setSample(std::move(sample), std::move(library));
 }
 
 int FloatingPlayerView::targetAreaHeight() const

@@ -27,8 +27,8 @@ public:
     static constexpr int shadowOffsetY = 4;
     static constexpr int cornerRadius = 16;
 
-    FloatingPlayerView(SamplePtr sample, AudioPlayer* audioPlayer, QProperty<bool>* isExpanded,
-                       QProperty<bool>* isResizing, std::function<void()> onResizeStart,
+    FloatingPlayerView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                       QProperty<bool>* isExpanded, QProperty<bool>* isResizing, std::function<void()> onResizeStart,
                        const MakeExpandedPlayerArea& makeExpandedArea, QWidget* parent = nullptr);
     ~FloatingPlayerView() override;
 
@@ -36,7 +36,7 @@ public:
     TransportBar* transportBar() const { return transportBar_; }
     ResizeHandle* resizeHandle() const { return resizeHandle_; }
     ExpandedPlayerArea* editor() const { return editor_; }
-    void setSample(SamplePtr sample) override;
+    void setSample(SamplePtr sample, SampleLibraryPtr library) override;
 
     int shadowMargin() const override { return shadowRadius; }
     void setAnimated(bool animated) override { animated_ = animated; }

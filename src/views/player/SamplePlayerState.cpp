@@ -12,11 +12,12 @@
 #include <limits>
 #include <variant>
 
-SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
+SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample, SampleLibraryPtr library,
                                      WaveformGenerator* generator, QObject* parent)
     : QObject(parent)
     , audioPlayer_(audioPlayer)
     , sample_(std::move(sample))
+    , library_(std::move(library))
     , generator_(generator ? generator : &WaveformGenerator::shared())
 {
     connect(audioPlayer_, &AudioPlayer::currentSampleChanged, this, &SamplePlayerState::changed);
@@ -28,31 +29,32 @@ SamplePlayerState::SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
 
 void SamplePlayerState::watchSample()
 {
-    for (const auto& connection : std::as_const(sampleConnections_))
-        disconnect(connection);
-    sampleConnections_.clear();
-    if (!sample_)
-        return;
-    SampleNotifier* sample = sample_->notifier();
-    sampleConnections_ << connect(sample, &SampleNotifier::durationChanged, this, &SamplePlayerState::changed)
-                       << connect(sample, &SampleNotifier::cuePointsChanged, this, &SamplePlayerState::changed)
-                       << connect(sample, &SampleNotifier::contentVersionChanged, this, [this] {
-                              if (isShown_ && loadedID_ != taskID())
-                                  startLoading();
-                          })
-                       // A file measured again had changed: its old peaks have left the caches.
-                       << connect(sample, &SampleNotifier::isAnalyzedChanged, this, [this] {
-                              if (isShown_ && sample_->isAnalyzed())
-                                  startLoading();
-                          });
+    wasAnalyzed_ = sample_ && sample_->isAnalyzed();
+    sampleWatch_.watch(library_, {sample_}, LibraryChanges::Field::analysis, this,
+                       [this](const SampleWatch::Heard& heard) {
+                           if (!heard.removed.isEmpty()) {
+                               setSample(nullptr, library_);
+                               return;
+                           }
+                           // A file measured anew had changed: its old peaks have left the caches.
+                           const bool measured = !wasAnalyzed_ && sample_->isAnalyzed();
+                           wasAnalyzed_ = sample_->isAnalyzed();
+                           if (isShown_ && (measured || loadedID_ != taskID()))
+                               startLoading();
+                           emit changed();
+                       });
 }
 
-void SamplePlayerState::setSample(SamplePtr sample)
+void SamplePlayerState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    if (sample_ == sample)
+    if (sample_ == sample && library_ == library)
         return;
+    const bool same = sample_ == sample;
     sample_ = std::move(sample);
+    library_ = std::move(library);
     watchSample();
+    if (same)
+        return;
     if (isShown_ && loadedID_ != taskID())
         startLoading();
     emit changed();
@@ -127,13 +129,15 @@ QList<double> SamplePlayerState::cueMarkerPositions(double width) const
 
 void SamplePlayerState::handleWaveformTap()
 {
-    if (isCurrentSample() && audioPlayer_->isPlaying())
+    if (!sample_ || (isCurrentSample() && audioPlayer_->isPlaying()))
         return;
     audioPlayer_->play(sample_, 0);
 }
 
 void SamplePlayerState::pressPlayButton()
 {
+    if (!sample_)
+        return;
     if (isCurrentSample() && audioPlayer_->isPlaying()) {
         audioPlayer_->pause();
         return;
@@ -167,8 +171,13 @@ void SamplePlayerState::startLoading()
 {
     const quint64 run = ++run_;
     loadedID_ = taskID();
-    if (!sample_)
+    if (!sample_) {
+        waveformData_.clear();
+        waveformError_.reset();
+        isLoadingWaveform_ = false;
+        emit changed();
         return;
+    }
     if (waveformError_) {
         waveformError_.reset();
         emit changed();

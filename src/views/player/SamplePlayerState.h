@@ -2,6 +2,8 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 
 #include <QList>
 #include <QObject>
@@ -23,20 +25,21 @@ struct CompactWaveformTaskID {
 };
 
 // The compact player's state: the sample's 200-point waveform, loaded from the memory cache,
-// the disk cache or the file, and what the view shows of the shared player. Main thread only.
+// the disk cache or the file, and what the view shows of the shared player. It follows the
+// sample through `library`, and lets go of it once its file leaves the library. Main thread only.
 class SamplePlayerState : public QObject {
     Q_OBJECT
 public:
     static constexpr int pointCount = 200;
 
     // `generator` defaults to the shared one.
-    SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample,
+    SamplePlayerState(AudioPlayer* audioPlayer, SamplePtr sample, SampleLibraryPtr library,
                       WaveformGenerator* generator = nullptr, QObject* parent = nullptr);
 
     AudioPlayer* audioPlayer() const { return audioPlayer_; }
     const SamplePtr& sample() const { return sample_; }
     // A different identity loads again while the view is shown.
-    void setSample(SamplePtr sample);
+    void setSample(SamplePtr sample, SampleLibraryPtr library);
     CompactWaveformTaskID taskID() const;
 
     const QList<float>& waveformData() const { return waveformData_; }
@@ -81,6 +84,7 @@ private:
 
     AudioPlayer* audioPlayer_;
     SamplePtr sample_;
+    SampleLibraryPtr library_;
     WaveformGenerator* generator_;
     QList<float> waveformData_;
     bool isLoadingWaveform_ = true;
@@ -89,5 +93,7 @@ private:
     std::optional<CompactWaveformTaskID> loadedID_;
     // Moves on with every start; a load whose number is behind publishes nothing.
     quint64 run_ = 0;
-    QList<QMetaObject::Connection> sampleConnections_;
+    // Whether the sample was measured when last heard of: its first measurement loads again.
+    bool wasAnalyzed_ = false;
+    SampleWatch sampleWatch_;
 };

@@ -28,14 +28,14 @@ constexpr int labelPadY = 2;
 constexpr double playheadWidth = 2;
 }
 
-SamplePlayerView::SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer,
+SamplePlayerView::SamplePlayerView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
                                    WaveformGenerator* generator, QWidget* parent)
     : SampleView(parent)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedHeight(panelHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    model_ = new SamplePlayerState(audioPlayer, std::move(sample), generator, this);
+    model_ = new SamplePlayerState(audioPlayer, std::move(sample), std::move(library), generator, this);
 
     playButton_ = new QToolButton(this);
     playButton_->setObjectName(QStringLiteral("play"));
@@ -62,9 +62,9 @@ SamplePlayerView::~SamplePlayerView()
     follower_->setFollowing(false);
 }
 
-void SamplePlayerView::setSample(SamplePtr sample)
+void SamplePlayerView::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
-    model_->setSample(std::move(sample));
+    model_->setSample(std::move(sample), std::move(library));
 }
 
 bool SamplePlayerView::showsWaveform() const

@@ -24,13 +24,13 @@ public:
     static constexpr int inset = 4;
 
     // `generator` defaults to the shared one.
-    SamplePlayerView(SamplePtr sample, AudioPlayer* audioPlayer, WaveformGenerator* generator = nullptr,
-                     QWidget* parent = nullptr);
+    SamplePlayerView(SamplePtr sample, SampleLibraryPtr library, AudioPlayer* audioPlayer,
+                     WaveformGenerator* generator = nullptr, QWidget* parent = nullptr);
     ~SamplePlayerView() override;
 
     SamplePlayerState* model() const { return model_; }
     QToolButton* playButton() const { return playButton_; }
-    void setSample(SamplePtr sample) override;
+    void setSample(SamplePtr sample, SampleLibraryPtr library) override;
 
     // The band the waveform and cue markers are drawn in.
     QRectF bandRect() const;

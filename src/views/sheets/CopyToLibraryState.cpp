@@ -7,6 +7,8 @@
 #include "views/sheets/ResultLines.h"
 #include "views/sheets/SampleCountText.h"
 
+#include <QHash>
+
 namespace {
 
 bool sameLibrary(const SampleLibraryPtr& a, const SampleLibraryPtr& b)
@@ -34,18 +36,32 @@ CopyToLibraryState::CopyToLibraryState(QList<SamplePtr> samples, LibraryManager&
       options_(new SheetOptions(false, this))
 {
     connect(options_, &SheetOptions::changed, this, &CopyToLibraryState::changed);
-    // The preview follows the samples' values as the analysis fills them in.
-    for (const SamplePtr& sample : samples_) {
-        SampleNotifier* s = sample->notifier();
-        for (auto signal : {&SampleNotifier::isAnalyzedChanged, &SampleNotifier::sampleRateChanged, &SampleNotifier::bitDepthChanged,
-                            &SampleNotifier::channelCountChanged, &SampleNotifier::durationChanged, &SampleNotifier::validationChanged})
-            connect(s, signal, this, &CopyToLibraryState::changed);
-    }
     connect(&libraryManager, &LibraryManager::librariesChanged, this, [this] {
         watchLibraries();
         emit changed();
     });
     watchLibraries();
+}
+
+void CopyToLibraryState::watchSamples()
+{
+    // The preview follows the samples' values as an analysis fills them in, each sample's through
+    // the library that lists it; the sheet's own analysis tells it of each sample it measured.
+    sampleWatches_.clear();
+    QHash<const SampleLibrary*, QList<SamplePtr>> listed;
+    const QList<SampleLibraryPtr> libraries = libraryManager_->libraries();
+    for (const SamplePtr& sample : std::as_const(samples_))
+        if (const SampleLibraryPtr library = SampleLibrary::of(*sample, libraries))
+            listed[library.get()].append(sample);
+    using Field = LibraryChanges::Field;
+    for (const SampleLibraryPtr& library : libraries) {
+        const auto found = listed.constFind(library.get());
+        if (found == listed.cend())
+            continue;
+        sampleWatches_.push_back(std::make_unique<SampleWatch>());
+        sampleWatches_.back()->watch(library, *found, Field::analysis | Field::validation, this,
+                                     [this](const SampleWatch::Heard&) { emit changed(); });
+    }
 }
 
 template <typename T>
@@ -64,6 +80,7 @@ void CopyToLibraryState::watchLibraries()
     libraryConnections_.clear();
     if (!libraryManager_)
         return;
+    watchSamples();
     for (const SampleLibraryPtr& library : libraryManager_->libraries()) {
         SampleLibrary* l = library.get();
         for (auto signal : {&SampleLibrary::nameChanged, &SampleLibrary::urlChanged, &SampleLibrary::rootItemsChanged,

@@ -4,6 +4,7 @@
 #include "model/library/CopyResult.h"
 #include "model/library/Sample.h"
 #include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 #include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetDialogs.h"
 #include "views/sheets/SheetOptions.h"
@@ -18,8 +19,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 class CollectionSpec;
 class LibraryManager;
@@ -108,6 +111,7 @@ private:
     QCoro::Task<> runAnalysis();
     QCoro::Task<> runCopy(QList<SamplePtr> samples, CopyConfig config);
     void watchLibraries();
+    void watchSamples();
     // The library-change rule, run after every change of the selected library.
     void applyLibraryChange();
     template <typename T>
@@ -131,4 +135,6 @@ private:
 
     bool appeared_ = false;
     QList<QMetaObject::Connection> libraryConnections_;
+    // One for each library that lists some of the samples.
+    std::vector<std::unique_ptr<SampleWatch>> sampleWatches_;
 };

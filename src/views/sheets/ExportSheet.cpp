@@ -43,12 +43,13 @@ QWidget* countRow(const QString& text, QLabel*& value, const QString& colorName 
 
 } // namespace
 
-ExportSheet::ExportSheet(QList<SamplePtr> samples, CollectionType collectionType, ExportManager& exportManager,
-                         PresentedBinding isPresented, QWidget* parent, std::optional<SheetDialogs> dialogs)
+ExportSheet::ExportSheet(QList<SamplePtr> samples, SampleLibraryPtr library, CollectionType collectionType,
+                         ExportManager& exportManager, PresentedBinding isPresented, QWidget* parent,
+                         std::optional<SheetDialogs> dialogs)
     : SheetDialog(parent)
 {
     setObjectName(QStringLiteral("exportSheet"));
-    state_ = new ExportSheetState(std::move(samples), std::move(collectionType), exportManager,
+    state_ = new ExportSheetState(std::move(samples), std::move(library), std::move(collectionType), exportManager,
                                   closingBinding(std::move(isPresented)),
                                   dialogs ? *dialogs : SheetDialogs::standard(this), this);
     setWindowTitle(QStringLiteral("Export Samples"));

@@ -18,8 +18,8 @@ class SheetSection;
 class ExportSheet : public SheetDialog {
     Q_OBJECT
 public:
-    ExportSheet(QList<SamplePtr> samples, CollectionType collectionType, ExportManager& exportManager,
-                PresentedBinding isPresented, QWidget* parent = nullptr,
+    ExportSheet(QList<SamplePtr> samples, SampleLibraryPtr library, CollectionType collectionType,
+                ExportManager& exportManager, PresentedBinding isPresented, QWidget* parent = nullptr,
                 std::optional<SheetDialogs> dialogs = std::nullopt);
 
     ExportSheetState& state() { return *state_; }

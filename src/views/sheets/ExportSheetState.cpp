@@ -7,9 +7,9 @@
 
 #include <QFileInfo>
 
-ExportSheetState::ExportSheetState(QList<SamplePtr> samples, CollectionType collectionType,
-                                   ExportManager& exportManager, PresentedBinding isPresented, SheetDialogs dialogs,
-                                   QObject* parent)
+ExportSheetState::ExportSheetState(QList<SamplePtr> samples, const SampleLibraryPtr& library,
+                                   CollectionType collectionType, ExportManager& exportManager,
+                                   PresentedBinding isPresented, SheetDialogs dialogs, QObject* parent)
     : QObject(parent),
       samples_(std::move(samples)),
       collectionType_(std::move(collectionType)),
@@ -21,8 +21,8 @@ ExportSheetState::ExportSheetState(QList<SamplePtr> samples, CollectionType coll
 {
     connect(options_, &SheetOptions::changed, this, &ExportSheetState::changed);
     connect(destinations_, &ExportDestinationState::changed, this, &ExportSheetState::changed);
-    for (const SamplePtr& sample : samples_)
-        connect(sample->notifier(), &SampleNotifier::validationChanged, this, &ExportSheetState::changed);
+    sampleWatch_.watch(library, samples_, LibraryChanges::Field::validation, this,
+                       [this](const SampleWatch::Heard&) { emit changed(); });
     for (auto signal : {&ExportManager::isExportingChanged, &ExportManager::exportProgressChanged,
                         &ExportManager::exportStatusChanged, &ExportManager::currentSampleChanged})
         connect(&exportManager, signal, this, &ExportSheetState::changed);

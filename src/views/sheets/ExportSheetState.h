@@ -1,6 +1,8 @@
 #pragma once
 
 #include "library/export/ExportManager.h"
+#include "model/library/SampleLibrary.h"
+#include "views/common/SampleWatch.h"
 #include "views/sheets/ExportDestinationState.h"
 #include "views/sheets/RunningWork.h"
 #include "views/sheets/SheetDialogs.h"
@@ -19,14 +21,16 @@
 
 // What the export sheet shows and does, without widgets: the card and destination, the counts
 // and options, the export through the ExportManager and its outcome. Main thread only.
-// changed() fires on every change of the state, the samples' verdicts or the manager's progress.
+// changed() fires on every change of the state, the samples' verdicts (heard through `library`,
+// which lists them) or the manager's progress.
 class ExportSheetState : public QObject {
     Q_OBJECT
 public:
     using Destination = ExportDestinationState::Destination;
 
-    ExportSheetState(QList<SamplePtr> samples, CollectionType collectionType, ExportManager& exportManager,
-                     PresentedBinding isPresented, SheetDialogs dialogs, QObject* parent = nullptr);
+    ExportSheetState(QList<SamplePtr> samples, const SampleLibraryPtr& library, CollectionType collectionType,
+                     ExportManager& exportManager, PresentedBinding isPresented, SheetDialogs dialogs,
+                     QObject* parent = nullptr);
 
     const QList<SamplePtr>& samples() const { return samples_; }
     const CollectionType& collectionType() const { return collectionType_; }
@@ -103,4 +107,5 @@ private:
     std::optional<QString> exportError_;
     // Covers the moment between the press and the manager's own flag, and its late reset.
     bool exportStarted_ = false;
+    SampleWatch sampleWatch_;
 };

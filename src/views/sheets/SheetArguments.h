@@ -17,6 +17,7 @@ class LibraryManager;
 // isPresented to false.
 struct ExportSheetArguments {
     QList<SamplePtr> samples;
+    SampleLibraryPtr library; // which lists the samples
     CollectionType collectionType = BuiltInModule::generic;
     ExportManager* exportManager = nullptr;
     Binding<bool> isPresented;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 class WaveformGeneratorTest : public testing::Test {
@@ -40,6 +44,43 @@ TEST_F(WaveformGeneratorTest, ClickStandsOutOfTwoHundredPoints)
     ASSERT_EQ(peaks->size(), 200);
     EXPECT_EQ((*peaks)[57], 1.0f);
     EXPECT_NEAR((*peaks)[0], 0.01f / 0.9f, 1e-6);
+}
+
+// Float files can hold infinite and not-a-number samples: the waveform still shows the rest of
+// the file at its scale, and an infinite sample as a point at full height.
+TEST_F(WaveformGeneratorTest, NonFiniteSamplesNeitherBlankNorPoisonTheWaveform)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> mono(44100, 0.01f);
+    mono[220 * 57 + 3] = -0.5f;
+    mono[220 * 100 + 7] = inf;
+    mono[220 * 120] = -inf;
+    mono[220 * 10 + 1] = std::numeric_limits<float>::quiet_NaN();
+    const QString path = write("broken.wav", {mono});
+
+    const auto peaks = generator.computeWaveform(path, 200);
+    ASSERT_TRUE(peaks);
+    ASSERT_EQ(peaks->size(), 200);
+    EXPECT_EQ((*peaks)[57], 1.0f) << "the loudest finite sample sets the scale";
+    EXPECT_EQ((*peaks)[100], 1.0f);
+    EXPECT_EQ((*peaks)[120], 1.0f);
+    EXPECT_NEAR((*peaks)[10], 0.02f, 1e-6);
+    EXPECT_NEAR((*peaks)[0], 0.02f, 1e-6);
+
+    const auto stereo = generator.computeStereoWaveform(path, 200);
+    ASSERT_TRUE(stereo);
+    ASSERT_TRUE(stereo->leftSigned);
+    EXPECT_EQ((*stereo->leftSigned)[100], 1.0f);
+    EXPECT_EQ((*stereo->leftSigned)[120], -1.0f);
+    EXPECT_EQ((*stereo->leftSigned)[57], -0.5f);
+    EXPECT_EQ(stereo->left[120], 1.0f);
+    for (const QList<float>* drawn : {&*peaks, &stereo->left, &*stereo->leftSigned})
+        EXPECT_TRUE(std::all_of(drawn->begin(), drawn->end(), [](float v) { return std::isfinite(v); }));
+
+    std::vector<float> silent(1000, 0.0f);
+    silent[500] = inf;
+    EXPECT_EQ(generator.computeWaveform(write("spike.wav", {silent}), 2), (QList<float>{0.0f, 1.0f}))
+        << "nothing finite to scale by";
 }
 
 TEST_F(WaveformGeneratorTest, PointCountsFollowFrameCount)

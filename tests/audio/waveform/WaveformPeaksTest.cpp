@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 TEST(WaveformPeaks, BucketArithmetic)
@@ -42,6 +43,25 @@ TEST(WaveformPeaks, SilenceAndEmptyGiveHalves)
     const float* channels[] = {silent.data()};
     EXPECT_EQ(WaveformPeaks::mono(channels, 500, 200), QList<float>(200, 0.5f));
     EXPECT_EQ(WaveformPeaks::mono(channels, 0, 200), QList<float>(200, 0.5f));
+}
+
+// A broken sample neither sets the scale nor leaves a point that cannot be drawn.
+TEST(WaveformPeaks, NormalisesByTheLoudestFinitePeak)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        QList<float> peaks;
+        QList<float> drawn;
+    } cases[] = {
+        {"infinite beside finite", {0.25f, inf, 0.5f}, {0.5f, 1.0f, 1.0f}},
+        {"not-a-number beside finite", {nan, 0.5f, 0.25f}, {0.0f, 1.0f, 0.5f}},
+        {"infinite beside silence", {0.0f, inf, 0.0f}, {0.0f, 1.0f, 0.0f}},
+        {"nothing but not-a-number", {nan, 0.0f}, {0.5f, 0.5f}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaveformPeaks::normalised(c.peaks, int(c.peaks.size())), c.drawn) << c.what;
 }
 
 TEST(WaveformPeaks, SignedPeakKeepsFirstExtremeWithSign)

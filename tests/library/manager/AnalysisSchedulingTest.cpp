@@ -17,6 +17,30 @@ QList<QUuid> ids(const QList<SamplePtr>& samples)
     return result;
 }
 
+// The samples of the libraries in the order their libraries told of their first measurement.
+class MeasuredOrder {
+public:
+    explicit MeasuredOrder(const QList<SampleLibraryPtr>& libraries)
+    {
+        for (const SampleLibraryPtr& library : libraries)
+            QObject::connect(library.get(), &SampleLibrary::changed, &context_,
+                             [this, listing = library.get()](const LibraryChanges& changes) {
+                                 for (const LibraryChanges::SampleChange& change : changes.samples) {
+                                     const SamplePtr& sample = listing->samples().at(change.row);
+                                     if ((change.fields & LibraryChanges::Field::analysis) && sample->isAnalyzed()
+                                         && !order_.contains(sample))
+                                         order_ << sample;
+                                 }
+                             });
+    }
+
+    QList<SamplePtr>& order() { return order_; }
+
+private:
+    QObject context_;
+    QList<SamplePtr> order_;
+};
+
 } // namespace
 
 TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequestedWith)
@@ -34,12 +58,9 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     const QList<SamplePtr> s = library->samples();
     ASSERT_EQ(s.size(), 6);
     auto other = Sample::create(otherRoot + "/mg1.wav", otherRoot);
-
-    QList<SamplePtr> order;
-    for (const SamplePtr& sample : s + QList<SamplePtr>{other}) {
-        const std::weak_ptr<Sample> weak = sample; // a strong capture would keep the sample alive forever
-        QObject::connect(sample->notifier(), &SampleNotifier::isAnalyzedChanged, [&order, weak] { order << weak.lock(); });
-    }
+    const SampleLibraryPtr otherLibrary = libraryListing(otherRoot, {other});
+    MeasuredOrder measured({library, otherLibrary});
+    QList<SamplePtr>& order = measured.order();
 
     ASSERT_TRUE(manager.analysisScheduler().backgroundAnalysisTask());
     manager.analyzeSamples(s[5], BuiltInModule::generic);
@@ -93,11 +114,7 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneAndCarriesOnWithTheLibraryItHad
     QList<TaskHandlePtr> handles;
     QObject::connect(&manager, &LibraryManager::backgroundAnalysisTaskChanged,
                      [&] { handles << manager.analysisScheduler().backgroundAnalysisTask(); });
-    QStringList order;
-    for (const SampleLibraryPtr& library : libraries)
-        for (const SamplePtr& sample : library->samples())
-            QObject::connect(sample->notifier(), &SampleNotifier::isAnalyzedChanged,
-                             [&order, url = sample->url()] { order << url; });
+    MeasuredOrder measured(libraries);
 
     manager.analysisScheduler().startBackgroundAnalysis(libraries[0]);
     auto queued = Sample::create(sandbox.path("First") + "/0.wav");
@@ -111,7 +128,7 @@ TEST(AnalysisScheduling, ANewRunReplacesTheOldOneAndCarriesOnWithTheLibraryItHad
     EXPECT_TRUE(handles[0] && handles[1] && handles[0] != handles[1]);
     EXPECT_FALSE(handles[2]);
     // One run at a time: the new library's samples first, then the replaced run's library.
-    EXPECT_EQ(order, sampleURLs(libraries[1]->samples() + libraries[0]->samples()));
+    EXPECT_EQ(sampleURLs(measured.order()), sampleURLs(libraries[1]->samples() + libraries[0]->samples()));
     EXPECT_FALSE(queued->isAnalyzed());
 
     // A rescan of the folder replaces its library's run rather than carrying it on.

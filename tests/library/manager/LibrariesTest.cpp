@@ -6,6 +6,7 @@
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
+#include "support/LibraryFeed.h"
 #include "support/PoolGate.h"
 #include "support/TestSandbox.h"
 
@@ -164,9 +165,12 @@ TEST_F(LibrariesTest, aNewLibrarysFolderIsListedOffTheMainThread)
     EXPECT_EQ(added->rootItems().size(), 2);
     // Made on a worker, a sample still tells a view on the main thread of its changes.
     const SamplePtr first = added->samples().first();
-    QSignalSpy ignored(first->notifier(), &SampleNotifier::isIgnoredChanged);
+    LibraryFeed feed(*added);
     first->setIsIgnored(true);
-    EXPECT_EQ(ignored.count(), 1);
+    // Its analysis may be told in the same batch.
+    const QList<LibraryChanges::Fields> told = feed.told(*first);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first() & LibraryChanges::Field::ignored);
     EXPECT_TRUE(scanned(added));
     settle(manager);
 }

@@ -31,7 +31,7 @@ QStringList foldersBelow(const QString& root)
 // The library's index by path must answer as a walk of its samples does after every change the
 // file operations make: moved and renamed files and folders, rescans of folders changed on disk,
 // imports, undos and whole rescans. The index is read after each step, so each change meets one
-// already made.
+// already made. Every flow leaves its listed samples reporting to the library.
 TEST(PathIndex, AnswersAsAWalkOfTheSamplesAfterEachOfARunOfRandomFileOperations)
 {
     TestSandbox sandbox;
@@ -58,6 +58,10 @@ TEST(PathIndex, AnswersAsAWalkOfTheSamplesAfterEachOfARunOfRandomFileOperations)
         EXPECT_EQ(library->samplesWithPaths(asked), expected) << step;
         for (const QString& path : asked)
             EXPECT_EQ(library->sampleAt(path), sampleAt(library, path)) << step << " " << path.toStdString();
+        // One that does not records its changes nowhere the library's feed and index hear.
+        for (const SamplePtr& sample : library->samples())
+            EXPECT_EQ(sample->changeSink(), library->treeSink().get())
+                << step << ": " << sample->url().toStdString() << " is listed, not joined";
     };
     check("the first listing");
 

@@ -4,10 +4,11 @@
 #include "platform/UserDefaults.h"
 #include "platform/UserMessages.h"
 #include "support/FileContents.h"
+#include "support/LibraryFeed.h"
+#include "support/LibrarySamples.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
-#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -195,15 +196,18 @@ TEST_F(LibraryStoreTest, sampleLibraryPathsFallBackToTheOlderPathOnlyWhileAbsent
 TEST_F(LibraryStoreTest, ignoringTogglesTheFlagAndTheStoredPath)
 {
     const SamplePtr kick = Sample::create("/lib/kick.wav", "/lib");
-    QSignalSpy flag(kick->notifier(), &SampleNotifier::isIgnoredChanged);
+    const SampleLibraryPtr library = libraryListing("/lib", {kick});
+    LibraryFeed feed(*library);
+    const QList<LibraryChanges::Fields> ignored{LibraryChanges::Field::ignored};
 
     store.toggleIgnored(kick);
     EXPECT_TRUE(kick->isIgnored());
+    EXPECT_EQ(feed.told(*kick), ignored);
     EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::parse(R"(["/lib/kick.wav"])"));
 
     store.toggleIgnored(kick);
     EXPECT_FALSE(kick->isIgnored());
-    EXPECT_EQ(flag.count(), 2);
+    EXPECT_EQ(feed.told(*kick), ignored);
     EXPECT_EQ(storedJson(Preferences::ignoredSamples), json::array());
 }
 

@@ -10,13 +10,25 @@
 #include <random>
 #include <thread>
 
+namespace {
+
+// A sample that records its changes in the library's logs, as one its tree holds does.
+SamplePtr joinedSample(const SampleLibraryPtr& library, const QString& path)
+{
+    const SamplePtr sample = Sample::create(path, "/lib");
+    sample->joinLibrary(library->treeSink());
+    return sample;
+}
+
+} // namespace
+
 TEST(SamplePathIndex, FindsSamplesByPathInLibraryOrderAndFollowsTheirChanges)
 {
     const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
-    const SamplePtr a = Sample::create("/lib/a.wav", "/lib");
-    const SamplePtr b = Sample::create("/lib/b.wav", "/lib");
-    const SamplePtr twin = Sample::create("/lib/b.wav", "/lib");
-    const SamplePtr c = Sample::create("/lib/c.wav", "/lib");
+    const SamplePtr a = joinedSample(library, "/lib/a.wav");
+    const SamplePtr b = joinedSample(library, "/lib/b.wav");
+    const SamplePtr twin = joinedSample(library, "/lib/b.wav");
+    const SamplePtr c = joinedSample(library, "/lib/c.wav");
     library->setSamples({c, b, twin, a});
 
     EXPECT_EQ(library->samplesWithPaths({"/lib/a.wav", "/lib/b.wav", "/lib/c.wav", "/lib/none.wav"}),
@@ -50,14 +62,68 @@ SamplePtr scannedAt(const QList<SamplePtr>& samples, const QString& path)
     return nullptr;
 }
 
+// The library's lookups of every path asked for, beside what a scan of its list finds.
+void expectAnswersAsAScan(const SampleLibraryPtr& library, const QStringList& paths, const std::string& when)
+{
+    QList<SamplePtr> expected;
+    for (const SamplePtr& sample : library->samples())
+        if (paths.contains(sample->url()) && scannedAt(library->samples(), sample->url()) == sample)
+            expected << sample;
+    EXPECT_EQ(library->samplesWithPaths(QSet<QString>(paths.begin(), paths.end())), expected) << when;
+    for (const QString& path : paths)
+        EXPECT_EQ(library->sampleAt(path), scannedAt(library->samples(), path)) << when << ", " << path.toStdString();
+}
+
 } // namespace
+
+// A library's log holds the path changes of the samples its tree holds: a sample listed before
+// its node joins, one whose node went to another library's tree, and one added to a list the
+// index follows row by row may each move after the index was made, and must be found there.
+TEST(SamplePathIndex, FindsListedSamplesThatMovedWhileNotReportingToTheLibrary)
+{
+    const QStringList paths{"/lib/a.wav", "/lib/b.wav", "/lib/shared.wav", "/lib/c.wav", "/lib/d.wav", "/lib/e.wav"};
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    const auto other = SampleLibrary::create("/other", std::nullopt, BuiltInModule::generic);
+    const SamplePtr joined = joinedSample(library, "/lib/shared.wav");
+    const SamplePtr early = Sample::create("/lib/a.wav", "/lib");
+    library->setSamples({joined, early});
+    expectAnswersAsAScan(library, paths, "listed before joining");
+
+    early->setUrl("/lib/b.wav");
+    expectAnswersAsAScan(library, paths, "moved before joining");
+    early->setUrl("/lib/shared.wav");
+    expectAnswersAsAScan(library, paths, "moved onto a later row's path");
+    library->setSamples({early, joined});
+    expectAnswersAsAScan(library, paths, "listed ahead of the sample at its path");
+
+    library->setRootItems({FileSystemItem::create(early)});
+    early->setUrl("/lib/c.wav");
+    expectAnswersAsAScan(library, paths, "moved once joined");
+
+    other->setRootItems({FileSystemItem::create(early)});
+    early->setUrl("/lib/d.wav");
+    expectAnswersAsAScan(library, paths, "moved once in another library's tree");
+
+    // Enough rows that a new list of one more is followed row by row.
+    QList<SamplePtr> rows{joined};
+    for (int i = 0; i < 8; ++i)
+        rows << joinedSample(library, QStringLiteral("/lib/row%1.wav").arg(i));
+    library->setSamples(rows);
+    expectAnswersAsAScan(library, paths, "all joined");
+    const SamplePtr added = Sample::create("/lib/e.wav", "/lib");
+    library->setSamples(rows + QList<SamplePtr>{added});
+    expectAnswersAsAScan(library, paths, "added to the list");
+    added->setUrl("/lib/a.wav");
+    expectAnswersAsAScan(library, paths, "added, then moved");
+}
 
 // Indexes that follow the path changes they missed, and the rows of a new list that hold another
 // sample, must answer as a scan of the list does.
 // A few paths shared by many samples crowd a small table, so that moved slots close up runs
 // holding other rows; libraries are checked at random moments, each behind by a different number
 // of changes, some past what patching takes; samples of no list or of the other library move,
-// are dropped after moving and are made again (at addresses just freed), on workers too.
+// are dropped after moving and are made again (at addresses just freed), on workers too. Each
+// sample reports to one library, to the other or to none, and now and then goes to another.
 TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
 {
     std::mt19937 random(56);
@@ -68,11 +134,21 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
             paths << QStringLiteral("/lib/F%1/s%2.wav").arg(folder).arg(file);
     const auto anyPath = [&] { return paths[pick(int(paths.size()))]; };
 
-    QList<SamplePtr> pool;
-    for (int i = 0; i < 60; ++i)
-        pool << Sample::create(anyPath(), "/lib");
     const std::array<SampleLibraryPtr, 2> libraries{SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic),
                                                     SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic)};
+    // Mostly to one of the libraries: their logs are then followed for many of their rows.
+    const auto anySink = [&]() -> std::shared_ptr<TreeChangeSink> {
+        const int which = pick(5);
+        return which < 4 ? libraries[size_t(which % 2)]->treeSink() : nullptr;
+    };
+    const auto made = [&](std::shared_ptr<TreeChangeSink> sink) {
+        const SamplePtr sample = Sample::create(anyPath(), "/lib");
+        sample->joinLibrary(sink);
+        return sample;
+    };
+    QList<SamplePtr> pool;
+    for (int i = 0; i < 60; ++i)
+        pool << made(anySink());
     const auto newList = [&] {
         // Some samples twice, in any order.
         QList<SamplePtr> list;
@@ -87,7 +163,7 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
 
     for (int step = 0; step < 1500; ++step) {
         std::string what;
-        switch (pick(8)) {
+        switch (pick(9)) {
         case 0:
         case 1:
             what = "one move";
@@ -113,7 +189,7 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
             what = "a sample dropped after moving";
             pool[at]->setUrl(anyPath());
             pool[at].reset();
-            pool[at] = Sample::create(anyPath(), "/lib");
+            pool[at] = made(anySink());
             break;
         }
         case 5: {
@@ -123,17 +199,18 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
             for (const SamplePtr& sample : pool)
                 if (!listed(sample))
                     idle << sample;
-            QList<SamplePtr> made;
+            QList<SamplePtr> walked;
+            const std::shared_ptr<TreeChangeSink> sink = anySink();
             std::thread walk([&] {
                 for (int i = 0; i < 3; ++i) {
-                    made << Sample::create(anyPath(), "/lib");
-                    made.last()->setUrl(anyPath());
+                    walked << made(sink);
+                    walked.last()->setUrl(anyPath());
                 }
                 for (const SamplePtr& sample : idle)
                     sample->setUrl(anyPath());
             });
             walk.join();
-            for (const SamplePtr& sample : made)
+            for (const SamplePtr& sample : walked)
                 pool[pick(int(pool.size()))] = sample;
             break;
         }
@@ -173,6 +250,10 @@ TEST(SamplePathIndex, AnswersAsAScanAfterEveryStepOfRandomMovesAndLists)
             library->setSamples(list);
             break;
         }
+        case 8:
+            what = "a sample goes to report elsewhere";
+            pool[pick(int(pool.size()))]->joinLibrary(anySink());
+            break;
         }
         for (const SampleLibraryPtr& library : libraries) {
             if (pick(3) == 0)
@@ -207,6 +288,8 @@ TEST(SamplePathIndex, FollowsOneEditAtAnyRowOfALongList)
     for (const Edit edit : {replaced, inserted, removed, swapped}) {
         for (int at = 0; at < 299; ++at) {
             const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+            for (const SamplePtr& sample : samples + QList<SamplePtr>{other})
+                sample->joinLibrary(library->treeSink());
             library->setSamples(samples);
             ASSERT_EQ(library->sampleAt("/lib/s0.wav"), samples[0]);
             QList<SamplePtr> list = samples;
@@ -232,11 +315,13 @@ TEST(SamplePathIndex, FollowsOneEditAtAnyRowOfALongList)
     }
 }
 
-// A reader behind by more than the log holds is told so, and takes nothing.
-TEST(SamplePathLog, RefusesChangesItNoLongerHolds)
+// A reader behind by more than the log holds is told so, and takes nothing. A sample that goes
+// to another library leaves a last entry, and records there from then on.
+TEST(SamplePathLog, RefusesChangesItNoLongerHoldsAndTellsOfSamplesThatLeft)
 {
-    SamplePathLog& log = SamplePathLog::shared();
-    const SamplePtr sample = Sample::create("/lib/a.wav", "/lib");
+    const auto library = SampleLibrary::create("/lib", std::nullopt, BuiltInModule::generic);
+    const SamplePathLog& log = library->treeSink()->pathLog();
+    const SamplePtr sample = joinedSample(library, "/lib/a.wav");
     const quint64 start = log.count();
     for (quint64 i = 0; i < SamplePathLog::capacity + 2; ++i)
         sample->setUrl(i % 2 ? "/lib/a.wav" : "/lib/b.wav");
@@ -251,4 +336,14 @@ TEST(SamplePathLog, RefusesChangesItNoLongerHolds)
     EXPECT_EQ(changes.back().oldHash, Sample::urlHashOf(u"/lib/b.wav"));
     EXPECT_EQ(changes.back().newHash, Sample::urlHashOf(u"/lib/a.wav"));
     EXPECT_FALSE(log.read(end, end + 1, changes)) << "changes not made yet";
+
+    const auto other = SampleLibrary::create("/other", std::nullopt, BuiltInModule::generic);
+    sample->joinLibrary(other->treeSink());
+    sample->setUrl("/lib/c.wav");
+    ASSERT_EQ(log.count(), end + 1);
+    changes.clear();
+    ASSERT_TRUE(log.read(end, end + 1, changes));
+    EXPECT_TRUE(changes.back().left);
+    EXPECT_EQ(changes.back().oldHash, Sample::urlHashOf(u"/lib/a.wav"));
+    EXPECT_EQ(other->treeSink()->pathLog().count(), 1u);
 }

@@ -1,11 +1,12 @@
 #include "model/library/Sample.h"
 
+#include "model/library/SampleLibrary.h"
+#include "support/LibraryFeed.h"
+#include "support/LibrarySamples.h"
 #include "support/TestSandbox.h"
 
 #include <QFile>
 #include <QSet>
-#include <QSignalSpy>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -134,48 +135,55 @@ TEST(Sample, StatusIconFollowsTheStatusRules)
     }
 }
 
-TEST(Sample, NotifiesOnlyOnRealChanges)
+TEST(Sample, TellsItsLibraryOnlyOfRealChanges)
 {
-    const auto sample = Sample::create("/x/a.wav");
-    QSignalSpy cues(sample->notifier(), &SampleNotifier::cuePointsChanged);
-    QSignalSpy validation(sample->notifier(), &SampleNotifier::validationChanged);
-    QSignalSpy pitch(sample->notifier(), &SampleNotifier::pitchAnalysisChanged);
-    QSignalSpy rate(sample->notifier(), &SampleNotifier::sampleRateChanged);
-    QSignalSpy metadata(sample->notifier(), &SampleNotifier::metadataChanged);
-    QSignalSpy url(sample->notifier(), &SampleNotifier::urlChanged);
+    const auto sample = Sample::create("/x/a.wav", QString("/x"));
+    const SampleLibraryPtr library = libraryListing("/x", {sample});
+    LibraryFeed feed(*library);
+    using Field = LibraryChanges::Field;
+    using Told = QList<LibraryChanges::Fields>;
+    const Told analysis{Field::analysis};
+    const Told validation{Field::validation};
+    const Told nothing;
 
     const QList<CuePoint> list{{1, 100, QString("a"), 0.5, 1.0}};
     sample->setCuePoints(list);
+    EXPECT_EQ(feed.told(*sample), analysis);
     sample->setCuePoints(QList<CuePoint>(list));
-    EXPECT_EQ(cues.count(), 1);
+    EXPECT_EQ(feed.told(*sample), nothing);
 
+    // Records without equality: every assignment is a change.
     const SampleValidation v;
-    sample->setValidation(v);
-    sample->setValidation(v);
-    EXPECT_EQ(validation.count(), 2);
-    sample->setPitchAnalysis(PitchAnalysis{});
-    sample->setPitchAnalysis(PitchAnalysis{});
-    EXPECT_EQ(pitch.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        sample->setValidation(v);
+        EXPECT_EQ(feed.told(*sample), validation) << i;
+        sample->setPitchAnalysis(PitchAnalysis{});
+        EXPECT_EQ(feed.told(*sample), analysis) << i;
+    }
 
     sample->setSampleRate(48000);
+    EXPECT_EQ(feed.told(*sample), analysis);
     sample->setSampleRate(48000);
-    EXPECT_EQ(rate.count(), 1);
-    sample->setSampleRate(NAN);
-    sample->setSampleRate(NAN); // not-a-number equals nothing
-    EXPECT_EQ(rate.count(), 3);
+    EXPECT_EQ(feed.told(*sample), nothing);
+    // Not-a-number equals nothing.
+    for (int i = 0; i < 2; ++i) {
+        sample->setSampleRate(NAN);
+        EXPECT_EQ(feed.told(*sample), analysis) << i;
+    }
 
     SampleMetadata record;
     sample->setMetadata(record);
+    EXPECT_EQ(feed.told(*sample), Told{Field::metadata});
     sample->setMetadata(record);
-    EXPECT_EQ(metadata.count(), 1);
+    EXPECT_EQ(feed.told(*sample), nothing);
     record.modifiedDate = record.modifiedDate.addSecs(1);
     sample->setMetadata(record);
-    EXPECT_EQ(metadata.count(), 2);
+    EXPECT_EQ(feed.told(*sample), Told{Field::metadata});
 
     sample->setUrl("/x/a.wav");
-    EXPECT_EQ(url.count(), 0);
-    sample->setUrl("/y/a.wav");
-    EXPECT_EQ(url.count(), 1);
+    EXPECT_EQ(feed.told(*sample), nothing);
+    sample->setUrl("/x/b.wav");
+    EXPECT_EQ(feed.told(*sample), Told{Field::location});
 }
 
 TEST(Sample, PitchAndContentVersionReadBackAsSet)
@@ -202,47 +210,28 @@ TEST(Sample, PitchAndContentVersionReadBackAsSet)
     sample->setPitchAnalysis(std::nullopt);
     EXPECT_FALSE(sample->pitchAnalysis());
 
-    QSignalSpy version(sample->notifier(), &SampleNotifier::contentVersionChanged);
+    const SampleLibraryPtr library = libraryListing("/x", {sample});
+    LibraryFeed feed(*library);
     sample->setContentVersion(sample->contentVersion() + 1);
+    EXPECT_EQ(feed.told(*sample), QList<LibraryChanges::Fields>{LibraryChanges::Field::analysis});
     sample->setContentVersion(1);
     EXPECT_EQ(sample->contentVersion(), 1);
-    EXPECT_EQ(version.count(), 1);
+    EXPECT_TRUE(feed.told(*sample).isEmpty());
 }
 
 TEST(Sample, LibraryFolderKeepsAbsentAndEmptyApart)
 {
     const auto sample = Sample::create("/x/a.wav");
     const auto other = Sample::create("/x/b.wav", QString("/x"));
-    QSignalSpy changed(sample->notifier(), &SampleNotifier::libraryURLChanged);
     EXPECT_EQ(sample->libraryURL(), std::nullopt);
 
     const QList<std::optional<QString>> steps = {QString(""), QString("/x"), QString("/x"), QString("/y"),
                                                  std::nullopt, std::nullopt};
-    const QList<int> signalsAfter = {1, 2, 2, 3, 4, 4};
     for (qsizetype i = 0; i < steps.size(); ++i) {
         sample->setLibraryURL(steps[i]);
         EXPECT_EQ(sample->libraryURL(), steps[i]) << i;
-        EXPECT_EQ(changed.count(), signalsAfter[i]) << i;
     }
     EXPECT_EQ(other->libraryURL(), QString("/x")) << "another sample's folder is its own";
-}
-
-// Samples are let go wherever their last holder is (a folder walk's worker): the notifier a view
-// connected to must still go down on the main thread, after the events already queued to it.
-TEST(Sample, NotifierOfASampleLetGoElsewhereEndsOnTheMainThread)
-{
-    auto sample = Sample::create("/x/a.wav");
-    SampleNotifier* notifier = sample->notifier();
-    QThread* endedOn = nullptr;
-    QObject::connect(notifier, &QObject::destroyed, [&endedOn] { endedOn = QThread::currentThread(); });
-    QSignalSpy destroyed(notifier, &QObject::destroyed);
-    QThread* worker = QThread::create([held = std::move(sample)]() mutable { held.reset(); });
-    worker->start();
-    ASSERT_TRUE(worker->wait(10000));
-    delete worker;
-    EXPECT_EQ(endedOn, nullptr);
-    ASSERT_TRUE(destroyed.wait(10000));
-    EXPECT_EQ(endedOn, QThread::currentThread());
 }
 
 } // namespace

@@ -155,7 +155,7 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(1.0, rate);
     ASSERT_TRUE(AudioFixtures::write(flac, spec));
     const SamplePtr pad = analysed(flac);
-    editor->setSample(pad);
+    editor->setSample(pad, sounds);
     testing::internal::CaptureStdout();
     run(EditCommand::fadeInLinear, 0.1, 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fade failed: Unsupported format: flac\n");
@@ -188,7 +188,7 @@ TEST_F(AudioCommandsTest, SplitMargins)
     };
     for (const Case& c : cases) {
         const QString path = rampWav(QStringLiteral("split-%1.wav").arg(c.total), c.total);
-        editor->setSample(analysed(path));
+        editor->setSample(analysed(path), sounds);
         finish(*editor); // the previous case's working copy goes
         // Half a frame in, so that truncation lands on the frame meant.
         editor->setPlayheadPosition((double(c.frame) + 0.5) / double(c.total));
@@ -270,7 +270,7 @@ TEST_F(AudioCommandsTest, NewSampleViaCutKeepsTheSampleFormat)
     const QString aiff = library + "/pad.aif";
     AudioFixtures::Spec spec = AudioFixtures::Spec::seconds(2.0, rate);
     ASSERT_TRUE(AudioFixtures::write(aiff, spec));
-    editor->setSample(analysed(aiff));
+    editor->setSample(analysed(aiff), sounds);
     run(EditCommand::newSampleViaCut, 0.5, 1.0);
     const QString extracted = editor->work().pendingAudio().splitSecondFileURL.value_or(QString());
     EXPECT_TRUE(extracted.endsWith(".aif"));

@@ -266,7 +266,7 @@ TEST_F(SliceRulesTest, LabelEditsEndOnceAndOnlyTheCommitRenames)
 
     // Another sample closes an open edit.
     editor->cues().startEditingLabel(1, 0);
-    editor->setSample(analysed(rampWav("other.wav", 2000)));
+    editor->setSample(analysed(rampWav("other.wav", 2000)), sounds);
     EXPECT_EQ(editor->cues().editingSliceIndex(), std::nullopt);
 }
 

@@ -174,7 +174,7 @@ TEST_F(CueEditingTest, AFailedSaveKeepsTheEditsAndSaysWhy)
     const SamplePtr broken = Sample::create(text, library);
     broken->setSampleRate(rate);
     broken->setDuration(1.0);
-    editor->setSample(broken);
+    editor->setSample(broken, sounds);
     editor->cues().addCuePoint(true, 0.5);
 
     testing::internal::CaptureStdout();
@@ -210,7 +210,7 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
     const SamplePtr drums = Sample::create(clicks, library);
     drums->setSampleRate(44100);
     drums->setDuration(2.0);
-    editor->setSample(drums);
+    editor->setSample(drums, sounds);
 
     editor->commands().autoDetectTransients(TransientSensitivity::normal);
     finish(*editor);
@@ -238,7 +238,7 @@ TEST_F(CueEditingTest, DetectedTransientsArriveAsOneUndoableEdit)
 
     // A detection whose sample is replaced before it ends adds nothing to the new sample.
     editor->commands().autoDetectTransients(TransientSensitivity::high);
-    editor->setSample(sample);
+    editor->setSample(sample, sounds);
     finish(*editor);
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);
     EXPECT_TRUE(editor->cues().cueUndoStack().isEmpty());

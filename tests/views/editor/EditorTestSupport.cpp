@@ -3,6 +3,7 @@
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "support/AudioFixtures.h"
+#include "support/LibrarySamples.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,12 @@ SamplePtr EditorTest::analysed(const QString& path)
     sample->setSampleRate(rate);
     sample->setDuration(double(frames) / rate);
     sample->setCuePoints(readCuePoints(path, rate, quint32(frames)));
+    return listed(sample);
+}
+
+const SamplePtr& EditorTest::listed(const SamplePtr& sample)
+{
+    setJoinedSamples(*sounds, sounds->samples() + QList<SamplePtr>{sample});
     return sample;
 }
 
@@ -49,7 +56,7 @@ std::unique_ptr<EditWork> EditorTest::makeWork()
 
 std::unique_ptr<WaveformEditorState> EditorTest::editorFor(const SamplePtr& sample)
 {
-    return std::make_unique<WaveformEditorState>(sample, player.get(), makeWork());
+    return std::make_unique<WaveformEditorState>(sample, sounds, player.get(), makeWork());
 }
 
 std::vector<float> EditorTest::channel(const QString& path, int c)

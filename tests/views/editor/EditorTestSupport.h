@@ -3,6 +3,7 @@
 #include "audio/player/AudioPlayer.h"
 #include "model/cue/CuePoint.h"
 #include "model/library/Sample.h"
+#include "model/library/SampleLibrary.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
 #include "views/editor/WaveformEditorState.h"
@@ -26,6 +27,8 @@ protected:
     std::unique_ptr<AudioPlayer> player = std::make_unique<AudioPlayer>(outputs.factory());
     QString library = sandbox.path("Library");
     QString temporary = sandbox.path("Temporary");
+    // Lists the samples the fixtures make: an editor hears of their changes through it.
+    SampleLibraryPtr sounds = SampleLibrary::create(library, std::nullopt, BuiltInModule::generic);
     // The files the library was told to add, in order.
     QStringList addedFiles;
 
@@ -33,8 +36,10 @@ protected:
 
     // A ramp file of `frames` frames holding `cues` in its cue chunk.
     QString rampWav(const QString& name, int64_t frames, int channels = 1, const QList<CuePoint>& cues = {});
-    // A Sample as the analyser leaves it: rate, duration and the file's cue points.
+    // A Sample as the analyser leaves it: rate, duration and the file's cue points; listed.
     SamplePtr analysed(const QString& path);
+    // Adds the sample to the library's list.
+    const SamplePtr& listed(const SamplePtr& sample);
     // Work on files whose library records the files it is told to add.
     std::unique_ptr<EditWork> makeWork();
     std::unique_ptr<WaveformEditorState> editorFor(const SamplePtr& sample);

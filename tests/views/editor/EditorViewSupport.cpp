@@ -60,12 +60,12 @@ SamplePtr EditorViewTest::analysedFile(const QString& path)
     sample->setSampleRate(fileRate);
     sample->setDuration(double(reader->length()) / fileRate);
     sample->setCuePoints(readCuePoints(path, fileRate, quint32(reader->length())));
-    return sample;
+    return listed(sample);
 }
 
 void EditorViewTest::open(const SamplePtr& sample, QSize size)
 {
-    view = std::make_unique<WaveformEditorView>(sample, player.get(), makeWork(), size.height());
+    view = std::make_unique<WaveformEditorView>(sample, sounds, player.get(), makeWork(), size.height());
     view->setWaveformGenerator(&generator);
     view->setAnimated(false);
     view->resize(size);

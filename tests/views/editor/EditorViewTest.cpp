@@ -348,7 +348,7 @@ TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)
 
     // Without cue points there is no list at all.
     state().cues().discardCueEdits();
-    view->setSample(analysedFile(hitsWav("plain.wav", 1.0)));
+    view->setSample(analysedFile(hitsWav("plain.wav", 1.0)), sounds);
     waitLoaded();
     EXPECT_FALSE(view->sliceHeader()->isVisible());
     EXPECT_FALSE(list()->isVisible());
@@ -500,7 +500,7 @@ TEST_F(EditorViewWidgetsTest, ALabelEditEndsOnceWithReturnEscapeOrFocusLoss)
     // Another sample shown mid-edit clears the window-wide flag.
     ASSERT_TRUE(openLabel(2));
     EXPECT_TRUE(editing.isEditing());
-    view->setSample(analysedFile(hitsWav("other.wav", 1.0)));
+    view->setSample(analysedFile(hitsWav("other.wav", 1.0)), sounds);
     settle();
     EXPECT_FALSE(editing.isEditing());
     EXPECT_EQ(list()->labelField(), nullptr);

@@ -198,7 +198,7 @@ TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
         GTEST_SKIP() << space.reason().toStdString();
     const QString take = rampWav("Card/take.wav", 40000, 2); // 320 KB
     const QByteArray untouched = bytes(take);
-    editor->setSample(analysed(take));
+    editor->setSample(analysed(take), sounds);
     run(EditCommand::fadeInLinear, 0.0, 0.5);
     const QString work = *editor->work().pendingAudio().editedAudioURL;
 
@@ -232,7 +232,7 @@ TEST_F(SaveAndDiscardTest, ASaveThatStopsHalfWayIsNotRepeated)
         GTEST_SKIP() << space.reason().toStdString();
     const QString take = rampWav("Card/take.wav", 40000, 2);
     const QByteArray untouched = bytes(take);
-    editor->setSample(analysed(take));
+    editor->setSample(analysed(take), sounds);
     editor->setPlayheadPosition(0.9);
     editor->commands().perform(EditCommand::splitAtPlayhead); // a 32 KB second part and a 288 KB first part
     finish(*editor);

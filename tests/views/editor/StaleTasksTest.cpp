@@ -31,7 +31,7 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
 {
     select(*player, 0.0, 0.5);
     editor->commands().perform(EditCommand::cropToSelection);
-    editor->setSample(secondSample);
+    editor->setSample(secondSample, sounds);
     finish(*editor);
     expectCleanSecondSample();
 
@@ -42,7 +42,7 @@ TEST_F(StaleTasksTest, ACommandAskedForOnThePreviousSampleNeverReachesTheNextOne
     QObject::connect(&editor->work(), &EditWork::isProcessingChanged, editor.get(), [&] {
         if (editor->work().isProcessing() && !switched) {
             switched = true;
-            editor->setSample(firstSample);
+            editor->setSample(firstSample, sounds);
         }
     });
     finish(*editor);
@@ -83,7 +83,7 @@ TEST_F(StaleTasksTest, ASaveFinishesOnItsOwnSampleAfterTheEditorMovesOn)
     finish(*editor);
     const QByteArray edited = bytes(*editor->work().pendingAudio().editedAudioURL);
     editor->work().saveAudioChanges();
-    editor->setSample(secondSample);
+    editor->setSample(secondSample, sounds);
     finish(*editor);
 
     EXPECT_EQ(bytes(first), edited);
@@ -108,7 +108,7 @@ TEST_F(StaleTasksTest, SwitchingSamplesResetsTheView)
     select(*player, 0.1, 0.3);
     editor->selection().setSelectionStart(0.1);
 
-    editor->setSample(secondSample);
+    editor->setSample(secondSample, sounds);
     EXPECT_EQ(editor->viewport().zoomSliderValue(), 0);
     EXPECT_EQ(editor->viewport().lastAppliedZoom(), 1.0);
     EXPECT_EQ(editor->viewport().scrollOffset(), 0);

@@ -88,9 +88,10 @@ TEST_F(WaveformLoadingTest, AFailureKeepsTheWaveformShownBefore)
     const StereoWaveformData shown = *editor->stereoWaveformData();
     QFile::remove(first);
     generator.waveformCache().invalidate(first);
-    // The new load starts with the change, and may end before it returns.
+    // The new load starts as the library tells of the change, and may end before that returns.
     testing::internal::CaptureStdout();
     firstSample->setContentVersion(1);
+    sounds->flushChanges();
     load();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Waveform error: ", 0), 0u) << printed;
@@ -128,6 +129,23 @@ TEST_F(WaveformLoadingTest, EditedAudioSkipsTheCachesAndSavedOrDiscardedAudioUse
     EXPECT_TRUE(loadingChanges.empty());
 }
 
+// Its library tells the editor of its sample: a move in place is heard, and once the file leaves
+// the library the editor lets go of it and of its waveform.
+TEST_F(WaveformLoadingTest, TheEditorFollowsAMoveAndLetsGoOfARemovedSample)
+{
+    load();
+    ASSERT_TRUE(editor->stereoWaveformData());
+    QSignalSpy changed(editor.get(), &WaveformEditorState::stateChanged);
+    firstSample->setUrl(library + "/moved.wav");
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_EQ(editor->sample(), firstSample);
+
+    sounds->setSamples({secondSample});
+    EXPECT_FALSE(editor->sample());
+    EXPECT_FALSE(editor->stereoWaveformData());
+    EXPECT_FALSE(editor->isLoadingWaveform());
+}
+
 TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
 {
     // The load holds the library's access exactly while it reads the file.
@@ -143,14 +161,14 @@ TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
     const std::vector<Case> cases{
         {"another sample shown",
          [&] {
-             editor->setSample(secondSample);
+             editor->setSample(secondSample, sounds);
              EXPECT_FALSE(editor->isLoadingWaveform());
          }},
         {"the editor gone off screen", [&] { loader->disappear(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setSample(secondSample);
+        editor->setSample(secondSample, sounds);
         load();
         ASSERT_EQ(editor->stereoWaveformData(), secondData);
         // A sample whose waveform is cached nowhere: its file is read while it is overtaken.
@@ -158,7 +176,7 @@ TEST_F(WaveformLoadingTest, AnOvertakenLoadNeverPublishes)
         const SamplePtr uncached = analysedFile(path);
         {
             PoolGate gate(BackgroundPools::waveforms());
-            editor->setSample(uncached);
+            editor->setSample(uncached, sounds);
             loader->appear();
             // The cache is looked up; the file's reading waits at the gate.
             gate.passOne();

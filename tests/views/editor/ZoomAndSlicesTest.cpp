@@ -204,7 +204,7 @@ TEST_F(ZoomAndSlicesTest, PlayheadAndSelectionReadings)
     // The editor's own sample playing clears the parked playhead and follows the player.
     player->stop();
     const SamplePtr own = analysed(rampWav("own.wav", 4000));
-    editor->setSample(own);
+    editor->setSample(own, sounds);
     editor->setPlayheadPosition(0.3);
     player->play(own, 1.0);
     EXPECT_EQ(editor->playheadPosition(), std::nullopt);

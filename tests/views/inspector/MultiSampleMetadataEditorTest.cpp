@@ -69,15 +69,20 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
     EXPECT_EQ(view.countLabel()->text(), "3 samples selected");
     ASSERT_TRUE(waitUntil([&] { return view.model()->isIdle(); }));
 
-    // Samples are written one after another; each is in the store before the next starts.
+    // Samples are written one after another; each is in the store when its library tells of it.
+    const SampleLibraryPtr library = listing({a, b, c});
     QList<QString> order;
     QObject context;
-    for (const SamplePtr& s : {a, b, c})
-        QObject::connect(s->notifier(), &SampleNotifier::metadataChanged, &context, [&, s] {
+    QObject::connect(library.get(), &SampleLibrary::changed, &context, [&](const LibraryChanges& changes) {
+        for (const LibraryChanges::SampleChange& change : changes.samples) {
+            if (!(change.fields & LibraryChanges::Field::metadata))
+                continue;
+            const SamplePtr& s = library->samples().at(change.row);
             order.append(s->name());
             EXPECT_EQ(s->metadata(), stored(s));
             EXPECT_EQ(view.tagField()->text(), ""); // emptied before the writes
-        });
+        }
+    });
 
     QTest::keyClicks(view.tagField(), "  Dusty ");
     QTest::keyClick(view.tagField(), Qt::Key_Return);

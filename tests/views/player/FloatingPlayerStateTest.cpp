@@ -12,7 +12,7 @@ protected:
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     int resizeStarts = 0;
-    FloatingPlayerState model{player.get(), first, &isExpanded, &isResizing, [this] { ++resizeStarts; }};
+    FloatingPlayerState model{player.get(), first, sounds, &isExpanded, &isResizing, [this] { ++resizeStarts; }};
 
     void SetUp() override { player->showSample(first); }
 

@@ -34,7 +34,7 @@ TEST(PlayerSound, CompactPlayerAndPanelPlayThroughTheSoundServer)
     player.setSlicePlaybackMode(SlicePlaybackMode::oneshot);
     testing::internal::CaptureStdout();
 
-    SamplePlayerView compact(sample, &player, &generator);
+    SamplePlayerView compact(sample, nullptr, &player, &generator);
     compact.resize(300, SamplePlayerView::panelHeight);
     compact.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compact.model()->isLoadingWaveform(); }, 10000));
@@ -47,7 +47,7 @@ TEST(PlayerSound, CompactPlayerAndPanelPlayThroughTheSoundServer)
     QProperty<bool> isExpanded{false};
     QProperty<bool> isResizing{false};
     player.setSelectionRange(SelectionRange{0.25, 0.75});
-    FloatingPlayerView panel(sample, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
+    FloatingPlayerView panel(sample, nullptr, &player, &isExpanded, &isResizing, {}, editorMaker(&player, nullptr));
     panel.show();
     QTest::mouseClick(panel.transportBar()->playPauseButton(), Qt::LeftButton);
     EXPECT_TRUE(player.isPlayingSlice());

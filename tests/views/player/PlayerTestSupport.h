@@ -2,6 +2,7 @@
 
 #include "audio/player/AudioPlayer.h"
 #include "support/AudioFixtures.h"
+#include "support/LibrarySamples.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
 
@@ -11,7 +12,8 @@
 
 #include <memory>
 
-// A player on virtual outputs and two analysed 2-second tones in a library folder.
+// A player on virtual outputs and two analysed 2-second tones in a library folder, listed by a
+// library.
 class PlayerViewTest : public ::testing::Test {
 protected:
     TestSandbox sandbox;
@@ -20,6 +22,8 @@ protected:
     QString library = sandbox.path("Library");
     SamplePtr first = tone("first.wav", 2.0);
     SamplePtr second = tone("second.wav", 2.0);
+    // Lists the two tones: a view hears of their changes through it.
+    SampleLibraryPtr sounds = libraryListing(library, {first, second});
 
     SamplePtr tone(const QString& name, double seconds, double frequency = 440)
     {

@@ -93,7 +93,7 @@ protected:
     {
         first->setCuePoints(QList<CuePoint>(4));
         player->showSample(first);
-        panel = std::make_unique<FloatingPlayerView>(first, player.get(), &isExpanded, &isResizing,
+        panel = std::make_unique<FloatingPlayerView>(first, sounds, player.get(), &isExpanded, &isResizing,
                                                      [this] { ++resizeStarts; }, editorMaker(player.get(), nullptr));
         panel->setAnimated(false);
         panel->resize(760, panel->sizeHint().height());
@@ -149,7 +149,8 @@ TEST_F(FloatingPlayerViewTest, ItsBodyFollowsAThemeChange)
     ThemePalette dark(Theme::dark);
     QCoreApplication::processEvents();
     const QImage switched = panel->grab().toImage();
-    FloatingPlayerView fresh(first, player.get(), &isExpanded, &isResizing, [] {}, editorMaker(player.get(), nullptr));
+    FloatingPlayerView fresh(first, sounds, player.get(), &isExpanded, &isResizing, [] {},
+                             editorMaker(player.get(), nullptr));
     fresh.setAnimated(false);
     fresh.resize(panel->size());
     fresh.show();
@@ -178,7 +179,7 @@ TEST_F(FloatingPlayerViewTest, ANameGivenTheRoomItAskedForShowsWhole)
     for (const QString name : {"tone-2", "tone-4", "Snare", "kick 01", "Chopped Break"}) {
         const SamplePtr sample = tone(name + ".wav", 0.1);
         player->showSample(sample);
-        panel->setSample(sample);
+        panel->setSample(sample, sounds);
         settle();
         ASSERT_EQ(bar->infoView()->width(), bar->infoView()->sizeHint().width()) << name.toStdString();
         EXPECT_EQ(bar->infoView()->shownName(), name);
@@ -329,7 +330,7 @@ TEST_P(ThemedFloatingPlayerTest, PlayheadRepaintsLeaveTheScreenAsAWholeRepaintWo
     const SamplePtr stereo = Sample::create(stereoPath, library);
     stereo->setDuration(2.0);
     player->showSample(stereo);
-    panel->setSample(stereo);
+    panel->setSample(stereo, sounds);
     QWidget host;
     host.setAutoFillBackground(true);
     host.resize(800, 600);
@@ -426,7 +427,7 @@ TEST_F(FloatingPlayerViewTest, WhatChangesBeneathThePanelShowsInItsStrips)
         list->addItem(QStringLiteral("Row %1").arg(row));
     panel->setParent(&host);
     const auto unparent = qScopeGuard([&] { panel->setParent(nullptr); });
-    auto* compact = new SamplePlayerView(first, player.get(), &generator, &host);
+    auto* compact = new SamplePlayerView(first, sounds, player.get(), &generator, &host);
     compact->setGeometry(20, 600 - 20 - SamplePlayerView::panelHeight, 300, SamplePlayerView::panelHeight);
     host.show();
     QTest::mouseClick(panel->transportBar()->expandButton(), Qt::LeftButton);
@@ -520,7 +521,7 @@ protected:
 
     std::unique_ptr<SamplePlayerView> view(const SamplePtr& sample)
     {
-        auto widget = std::make_unique<SamplePlayerView>(sample, player.get(), generator.get());
+        auto widget = std::make_unique<SamplePlayerView>(sample, sounds, player.get(), generator.get());
         widget->resize(300, SamplePlayerView::panelHeight);
         return widget;
     }
@@ -697,7 +698,7 @@ TEST_F(SamplePlayerViewTest, KeptLayersFollowWhatTheyAreMadeFrom)
     const std::unique_ptr<const QPalette, void (*)(const QPalette*)> restore(
         &appPalette, [](const QPalette* palette) { QApplication::setPalette(*palette); });
     expectAsFresh("another text colour");
-    compact->setSample(hits);
+    compact->setSample(hits, sounds);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !compact->model()->isLoadingWaveform(); }, 10000));
     play(hits);
     expectAsFresh("another waveform");
@@ -747,7 +748,7 @@ TEST_F(SamplePlayerViewTest, LoadingLoadedPlayingAndFailedStates)
     const QString broken = sandbox.path("Library/broken.wav");
     ASSERT_TRUE(AudioFixtures::writeBytes(broken, "RIFF\x04\0\0\0WAVEjunk"));
     testing::internal::CaptureStdout();
-    compact->setSample(Sample::create(broken, library));
+    compact->setSample(Sample::create(broken, library), sounds);
     EXPECT_TRUE(QTest::qWaitFor([&] { return compact->model()->waveformError().has_value(); }, 10000));
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(compact->playButton()->isVisible());

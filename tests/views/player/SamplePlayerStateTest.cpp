@@ -44,7 +44,7 @@ TEST_F(SamplePlayerStateTest, LoadsFromMemoryThenDiskThenTheFile)
 {
     // Memory: no loading state is ever published.
     generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
-    SamplePlayerState fromMemory(player.get(), first, generator.get());
+    SamplePlayerState fromMemory(player.get(), first, sounds, generator.get());
     EXPECT_TRUE(fromMemory.isLoadingWaveform());
     EXPECT_EQ(loadingStates(fromMemory), QList<bool>{false});
     EXPECT_EQ(fromMemory.waveformData(), ramp());
@@ -53,12 +53,12 @@ TEST_F(SamplePlayerStateTest, LoadsFromMemoryThenDiskThenTheFile)
     generator->waveformCache().waitForFileWork();
     generator = std::make_unique<WaveformGenerator>(cacheFolder);
     ASSERT_FALSE(generator->memoryCachedWaveform(first->url(), 200));
-    SamplePlayerState fromDisk(player.get(), first, generator.get());
+    SamplePlayerState fromDisk(player.get(), first, sounds, generator.get());
     EXPECT_EQ(loadingStates(fromDisk), (QList<bool>{true, false}));
     EXPECT_EQ(fromDisk.waveformData(), ramp());
 
     // The file: computed inside the library's access, which is closed again afterwards.
-    SamplePlayerState computed(player.get(), second, generator.get());
+    SamplePlayerState computed(player.get(), second, sounds, generator.get());
     EXPECT_EQ(loadingStates(computed), (QList<bool>{true, false}));
     ASSERT_EQ(computed.waveformData().size(), 200);
     EXPECT_FLOAT_EQ(*std::max_element(computed.waveformData().begin(), computed.waveformData().end()), 1.0f);
@@ -71,7 +71,7 @@ TEST_F(SamplePlayerStateTest, AnUnreadableFileIsReportedOnceAndShownAsAnError)
 {
     const QString path = sandbox.path("Library/broken.wav");
     ASSERT_TRUE(AudioFixtures::writeBytes(path, "RIFF\x04\0\0\0WAVEjunk"));
-    SamplePlayerState model(player.get(), Sample::create(path, library), generator.get());
+    SamplePlayerState model(player.get(), Sample::create(path, library), sounds, generator.get());
     testing::internal::CaptureStdout();
     loadingStates(model);
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -86,7 +86,7 @@ TEST_F(SamplePlayerStateTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain
 {
     // The view moves on to a cached sample while the first sample's peaks are being computed.
     generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
-    SamplePlayerState model(player.get(), second, generator.get());
+    SamplePlayerState model(player.get(), second, sounds, generator.get());
     {
         // Held, the computation cannot end before the sample is replaced, however busy the machine.
         PoolGate gate(BackgroundPools::waveforms());
@@ -96,7 +96,7 @@ TEST_F(SamplePlayerStateTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain
         // the library's access).
         gate.passOne();
         ASSERT_TRUE(QTest::qWaitFor([&] { return SecurityScopedAccess::openCount(library) == 1; }, 10000));
-        model.setSample(first);
+        model.setSample(first, sounds);
         EXPECT_FALSE(model.isLoadingWaveform());
         EXPECT_EQ(model.waveformData(), ramp());
     }
@@ -113,11 +113,36 @@ TEST_F(SamplePlayerStateTest, AReplacedLoadNeverPublishesAndNewContentLoadsAgain
     first->setContentVersion(first->contentVersion() + 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoadingWaveform() && model.waveformData() != ramp(); }, 10000));
     EXPECT_EQ(model.waveformData().size(), 200);
+
+    // Its file gone from the library: the player lets go of it, and a tap plays nothing.
+    sounds->setSamples({second});
+    EXPECT_FALSE(model.sample());
+    EXPECT_TRUE(model.waveformData().isEmpty());
+    EXPECT_EQ(model.durationText(), "0:00");
+    model.handleWaveformTap();
+    EXPECT_FALSE(player->currentSample());
+}
+
+// A file measured for the first time since it was listed may have changed since its peaks were
+// cached: once its library tells of the measurement, the player loads them again. A file that
+// leaves the library is let go of.
+TEST_F(SamplePlayerStateTest, AFirstMeasurementLoadsAgainAndARemovedFileIsLetGo)
+{
+    generator->waveformCache().storeWaveform(WaveformCache::monoKey(first->url(), 200), ramp());
+    ASSERT_FALSE(first->isAnalyzed());
+    SamplePlayerState model(player.get(), first, sounds, generator.get());
+    loadingStates(model);
+    ASSERT_EQ(model.waveformData(), ramp());
+
+    generator->waveformCache().invalidate(first->url());
+    first->setIsAnalyzed(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.isLoadingWaveform() && model.waveformData() != ramp(); }, 10000));
+    EXPECT_EQ(model.waveformData().size(), 200);
 }
 
 TEST_F(SamplePlayerStateTest, DerivedValuesFollowThePlayer)
 {
-    SamplePlayerState model(player.get(), first, generator.get());
+    SamplePlayerState model(player.get(), first, sounds, generator.get());
     first->setCuePoints({CuePoint{1, 0, {}, {}, 0.5}, CuePoint{2, 0, {}, {}, std::nullopt}});
     EXPECT_EQ(model.cueMarkerPositions(400), (QList<double>{100, 0}));
     EXPECT_EQ(model.durationText(), "0:02");

@@ -4,6 +4,7 @@
 #include "views/sheets/NumberStepper.h"
 
 #include "library/manager/LibraryManager.h"
+#include "support/LibrarySamples.h"
 #include "support/LimitedSpace.h"
 #include "support/TestSandbox.h"
 
@@ -46,9 +47,13 @@ protected:
         return {};
     }
 
-    std::unique_ptr<ExportSheet> open(const QList<SamplePtr>& samples, CollectionType type)
+    // The samples' library is the manager's that lists them, unless one is given.
+    std::unique_ptr<ExportSheet> open(const QList<SamplePtr>& samples, CollectionType type,
+                                      SampleLibraryPtr library = nullptr)
     {
-        auto sheet = std::make_unique<ExportSheet>(samples, type, exportManager,
+        if (!library && !samples.isEmpty())
+            library = SampleLibrary::of(*samples.first(), manager.libraries());
+        auto sheet = std::make_unique<ExportSheet>(samples, library, type, exportManager,
                                                    [this](bool value) { presented = value; }, nullptr, dialogs);
         sheet->show();
         settle();
@@ -367,6 +372,20 @@ TEST_F(ExportSheetTest, DestinationsFollowTheCollectionType)
     EXPECT_EQ(picker->currentText(), "Global Wavs (/Wavs)");
     EXPECT_FALSE(project->isVisibleTo(sheet.get()));
     EXPECT_EQ(sheet->state().destinations().projectNumber(), 48);
+}
+
+// A verdict reached while the sheet is open is counted: the sheet hears of it through the
+// samples' library.
+TEST_F(ExportSheetTest, AVerdictReachedWhileTheSheetIsOpenIsCounted)
+{
+    const QString folder = sandbox.path("Loose");
+    const SamplePtr pending = Sample::create(folder + "/pending.wav", folder);
+    const SampleLibraryPtr loose = libraryListing(folder, {pending});
+    auto sheet = open({pending}, BuiltInModule::digitakt, loose);
+    EXPECT_EQ(count(*sheet, "validCount"), "0");
+    pending->setValidation(SampleValidation(QList<ValidationIssue>{}));
+    EXPECT_TRUE(waitUntil([&] { return count(*sheet, "validCount") == "1"; }));
+    EXPECT_EQ(count(*sheet, "willExportCount"), "1");
 }
 
 TEST_F(ExportSheetTest, SamplesAreCountedByWhatConversionCanFix)

@@ -21,7 +21,7 @@ SampleInspector::SampleInspector(SamplePtr sample, const MakeSampleView& makePla
 {
     header_ = new InspectorHeader(model_->headerIcon(), model_->headerColor(), model_->title(), model_->subtitle(),
                                   this);
-    player_ = makePlayer(model_->sample(), this);
+    player_ = makePlayer(model_->sample(), model_->library(), this);
     tabBar_ = new InspectorTabBar(model_->selectedTab(), this);
 
     QVBoxLayout* layout = makeStack(this, 16);
@@ -43,7 +43,7 @@ void SampleInspector::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
     model_->setSample(std::move(sample), std::move(library));
     refreshHeader();
-    player_->setSample(model_->sample());
+    player_->setSample(model_->sample(), model_->library());
     if (details_)
         details_->setSample(model_->sample(), model_->library());
     if (usage_)

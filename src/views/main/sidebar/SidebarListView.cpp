@@ -45,7 +45,7 @@ SidebarListView::SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarSta
     : QListView(parent), sidebar_(sidebar), listModel_(new SidebarListModel(sidebar, list, this))
 {
     setModel(listModel_);
-    setItemDelegate(new SidebarRowDelegate(this));
+    setItemDelegate(new SidebarRowDelegate(*this, this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

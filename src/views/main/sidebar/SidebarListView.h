@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/sidebar/SidebarRowAnimations.h"
 
 #include <QColor>
 #include <QHash>
@@ -17,7 +18,7 @@ struct SidebarRow;
 // they hit (chevron or content); Up and Down move the selection between libraries; a library's
 // context menu changes it. The list's selection is drawn from the model's state, never kept
 // by the view.
-class SidebarListView : public QListView {
+class SidebarListView : public QListView, public SidebarRowAnimations {
     Q_OBJECT
 public:
     SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarState::List list, QWidget* parent = nullptr);
@@ -28,10 +29,8 @@ public:
     // Where the scroll now under way ends, or the current position.
     int scrollTarget() const;
 
-    // For the delegate: the spinners' phase, and a row's background while it fades after a
-    // change of its accepted-drop highlight.
-    int spinnerStep() const { return spinnerStep_; }
-    QColor animatedBackground(const QString& rowKey, const QColor& target) const;
+    int spinnerStep() const override { return spinnerStep_; }
+    QColor animatedBackground(const QString& rowKey, const QColor& target) const override;
     QRect rowRect(int row) const;
 
 protected:

@@ -5,7 +5,6 @@
 #include "views/common/style/ColorNames.h"
 #include "views/common/style/TextStyles.h"
 #include "views/main/sidebar/SidebarListModel.h"
-#include "views/main/sidebar/SidebarListView.h"
 #include "views/main/sidebar/SidebarRowGeometry.h"
 
 #include <QPainter>
@@ -53,7 +52,10 @@ SidebarDropHighlights::Highlight dropHighlightAt(const QModelIndex& index)
 
 } // namespace
 
-SidebarRowDelegate::SidebarRowDelegate(SidebarListView* view) : QStyledItemDelegate(view), view_(view) {}
+SidebarRowDelegate::SidebarRowDelegate(const SidebarRowAnimations& animations, QObject* parent)
+    : QStyledItemDelegate(parent), animations_(animations)
+{
+}
 
 QColor SidebarRowDelegate::libraryRowBackground(const SidebarDropHighlights::Highlight& highlight,
                                                 const QColor& accent)
@@ -144,7 +146,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
     if (highlighted)
         fillRounded(painter, geometry.frame, libraryCornerRadius, accent);
     const QColor background = libraryRowBackground(dropHighlightAt(index), accent);
-    fillRounded(painter, geometry.frame, libraryCornerRadius, view_->animatedBackground(row.key(), background));
+    fillRounded(painter, geometry.frame, libraryCornerRadius, animations_.animatedBackground(row.key(), background));
 
     if (geometry.hasDisclosure)
         paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
@@ -156,7 +158,7 @@ void SidebarRowDelegate::paintLibraryRow(QPainter& painter, const QStyleOptionVi
     painter.drawText(geometry.name, Qt::AlignLeft | Qt::AlignVCenter,
                      TextStyles::fitted(option.fontMetrics, library.name(), Qt::ElideRight, geometry.name.width()));
     if (library.isScanning())
-        paintActivitySpinner(painter, geometry.spinner, view_->spinnerStep(),
+        paintActivitySpinner(painter, geometry.spinner, animations_.spinnerStep(),
                              highlighted ? QColor(Qt::white) : option.palette.color(QPalette::Text));
     else
         paintBadges(painter, geometry.badges, row.counts, option.font, highlighted);
@@ -172,7 +174,7 @@ void SidebarRowDelegate::paintFolderRow(QPainter& painter, const QStyleOptionVie
     const SidebarRowGeometry geometry = rowGeometry(option.rect, option.font, row);
 
     const QColor background = folderRowBackground(dropHighlightAt(index), selected, accent);
-    fillRounded(painter, geometry.frame, folderCornerRadius, view_->animatedBackground(row.key(), background));
+    fillRounded(painter, geometry.frame, folderCornerRadius, animations_.animatedBackground(row.key(), background));
     if (geometry.hasDisclosure)
         paintDisclosure(painter, geometry.disclosure, index.data(SidebarListModel::ExpandedRole).toBool());
     const QColor iconColor = selected ? QColor(Qt::white) : colorForName(QStringLiteral("blue"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/main/sidebar/LibrarySidebarState.h"
+#include "views/main/sidebar/SidebarRowAnimations.h"
 
 #include <QColor>
 #include <QFont>
@@ -8,7 +9,6 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 
-class SidebarListView;
 struct SidebarRow;
 
 // Paints the sidebar's rows: section headers, library rows and folder rows, with their
@@ -17,7 +17,8 @@ struct SidebarRow;
 class SidebarRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit SidebarRowDelegate(SidebarListView* view);
+    // `animations` outlives the delegate (the list that shows it, usually its parent as well).
+    SidebarRowDelegate(const SidebarRowAnimations& animations, QObject* parent);
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -40,7 +41,7 @@ private:
                      const QFont& base, bool isSelected) const;
     QPixmap icon(const QString& name, int side, const QColor& color, qreal ratio) const;
 
-    SidebarListView* view_;
+    const SidebarRowAnimations& animations_;
     mutable QHash<QString, QPixmap> icons_;
     // A list lays out every row by its height: measuring the font for each of thousands of rows
     // cost more than the rows themselves.

@@ -107,8 +107,9 @@ ExportSheetArguments ScreenArguments::exportSheet() const
 {
     ExportSheetArguments arguments;
     arguments.samples = window_.selection().selectedSamples();
-    if (const SampleLibraryPtr& library = window_.libraryManager().selectedLibrary())
-        arguments.collectionType = library->collectionType();
+    arguments.library = window_.libraryManager().selectedLibrary();
+    if (arguments.library)
+        arguments.collectionType = arguments.library->collectionType();
     arguments.exportManager = &window_.exportManager();
     arguments.isPresented = Binding<bool>::of(&window_.sheets(), &SheetPresentation::showingExportSheet,
                                               &SheetPresentation::setShowingExportSheet,
