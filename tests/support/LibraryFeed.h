@@ -5,10 +5,11 @@
 
 #include <QList>
 #include <QSignalSpy>
+#include <QStringList>
 #include <QVariant>
 
-// What a library tells of one of its samples: the fields of each batch that names it, read once
-// the changes made so far are delivered.
+// What a library tells of one of its samples, or of its tree's nodes, read once the changes made
+// so far are delivered. Each call reads the batches since the last one.
 class LibraryFeed {
 public:
     explicit LibraryFeed(SampleLibrary& library) : library_(library), batches_(&library, &SampleLibrary::changed) {}
@@ -24,6 +25,21 @@ public:
                     fields.append(change.fields);
         batches_.clear();
         return fields;
+    }
+
+    // The ids of the nodes each batch since the last call told of, batch by batch.
+    QList<QStringList> toldNodes()
+    {
+        library_.flushChanges();
+        QList<QStringList> told;
+        for (const QList<QVariant>& batch : std::as_const(batches_)) {
+            QStringList ids;
+            for (const LibraryChanges::NodeChange& node : batch.at(0).value<LibraryChanges>().nodes)
+                ids << node.id;
+            told << ids;
+        }
+        batches_.clear();
+        return told;
     }
 
 private:

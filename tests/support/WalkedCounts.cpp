@@ -1,17 +1,32 @@
 #include "support/WalkedCounts.h"
 
-StatusCounts walkedCounts(const QList<FileSystemItemPtr>& items)
+namespace {
+
+template <typename Counts>
+Counts walked(const QList<FileSystemItemPtr>& items)
 {
-    StatusCounts counts;
+    Counts counts;
     for (const FileSystemItemPtr& item : items) {
         if (!item)
             continue;
         if (const SamplePtr& sample = item->sample())
             counts.add(*sample);
         else if (item->isFolder() && item->children())
-            counts += walkedCounts(*item->children());
+            counts += walked<Counts>(*item->children());
     }
     return counts;
+}
+
+} // namespace
+
+StatusCounts walkedCounts(const QList<FileSystemItemPtr>& items)
+{
+    return walked<StatusCounts>(items);
+}
+
+FolderContents walkedContents(const QList<FileSystemItemPtr>& items)
+{
+    return walked<FolderContents>(items);
 }
 
 StatusCounts walkedCounts(const FileSystemItemPtr& folder)
@@ -31,4 +46,10 @@ void PrintTo(const StatusCounts& counts, std::ostream* out)
 {
     *out << "valid " << counts.valid << ", needs conversion " << counts.needsConversion << ", invalid "
          << counts.invalid << ", pending " << counts.pending;
+}
+
+void PrintTo(const FolderContents& contents, std::ostream* out)
+{
+    *out << "samples " << contents.samples << ", valid " << contents.valid << ", needs conversion "
+         << contents.needsConversion;
 }

@@ -80,6 +80,26 @@ FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemP
     return nullptr;
 }
 
+FileSystemItemPtr folderAt(const QString& path, const QList<FileSystemItemPtr>& items)
+{
+    const QList<FileSystemItemPtr>* level = &items;
+    while (level) {
+        const QList<FileSystemItemPtr>* next = nullptr;
+        for (const FileSystemItemPtr& item : *level) {
+            if (!item || !item->isFolder() || !item->children())
+                continue;
+            if (item->id() == path)
+                return item;
+            if (path.startsWith(item->id()) && path.at(item->id().size()) == u'/') {
+                next = &*item->children();
+                break;
+            }
+        }
+        level = next;
+    }
+    return nullptr;
+}
+
 QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items)
 {
     QList<SamplePtr> samples;

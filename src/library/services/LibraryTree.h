@@ -14,6 +14,10 @@
 namespace LibraryTree {
 
 FileSystemItemPtr findFolderItem(const QString& url, const QList<FileSystemItemPtr>& items);
+// The folder node at the path, looked for down only the folders whose paths lead to it (not
+// through every node): cheap enough for each change of a large tree. A folder whose children are
+// not listed is passed over.
+FileSystemItemPtr folderAt(const QString& path, const QList<FileSystemItemPtr>& items);
 // Depth first, each node's own sample before its children's.
 QList<SamplePtr> collectSamples(const QList<FileSystemItemPtr>& items);
 // Adds under the folder node at parentURL, anywhere in the tree, keeping its children in

@@ -1,10 +1,7 @@
 #include "model/library/FileSystemItem.h"
 #include "model/library/TreeChangeSink.h"
 
-#include "platform/Observable.h"
 #include "platform/PathNames.h"
-
-#include <limits>
 
 namespace {
 
@@ -48,13 +45,6 @@ FileSystemItem::FileSystemItem(CopyKey, const FileSystemItem& folder, QList<File
 {
 }
 
-FileSystemItemNotifier* FileSystemItem::notifier()
-{
-    if (!notifier_)
-        notifier_.reset(new FileSystemItemNotifier);
-    return notifier_.get();
-}
-
 const std::optional<QList<FileSystemItemPtr>>& FileSystemItem::children() const
 {
     static const std::optional<QList<FileSystemItemPtr>> none;
@@ -75,8 +65,6 @@ void FileSystemItem::setChildren(const std::optional<QList<FileSystemItemPtr>>& 
             if (child)
                 child->joinTree(treeSink_);
     }
-    if (changed && notifier_)
-        emit notifier_->childrenChanged();
     if (treeSink_)
         treeSink_->folderChanged(*this, changed);
 }
@@ -101,108 +89,8 @@ void FileSystemItem::setSample(const SamplePtr& sample)
     sample_ = sample;
     if (treeSink_ && sample_)
         sample_->joinLibrary(treeSink_);
-    if (changed && notifier_)
-        emit notifier_->sampleChanged();
     if (treeSink_)
-        treeSink_->sampleReplaced(*this);
-}
-
-void FileSystemItem::setMetadataType(std::optional<MetadataFileType> metadataType)
-{
-    setObservable(notifier_.get(), metadataType_, metadataType, &FileSystemItemNotifier::metadataTypeChanged);
-}
-
-std::optional<qint64> FileSystemItem::widened(CompactOptional<qint32> count)
-{
-    if (!count)
-        return std::nullopt;
-    return qint64(*count);
-}
-
-std::optional<qint32> FileSystemItem::narrowed(std::optional<qint64> count)
-{
-    if (!count)
-        return std::nullopt;
-    Q_ASSERT(*count >= 0 && *count <= std::numeric_limits<qint32>::max());
-    return qint32(*count);
-}
-
-void FileSystemItem::setCachedSampleCount(std::optional<qint64> count)
-{
-    setObservable(notifier_.get(), cachedSampleCount_, narrowed(count), &FileSystemItemNotifier::cachedSampleCountChanged);
-}
-
-void FileSystemItem::setCachedValidCount(std::optional<qint64> count)
-{
-    setObservable(notifier_.get(), cachedValidCount_, narrowed(count), &FileSystemItemNotifier::cachedValidCountChanged);
-}
-
-void FileSystemItem::setCachedNeedsConversionCount(std::optional<qint64> count)
-{
-    setObservable(notifier_.get(), cachedNeedsConversionCount_, narrowed(count),
-                  &FileSystemItemNotifier::cachedNeedsConversionCountChanged);
-}
-
-qint64 FileSystemItem::sampleCount()
-{
-    return tally(Count::samples).value;
-}
-
-qint64 FileSystemItem::validSampleCount()
-{
-    return tally(Count::valid).value;
-}
-
-qint64 FileSystemItem::needsConversionCount()
-{
-    return tally(Count::needsConversion).value;
-}
-
-FileSystemItem::Tally FileSystemItem::tally(Count which)
-{
-    const std::optional<qint64> cache = widened(which == Count::samples ? cachedSampleCount_
-                                                : which == Count::valid ? cachedValidCount_
-                                                                        : cachedNeedsConversionCount_);
-    if (cache)
-        return {*cache, true};
-
-    Tally result{0, true};
-    const std::optional<QList<FileSystemItemPtr>>& children = this->children();
-    if (!children) {
-        if (sample_) {
-            const SampleStatus status = sample_->status();
-            switch (which) {
-            case Count::samples:
-                result.value = 1;
-                break;
-            case Count::valid:
-                result.value = countsAsValid(status) ? 1 : 0;
-                result.settled = status != SampleStatus::notAnalyzed;
-                break;
-            case Count::needsConversion:
-                result.value = status == SampleStatus::needsConversion ? 1 : 0;
-                result.settled = status != SampleStatus::notAnalyzed;
-                break;
-            }
-        }
-    } else {
-        for (const auto& child : *children) {
-            if (!child)
-                continue;
-            const Tally part = child->tally(which);
-            result.value += part.value;
-            result.settled = result.settled && part.settled;
-        }
-    }
-
-    if (result.settled) {
-        switch (which) {
-        case Count::samples: setCachedSampleCount(result.value); break;
-        case Count::valid: setCachedValidCount(result.value); break;
-        case Count::needsConversion: setCachedNeedsConversionCount(result.value); break;
-        }
-    }
-    return result;
+        treeSink_->sampleReplaced(*this, changed);
 }
 
 bool sameItems(const std::optional<QList<FileSystemItemPtr>>& a,

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "model/library/FileSystemItemNotifier.h"
 #include "model/library/MetadataFileType.h"
 #include "model/library/Sample.h"
-
-#include "platform/CompactOptional.h"
-#include "platform/MainThreadShared.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +16,8 @@ using FileSystemItemPtr = std::shared_ptr<FileSystemItem>;
 // One node of a library's folder tree: a folder, an audio file or a module metadata file.
 // A plain record, one for every file of a library. A worker may make it; once handed over, the
 // main thread alone uses it. Identity is the path it was made for; a node never moves, it is
-// replaced.
+// replaced. What changes in a library's tree is told by the library (SampleLibrary::changed), and
+// counts of a subtree are kept by it (SampleLibrary::counts).
 class FileSystemItem {
 public:
     // The ways to make one: shared.
@@ -39,10 +36,6 @@ public:
     FileSystemItem(const FileSystemItem&) = delete;
     FileSystemItem& operator=(const FileSystemItem&) = delete;
 
-    // Its change signals, made on first use (main thread). Every setter below tells it of a
-    // change once it exists.
-    FileSystemItemNotifier* notifier();
-
     // The path it was made for.
     const QString& id() const { return url_; }
     const QString& url() const { return url_; }
@@ -58,37 +51,17 @@ public:
     // tree; the library cuts it off when it goes. Joining is safe on the worker that makes a tree.
     const TreeChangeSink* treeSink() const { return treeSink_.get(); }
     void joinTree(const std::shared_ptr<TreeChangeSink>& sink);
+    // A sample of another id is a change of the tree's shape; the same sample again, or another
+    // record of its id, is not, yet the library counts the node afresh.
     const SamplePtr& sample() const { return sample_; }
     void setSample(const SamplePtr& sample);
+    // Given while the node is made, before it joins a tree: no view follows it.
     std::optional<MetadataFileType> metadataType() const { return metadataType_; }
-    void setMetadataType(std::optional<MetadataFileType> metadataType);
-
-    std::optional<qint64> cachedSampleCount() const { return widened(cachedSampleCount_); }
-    void setCachedSampleCount(std::optional<qint64> count);
-    std::optional<qint64> cachedValidCount() const { return widened(cachedValidCount_); }
-    void setCachedValidCount(std::optional<qint64> count);
-    std::optional<qint64> cachedNeedsConversionCount() const { return widened(cachedNeedsConversionCount_); }
-    void setCachedNeedsConversionCount(std::optional<qint64> count);
-
-    // Samples at and under this node; computed once and cached, except that the valid and
-    // needs-conversion counts are not cached while some sample beneath still awaits its
-    // validation (they would stay wrong once the analysis finishes).
-    qint64 sampleCount();
-    qint64 validSampleCount();
-    qint64 needsConversionCount();
+    void setMetadataType(std::optional<MetadataFileType> metadataType) { metadataType_ = metadataType; }
 
     bool operator==(const FileSystemItem& other) const { return url_ == other.url_; }
 
 private:
-    enum class Count { samples, valid, needsConversion };
-    struct Tally {
-        qint64 value;
-        bool settled; // no sample beneath lacks the validation this count depends on
-    };
-    Tally tally(Count which);
-    static std::optional<qint64> widened(CompactOptional<qint32> count);
-    static std::optional<qint32> narrowed(std::optional<qint64> count);
-
     // Ordered and packed to keep the node small: a library holds one for every file.
     const QString url_;
     const QString name_;
@@ -96,14 +69,9 @@ private:
     // so that what children() returned goes on showing the node's children.
     std::unique_ptr<std::optional<QList<FileSystemItemPtr>>> children_;
     SamplePtr sample_;
-    // Counts of the samples of one library: 32 bits hold any that fits in memory.
-    CompactOptional<qint32> cachedSampleCount_;
-    CompactOptional<qint32> cachedValidCount_;
-    CompactOptional<qint32> cachedNeedsConversionCount_;
     std::optional<MetadataFileType> metadataType_;
     const bool isFolder_;
     std::shared_ptr<TreeChangeSink> treeSink_;
-    std::unique_ptr<FileSystemItemNotifier, OwnThreadDelete> notifier_;
 };
 
 inline size_t qHash(const FileSystemItem& item, size_t seed = 0)

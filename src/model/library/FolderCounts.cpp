@@ -56,6 +56,12 @@ StatusCounts difference(const StatusCounts& after, const StatusCounts& before)
             after.invalid - before.invalid, after.pending - before.pending};
 }
 
+FolderContents difference(const FolderContents& after, const FolderContents& before)
+{
+    return {after.samples - before.samples, after.valid - before.valid,
+            after.needsConversion - before.needsConversion};
+}
+
 } // namespace
 
 const StatusCounts& FolderCounts::ofSamples(const QList<SamplePtr>& samples)
@@ -180,6 +186,7 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
             if (const SamplePtr& sample = child->sample()) {
                 const Kind kind = StatusCounts::kindOf(*sample);
                 counted.counts.add(kind, 1);
+                counted.contents.add(kind, 1);
                 const quint64 serial = sample->serial();
                 boundSerial(serial);
                 records_.push_back(Record{serial, at, generation, kind});
@@ -195,6 +202,7 @@ void FolderCounts::countInto(qint32 at, const FileSystemItem& folder)
                     return;
                 }
                 counted.counts += entries_[size_t(sub)].folder.counts;
+                counted.contents += entries_[size_t(sub)].folder.contents;
                 pending_.push_back(Place{qint32(i), sub});
             }
         }
@@ -307,11 +315,16 @@ void FolderCounts::sampleChanged(const Sample& sample, qsizetype row)
     const auto recount = [&](Record& record) {
         if (record.kind == now || entries_[size_t(record.entry)].generation != record.generation)
             return;
+        // A verdict that leaves the badge as it was (an ignored sample judged) moves the contents alone.
+        const bool badgeMoves = record.kind.badge != now.badge;
         for (qint32 e = record.entry; e >= 0; e = entries_[size_t(e)].parent) {
-            StatusCounts& counts = entries_[size_t(e)].folder.counts;
-            counts.add(record.kind, -1);
-            counts.add(now, 1);
-            noteMoved(e);
+            Folder& folder = entries_[size_t(e)].folder;
+            folder.counts.add(record.kind, -1);
+            folder.counts.add(now, 1);
+            folder.contents.add(record.kind, -1);
+            folder.contents.add(now, 1);
+            if (badgeMoves)
+                noteMoved(e);
         }
         record.kind = now;
     };
@@ -381,7 +394,7 @@ void FolderCounts::childrenChanged(const FileSystemItem& folder)
         return;
     }
     const qint32 at = *found;
-    const StatusCounts before = entries_[size_t(at)].folder.counts;
+    const Folder before = entries_[size_t(at)].folder;
     const qint32 oldFirst = entries_[size_t(at)].firstPlace;
     const qint32 oldCount = entries_[size_t(at)].placeCount;
     // Its files' records lapse with the generation the count replaces; subfolders it still
@@ -424,15 +437,21 @@ void FolderCounts::leave(qint32 at)
     }
 }
 
-void FolderCounts::applyToAncestors(qint32 at, const StatusCounts& before)
+void FolderCounts::applyToAncestors(qint32 at, const Folder& before)
 {
-    const StatusCounts change = difference(entries_[size_t(at)].folder.counts, before);
-    if (change == StatusCounts{})
+    const Folder& now = entries_[size_t(at)].folder;
+    const StatusCounts change = difference(now.counts, before.counts);
+    const FolderContents contentsChange = difference(now.contents, before.contents);
+    const bool badgesMove = change != StatusCounts{};
+    if (!badgesMove && contentsChange == FolderContents{})
         return;
-    noteMoved(at);
+    if (badgesMove)
+        noteMoved(at);
     for (qint32 e = entries_[size_t(at)].parent; e >= 0; e = entries_[size_t(e)].parent) {
         entries_[size_t(e)].folder.counts += change;
-        noteMoved(e);
+        entries_[size_t(e)].folder.contents += contentsChange;
+        if (badgesMove)
+            noteMoved(e);
     }
 }
 

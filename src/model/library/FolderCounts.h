@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/library/FileSystemItem.h"
+#include "model/library/FolderContents.h"
 #include "model/library/Sample.h"
 #include "model/library/StatusCounts.h"
 
@@ -12,16 +13,18 @@
 #include <vector>
 
 // A library's badge counts: over its sample list, and over each folder of its tree together
-// with which of the folder's children are folders. Counted when first read, then kept up to date
-// as samples and folders change: a batch of judged samples or a move costs its own samples and
-// the folders above them, not a recount of the whole library. Only where that cannot be exact
-// (the tree or the list replaced, a folder counted in two places) is everything counted again at
-// the next read; a folder met with another children list than the one counted has everything
-// counted afresh. Main thread, but for a count made ahead (countedAhead).
+// with the folder's contents and which of its children are folders. Counted when first read,
+// then kept up to date as samples and folders change: a batch of judged samples or a move costs
+// its own samples and the folders above them, not a recount of the whole library. Only where
+// that cannot be exact (the tree or the list replaced, a folder counted in two places) is
+// everything counted again at the next read; a folder met with another children list than the
+// one counted has everything counted afresh. Main thread, but for a count made ahead
+// (countedAhead).
 class FolderCounts {
 public:
     struct Folder {
         StatusCounts counts; // of everything below, however deep
+        FolderContents contents;
         bool hasSubfolders = false;
     };
 
@@ -72,9 +75,10 @@ public:
     }
 
     // What moved since a moment, for a view that shows some folders' counts to update only those:
-    // a number to hand back later, and the folders whose counts moved since it was read (each at
-    // most once; to look up, not to read: a node no tree holds may be gone), or nothing when that
-    // is no longer known (everything counted again since, or too much moved): then any may have.
+    // a number to hand back later, and the folders whose badge counts moved since it was read
+    // (each at most once; to look up, not to read: a node no tree holds may be gone), or nothing
+    // when that is no longer known (everything counted again since, or too much moved): then any
+    // may have.
     quint64 revision() const { return logFrom_ + quint64(moved_.size()); }
     std::optional<QList<const FileSystemItem*>> movedSince(quint64 revision) const;
 
@@ -175,7 +179,7 @@ private:
     qint32 lastRecordOf(quint64 serial) const;
     bool isLive(const Record& record) const { return entries_[size_t(record.entry)].generation == record.generation; }
     void leave(qint32 at);
-    void applyToAncestors(qint32 at, const StatusCounts& before);
+    void applyToAncestors(qint32 at, const Folder& before);
 
     std::optional<StatusCounts> samples_;
     std::vector<Kind> rowKinds_; // of the counted list

@@ -62,10 +62,11 @@ std::shared_ptr<TreeChangeSink> SampleLibrary::makeTreeSink()
                 emit folderChildrenChanged(folder.id());
             }
         },
-        [this](const FileSystemItem& node) {
+        [this](const FileSystemItem& node, bool sampleChanged) {
             // Rare (a node's sample replaced): where the node sits is not known, so count again.
             counts_.forgetFolders();
-            nodeDidChange(node);
+            if (sampleChanged)
+                nodeDidChange(node);
         },
         [this](Sample& sample, LibraryChanges::Fields fields) { sampleDidChange(&sample, fields); },
         [this](qsizetype count) { counts_.manyChanges(count); });

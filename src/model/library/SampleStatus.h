@@ -15,7 +15,7 @@ enum class SampleStatus : quint8 {
 
 SampleStatus sampleStatus(const std::optional<SampleValidation>& validation);
 
-inline bool countsAsValid(SampleStatus status)
+constexpr bool countsAsValid(SampleStatus status)
 {
     return status == SampleStatus::valid || status == SampleStatus::validWithWarnings;
 }

@@ -2,43 +2,47 @@
 
 #include "model/library/Sample.h"
 
-StatusCounts::Kind StatusCounts::kindOf(const Sample& sample)
+#include <array>
+
+namespace {
+
+using Kind = StatusCounts::Kind;
+
+constexpr Kind standing(SampleStatus status, bool ignored, bool analysed)
 {
-    if (sample.isIgnored())
-        return Kind::nowhere;
-    if (!sample.isAnalyzed())
-        return Kind::pending;
-    switch (sample.status()) {
-    case SampleStatus::valid:
-    case SampleStatus::validWithWarnings:
-        return Kind::valid;
-    case SampleStatus::needsConversion:
-        return Kind::needsConversion;
-    case SampleStatus::notAnalyzed: // analysed, yet no verdict
-    case SampleStatus::invalid:
-        return Kind::invalid;
-    }
-    return Kind::invalid;
+    Kind kind;
+    kind.verdict = countsAsValid(status)                      ? Kind::Verdict::valid
+                   : status == SampleStatus::needsConversion ? Kind::Verdict::needsConversion
+                                                             : Kind::Verdict::other;
+    if (ignored)
+        kind.badge = Kind::Badge::nowhere;
+    else if (!analysed)
+        kind.badge = Kind::Badge::pending;
+    else if (kind.verdict == Kind::Verdict::valid)
+        kind.badge = Kind::Badge::valid;
+    else if (kind.verdict == Kind::Verdict::needsConversion)
+        kind.badge = Kind::Badge::needsConversion;
+    else
+        kind.badge = Kind::Badge::invalid; // an error conversion cannot fix, or analysed yet no verdict
+    return kind;
 }
 
-void StatusCounts::add(Kind kind, int count)
+constexpr size_t statusCount = size_t(SampleStatus::invalid) + 1;
+
+// Every standing looked up rather than worked out: a large tree's count reads one for each sample.
+constexpr std::array<Kind, statusCount * 4> standings = [] {
+    std::array<Kind, statusCount * 4> table{};
+    for (size_t status = 0; status < statusCount; ++status)
+        for (size_t flags = 0; flags < 4; ++flags)
+            table[status * 4 + flags] = standing(SampleStatus(status), flags & 2, flags & 1);
+    return table;
+}();
+
+} // namespace
+
+Kind StatusCounts::kindOf(const Sample& sample)
 {
-    switch (kind) {
-    case Kind::nowhere:
-        break;
-    case Kind::valid:
-        valid += count;
-        break;
-    case Kind::needsConversion:
-        needsConversion += count;
-        break;
-    case Kind::invalid:
-        invalid += count;
-        break;
-    case Kind::pending:
-        pending += count;
-        break;
-    }
+    return standings[size_t(sample.status()) * 4 + size_t(sample.isIgnored()) * 2 + size_t(sample.isAnalyzed())];
 }
 
 StatusCounts& StatusCounts::operator+=(const StatusCounts& other)

@@ -19,8 +19,9 @@ class TreeChangeSink {
 public:
     // A folder was given children, new or the same again (`childrenChanged`: other ones).
     using FolderChanged = std::function<void(const FileSystemItem& folder, bool childrenChanged)>;
-    // A node was given another sample.
-    using SampleReplaced = std::function<void(const FileSystemItem& node)>;
+    // A node was given a sample, another record or the same again (`sampleChanged`: one of
+    // another id).
+    using SampleReplaced = std::function<void(const FileSystemItem& node, bool sampleChanged)>;
 
     // A sample's setter changed these fields.
     using SampleChanged = std::function<void(Sample& sample, LibraryChanges::Fields fields)>;
@@ -42,10 +43,10 @@ public:
         if (folderChanged_)
             folderChanged_(folder, childrenChanged);
     }
-    void sampleReplaced(const FileSystemItem& node) const
+    void sampleReplaced(const FileSystemItem& node, bool sampleChanged) const
     {
         if (sampleReplaced_)
-            sampleReplaced_(node);
+            sampleReplaced_(node, sampleChanged);
     }
     void sampleChanged(Sample& sample, LibraryChanges::Fields fields) const
     {

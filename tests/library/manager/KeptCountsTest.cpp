@@ -200,10 +200,12 @@ protected:
         for (const FileSystemItemPtr& folder : read) {
             const QList<FileSystemItemPtr> children = folder->children().value_or(QList<FileSystemItemPtr>{});
             const FolderCounts::Folder kept = library->counts().ofFolder(*folder);
-            EXPECT_EQ(kept.counts, walkedCounts(children)) << step.toStdString() << ": " << folder->url().toStdString();
+            const std::string where = step.toStdString() + ": " + folder->url().toStdString();
+            EXPECT_EQ(kept.counts, walkedCounts(children)) << where;
+            EXPECT_EQ(kept.contents, walkedContents(children)) << where;
             EXPECT_EQ(kept.hasSubfolders, std::any_of(children.cbegin(), children.cend(), [](const FileSystemItemPtr& child) {
                           return child->isFolder() && !child->sample();
-                      })) << step.toStdString() << ": " << folder->url().toStdString();
+                      })) << where;
         }
         EXPECT_EQ(library->counts().ofSamples(library->samples()), walkedCounts(library->samples())) << step.toStdString();
     }

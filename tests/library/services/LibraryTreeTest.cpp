@@ -50,11 +50,14 @@ TEST(LibraryTree, insertingKeepsFileBrowserOrderAndNotifiesTheFolderOnce)
             children << FileSystemItem::create("/lib/Kit/Deep/" + name, false);
         auto deep = folder("/lib/Kit/Deep", children);
         QList<FileSystemItemPtr> roots{file("/lib/a.wav"), folder("/lib/Kit", {deep}), folder("/lib/Other")};
-        QSignalSpy spy(deep->notifier(), &FileSystemItemNotifier::childrenChanged);
+        const SampleLibraryPtr library = sampleLibrary("/lib");
+        library->setRootItems(roots);
+        QSignalSpy spy(library.get(), &SampleLibrary::folderChildrenChanged);
 
         LibraryTree::insertTreeItem(roots, FileSystemItem::create("/lib/Kit/Deep/" + c.inserted, false), "/lib/Kit/Deep");
         EXPECT_EQ(itemNames(deep->children()), c.expected);
-        EXPECT_EQ(spy.count(), 1);
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).toString(), "/lib/Kit/Deep");
         EXPECT_EQ(roots.size(), 3);
     }
 }
@@ -146,6 +149,15 @@ TEST(LibraryTree, lookupsFindFoldersOnlyAndCollectSamplesInTreeOrder)
     EXPECT_EQ(LibraryTree::findFolderItem("/lib/Bank01/Sub", roots)->url(), "/lib/Bank01/Sub");
     EXPECT_EQ(LibraryTree::findFolderItem("/lib/a.wav", roots), nullptr);
     EXPECT_EQ(LibraryTree::findFolderItem("/lib", roots), nullptr);
+    // Found down the path alone: a folder whose name only starts like the path's is not on it.
+    const QList<FileSystemItemPtr> near{folder("/lib/Bank0", {folder("/lib/Bank0/Sub")}), bank};
+    for (const QString path : {"/lib/Bank01/Sub", "/lib/Bank01", "/lib/Bank0/Sub"}) {
+        const FileSystemItemPtr found = LibraryTree::folderAt(path, near);
+        ASSERT_TRUE(found) << path.toStdString();
+        EXPECT_EQ(found, LibraryTree::findFolderItem(path, near));
+    }
+    for (const QString path : {"/lib/Bank01/b.wav", "/lib/Bank01/Su", "/lib", "/lib/Bank01/Sub/c.wav"})
+        EXPECT_EQ(LibraryTree::folderAt(path, near), nullptr) << path.toStdString();
     EXPECT_TRUE(LibraryTree::containsFolder(bank, "/lib/Bank01/Sub"));
     EXPECT_FALSE(LibraryTree::containsFolder(bank, "/lib/Bank01/b.wav"));
     EXPECT_FALSE(LibraryTree::containsFolder(roots.first(), "/lib/a.wav"));

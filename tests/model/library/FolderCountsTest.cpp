@@ -66,4 +66,32 @@ TEST(FolderCountsTest, TellsTheFoldersWhoseCountsMovedSinceANumberReadBefore)
     EXPECT_EQ(ids(*counts.movedSince(recounted)), (QStringList{"/Z"}));
 }
 
+// A folder's contents count the verdicts the badges leave out (of ignored samples, of samples
+// not analysed yet): those move the contents of every folder above, not the log of moved badges.
+TEST(FolderCountsTest, VerdictsTheBadgesLeaveOutMoveTheContentsAlone)
+{
+    const SamplePtr ignored = Sample::create("/A/B/ignored.wav");
+    ignored->setIsIgnored(true);
+    const FileSystemItemPtr b = folder("/A/B", {FileSystemItem::create(ignored)});
+    const FileSystemItemPtr a = folder("/A", {b});
+    FolderCounts counts;
+    EXPECT_EQ(counts.ofFolder(*a).contents, (FolderContents{1, 0, 0}));
+    const quint64 before = counts.revision();
+
+    ignored->setValidation(SampleValidation({ValidationIssue::wrongBitDepth(24, 16)}));
+    counts.sampleChanged(*ignored, -1);
+    EXPECT_EQ(counts.ofFolder(*a).contents, (FolderContents{1, 0, 1}));
+    EXPECT_EQ(counts.ofFolder(*b).contents, (FolderContents{1, 0, 1}));
+    EXPECT_EQ(counts.ofFolder(*a).counts, StatusCounts{});
+    EXPECT_EQ(counts.movedSince(before), QList<const FileSystemItem*>{});
+
+    // New children below: the folders above take their contents as well.
+    const SamplePtr pending = Sample::create("/A/B/pending.wav");
+    pending->setValidation(SampleValidation());
+    b->setChildren(QList<FileSystemItemPtr>{b->children()->first(), FileSystemItem::create(pending)});
+    counts.childrenChanged(*b);
+    EXPECT_EQ(counts.ofFolder(*a).contents, (FolderContents{2, 1, 1}));
+    EXPECT_EQ(counts.ofFolder(*a).counts, (StatusCounts{0, 0, 0, 1}));
+}
+
 } // namespace folder_counts_test

@@ -37,38 +37,53 @@ FileSystemItemPtr folder(const QString& path, const QList<FileSystemItemPtr>& ch
     return item;
 }
 
+// The badges count a sample by its standing; a folder's contents by its verdict alone, ignored
+// or not, analysed or not.
 TEST(StatusCountsTest, CountsEachSampleOnceByItsStanding)
 {
     struct Case {
         const char* what;
         State state;
         StatusCounts expected;
+        FolderContents contents;
     };
+    const State ignored = [](Sample& s) { s.setIsIgnored(true); };
     const std::vector<Case> cases{
-        {"not analysed", {}, {0, 0, 0, 1}},
-        {"validated, analysis unfinished", [](Sample& s) { s.setValidation(SampleValidation()); }, {0, 0, 0, 1}},
-        {"ignored, not analysed", [](Sample& s) { s.setIsIgnored(true); }, {}},
+        {"not analysed", {}, {0, 0, 0, 1}, {1, 0, 0}},
+        {"validated, analysis unfinished", [](Sample& s) { s.setValidation(SampleValidation()); }, {0, 0, 0, 1},
+         {1, 1, 0}},
+        {"ignored, not analysed", ignored, {}, {1, 0, 0}},
         {"ignored and invalid",
-         [](Sample& s) {
+         [&](Sample& s) {
              analysed({Issue::unreadable("bad")})(s);
-             s.setIsIgnored(true);
+             ignored(s);
          },
-         {}},
-        {"analysed without validation", [](Sample& s) { s.setIsAnalyzed(true); }, {0, 0, 1, 0}},
-        {"no issues", analysed({}), {1, 0, 0, 0}},
+         {},
+         {1, 0, 0}},
+        {"ignored and convertible",
+         [&](Sample& s) {
+             analysed({Issue::wrongBitDepth(24, 16)})(s);
+             ignored(s);
+         },
+         {},
+         {1, 0, 1}},
+        {"analysed without validation", [](Sample& s) { s.setIsAnalyzed(true); }, {0, 0, 1, 0}, {1, 0, 0}},
+        {"no issues", analysed({}), {1, 0, 0, 0}, {1, 1, 0}},
         {"only warnings", analysed({Issue::nonZeroStart(0.3f), Issue::nonZeroEnd(0.2f), Issue::tooLong(9, 5, false)}),
-         {1, 0, 0, 0}},
-        {"hard length limit", analysed({Issue::tooLong(9, 5, true)}), {0, 0, 1, 0}},
+         {1, 0, 0, 0}, {1, 1, 0}},
+        {"hard length limit", analysed({Issue::tooLong(9, 5, true)}), {0, 0, 1, 0}, {1, 0, 0}},
         {"convertible errors", analysed({Issue::wrongSampleRate(44100, 48000), Issue::wrongBitDepth(24, 16)}),
-         {0, 1, 0, 0}},
+         {0, 1, 0, 0}, {1, 0, 1}},
         {"convertible and unreadable", analysed({Issue::wrongSampleRate(44100, 48000), Issue::unreadable("x")}),
-         {0, 0, 1, 0}},
-        {"missing file", analysed({Issue::fileNotFound()}), {0, 0, 1, 0}},
+         {0, 0, 1, 0}, {1, 0, 0}},
+        {"missing file", analysed({Issue::fileNotFound()}), {0, 0, 1, 0}, {1, 0, 0}},
     };
     for (const Case& c : cases) {
         const SamplePtr s = sample("/F/s.wav", c.state);
         EXPECT_EQ(FolderCounts().ofSamples({s}), c.expected) << c.what;
-        EXPECT_EQ(FolderCounts().ofFolder(*folder("/F", {FileSystemItem::create(s)})).counts, c.expected) << c.what;
+        const FolderCounts::Folder counted = FolderCounts().ofFolder(*folder("/F", {FileSystemItem::create(s)}));
+        EXPECT_EQ(counted.counts, c.expected) << c.what;
+        EXPECT_EQ(counted.contents, c.contents) << c.what;
     }
 }
 
@@ -85,11 +100,13 @@ TEST(StatusCountsTest, TreesAddUpEverythingBelowAndListsTheirSamples)
     };
     EXPECT_EQ(FolderCounts().ofFolder(*folder("/", tree)).counts, (StatusCounts{1, 1, 0, 1}))
         << "every depth; a bank file and a gap count nowhere";
+    EXPECT_EQ(FolderCounts().ofFolder(*folder("/", tree)).contents, (FolderContents{3, 1, 1}));
 
     // A folder whose children are not listed yet counts nothing rather than failing.
     FileSystemItemPtr unlisted = FileSystemItem::create("/U", true);
     unlisted->setChildren(std::nullopt);
     EXPECT_EQ(FolderCounts().ofFolder(*folder("/", {unlisted})).counts, StatusCounts{});
+    EXPECT_EQ(FolderCounts().ofFolder(*folder("/", {unlisted})).contents, FolderContents{});
 
     EXPECT_EQ(FolderCounts().ofSamples({sample("/x.wav", analysed({})), sample("/y.wav", convertible),
                                         sample("/z.wav", analysed({Issue::fileNotFound()}))}),

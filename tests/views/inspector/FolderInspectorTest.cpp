@@ -65,7 +65,8 @@ TEST_F(FolderInspectorTest, OnlyAFolderNamedLikeABankGetsTheNameEditor)
     }
 }
 
-TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
+// The figures count every sample, ignored or not yet analysed too, by its verdict alone.
+TEST_F(FolderInspectorTest, ContentsAreTheLibrarysCountsOfTheFolder)
 {
     const QString root = sandbox.path("Lib");
     writeAudio(root + "/Kit/a.wav");
@@ -76,28 +77,28 @@ TEST_F(FolderInspectorTest, ContentsComeFromTheCacheOrAreCountedOnce)
     QCoro::waitFor(manager.scanLibrary(library, false));
     const FileSystemItemPtr kit = LibraryTree::findFolderItem(root + "/Kit", library->rootItems());
     ASSERT_TRUE(kit);
+    const SamplePtr a = library->sampleAt(root + "/Kit/a.wav");
+    ASSERT_TRUE(a);
+    a->setIsIgnored(true);
+    a->setIsAnalyzed(false);
 
     FolderInspector inspector(kit, library);
     EXPECT_EQ(values(inspector.contents()), QStringList({"Samples=3", "Valid=1", "Needs Conversion=1"}));
-    EXPECT_EQ(kit->cachedSampleCount(), 3); // stored for the next reader
+    EXPECT_TRUE(library->counts().isKept(*kit)) << "read from what the library keeps";
     EXPECT_EQ(inspector.locationLabel()->text(), root + "/Kit");
     inspector.resize(250, 300);
     saveRender(inspector, "folder-inspector");
 
-    // Cached values are shown as they are, without a recount.
-    auto cached = FileSystemItem::create(root + "/Elsewhere", true);
-    cached->setChildren(QList<FileSystemItemPtr>{});
-    cached->setCachedSampleCount(12);
-    cached->setCachedValidCount(5);
-    cached->setCachedNeedsConversionCount(4);
-    FolderInspector cachedInspector(cached, library);
-    EXPECT_EQ(values(cachedInspector.contents()), QStringList({"Samples=12", "Valid=5", "Needs Conversion=4"}));
+    // A filter's narrowed copy of a folder is no node of the tree: it is counted as it stands.
+    const FileSystemItemPtr sub = LibraryTree::findFolderItem(root + "/Kit/Sub", library->rootItems());
+    ASSERT_TRUE(sub);
+    FolderInspector narrowed(FileSystemItem::narrowedCopy(*kit, {sub}), library);
+    EXPECT_EQ(values(narrowed.contents()), QStringList({"Samples=1", "Valid=0", "Needs Conversion=1"}));
 }
 
-TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneOrInABatch)
+TEST_F(FolderInspectorTest, ContentsFollowTheLibrarysChanges)
 {
-    // Kit holds a, Sub/b and a sample never analysed, so its counts stay unsettled and every
-    // refresh counts afresh; c lies outside it.
+    // Kit holds a, Sub/b and a sample never analysed; c lies outside it.
     auto library = collection(sandbox.path("Lib"));
     auto sampleIn = [&](const QString& folder, const QString& name) {
         return Sample::create(sandbox.path("Lib/" + folder + "/" + name), library->url());
@@ -108,7 +109,10 @@ TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneO
     auto sub = FileSystemItem::create(sandbox.path("Lib/Kit/Sub"), true);
     sub->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(b)});
     kit->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(a), sub, FileSystemItem::create(never)});
+    auto other = FileSystemItem::create(sandbox.path("Lib/Other"), true);
+    other->setChildren(QList<FileSystemItemPtr>{FileSystemItem::create(c)});
     // The library lists every sample of its tree, as a scan or an import leaves it.
+    library->setRootItems({kit, other});
     setJoinedSamples(*library, {a, b, never, c, added});
 
     FolderInspector inspector(kit, library);
@@ -133,15 +137,16 @@ TEST_F(FolderInspectorTest, ContentsFollowAVerdictForASampleUnderTheFolderAloneO
              QList<FileSystemItemPtr> children = *kit->children();
              children.append(FileSystemItem::create(added));
              kit->setChildren(children);
-             kit->setCachedSampleCount(std::nullopt);
          },
          {"Samples=4", "Valid=1", "Needs Conversion=1"}},
         {"a verdict for the added sample", [&] { added->setValidation(valid); }, {"Samples=4", "Valid=2", "Needs Conversion=1"}},
+        // Out of the tree, its node is counted apart and still follows its samples' verdicts.
+        {"the folder gone from the tree", [&] { library->setRootItems({other}); },
+         {"Samples=4", "Valid=2", "Needs Conversion=1"}},
+        {"a verdict under the folder gone", [&] { never->setValidation(needsConversion); },
+         {"Samples=4", "Valid=2", "Needs Conversion=2"}},
     };
     for (const auto& step : steps) {
-        // A recount stores what it counted, which asks for one more refresh: let that pass, so
-        // that only the change can bring the next counts.
-        QTest::qWait(250);
         step.change();
         EXPECT_TRUE(waitUntil([&] { return values(inspector.contents()) == step.shown; }, 2000)) << step.what;
     }

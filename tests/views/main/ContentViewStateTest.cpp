@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 #include "RecordingLibraryActions.h"
 #include "audio/player/AudioPlayer.h"
+#include "library/services/LibraryTree.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "support/SharedPools.h"
@@ -138,6 +139,12 @@ TEST_F(ContentViewStateTest, TheSidebarFolderFollowsRescansAndNeverNamesAForeign
     EXPECT_NE(after, before) << "the rescan's new node, not the orphaned one";
     EXPECT_EQ(after, folder(library, "Drums/Kicks"));
     EXPECT_EQ(changed.size(), 2);
+
+    // The tree's own edits, no rescan: the folder taken out of its parent, then put back.
+    LibraryTree::removeTreeItem(library, samplesRoot + "/Drums/Kicks");
+    EXPECT_FALSE(browser.sidebarRootFolder.value());
+    LibraryTree::placeTreeItem(library, after, samplesRoot + "/Drums");
+    EXPECT_EQ(browser.sidebarRootFolder.value(), after);
 
     // Gone from disk and rescanned: nothing to show.
     ASSERT_TRUE(QDir(samplesRoot + "/Drums/Kicks").removeRecursively());

@@ -1,8 +1,8 @@
 #include "views/inspector/library/FolderInspector.h"
 
+#include "library/services/LibraryTree.h"
 #include "model/rules/SquidSalmpleRules.h"
 #include "views/common/style/ColorNames.h"
-#include "views/inspector/blocks/CoalescedRefresh.h"
 #include "views/inspector/blocks/InspectorHeader.h"
 #include "views/inspector/blocks/InspectorSection.h"
 #include "views/inspector/blocks/StatRow.h"
@@ -10,25 +10,6 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
-
-#include <algorithm>
-
-namespace {
-
-// While samples under the folder are being analysed its counts are not cached and each
-// reading walks the folder: at most this often.
-constexpr int recountMilliseconds = 100;
-
-void forEachSample(const FileSystemItem& item, const std::function<void(Sample*)>& visit)
-{
-    if (item.sample())
-        visit(item.sample().get());
-    if (item.children())
-        for (const FileSystemItemPtr& child : *item.children())
-            forEachSample(*child, visit);
-}
-
-} // namespace
 
 bool FolderInspector::isBankFolder(const FileSystemItem& folder)
 {
@@ -67,46 +48,49 @@ FolderInspector::FolderInspector(FileSystemItemPtr folder, SampleLibraryPtr libr
     layout->addWidget(location);
     layout->addStretch(1);
 
-    refresh_ = new CoalescedRefresh([this] { refresh(); }, recountMilliseconds, this);
-    FileSystemItemNotifier* observed = folder_->notifier();
-    for (auto signal : {&FileSystemItemNotifier::cachedSampleCountChanged, &FileSystemItemNotifier::cachedValidCountChanged,
-                        &FileSystemItemNotifier::cachedNeedsConversionCountChanged})
-        connect(observed, signal, refresh_, &CoalescedRefresh::request);
-    connect(observed, &FileSystemItemNotifier::childrenChanged, this, [this] {
-        watchSamples();
-        refresh_->request();
-    });
-    // The library's batches rather than a connection to each sample under the folder, which
-    // cost a large folder's selection milliseconds.
-    if (library_)
-        connect(library_.get(), &SampleLibrary::changed, this, [this](const LibraryChanges& changes) {
-            const QList<SamplePtr>& samples = library_->samples();
-            if (std::any_of(changes.samples.begin(), changes.samples.end(),
-                            [&](const LibraryChanges::SampleChange& change) {
-                                return watches(samples.at(change.row).get());
-                            }))
-                refresh_->request();
-        });
-    watchSamples();
+    if (library_) {
+        connect(library_.get(), &SampleLibrary::changed, this, &FolderInspector::follow);
+        // A new tree or list, which isInTree tells by the tree's revision.
+        for (auto signal : {&SampleLibrary::samplesChanged, &SampleLibrary::rootItemsChanged})
+            connect(library_.get(), signal, this, &FolderInspector::refresh);
+    }
     refresh();
 }
 
-void FolderInspector::watchSamples()
+void FolderInspector::follow(const LibraryChanges& changes)
 {
-    watched_.clear();
-    forEachSample(*folder_, [this](Sample* sample) { watched_.push_back(sample); });
-    std::sort(watched_.begin(), watched_.end());
+    if (!changes.nodes.isEmpty()) {
+        // Folders got other children: the folder may have left the tree, or joined it again.
+        inTree_.reset();
+        apart_.forgetFolders();
+    } else if (!(changes.sampleFields() & LibraryChanges::Field::validation)) {
+        return; // its figures count verdicts alone
+    }
+    if (!isInTree()) {
+        const QList<SamplePtr>& samples = library_->samples();
+        for (const LibraryChanges::SampleChange& change : changes.samples)
+            if (change.fields & LibraryChanges::Field::validation)
+                apart_.sampleChanged(*samples.at(change.row), -1);
+    }
+    refresh();
 }
 
-bool FolderInspector::watches(const Sample* sample) const
+bool FolderInspector::isInTree()
 {
-    return std::binary_search(watched_.begin(), watched_.end(), sample);
+    if (!library_)
+        return false;
+    if (!inTree_ || treeRevision_ != library_->treeRevision()) {
+        treeRevision_ = library_->treeRevision();
+        inTree_ = LibraryTree::folderAt(folder_->id(), library_->rootItems()) == folder_;
+    }
+    return *inTree_;
 }
 
 void FolderInspector::refresh()
 {
-    // The node answers from its cache and fills a missing one itself.
-    samples_->setValue(QString::number(folder_->sampleCount()));
-    valid_->setValue(QString::number(folder_->validSampleCount()));
-    needsConversion_->setValue(QString::number(folder_->needsConversionCount()));
+    const FolderContents contents =
+        isInTree() ? library_->counts().ofFolder(*folder_).contents : apart_.ofFolder(*folder_).contents;
+    samples_->setValue(QString::number(contents.samples));
+    valid_->setValue(QString::number(contents.valid));
+    needsConversion_->setValue(QString::number(contents.needsConversion));
 }

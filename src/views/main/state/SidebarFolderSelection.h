@@ -2,6 +2,7 @@
 
 #include "model/library/FileSystemItem.h"
 #include "model/library/SampleLibrary.h"
+#include "views/common/FolderTreeWatch.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -37,8 +38,8 @@ public:
     // its library, so the library's previous folder is not shown (nor inspected) on the way.
     // Returns whether the reference changed.
     bool remember(const SampleLibraryPtr& library, const FileSystemItemPtr& folder);
-    // Finds the node the reference stands for and listens to the lists it hangs from. The
-    // window calls it when another library is selected.
+    // Finds the node the reference stands for and listens to its library's tree. The window
+    // calls it when another library is selected.
     void resolve();
 
 signals:
@@ -49,4 +50,5 @@ private:
     std::optional<FolderReference> reference_;
     FileSystemItemPtr folder_;
     QList<QMetaObject::Connection> connections_;
+    FolderTreeWatch folders_;
 };
