@@ -8,6 +8,7 @@
 //   - switching the tree to the flat list and back (folders hidden while searching);
 //   - a tag filter: the main thread's part (start, then publishing the answer, with its CPU time),
 //     and the time until the answer is shown, with the store queried off the main thread meanwhile;
+//   - a sample's change shown in its row, the first after the rows were built and the next;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
 //     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
 //     one frame took, which a loaded machine's waits for a core leave out, and how often the
@@ -320,6 +321,35 @@ void measure(int sampleCount)
     window.sampleFilters.binding().set(SampleFilters{});
     drainEvents();
 
+    // A sample's change reaching its row: the turn that takes the gathered change, to the repaint
+    // that shows it; the delay before is waited out untimed. The first change after the rows were
+    // built finds where each sample is listed, the next one looks it up.
+    std::vector<double> firstChanges, laterChanges;
+    const QList<SamplePtr> all = library->samples();
+    QList<SamplePtr> toggled;
+    const auto shownChange = [&](const SamplePtr& sample) {
+        sample->setIsIgnored(!sample->isIgnored());
+        toggled.append(sample);
+        drainEvents();
+        QThread::msleep(SampleBrowserState::sampleChangeLatencyMs + 20);
+        const double start = bench::monotonicSeconds();
+        QElapsedTimer clock;
+        clock.start();
+        drainEvents();
+        repaint();
+        bench::traceSince("sample change shown", start);
+        return milliseconds(clock);
+    };
+    for (int run = 0; run < runs; ++run) {
+        model.rowList().invalidate();
+        drainEvents();
+        firstChanges.push_back(shownChange(all[(qsizetype(run) * 7919) % all.size()]));
+        laterChanges.push_back(shownChange(all[(qsizetype(run) * 7919 + 104729) % all.size()]));
+    }
+    for (const SamplePtr& sample : std::as_const(toggled))
+        sample->setIsIgnored(!sample->isIgnored());
+    drainEvents();
+
     // A full viewport of rows, then every page of them.
     list->verticalScrollBar()->setValue(0);
     drainEvents();
@@ -398,6 +428,10 @@ void measure(int sampleCount)
     std::printf("  tag filter, shown after:                            %s\n", qPrintable(both(untilShown)));
     std::printf("  the first of them (path lookups made for the tree): %8.3f ms publish, %.3f ms shown after\n",
                 publishParts.front(), untilShowns.front());
+    std::printf("  a sample's change shown, first after a rebuild:     %s\n",
+                qPrintable(both(bench::spreadOf(firstChanges))));
+    std::printf("  a sample's change shown, the next one:              %s\n",
+                qPrintable(both(bench::spreadOf(laterChanges))));
     std::printf("  viewport repaint:                                   %s\n", qPrintable(both(viewport)));
     std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
                 qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);

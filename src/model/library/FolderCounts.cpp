@@ -92,8 +92,14 @@ FolderCounts FolderCounts::countedAhead(const QList<FileSystemItemPtr>& items, c
     return counts;
 }
 
-qint32 FolderCounts::countedAt(const FileSystemItem& folder)
+qint32 FolderCounts::countedAt(const FileSystemItem& folder, qint32 known)
 {
+    // A live entry is the only one of its node.
+    if (known >= 0 && entries_[size_t(known)].node == &folder && entries_[size_t(known)].generation
+        && countedAsIs(entries_[size_t(known)], folder)) {
+        Q_ASSERT(entryOf_.value(&folder, -1) == known);
+        return known;
+    }
     if (const auto found = entryOf_.constFind(&folder); found != entryOf_.cend()) {
         if (countedAsIs(entries_[size_t(*found)], folder))
             return *found;
@@ -102,6 +108,9 @@ qint32 FolderCounts::countedAt(const FileSystemItem& folder)
         forgetFolders();
     }
     if (records_.empty()) {
+        // Grown a folder at a time, the table of folders was hashed again at every doubling; a
+        // library holds rarely fewer than a handful of samples a folder.
+        entryOf_.reserve(expectedSamples_ / 8);
         records_.reserve(size_t(expectedSamples_));
         recordSerialLows_.reserve(size_t(expectedSamples_));
         serialSpans_.reserve(size_t(expectedSamples_) / recordsPerSpan + 1);

@@ -39,8 +39,8 @@ public:
         const auto found = entryOf_.constFind(&folder);
         return found != entryOf_.cend() && countedAsIs(entries_[size_t(*found)], folder);
     }
-    // The places of the folder's subfolders in its children list, in order: what the sidebar
-    // walks instead of every child.
+    // The folder's subfolders in its children list, in order, each with what ofFolder gives:
+    // what the sidebar walks instead of every child.
     template <typename Visit>
     void forEachSubfolder(const FileSystemItem& folder, Visit&& visit)
     {
@@ -48,14 +48,29 @@ public:
         // everything again: the entry is looked up again by its place, or anew after that.
         qint32 at = countedAt(folder);
         quint64 counting = countings_;
+        const QList<FileSystemItemPtr>& children = *folder.children();
+        const auto placeAt = [&](qint32 k) { return places_[size_t(entries_[size_t(at)].firstPlace + k)]; };
         for (qint32 k = 0;; ++k) {
             if (counting != countings_) {
                 at = countedAt(folder);
                 counting = countings_;
             }
-            if (k >= entries_[size_t(at)].placeCount)
+            const qint32 places = entries_[size_t(at)].placeCount;
+            if (k >= places)
                 break;
-            visit((*folder.children())[places_[size_t(entries_[size_t(at)].firstPlace + k)].child]);
+            // Each subfolder's node, then the list holder its check reads and its path, asked for
+            // some visits ahead: one after another they waited on memory.
+            if (k + subfolderAhead < places)
+                __builtin_prefetch(children[placeAt(k + subfolderAhead).child].get());
+            if (k + subfolderAhead / 2 < places) {
+                const FileSystemItem& ahead = *children[placeAt(k + subfolderAhead / 2).child];
+                __builtin_prefetch(&ahead.children());
+                __builtin_prefetch(ahead.id().constData()); // whether it is open
+            }
+            const Place place = placeAt(k);
+            const FileSystemItemPtr& subfolder = children[place.child];
+            const Folder kept = entries_[size_t(countedAt(*subfolder, place.entry))].folder;
+            visit(subfolder, kept);
         }
     }
 
@@ -132,7 +147,9 @@ private:
         return entry.children == childrenOf(folder) && entry.childCount == childCountOf(folder);
     }
 
-    qint32 countedAt(const FileSystemItem& folder);
+    static constexpr qint32 subfolderAhead = 4;
+    // `known`: the entry the folder was last counted in, when a place tells it: no lookup by node.
+    qint32 countedAt(const FileSystemItem& folder, qint32 known = -1);
     qint32 newEntry(const FileSystemItem& folder, qint32 parent);
     qint32 subfolder(const FileSystemItem& child, qint32 parent);
     void countInto(qint32 at, const FileSystemItem& folder);

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -137,11 +138,11 @@ void SampleBrowserState::watchLibrary()
                                // One by one while few; a library's batch of results is counted afresh.
                                constexpr qsizetype followedOneByOne = 64;
                                if (changes.samples.size() > followedOneByOne) {
-                                   sampleDidChange(nullptr);
+                                   everySampleDidChange();
                                    return;
                                }
                                for (const LibraryChanges::SampleChange& change : changes.samples)
-                                   sampleDidChange(library_->samples().at(change.row).get());
+                                   sampleDidChange(library_->samples().at(change.row), change.fields);
                            });
 }
 
@@ -190,9 +191,35 @@ void SampleBrowserState::refreshFromLibrary()
     emit headerChanged();
 }
 
-void SampleBrowserState::sampleDidChange(Sample* sample)
+void SampleBrowserState::sampleDidChange(const SamplePtr& sample, LibraryChanges::Fields fields)
 {
-    filter_.sampleChanged(sample);
+    filter_.sampleChanged(sample.get());
+    // What a badge counts: the verdict, whether it is analysed, whether it is ignored.
+    const bool countsMoved = fields & (LibraryChanges::Field::validation | LibraryChanges::Field::analysis
+                                       | LibraryChanges::Field::ignored);
+    if (!everySampleChanged_) {
+        const auto known = changedSampleAt_.constFind(sample.get());
+        if (known == changedSampleAt_.cend()) {
+            changedSampleAt_.insert(sample.get(), changedSamples_.size());
+            changedSamples_.append({sample, countsMoved});
+        } else if (countsMoved) {
+            changedSamples_[*known].countsMoved = true;
+        }
+    }
+    scheduleSampleChanges();
+}
+
+void SampleBrowserState::everySampleDidChange()
+{
+    filter_.sampleChanged(nullptr);
+    everySampleChanged_ = true;
+    changedSamples_.clear();
+    changedSampleAt_.clear();
+    scheduleSampleChanges();
+}
+
+void SampleBrowserState::scheduleSampleChanges()
+{
     statusChangedSinceFilter_ = true;
     if (sampleChangesPending_)
         return;
@@ -207,7 +234,12 @@ void SampleBrowserState::applySampleChanges()
     if (statusChangedSinceFilter_ && filter_.filterStatus() != FilterStatus::all)
         invalidateFilter();
     statusChangedSinceFilter_ = false;
-    emit rowAppearanceChanged();
+    const QList<ChangedSample> changed = std::exchange(changedSamples_, {});
+    changedSampleAt_.clear();
+    if (std::exchange(everySampleChanged_, false))
+        emit rowAppearanceChanged();
+    else if (!changed.isEmpty())
+        emit sampleRowsChanged(changed);
     if (library_ && library_->isScanning())
         emit contentChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/library/LibraryChanges.h"
 #include "model/library/StatusCounts.h"
 #include "views/browser/BrowserArguments.h"
 #include "views/browser/BrowserContent.h"
@@ -103,6 +104,13 @@ public:
         return filter_.countsOf(folder);
     }
 
+    // A sample whose row may show something new; with countsMoved, so may the badges of the
+    // folders above it.
+    struct ChangedSample {
+        SamplePtr sample;
+        bool countsMoved = false;
+    };
+
     // Up, Down, Right, Left, Return and Ctrl+Shift+N over the rows.
     BrowserKeys& keys() { return keys_; }
 
@@ -129,8 +137,11 @@ public:
     FilterChips& chips() { return chips_; }
 
 signals:
-    // Something rows draw changed: selection, the player, a sample's state, the rename.
+    // Something every row may draw changed: selection, the player, the rename, a large batch of
+    // samples.
     void rowAppearanceChanged();
+    // Only these samples' rows, and the folders above those whose counts moved, draw anew.
+    void sampleRowsChanged(const QList<SampleBrowserState::ChangedSample>& changes);
     // The content choice, its texts, or an inset.
     void contentChanged();
     void headerChanged();
@@ -144,7 +155,9 @@ private:
     // are rebuilt on the next turn of the event loop, once the edit is whole.
     void scheduleLibraryRefresh();
     void refreshFromLibrary();
-    void sampleDidChange(Sample* sample);
+    void sampleDidChange(const SamplePtr& sample, LibraryChanges::Fields fields);
+    void everySampleDidChange();
+    void scheduleSampleChanges();
     void applySampleChanges();
     void searchTextDidChange();
     void invalidateFilter();
@@ -161,6 +174,10 @@ private:
     bool libraryRefreshPending_ = false;
     bool sampleChangesPending_ = false;
     bool statusChangedSinceFilter_ = false;
+    // Gathered until the list follows them: each sample once, or every one.
+    QList<ChangedSample> changedSamples_;
+    QHash<const Sample*, qsizetype> changedSampleAt_;
+    bool everySampleChanged_ = false;
 
     BrowserInsets insets_{arguments_.audioPlayer};
     FilterLoads loads_{{arguments_.browseFilter, arguments_.sampleFilters}, library_};

@@ -6,12 +6,14 @@
 #include "views/browser/rows/FolderDragPreviewView.h"
 #include "views/browser/rows/RenameRules.h"
 #include "views/browser/rows/StatusMark.h"
+#include "views/browser/tree/BrowserItemModel.h"
 #include "views/common/TextEditingState.h"
 #include "views/common/style/ColorNames.h"
 #include "support/WalkedCounts.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -348,6 +350,62 @@ TEST_F(RowsTest, FolderBadgesCountEverythingBelowAndFollowChanges)
     EXPECT_NE(narrowed, model->statusCounts(*tree.item("F")));
     tree.sample("F/ok.wav")->setIsIgnored(true);
     EXPECT_EQ(model->statusCounts(*narrowedF()).valid, narrowed.valid - 1);
+}
+
+// A sample's change repaints its own row and, when its counts moved, the rows of the folders
+// above it (a closed one counts it too), and no other row.
+TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
+{
+    BrowserItemModel list(*model);
+    const SamplePtr a = lib.sample("Kits/a.wav"), b = lib.sample("Kits/Sub/b.wav");
+    const auto noted = [](const SamplePtr& sample) {
+        SampleMetadata metadata;
+        metadata.notes = sample->metadata() ? QStringLiteral("again") : QStringLiteral("noted");
+        sample->setMetadata(metadata);
+    };
+    struct Case {
+        const char* name;
+        QStringList open;
+        QString search; // hiding folders: the flat list
+        bool flat;
+        std::function<void()> change;
+        QStringList told;
+    };
+    const QList<Case> cases{
+        {"ignored, in open folders", {"Kits", "Kits/Sub"}, {}, false, [&] { b->setIsIgnored(true); },
+         {"Kits", "Kits/Sub", "Kits/Sub/b.wav"}},
+        {"ignored, its folder closed", {"Kits"}, {}, false, [&] { b->setIsIgnored(false); }, {"Kits", "Kits/Sub"}},
+        {"judged, every folder closed", {}, {}, false, [&] { analysed(a, unreadable()); }, {"Kits"}},
+        {"its notes alone", {"Kits"}, {}, false, [&] { noted(a); }, {"Kits/a.wav"}},
+        {"two at once, apart", {}, {}, false, [&] { noted(kick); noted(hat); }, {"hat.wav", "kick.wav"}},
+        {"in a tree narrowed by a search", {"Kits"}, "a", false, [&] { a->setIsIgnored(!a->isIgnored()); },
+         {"Kits", "Kits/a.wav"}},
+        {"in the flat list", {}, "a", true, [&] { a->setIsIgnored(!a->isIgnored()); }, {"Kits/a.wav"}},
+        // The whole tree again, now laid out from the table the search made.
+        {"the search cleared", {"Kits"}, {}, false, [&] { b->setIsIgnored(!b->isIgnored()); }, {"Kits", "Kits/Sub"}},
+    };
+    for (const Case& c : cases) {
+        QSet<QString> open;
+        for (const QString& folder : c.open)
+            open.insert(lib.item(folder)->id());
+        model->rowList().setExpandedFolderIDs(open);
+        model->filter().setHideFolders(c.flat);
+        window.searchText.set(c.search);
+        settle();
+        ASSERT_EQ(model->content(), c.flat ? SampleBrowserState::Content::flatList : SampleBrowserState::Content::tree)
+            << c.name;
+        QSignalSpy spy(&list, &QAbstractItemModel::dataChanged);
+        c.change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !spy.isEmpty(); }, 2000)) << c.name;
+        QTest::qWait(2 * SampleBrowserState::sampleChangeLatencyMs);
+        QStringList told;
+        const qsizetype root = lib.library->url().size() + 1;
+        for (const QList<QVariant>& signal : spy)
+            for (int row = signal[0].toModelIndex().row(); row <= signal[1].toModelIndex().row(); ++row)
+                told << list.data(list.index(row), BrowserItemModel::idRole).toString().mid(root);
+        told.sort();
+        EXPECT_EQ(told, c.told) << c.name;
+    }
 }
 
 TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)

@@ -52,6 +52,8 @@ public:
     const FileSystemItemPtr& node(int entry) const { return (*nodes_)[size_t(entry)]; }
     int end(int entry) const { return keys_[size_t(entry)].end; }
     bool hasChildren(int entry) const { return keys_[size_t(entry)].hasChildren; }
+    // The entry's sample, read without its node; none for folders and files without one.
+    const Sample* sample(int entry) const { return keys_[size_t(entry)].sample; }
     // The nodes, shared: rows pointing into them stay valid after the table is made again.
     std::shared_ptr<const std::vector<FileSystemItemPtr>> nodes() const { return nodes_; }
 

@@ -1,6 +1,10 @@
 #include "views/browser/tree/BrowserItemModel.h"
 
-#include "views/browser/SampleBrowserState.h"
+#include <QSet>
+#include <QString>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,7 @@ BrowserItemModel::BrowserItemModel(SampleBrowserState& browser, QObject* parent)
         if (!rows_.rows.isEmpty())
             emit dataChanged(index(0), index(int(rows_.rows.size()) - 1));
     });
+    connect(&browser_, &SampleBrowserState::sampleRowsChanged, this, &BrowserItemModel::tellChangedSamples);
     sync();
 }
 
@@ -102,5 +107,66 @@ void BrowserItemModel::sync()
         beginResetModel();
         rows_ = next;
         endResetModel();
+    }
+}
+
+void BrowserItemModel::tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes)
+{
+    if (rows_.rows.isEmpty())
+        return;
+    QSet<const Sample*> changed;
+    QSet<QString> counting; // the folders above the samples whose counts moved
+    for (const SampleBrowserState::ChangedSample& change : changes) {
+        changed.insert(change.sample.get());
+        if (!change.countsMoved)
+            continue;
+        const QString& path = change.sample->url();
+        for (qsizetype cut = path.lastIndexOf(u'/'); cut > 0; cut = path.lastIndexOf(u'/', cut - 1))
+            counting.insert(path.left(cut));
+    }
+    // A few paths are told apart by comparing them, cheaper than hashing every folder's path.
+    constexpr qsizetype comparedPaths = 16;
+    const QList<QString> countingPaths = counting.size() <= comparedPaths ? counting.values() : QList<QString>();
+    const auto isCounting = [&](const QString& id) {
+        if (counting.size() > comparedPaths)
+            return counting.contains(id);
+        return std::any_of(countingPaths.cbegin(), countingPaths.cend(), [&](const QString& path) { return path == id; });
+    };
+    // One pass over the rows, which are rebuilt far more often than a sample changes: rows laid
+    // out from the key table read their samples from it, not from a hundred thousand nodes.
+    const TreeLayout layout = rows_.nodes ? browser_.filter().treeLayout() : TreeLayout();
+    const SampleKeyTable* table = layout.table && layout.table->nodes() == rows_.nodes ? layout.table : nullptr;
+    const FileSystemItemPtr* tableNodes = table ? rows_.nodes->data() : nullptr;
+    const qsizetype tableSize = table ? table->size() : 0;
+    std::vector<int> told;
+    const QList<BrowserRow>& all = rows_.rows;
+    for (int row = 0; row < all.size(); ++row) {
+        const BrowserRow& listed = all[row];
+        const Sample* sample = nullptr;
+        const FileSystemItem* folder = nullptr;
+        if (!listed.node) {
+            sample = listed.flatSample->get();
+        } else if (tableNodes && listed.node >= tableNodes && listed.node < tableNodes + tableSize) {
+            const int entry = int(listed.node - tableNodes);
+            sample = table->sample(entry);
+            if (!sample && !counting.isEmpty() && table->hasChildren(entry))
+                folder = listed.node->get();
+        } else {
+            const FileSystemItem& node = **listed.node;
+            sample = node.sample().get();
+            if (node.isFolder())
+                folder = &node;
+        }
+        // Each folder above a sample, shown or not: a closed one counts it all the same.
+        if ((sample && changed.contains(sample)) || (folder && isCounting(folder->id())))
+            told.push_back(row);
+    }
+    // Neighbouring rows in one range.
+    for (size_t first = 0; first < told.size();) {
+        size_t last = first;
+        while (last + 1 < told.size() && told[last + 1] == told[last] + 1)
+            ++last;
+        emit dataChanged(index(told[first]), index(told[last]));
+        first = last + 1;
     }
 }

@@ -1,16 +1,16 @@
 #pragma once
 
 #include "views/browser/BrowserRow.h"
+#include "views/browser/SampleBrowserState.h"
 
 #include <QAbstractListModel>
 #include <QList>
 
-class SampleBrowserState;
-
 // The browser's rows as an item model: one item per row of SampleBrowserState::rows(), drawn
 // by BrowserRowDelegate from the roles below. When the rows change it tells the view as little as it can: opening
 // or closing a folder inserts or removes the rows below it, a rebuild with the same paths (a
-// rescan) only asks for a repaint, and anything else resets the model.
+// rescan) only asks for a repaint, and anything else resets the model. A sample's change repaints
+// its own row and, when its counts moved, the rows of the folders above it.
 class BrowserItemModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,6 +42,8 @@ public:
     void sync();
 
 private:
+    void tellChangedSamples(const QList<SampleBrowserState::ChangedSample>& changes);
+
     SampleBrowserState& browser_;
     BrowserRows rows_;
 };

@@ -6,14 +6,13 @@ namespace {
 
 // Lists the folder and, when it is expanded, its visible subfolders. Its counts and chevron
 // come from the library's kept counts; only the subfolders are walked, never the files.
-void appendFolder(const FileSystemItemPtr& folder, int level, const QSet<QString>& expanded, FolderCounts& counts,
-                  QList<FlattenedFolder>& result)
+void appendFolder(const FileSystemItemPtr& folder, const FolderCounts::Folder& summary, int level,
+                  const QSet<QString>& expanded, FolderCounts& counts, QList<FlattenedFolder>& result)
 {
-    const FolderCounts::Folder summary = counts.ofFolder(*folder);
     result.append(FlattenedFolder{folder, level, summary.hasSubfolders, summary.counts});
     if (summary.hasSubfolders && expanded.contains(folder->id()))
-        counts.forEachSubfolder(*folder, [&](const FileSystemItemPtr& subfolder) {
-            appendFolder(subfolder, level + 1, expanded, counts, result);
+        counts.forEachSubfolder(*folder, [&](const FileSystemItemPtr& subfolder, const FolderCounts::Folder& kept) {
+            appendFolder(subfolder, kept, level + 1, expanded, counts, result);
         });
 }
 
@@ -24,7 +23,7 @@ void flattenFolders(const QList<FileSystemItemPtr>& items, int level, const QSet
 {
     for (const FileSystemItemPtr& item : items) {
         if (item && !item->sample() && item->isFolder())
-            appendFolder(item, level, expanded, counts, result);
+            appendFolder(item, counts.ofFolder(*item), level, expanded, counts, result);
     }
 }
 
