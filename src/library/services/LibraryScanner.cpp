@@ -386,7 +386,7 @@ QList<FileSystemItemPtr> LibraryScanner::scanDirectory(const QString& directoryU
     const QString root = QDir::cleanPath(directoryURL);
     const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
     const std::optional<QString> library(libraryURL);
-    Walk walk{library, listings, samples};
+    Walk walk{library, listings, samples, nullptr};
     return walk.folder(root);
 }
 
@@ -411,7 +411,7 @@ QCoro::Task<LibraryScanner::ScannedFolder> LibraryScanner::scanPlacedInBackgroun
             if (QFileInfo(url).isDir()) {
                 const QString root = QDir::cleanPath(url);
                 const QHash<QString, Listing> listings = listTree(root, Sample::audioExtensions());
-                Walk walk{library, listings, placed.samples};
+                Walk walk{library, listings, placed.samples, nullptr};
                 FileSystemItemPtr node = FileSystemItem::create(url, true);
                 node->setChildren(walk.folder(root));
                 placed.items.append(std::move(node));
