@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -145,6 +147,48 @@ TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSp
               0)
         << "no badge where a folder has no samples";
     saveRender(*view, "sidebar-expanded");
+}
+
+TEST_F(LibrarySidebarTest, ASamplesChangeRepaintsOnlyTheRowsWhoseCountsMoved)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    for (const SamplePtr& each : samples->samples()) {
+        each->setValidation(SampleValidation());
+        each->setIsAnalyzed(true);
+    }
+    expand(samples, {"Drums", "Drums/Kicks"});
+    SidebarListView* list = view->sampleList();
+    ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
+    settle();
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    list->viewport()->installEventFilter(&recorder);
+    sample(samples, "Drums/Kicks/Deep/kick.wav")->setIsIgnored(true);
+    ASSERT_TRUE(managertest::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    settle();
+
+    for (const QString& moved : {keyOf(samples), keyOf(samples, "Drums"), keyOf(samples, "Drums/Kicks"),
+                                 keyOf(samples, "Drums/Kicks/Deep")})
+        EXPECT_TRUE(recorder.painted.contains(list->rowRect(rowOf(list, moved)))) << moved.toStdString();
+    EXPECT_FALSE(recorder.painted.intersects(list->rowRect(rowOf(list, keyOf(samples, "Empty")))));
+    EXPECT_FALSE(recorder.painted.intersects(list->rowRect(0))) << "the section header";
+    EXPECT_EQ(list->listModel()->row(rowOf(list, keyOf(samples, "Drums/Kicks/Deep"))).folder.stats.valid, 1)
+        << "an ignored sample counts nowhere";
+
+    // What the screen shows after the partial repaint is what the whole sidebar draws afresh.
+    const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(onScreen.size(), whole.size());
+    EXPECT_EQ(onScreen, whole);
+    saveImage(onScreen, "sidebar-after-a-change-on-screen");
 }
 
 TEST_F(LibrarySidebarTest, LibraryIconColourTakesTheFirstRuleThatApplies)

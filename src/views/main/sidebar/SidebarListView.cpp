@@ -74,6 +74,14 @@ QRect SidebarListView::rowRect(int row) const
     return visualRect(listModel_->index(row));
 }
 
+// A list view lays every row out again after any change of data, in case a row's size moved, and
+// then paints the whole viewport. A row's height follows its kind, which a changed row keeps (a
+// change of kinds resets the list): the changed rows alone are painted.
+void SidebarListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 // --- clicks and keys -------------------------------------------------------------------------------
 
 void SidebarListView::mousePressEvent(QMouseEvent* event)
