@@ -183,12 +183,29 @@ TEST_F(LibrarySidebarTest, ASamplesChangeRepaintsOnlyTheRowsWhoseCountsMoved)
     EXPECT_EQ(list->listModel()->row(rowOf(list, keyOf(samples, "Drums/Kicks/Deep"))).folder.stats.valid, 1)
         << "an ignored sample counts nowhere";
 
-    // What the screen shows after the partial repaint is what the whole sidebar draws afresh.
-    const QImage onScreen = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(onScreen.size(), whole.size());
-    EXPECT_EQ(onScreen, whole);
-    saveImage(onScreen, "sidebar-after-a-change-on-screen");
+    // What the screen shows after partial repaints is what the whole sidebar draws afresh: after
+    // the change, and after a selection restyles every row, with the list scrolled by part of a row.
+    const auto expectScreenAsDrawnAfresh = [&](const char* what) {
+        const QImage onScreen =
+            view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), whole.size());
+        EXPECT_EQ(onScreen, whole) << what;
+        saveImage(onScreen, QStringLiteral("sidebar-%1-on-screen").arg(what));
+    };
+    expectScreenAsDrawnAfresh("changed");
+    view->resize(260, 300);
+    settle();
+    // The library's row, whose background shows a selected folder, partly out of view at the top.
+    QScrollBar* bar = list->verticalScrollBar();
+    const int libraryRowPartlyHidden = bar->value() + list->rowRect(1).top() + 3;
+    ASSERT_GE(bar->maximum(), libraryRowPartlyHidden) << "rows out of view";
+    bar->setValue(libraryRowPartlyHidden);
+    settle();
+    click(list, geometryOf(list, keyOf(samples, "Drums/Kicks")).name.center());
+    settle();
+    EXPECT_TRUE(view->model().hasSelectedChild(*samples));
+    expectScreenAsDrawnAfresh("selected");
 }
 
 TEST_F(LibrarySidebarTest, LibraryIconColourTakesTheFirstRuleThatApplies)
