@@ -102,6 +102,18 @@ protected:
         return texts;
     }
 
+    // The sample library's list with every sample valid, the library, Drums and Kicks open.
+    SidebarListView* openValidSamples()
+    {
+        const SampleLibraryPtr samples = samplesLibrary();
+        for (const SamplePtr& each : samples->samples()) {
+            each->setValidation(SampleValidation());
+            each->setIsAnalyzed(true);
+        }
+        expand(samples, {"Drums", "Drums/Kicks"});
+        return view->sampleList();
+    }
+
     static void click(SidebarListView* list, const QPoint& at)
     {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -113,12 +125,7 @@ protected:
 TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSpaceAtZero)
 {
     const SampleLibraryPtr samples = samplesLibrary();
-    for (const SamplePtr& each : samples->samples()) {
-        each->setValidation(SampleValidation());
-        each->setIsAnalyzed(true);
-    }
-    expand(samples, {"Drums", "Drums/Kicks"});
-    SidebarListView* list = view->sampleList();
+    SidebarListView* list = openValidSamples();
     ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
     const SidebarRowGeometry drums = geometryOf(list, keyOf(samples, "Drums"));
     const SidebarRowGeometry kicks = geometryOf(list, keyOf(samples, "Drums/Kicks"));
@@ -152,12 +159,7 @@ TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSp
 TEST_F(LibrarySidebarTest, ASamplesChangeRepaintsOnlyTheRowsWhoseCountsMoved)
 {
     const SampleLibraryPtr samples = samplesLibrary();
-    for (const SamplePtr& each : samples->samples()) {
-        each->setValidation(SampleValidation());
-        each->setIsAnalyzed(true);
-    }
-    expand(samples, {"Drums", "Drums/Kicks"});
-    SidebarListView* list = view->sampleList();
+    SidebarListView* list = openValidSamples();
     ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
     settle();
 
