@@ -21,6 +21,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTimer>
@@ -100,6 +102,18 @@ protected:
         return texts;
     }
 
+    // The sample library's list with every sample valid, the library, Drums and Kicks open.
+    SidebarListView* openValidSamples()
+    {
+        const SampleLibraryPtr samples = samplesLibrary();
+        for (const SamplePtr& each : samples->samples()) {
+            each->setValidation(SampleValidation());
+            each->setIsAnalyzed(true);
+        }
+        expand(samples, {"Drums", "Drums/Kicks"});
+        return view->sampleList();
+    }
+
     static void click(SidebarListView* list, const QPoint& at)
     {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -111,12 +125,7 @@ protected:
 TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSpaceAtZero)
 {
     const SampleLibraryPtr samples = samplesLibrary();
-    for (const SamplePtr& each : samples->samples()) {
-        each->setValidation(SampleValidation());
-        each->setIsAnalyzed(true);
-    }
-    expand(samples, {"Drums", "Drums/Kicks"});
-    SidebarListView* list = view->sampleList();
+    SidebarListView* list = openValidSamples();
     ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
     const SidebarRowGeometry drums = geometryOf(list, keyOf(samples, "Drums"));
     const SidebarRowGeometry kicks = geometryOf(list, keyOf(samples, "Drums/Kicks"));
@@ -145,6 +154,60 @@ TEST_F(LibrarySidebarTest, FolderRowsIndentFourteenPointsALevelAndBadgesTakeNoSp
               0)
         << "no badge where a folder has no samples";
     saveRender(*view, "sidebar-expanded");
+}
+
+TEST_F(LibrarySidebarTest, ASamplesChangeRepaintsOnlyTheRowsWhoseCountsMoved)
+{
+    const SampleLibraryPtr samples = samplesLibrary();
+    SidebarListView* list = openValidSamples();
+    ASSERT_EQ(list->listModel()->rowCount(), 6) << "header, library, Drums, Kicks, Deep, Empty";
+    settle();
+
+    struct PaintRecorder : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } recorder;
+    list->viewport()->installEventFilter(&recorder);
+    sample(samples, "Drums/Kicks/Deep/kick.wav")->setIsIgnored(true);
+    ASSERT_TRUE(managertest::waitUntil([&] { return !recorder.painted.isEmpty(); }));
+    settle();
+
+    for (const QString& moved : {keyOf(samples), keyOf(samples, "Drums"), keyOf(samples, "Drums/Kicks"),
+                                 keyOf(samples, "Drums/Kicks/Deep")})
+        EXPECT_TRUE(recorder.painted.contains(list->rowRect(rowOf(list, moved)))) << moved.toStdString();
+    EXPECT_FALSE(recorder.painted.intersects(list->rowRect(rowOf(list, keyOf(samples, "Empty")))));
+    EXPECT_FALSE(recorder.painted.intersects(list->rowRect(0))) << "the section header";
+    EXPECT_EQ(list->listModel()->row(rowOf(list, keyOf(samples, "Drums/Kicks/Deep"))).folder.stats.valid, 1)
+        << "an ignored sample counts nowhere";
+
+    // What the screen shows after partial repaints is what the whole sidebar draws afresh: after
+    // the change, and after a selection restyles every row, with the list scrolled by part of a row.
+    const auto expectScreenAsDrawnAfresh = [&](const char* what) {
+        const QImage onScreen =
+            view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(onScreen.size(), whole.size());
+        EXPECT_EQ(onScreen, whole) << what;
+        saveImage(onScreen, QStringLiteral("sidebar-%1-on-screen").arg(what));
+    };
+    expectScreenAsDrawnAfresh("changed");
+    view->resize(260, 300);
+    settle();
+    // The library's row, whose background shows a selected folder, partly out of view at the top.
+    QScrollBar* bar = list->verticalScrollBar();
+    const int libraryRowPartlyHidden = bar->value() + list->rowRect(1).top() + 3;
+    ASSERT_GE(bar->maximum(), libraryRowPartlyHidden) << "rows out of view";
+    bar->setValue(libraryRowPartlyHidden);
+    settle();
+    click(list, geometryOf(list, keyOf(samples, "Drums/Kicks")).name.center());
+    settle();
+    EXPECT_TRUE(view->model().hasSelectedChild(*samples));
+    expectScreenAsDrawnAfresh("selected");
 }
 
 TEST_F(LibrarySidebarTest, LibraryIconColourTakesTheFirstRuleThatApplies)

@@ -63,7 +63,18 @@ SidebarListView::SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarSta
         viewport()->update();
     });
     connect(listModel_, &QAbstractItemModel::modelReset, this, &SidebarListView::followSpinners);
-    connect(listModel_, &QAbstractItemModel::dataChanged, this, &SidebarListView::followSpinners);
+    // Only a library row's scan starts or stops the spinners: a change of folder rows' counts
+    // looks no further than its rows.
+    connect(listModel_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        for (int row = from.row(); row <= to.row(); ++row) {
+            const SidebarRow& changed = listModel_->row(row);
+            if (changed.kind == SidebarRow::Kind::library
+                && changed.library->isScanning() != spinnerTimer_.isActive()) {
+                followSpinners();
+                return;
+            }
+        }
+    });
     connect(&sidebar_->drops().highlights(), &SidebarDropHighlights::highlightChanged, this,
             &SidebarListView::dropHighlightChanged);
     followSpinners();
@@ -72,6 +83,26 @@ SidebarListView::SidebarListView(LibrarySidebarState* sidebar, LibrarySidebarSta
 QRect SidebarListView::rowRect(int row) const
 {
     return visualRect(listModel_->index(row));
+}
+
+// A list view lays every row out again after any change of data, in case a row's size moved, and
+// then paints the whole viewport. A row's height follows its kind, which a changed row keeps (a
+// change of kinds resets the list): the changed rows alone are painted. Of a range, only the rows
+// in view: the item view measures each row it is told of.
+void SidebarListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (topLeft.row() == bottomRight.row()) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    if (viewport()->height() <= 0)
+        return;
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    const int first = std::max(topLeft.row(), top.isValid() ? top.row() : 0);
+    const int last = std::min(bottomRight.row(), bottom.isValid() ? bottom.row() : listModel_->rowCount() - 1);
+    if (first <= last)
+        QAbstractItemView::dataChanged(listModel_->index(first), listModel_->index(last), roles);
 }
 
 // --- clicks and keys -------------------------------------------------------------------------------
