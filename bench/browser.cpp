@@ -8,7 +8,8 @@
 //   - switching the tree to the flat list and back (folders hidden while searching);
 //   - a tag filter: the main thread's part (start, then publishing the answer, with its CPU time),
 //     and the time until the answer is shown, with the store queried off the main thread meanwhile;
-//   - a sample's change shown in its row, the first after the rows were built and the next;
+//   - a sample's change shown in its row, the first after the rows were built and the next, and
+//     until the frame that paints only what it dirtied;
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
 //     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
 //     one frame took, which a loaded machine's waits for a core leave out, and how often the
@@ -21,6 +22,7 @@
 //
 //   bench_browser [sample count ...]   (default: 2000 20000 100000)
 
+#include "AppWindow.h"
 #include "BenchSupport.h"
 
 #include "audio/player/AudioPlayer.h"
@@ -324,14 +326,18 @@ void measure(int sampleCount)
     // A sample's change reaching its row: the turn that takes the gathered change, to the repaint
     // that shows it; the delay before is waited out untimed. The first change after the rows were
     // built finds where each sample is listed, the next one looks it up.
-    std::vector<double> firstChanges, laterChanges;
+    // Beside it, the same change until the frame that paints only what it dirtied, as the window
+    // system gets it without a forced repaint of the whole list.
+    std::vector<double> firstChanges, laterChanges, framedChanges;
     const QList<SamplePtr> all = library->samples();
     QList<SamplePtr> toggled;
-    const auto shownChange = [&](const SamplePtr& sample) {
+    const auto shownChange = [&](const SamplePtr& sample, bool ownFrame) {
         sample->setIsIgnored(!sample->isIgnored());
         toggled.append(sample);
         drainEvents();
         QThread::msleep(SampleBrowserState::sampleChangeLatencyMs + 20);
+        if (ownFrame)
+            return bench::reactionMs(view.get(), [] {});
         const double start = bench::monotonicSeconds();
         QElapsedTimer clock;
         clock.start();
@@ -343,8 +349,9 @@ void measure(int sampleCount)
     for (int run = 0; run < runs; ++run) {
         model.rowList().invalidate();
         drainEvents();
-        firstChanges.push_back(shownChange(all[(qsizetype(run) * 7919) % all.size()]));
-        laterChanges.push_back(shownChange(all[(qsizetype(run) * 7919 + 104729) % all.size()]));
+        firstChanges.push_back(shownChange(all[(qsizetype(run) * 7919) % all.size()], false));
+        laterChanges.push_back(shownChange(all[(qsizetype(run) * 7919 + 104729) % all.size()], false));
+        framedChanges.push_back(shownChange(all[(qsizetype(run) * 7919 + 3 * 104729) % all.size()], true));
     }
     for (const SamplePtr& sample : std::as_const(toggled))
         sample->setIsIgnored(!sample->isIgnored());
@@ -432,6 +439,8 @@ void measure(int sampleCount)
                 qPrintable(both(bench::spreadOf(firstChanges))));
     std::printf("  a sample's change shown, the next one:              %s\n",
                 qPrintable(both(bench::spreadOf(laterChanges))));
+    std::printf("  a sample's change, to the frame painting its rows:  %s\n",
+                qPrintable(both(bench::spreadOf(framedChanges))));
     std::printf("  viewport repaint:                                   %s\n", qPrintable(both(viewport)));
     std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
                 qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);

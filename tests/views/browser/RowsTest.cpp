@@ -7,6 +7,7 @@
 #include "views/browser/rows/RenameRules.h"
 #include "views/browser/rows/StatusMark.h"
 #include "views/browser/tree/BrowserItemModel.h"
+#include "views/browser/tree/BrowserListView.h"
 #include "views/common/TextEditingState.h"
 #include "views/common/style/ColorNames.h"
 #include "support/WalkedCounts.h"
@@ -406,6 +407,37 @@ TEST_F(RowsTest, ASamplesChangeRepaintsOnlyItsRowAndTheFoldersCountingIt)
         told.sort();
         EXPECT_EQ(told, c.told) << c.name;
     }
+}
+
+// Laying out a hundred thousand rows again takes milliseconds; a row's new look moves no row.
+TEST_F(RowsTest, ASamplesChangeRepaintsTheListWithoutLayingItOutAgain)
+{
+    struct CountingList : BrowserListView {
+        using BrowserListView::BrowserListView;
+        int layouts = 0;
+        void doItemsLayout() override
+        {
+            ++layouts;
+            BrowserListView::doItemsLayout();
+        }
+    };
+    const SamplePtr b = lib.sample("Kits/Sub/b.wav");
+    model->rowList().setExpandedFolderIDs({lib.item("Kits")->id(), lib.item("Kits/Sub")->id()});
+    CountingList list(*model);
+    list.resize(400, 300);
+    list.show();
+    settle();
+    QTest::qWait(20);
+    list.layouts = 0;
+    QSignalSpy told(list.itemModel(), &QAbstractItemModel::dataChanged);
+    b->setIsIgnored(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(list.layouts, 0);
+    // Rows that come or go still move the rows below them.
+    model->rowList().setExpandedFolderIDs({lib.item("Kits")->id()});
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.layouts > 0; }, 2000));
 }
 
 TEST_F(RowsTest, StatusMarksTellIgnoredPendingAndTheVerdict)

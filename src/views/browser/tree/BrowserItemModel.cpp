@@ -1,5 +1,6 @@
 #include "views/browser/tree/BrowserItemModel.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -114,53 +115,76 @@ void BrowserItemModel::tellChangedSamples(const QList<SampleBrowserState::Change
 {
     if (rows_.rows.isEmpty())
         return;
-    QSet<const Sample*> changed;
-    QSet<QString> counting; // the folders above the samples whose counts moved
+    // A few samples are told apart by comparing pointers, cheaper than hashing every row's sample.
+    constexpr qsizetype comparedSamples = 16;
+    std::vector<const Sample*> changedList;
+    QSet<const Sample*> changedSet;
     for (const SampleBrowserState::ChangedSample& change : changes) {
-        changed.insert(change.sample.get());
-        if (!change.countsMoved)
-            continue;
-        const QString& path = change.sample->url();
-        for (qsizetype cut = path.lastIndexOf(u'/'); cut > 0; cut = path.lastIndexOf(u'/', cut - 1))
-            counting.insert(path.left(cut));
+        if (changes.size() <= comparedSamples)
+            changedList.push_back(change.sample.get());
+        else
+            changedSet.insert(change.sample.get());
     }
-    // A few paths are told apart by comparing them, cheaper than hashing every folder's path.
-    constexpr qsizetype comparedPaths = 16;
-    const QList<QString> countingPaths = counting.size() <= comparedPaths ? counting.values() : QList<QString>();
-    const auto isCounting = [&](const QString& id) {
-        if (counting.size() > comparedPaths)
-            return counting.contains(id);
-        return std::any_of(countingPaths.cbegin(), countingPaths.cend(), [&](const QString& path) { return path == id; });
+    const auto isChanged = [&](const Sample* sample) {
+        if (!changedList.empty())
+            return std::find(changedList.cbegin(), changedList.cend(), sample) != changedList.cend();
+        return changedSet.contains(sample);
     };
-    // One pass over the rows, which are rebuilt far more often than a sample changes: rows laid
-    // out from the key table read their samples from it, not from a hundred thousand nodes.
+    // One pass over the rows for the samples, which are rebuilt far more often than a sample
+    // changes: rows laid out from the key table read their samples from it, not from a hundred
+    // thousand nodes.
     const TreeLayout layout = rows_.nodes ? browser_.filter().treeLayout() : TreeLayout();
     const SampleKeyTable* table = layout.table && layout.table->nodes() == rows_.nodes ? layout.table : nullptr;
     const FileSystemItemPtr* tableNodes = table ? rows_.nodes->data() : nullptr;
     const qsizetype tableSize = table ? table->size() : 0;
     std::vector<int> told;
+    QHash<const Sample*, int> shownAt;
     const QList<BrowserRow>& all = rows_.rows;
     for (int row = 0; row < all.size(); ++row) {
         const BrowserRow& listed = all[row];
-        const Sample* sample = nullptr;
-        const FileSystemItem* folder = nullptr;
-        if (!listed.node) {
+        const Sample* sample;
+        if (!listed.node)
             sample = listed.flatSample->get();
-        } else if (tableNodes && listed.node >= tableNodes && listed.node < tableNodes + tableSize) {
-            const int entry = int(listed.node - tableNodes);
-            sample = table->sample(entry);
-            if (!sample && !counting.isEmpty() && table->hasChildren(entry))
-                folder = listed.node->get();
-        } else {
-            const FileSystemItem& node = **listed.node;
-            sample = node.sample().get();
-            if (node.isFolder())
-                folder = &node;
-        }
-        // Each folder above a sample, shown or not: a closed one counts it all the same.
-        if ((sample && changed.contains(sample)) || (folder && isCounting(folder->id())))
+        else if (listed.node >= tableNodes && listed.node < tableNodes + tableSize)
+            sample = table->sample(int(listed.node - tableNodes));
+        else
+            sample = (*listed.node)->sample().get();
+        if (sample && isChanged(sample)) {
             told.push_back(row);
+            shownAt.insert(sample, row);
+        }
     }
+    // The folders above a shown sample are the rows it is listed in; a sample out of sight lies
+    // in a closed folder, which counts it all the same, so its folders are found by path.
+    QSet<QString> counting;
+    for (const SampleBrowserState::ChangedSample& change : changes) {
+        if (!change.countsMoved)
+            continue;
+        const auto shown = shownAt.constFind(change.sample.get());
+        if (shown != shownAt.cend()) {
+            for (int row = all[*shown].parent; row >= 0; row = all[row].parent)
+                told.push_back(row);
+            continue;
+        }
+        const QString& path = change.sample->url();
+        for (qsizetype cut = path.lastIndexOf(u'/'); cut > 0; cut = path.lastIndexOf(u'/', cut - 1))
+            counting.insert(path.left(cut));
+    }
+    if (!counting.isEmpty()) {
+        for (int row = 0; row < all.size(); ++row) {
+            const BrowserRow& listed = all[row];
+            if (!listed.node)
+                continue;
+            if (listed.node >= tableNodes && listed.node < tableNodes + tableSize
+                && !table->hasChildren(int(listed.node - tableNodes)))
+                continue;
+            const FileSystemItem& node = **listed.node;
+            if (node.isFolder() && counting.contains(node.id()))
+                told.push_back(row);
+        }
+    }
+    std::sort(told.begin(), told.end());
+    told.erase(std::unique(told.begin(), told.end()), told.end());
     // Neighbouring rows in one range.
     for (size_t first = 0; first < told.size();) {
         size_t last = first;

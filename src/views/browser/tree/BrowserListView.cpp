@@ -109,6 +109,14 @@ void BrowserListView::fitColumnsToList() const
     delegate_->setListNameNeed(nameWidth_.widest());
 }
 
+void BrowserListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // Every row is the delegate's one height across the viewport, so what a row shows never moves
+    // a row: QListView's own handler would lay out the whole list again (milliseconds at a hundred
+    // thousand rows) for a repaint. Changes to the row set come as inserts, removals and resets.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 BrowserListView::Part BrowserListView::partAt(int row, const QPoint& position) const
 {
     if (row < 0 || row >= itemModel_->rowCount())

@@ -45,6 +45,7 @@ public:
     void setMenuRunner(std::function<void(QMenu*, const QPoint&)> runner) { runMenu_ = std::move(runner); }
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
