@@ -87,6 +87,7 @@ TEST_F(MultiSampleEditorTest, AddingATagWritesEverySampleInOrderThenNotifiesOnce
     QTest::keyClicks(view.tagField(), "  Dusty ");
     QTest::keyClick(view.tagField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return view.model()->isIdle(); }));
+    library->flushChanges(); // the last write's batch may wait for the next turn
     EXPECT_EQ(order, (QList<QString>{"a", "b", "c"}));
     EXPECT_EQ(notifications.size(), 1);
     for (const SamplePtr& s : {a, b, c})
