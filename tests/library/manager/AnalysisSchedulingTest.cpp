@@ -20,7 +20,7 @@ QList<QUuid> ids(const QList<SamplePtr>& samples)
 // The samples of the libraries in the order their libraries told of their first measurement.
 class MeasuredOrder {
 public:
-    explicit MeasuredOrder(const QList<SampleLibraryPtr>& libraries)
+    explicit MeasuredOrder(const QList<SampleLibraryPtr>& libraries) : libraries_(libraries)
     {
         for (const SampleLibraryPtr& library : libraries)
             QObject::connect(library.get(), &SampleLibrary::changed, &context_,
@@ -34,9 +34,16 @@ public:
                              });
     }
 
-    QList<SamplePtr>& order() { return order_; }
+    // The last measurement's batch may wait for the next turn.
+    QList<SamplePtr>& order()
+    {
+        for (const SampleLibraryPtr& library : std::as_const(libraries_))
+            library->flushChanges();
+        return order_;
+    }
 
 private:
+    QList<SampleLibraryPtr> libraries_;
     QObject context_;
     QList<SamplePtr> order_;
 };
@@ -60,7 +67,6 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     auto other = Sample::create(otherRoot + "/mg1.wav", otherRoot);
     const SampleLibraryPtr otherLibrary = libraryListing(otherRoot, {other});
     MeasuredOrder measured({library, otherLibrary});
-    QList<SamplePtr>& order = measured.order();
 
     ASSERT_TRUE(manager.analysisScheduler().backgroundAnalysisTask());
     manager.analyzeSamples(s[5], BuiltInModule::generic);
@@ -70,6 +76,7 @@ TEST(AnalysisScheduling, PrioritySamplesGoFirstEachJudgedByTheTypeItWasRequested
     EXPECT_EQ(ids(manager.analysisScheduler().prioritySamples()), ids({other, s[4], s[5]}));
 
     ASSERT_TRUE(waitUntil([&] { return !manager.analysisScheduler().backgroundAnalysisTask(); }));
+    QList<SamplePtr>& order = measured.order();
     order.removeAll(s[0]); // may already have been in hand when the requests came
     EXPECT_EQ(ids(order), ids({other, s[4], s[5], s[1], s[2], s[3]}));
     EXPECT_TRUE(manager.analysisScheduler().prioritySamples().isEmpty());
