@@ -31,6 +31,7 @@ void SampleWatch::clear()
     connections_.clear();
     samples_.clear();
     paths_.clear();
+    placeByID_.clear();
     heard_ = nullptr;
 }
 
@@ -39,6 +40,22 @@ void SampleWatch::tell(const Heard& heard) const
     // A copy: the view may follow other samples from inside.
     const std::function<void(const Heard&)> heardBy = heard_;
     heardBy(heard);
+}
+
+qsizetype SampleWatch::placeOf(const QUuid& id, qsizetype batchSize)
+{
+    // A selection of a whole library told of every sample would compare billions of ids.
+    constexpr qsizetype comparedAtMost = 1 << 14;
+    if (placeByID_.isEmpty() && samples_.size() * batchSize > comparedAtMost) {
+        placeByID_.reserve(samples_.size());
+        for (qsizetype at = 0; at < samples_.size(); ++at)
+            placeByID_.insert(samples_[at]->id(), at);
+    }
+    if (!placeByID_.isEmpty())
+        return placeByID_.value(id, -1);
+    const auto followed = std::find_if(samples_.cbegin(), samples_.cend(),
+                                       [&](const SamplePtr& sample) { return sample->id() == id; });
+    return followed == samples_.cend() ? -1 : followed - samples_.cbegin();
 }
 
 void SampleWatch::batchArrived(const LibraryChanges& changes)
@@ -50,15 +67,15 @@ void SampleWatch::batchArrived(const LibraryChanges& changes)
         Fields watched = change.fields & fields_;
         if (!watched)
             continue;
-        const auto followed = std::find_if(samples_.cbegin(), samples_.cend(),
-                                           [&](const SamplePtr& sample) { return sample->id() == change.id; });
-        if (followed == samples_.cend())
+        const qsizetype at = placeOf(change.id, changes.samples.size());
+        if (at < 0)
             continue;
+        const SamplePtr& followed = samples_[at];
         // A move a new list already told is not told twice.
-        QString& path = paths_[followed - samples_.cbegin()];
-        if (path == (*followed)->url())
+        QString& path = paths_[at];
+        if (path == followed->url())
             watched &= ~Fields(LibraryChanges::Field::location);
-        path = (*followed)->url();
+        path = followed->url();
         if (!watched)
             continue;
         heard.changed.append(change.id);
@@ -81,6 +98,7 @@ void SampleWatch::listReplaced(SampleLibrary& library)
             heard.removed.prepend(id);
             samples_.removeAt(at);
             paths_.removeAt(at);
+            placeByID_.clear();
         } else if (paths_[at] != url) {
             paths_[at] = url;
             if (fields_ & LibraryChanges::Field::location) {

@@ -3,6 +3,7 @@
 #include "model/library/LibraryChanges.h"
 #include "model/library/SampleLibrary.h"
 
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QString>
@@ -44,8 +45,14 @@ private:
     void listReplaced(SampleLibrary& library);
     void tell(const Heard& heard) const;
 
+    // The place of a followed sample in samples_, or -1.
+    qsizetype placeOf(const QUuid& id, qsizetype batchSize);
+
     QList<SamplePtr> samples_;
     QList<QString> paths_; // each sample's path when last told
+    // Made once a batch would compare too many ids (many samples followed, many changed), kept
+    // while samples_ stays as it is.
+    QHash<QUuid, qsizetype> placeByID_;
     Fields fields_;
     std::function<void(const Heard&)> heard_;
     QList<QMetaObject::Connection> connections_;

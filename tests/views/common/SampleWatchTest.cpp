@@ -107,4 +107,43 @@ TEST(SampleWatch, TellsAMoveAndARemovalTogether)
     EXPECT_TRUE(f.heard[0].changed.isEmpty());
 }
 
+// Many samples followed and told of in one batch (a whole library selected, then judged again):
+// each is found by its id, also after a new list let some of them go.
+TEST(SampleWatch, FollowsManySamplesThroughLargeBatches)
+{
+    Fixture f;
+    QList<SamplePtr> all;
+    for (int i = 0; i < 300; ++i)
+        all.append(Sample::create(QStringLiteral("/lib/%1.wav").arg(i), "/lib"));
+    setJoinedSamples(*f.library, all);
+    QList<SamplePtr> followed;
+    for (int i = 0; i < all.size(); i += 2)
+        followed.append(all[i]);
+    f.follow(followed, Field::analysis);
+
+    const auto idsOf = [](const QList<SamplePtr>& samples) {
+        QList<QUuid> ids;
+        for (const SamplePtr& sample : samples)
+            ids.append(sample->id());
+        return ids;
+    };
+    for (const SamplePtr& sample : all)
+        sample->setDuration(1);
+    QList<Heard> heard = f.flushed();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].changed, idsOf(followed));
+
+    // The first ten leave the list: the rest are found at their new places.
+    f.library->setSamples(all.mid(20));
+    ASSERT_EQ(f.heard.size(), 1);
+    EXPECT_EQ(f.heard[0].removed, idsOf(followed.mid(0, 10)));
+    f.heard.clear();
+    for (const SamplePtr& sample : all.mid(20))
+        sample->setDuration(2);
+    heard = f.flushed();
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].changed, idsOf(followed.mid(10)));
+    EXPECT_EQ(f.watch.samples(), followed.mid(10));
+}
+
 } // namespace sample_watch_test
