@@ -8,6 +8,7 @@
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -66,7 +67,7 @@ EditWork::EditWork(AudioPlayer* audioPlayer, AudioEditService editing, QObject* 
     : QObject(parent),
       audioPlayer_(audioPlayer),
       editing_(std::move(editing)),
-      temporaryFolder_(AudioEditFiles::defaultTemporaryFolder()),
+      temporaryFolder_(TemporaryFiles::workingFolder()),
       fileTasks_(new EditTaskQueue(this))
 {
     connect(fileTasks_, &EditTaskQueue::idle, this, &EditWork::idle);

@@ -55,7 +55,7 @@ public:
     // Stores the sample whose file is edited; dropping the previous one's edit is reset()'s.
     void setSample(SamplePtr sample) { sample_ = std::move(sample); }
     const SamplePtr& sample() const { return sample_; }
-    // Where working copies and other temporary files go; the system's temporary folder by default.
+    // Where working copies and other temporary files go; this process's working folder by default.
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
 
     const PendingAudio& pendingAudio() const { return pending_; }
