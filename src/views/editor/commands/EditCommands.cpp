@@ -117,14 +117,19 @@ void EditCommands::autoDetectTransients(TransientSensitivity sensitivity)
 UnsavedChangesBar EditCommands::unsavedChangesBar() const
 {
     const bool idle = !work_.isSaving();
+    // A failure is told in place of what is pending, which stays pending for another try.
+    const std::optional<QString>& failure = work_.failure();
     if (work_.pendingAudio().editedAudioURL && work_.fileChangedOnDisk())
-        return {UnsavedChangesBar::State::changedOnDisk, QStringLiteral("File changed on disk"), idle, idle, false,
-                false};
+        return {UnsavedChangesBar::State::changedOnDisk, failure.value_or(QStringLiteral("File changed on disk")),
+                idle, idle, false, false};
     if (work_.pendingAudio().editedAudioURL)
-        return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), idle, idle, false, false};
+        return {UnsavedChangesBar::State::audio, failure.value_or(QStringLiteral("Audio modified")), idle, idle, false,
+                false};
     if (cues_.editedCuePoints())
-        return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), idle, idle, cues_.canUndoCueEdit(),
-                cues_.canRedoCueEdit()};
+        return {UnsavedChangesBar::State::cues, failure.value_or(QStringLiteral("Cues modified")), idle, idle,
+                cues_.canUndoCueEdit(), cues_.canRedoCueEdit()};
+    if (failure)
+        return {UnsavedChangesBar::State::failed, *failure, false, true, false, false};
     return {};
 }
 
