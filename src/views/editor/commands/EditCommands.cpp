@@ -38,6 +38,11 @@ void EditCommands::followWork()
             });
     // Cue edits of audio that is now a file of its own mean nothing for the sample's file.
     connect(&work_, &EditWork::keptAsNewSample, this, &EditCommands::dropCueEdits);
+    // A failure told over cue edits alone goes with them.
+    connect(&cues_, &CueDocument::editedCuePointsChanged, this, [this] {
+        if (!cues_.editedCuePoints() && !work_.pendingAudio().editedAudioURL)
+            work_.dismissFailure();
+    });
 }
 
 void EditCommands::dropCueEdits()
