@@ -4,7 +4,6 @@
 #include "app/MainWindow.h"
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
-#include "library/editing/AudioEditFiles.h"
 #include "library/manager/LibraryManager.h"
 #include "model/templates/PresetManager.h"
 #include "platform/BackgroundPool.h"
@@ -17,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
@@ -45,17 +45,25 @@ void placeOver(QWidget* window, const QWidget* anchor)
     window->move(frame.topLeft());
 }
 
-// With the single-instance lock held no other instance runs, so the temporary files in the
-// program's own folders are what one left that ended mid-write (a save killed half-way leaves a
-// whole copy of the file). The libraries' folders are cleared by the walk of their first scan.
+// With the single-instance lock held no other instance of this data folder runs, so the
+// temporary files in the folders the lock covers are what one left that ended mid-write (a save
+// killed half-way leaves a whole copy of the file). The system's temporary folder is every
+// instance's, so there only old ones go. The libraries' folders are cleared by the walk of their
+// first scan.
 void removeLeftoversInBackground()
 {
-    const QStringList folders{AudioAnalyzer::shared().cache().cacheDirectory(),
-                              WaveformGenerator::shared().waveformCache().cacheDirectory(),
-                              PresetManager::shared().presetsDirectory(), AudioEditFiles::defaultTemporaryFolder()};
+    using TemporaryFiles::Sharing;
+    const QList<std::pair<QString, Sharing>> folders{
+        {AudioAnalyzer::shared().cache().cacheDirectory(), Sharing::coveredByLock},
+        {WaveformGenerator::shared().waveformCache().cacheDirectory(), Sharing::coveredByLock},
+        {PresetManager::shared().presetsDirectory(), Sharing::coveredByLock},
+        {SingleInstanceLock::temporaryFolder(), Sharing::coveredByLock},
+        {QDir::tempPath(), Sharing::shared}};
     BackgroundPools::fileWork().start([folders] {
-        for (const QString& folder : folders)
-            TemporaryFiles::removeLeftovers(folder);
+        for (const auto& [folder, sharing] : folders) {
+            if (!folder.isEmpty())
+                TemporaryFiles::removeLeftovers(folder, sharing);
+        }
     });
 }
 

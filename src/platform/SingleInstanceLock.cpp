@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileError.h"
+#include "platform/Sha256.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +10,36 @@
 
 #include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<int> locksHeld{0};
+
+std::mutex folderMutex;
+QString heldFolder;
+
+// The temporary folder is shared by every user and every data folder: a name there that another
+// user made first, or a link, is not ours to use.
+QString makeTemporaryFolder(const QString& lockFile)
+{
+    const QByteArray key = QFile::encodeName(QFileInfo(lockFile).absoluteFilePath());
+    const QString folder = QDir::tempPath() + QStringLiteral("/cratewright-")
+                           + Sha256::hex(Sha256::digest(key)).left(16);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+        || (info.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
 
 } // namespace
 
@@ -41,10 +64,21 @@ std::unique_ptr<SingleInstanceLock> SingleInstanceLock::acquire(const QString& l
         return nullptr;
     }
     ++locksHeld;
-    return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd));
+    QString folder = makeTemporaryFolder(lockFile);
+    {
+        std::lock_guard lock(folderMutex);
+        heldFolder = folder;
+    }
+    return std::unique_ptr<SingleInstanceLock>(new SingleInstanceLock(fd, std::move(folder)));
 }
 
 bool SingleInstanceLock::isHeld() { return locksHeld.load() > 0; }
+
+QString SingleInstanceLock::temporaryFolder()
+{
+    std::lock_guard lock(folderMutex);
+    return heldFolder;
+}
 
 QString SingleInstanceLock::defaultLockFile()
 {
@@ -53,6 +87,14 @@ QString SingleInstanceLock::defaultLockFile()
 
 SingleInstanceLock::~SingleInstanceLock()
 {
+    {
+        std::lock_guard lock(folderMutex);
+        if (heldFolder == temporaryFolder_)
+            heldFolder.clear();
+    }
+    // Only when empty: what is left there is the next start's to clear.
+    if (!temporaryFolder_.isEmpty())
+        ::rmdir(QFile::encodeName(temporaryFolder_).constData());
     --locksHeld;
     ::close(fd_);
 }

@@ -18,12 +18,17 @@ public:
     // Whether this process holds a lock: then no other instance runs, and whatever temporary
     // files of the program it did not make itself are leftovers of one that ended.
     static bool isHeld();
+    // The folder under the system's temporary folder that the held lock covers, named after the
+    // lock file: this instance's working files, which no instance of another data folder ever
+    // touches. Empty while no lock is held, or when that folder is not this user's alone.
+    static QString temporaryFolder();
 
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
 private:
-    explicit SingleInstanceLock(int fd) : fd_(fd) {}
+    SingleInstanceLock(int fd, QString temporaryFolder) : fd_(fd), temporaryFolder_(std::move(temporaryFolder)) {}
     int fd_;
+    QString temporaryFolder_;
 };

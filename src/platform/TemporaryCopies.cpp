@@ -2,6 +2,7 @@
 
 #include "platform/FileOperations.h"
 #include "platform/PathNames.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +15,7 @@ namespace {
 // A folder name no other copy has; not yet made.
 QString newFolder()
 {
-    return QDir(QDir::tempPath()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return QDir(TemporaryFiles::workingFolder()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <variant>
 
 // Private copies of files handed in from outside, such as what a drop delivers, each in a
-// folder of its own in the temporary folder: <temporary folder>/<UUID>/<its name>. The copies
+// folder of its own in the working folder: <working folder>/<UUID>/<its name>. The copies
 // an owner holds are removed with it, that is once the work that read them has returned.
 class TemporaryCopies {
 public:

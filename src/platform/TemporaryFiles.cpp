@@ -3,6 +3,7 @@
 #include "platform/FolderListing.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -145,16 +146,23 @@ void release(const QString& path)
     letGo(QFile::encodeName(QFileInfo(path).fileName()));
 }
 
-bool removeLeftover(int folderFd, const char* name)
+QString workingFolder()
+{
+    const QString own = SingleInstanceLock::temporaryFolder();
+    return own.isEmpty() ? QDir::tempPath() : own;
+}
+
+bool removeLeftover(int folderFd, const char* name, Sharing sharing)
 {
     if (!isTemporaryName(QByteArrayView(name)))
         return false;
     struct stat info {};
     if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
         return false;
-    // With the lock no other instance runs; another user's files may be another machine's work
-    // in a shared folder, so they keep the day's grace.
-    const bool anyAge = SingleInstanceLock::isHeld() && info.st_uid == ::geteuid();
+    // Where the lock keeps other instances out, none of them can be writing; another user's files
+    // may be another machine's work in a shared folder, so they keep the day's grace.
+    const bool anyAge =
+        sharing == Sharing::coveredByLock && SingleInstanceLock::isHeld() && info.st_uid == ::geteuid();
     if (!anyAge && std::time(nullptr) - info.st_mtime <= kStaleAfterSeconds)
         return false;
     // Looked up and removed under one lock, so that a name taken up meanwhile is never removed.
@@ -164,10 +172,10 @@ bool removeLeftover(int folderFd, const char* name)
     return ::unlinkat(folderFd, name, 0) == 0;
 }
 
-void removeLeftovers(const QString& folder)
+void removeLeftovers(const QString& folder, Sharing sharing)
 {
-    FolderListing::forEach(folder, [](const FolderEntry& entry) {
-        removeLeftover(entry.folderFd(), entry.name());
+    FolderListing::forEach(folder, [sharing](const FolderEntry& entry) {
+        removeLeftover(entry.folderFd(), entry.name(), sharing);
         return true;
     });
 }

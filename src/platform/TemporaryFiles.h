@@ -15,8 +15,8 @@ namespace TemporaryFiles {
 inline constexpr char kPrefix[] = ".cratewright-tmp-";
 
 // Files kept through an edit: the prefix, a new UUID in upper case and, when the edited file has
-// an extension, "." and that extension. The first three lie in the editor's temporary folder,
-// the drafts beside the sample.
+// an extension, "." and that extension. The first three lie in workingFolder(), the drafts beside
+// the sample.
 inline constexpr char kWorkingCopyPrefix[] = "audio_edit_";
 inline constexpr char kSplitSecondPrefix[] = "split_second_";
 inline constexpr char kExtractedPrefix[] = "extracted_";
@@ -42,14 +42,21 @@ QString reserve(const QString& folder, const char* prefix, const QString& extens
 // The file at path, made by create() or reserved, is gone or has taken its final name.
 void release(const QString& path);
 
+// Where this process keeps the files of its work that belong nowhere else (the editor's working
+// copies, private copies of dropped files): the folder its instance lock covers, or without one
+// the system's temporary folder, shared with whatever else runs.
+QString workingFolder();
+
 // Leftovers younger than this may belong to a write still running in another process.
 inline constexpr long kStaleAfterSeconds = 24 * 60 * 60;
+// Whether the single-instance lock, while held, keeps every other instance out of a folder.
+enum class Sharing { coveredByLock, shared };
 // Removes the entry `name` of the open folder when it is a leftover: a regular file with a
-// temporary name that no work of this process holds, last changed more than a day ago or, while
-// this process holds the single-instance lock, of any age when it belongs to this user. Whether
+// temporary name that no work of this process holds, last changed more than a day ago or, in a
+// folder the held single-instance lock covers, of any age when it belongs to this user. Whether
 // it was removed.
-bool removeLeftover(int folderFd, const char* name);
+bool removeLeftover(int folderFd, const char* name, Sharing sharing);
 // Removes the leftovers directly inside the folder.
-void removeLeftovers(const QString& folder);
+void removeLeftovers(const QString& folder, Sharing sharing);
 
 } // namespace TemporaryFiles

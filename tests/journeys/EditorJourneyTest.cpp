@@ -1,5 +1,6 @@
 #include "JourneyFixture.h"
 
+#include "app/InstanceCheck.h"
 #include "audio/cue/CuePointFile.h"
 #include "audio/io/AudioFileReader.h"
 #include "audio/io/PcmBuffer.h"
@@ -20,11 +21,14 @@
 #include "views/ViewRender.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -293,6 +297,61 @@ TEST_F(EditorJourneyTest, AFileChangedSinceTheEditBeganIsLeftAloneAndTheEditKept
     showsTheFileAsItIsNow(0.75);
     EXPECT_EQ(contents(path), outside);
     EXPECT_FALSE(QFileInfo::exists(folder + "/tone-3.wav"));
+}
+
+// Two copies of the program with data folders of their own share the system's temporary folder.
+// The second one starts while the first holds an edit: the first one's working copy is not the
+// second one's to clear away, and the edit is saved.
+TEST_F(EditorJourneyTest, AnotherCopyStartedMeanwhileLeavesThePendingEditToBeSaved)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    if (qEnvironmentVariableIsSet("CW_OTHER_COPY")) {
+        const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), {});
+        ASSERT_TRUE(instance.lock);
+        start();
+        stop(); // after the work that its start began
+        return;
+    }
+    static QTemporaryDir shared;
+    const bool isParent = qEnvironmentVariableIsEmpty("CW_JOURNEY_HOME");
+    if (isParent)
+        qputenv("CW_JOURNEY_HOME", QFile::encodeName(shared.path() + "/first"));
+    const QString temporary = QDir::cleanPath(home() + "/../tmp");
+    const QString otherHome = QDir::cleanPath(home() + "/../second");
+
+    EXPECT_EXIT(inOwnProcess([&] {
+                    QDir().mkpath(temporary);
+                    qputenv("TMPDIR", QFile::encodeName(temporary));
+                    const InstanceCheck instance = InstanceCheck::run(SingleInstanceLock::defaultLockFile(), {});
+                    ASSERT_TRUE(instance.lock);
+                    const QString path = startOnSlicedLoop("tone");
+                    const QByteArray before = contents(path);
+                    drag(at(0.2), at(0.45));
+                    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+                    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; },
+                                        20000));
+
+                    QProcess other;
+                    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+                    environment.insert("CW_OTHER_COPY", "1");
+                    environment.insert("CW_JOURNEY_HOME", otherHome);
+                    other.setProcessEnvironment(environment);
+                    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+                    other.start(QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+                    ASSERT_TRUE(other.waitForFinished(120000));
+                    ASSERT_EQ(other.exitCode(), 0) << other.readAllStandardOutput().toStdString();
+
+                    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+                    ASSERT_TRUE(waitFor([&] { return !editor->state()->work().isSaving(); }, 20000));
+                    settle();
+                    EXPECT_FALSE(bar()->isVisible()) << bar()->messageLabel()->text().toStdString();
+                    EXPECT_NE(contents(path), before) << "the fade is in the file";
+                    EXPECT_NEAR(durationOf(path), 2.0, 0.01);
+                }),
+                testing::ExitedWithCode(0), "");
+    if (isParent)
+        qunsetenv("CW_JOURNEY_HOME");
 }
 
 } // namespace

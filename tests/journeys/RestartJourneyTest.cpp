@@ -15,6 +15,8 @@
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,8 +124,9 @@ TEST_F(RestartJourneyTest, TagsRatingsAndTheOpenSidebarComeBackAfterARestart)
 }
 
 // A run that ended mid-write (killed during a save, a copy, a conversion or a cache write) left
-// its temporary files in the library, the caches and the editor's temporary folder; the next
-// start removes them however new they are, and nothing of the user's named like them.
+// its temporary files in the library, the caches and its own temporary folder; the next start
+// removes them however new they are, and nothing of the user's named like them. In the shared
+// temporary folder, where another data folder's instance may be working, only old ones go.
 TEST_F(RestartJourneyTest, TemporaryFilesOfAnEndedRunAreGoneAfterTheNextStart)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -144,6 +147,22 @@ TEST_F(RestartJourneyTest, TemporaryFilesOfAnEndedRunAreGoneAfterTheNextStart)
     const QString sounds = home() + "/Sounds";
     const QString caches = home() + "/appsupport/com.cratewright";
     const QString temporary = homeFolder("tmp");
+    // The folder that the next run's lock covers.
+    const QString own = [&] {
+        const QByteArray previous = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        const auto lock = SingleInstanceLock::acquire(home() + "/appsupport/Cratewright/instance.lock");
+        const QString folder = SingleInstanceLock::temporaryFolder();
+        if (previous.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", previous);
+        return folder;
+    }();
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(own));
+    ASSERT_TRUE(QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString old = temporary + "/audio_edit_" + uuid + ".wav";
     const QStringList leftovers{
         sounds + "/Drums/Kicks/.cratewright-tmp-0123abcd", // a save, copy, conversion or cue write
         sounds + "/.cratewright-new-" + uuid + ".wav",     // a new sample before it takes its name
@@ -151,10 +170,11 @@ TEST_F(RestartJourneyTest, TemporaryFilesOfAnEndedRunAreGoneAfterTheNextStart)
         caches + "/AnalysisCache/.cratewright-tmp-1111aaaa",
         caches + "/WaveformCache/.cratewright-tmp-2222bbbb",
         home() + "/appsupport/Cratewright/presets/.cratewright-tmp-3333cccc",
-        temporary + "/audio_edit_" + uuid + ".wav",
-        temporary + "/split_second_" + uuid + ".wav",
-        temporary + "/extracted_" + uuid + ".wav",
-        temporary + "/.cratewright-tmp-4444dddd",
+        own + "/audio_edit_" + uuid + ".wav",
+        own + "/split_second_" + uuid + ".wav",
+        own + "/extracted_" + uuid + ".wav",
+        own + "/.cratewright-tmp-4444dddd",
+        old,
     };
     const QStringList users{
         sounds + "/Drums/Kicks/.cratewright-tmp-0123ABCD",
@@ -162,11 +182,17 @@ TEST_F(RestartJourneyTest, TemporaryFilesOfAnEndedRunAreGoneAfterTheNextStart)
         sounds + "/Loops/audio_edit_" + uuid + ".wav",
         temporary + "/audio_edit_notes.txt",
         temporary + "/" + uuid + "/kick.wav", // another program's folder named by a UUID
+        temporary + "/split_second_" + uuid + ".wav", // another instance's, at work
     };
     for (const QString& path : leftovers + users) {
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("half written") > 0) << path.toStdString();
+    }
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
     }
 
     EXPECT_EXIT(inOwnProcess([this, temporary] {

@@ -93,7 +93,8 @@ TEST(TemporaryFiles, LeftoversGoAtOnceWhileTheInstanceLockIsHeld)
     touch(othersFresh);
     const bool ownedByOther = ::chown(QFile::encodeName(othersFresh).constData(), 12345, 12345) == 0;
 
-    TemporaryFiles::removeLeftovers(folder);
+    using TemporaryFiles::Sharing;
+    TemporaryFiles::removeLeftovers(folder, Sharing::coveredByLock);
     EXPECT_FALSE(QFileInfo::exists(dayOld));
     for (const QString& path : {fresh, workingCopy, writing.path(), draft})
         EXPECT_TRUE(QFileInfo::exists(path)) << "without the lock: " << path.toStdString();
@@ -101,7 +102,11 @@ TEST(TemporaryFiles, LeftoversGoAtOnceWhileTheInstanceLockIsHeld)
     QString error;
     auto lock = SingleInstanceLock::acquire(SingleInstanceLock::defaultLockFile(), &error);
     ASSERT_TRUE(lock) << error.toStdString();
-    TemporaryFiles::removeLeftovers(folder);
+    // A folder the lock does not cover may hold another instance's work.
+    TemporaryFiles::removeLeftovers(folder, Sharing::shared);
+    for (const QString& path : {fresh, workingCopy})
+        EXPECT_TRUE(QFileInfo::exists(path)) << "in a shared folder: " << path.toStdString();
+    TemporaryFiles::removeLeftovers(folder, Sharing::coveredByLock);
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_FALSE(QFileInfo::exists(workingCopy));
     for (const QString& path : QStringList{writing.path(), draft} + users)
@@ -117,7 +122,7 @@ TEST(TemporaryFiles, LeftoversGoAtOnceWhileTheInstanceLockIsHeld)
     const QString written = writing.path();
     ASSERT_FALSE(writing.commit());
     touch(written);
-    TemporaryFiles::removeLeftovers(folder);
+    TemporaryFiles::removeLeftovers(folder, Sharing::coveredByLock);
     EXPECT_FALSE(QFileInfo::exists(draft));
     EXPECT_FALSE(QFileInfo::exists(written));
 }

@@ -87,8 +87,6 @@ Outcome editWorkingCopy(const Source& source, bool measureLength, Edit edit)
 
 } // namespace
 
-QString defaultTemporaryFolder() { return QDir::tempPath(); }
-
 void removeFiles(const QStringList& paths)
 {
     for (const QString& path : paths) {

@@ -99,8 +99,6 @@ SaveOutcome readSampleFile(const QString& sampleFile);
 // Length in seconds; none when the file cannot be opened as audio.
 std::optional<double> audioFileDuration(const QString& path);
 
-// Where the editor keeps its working files unless told otherwise: the system's temporary folder.
-QString defaultTemporaryFolder();
 // Failures are ignored: these are the editor's own temporary files.
 void removeFiles(const QStringList& paths);
 

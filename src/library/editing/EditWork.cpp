@@ -8,6 +8,7 @@
 #include "platform/LibraryAccess.h"
 #include "platform/Observable.h"
 #include "platform/Printf.h"
+#include "platform/TemporaryFiles.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,29 +33,32 @@ int64_t frameAt(double position)
 using AudioCommand = AudioEditService::Command;
 using AudioCommandRequest = AudioEditService::CommandRequest;
 
+constexpr char splitFailed[] = "Split failed: ";
+
 const char* failurePrefix(int command)
 {
-    static const char* const prefixes[] = {"Fade failed: ", "Crop failed: ", "Cut failed: ", "Split failed: ",
+    static const char* const prefixes[] = {"Fade failed: ", "Crop failed: ", "Cut failed: ", splitFailed,
                                            "New sample via cut failed: "};
     return prefixes[command];
 }
 
-// A split at the playhead as the file work asks for it, or nothing, reported, where the sample's
-// duration or rate is unknown or the playhead too close to an end.
-std::optional<AudioCommandRequest> splitRequest(const Sample& sample, double duration, double playhead)
+// A split at the playhead as the file work asks for it, or nothing, with the reason in `refusal`,
+// where the sample's duration or rate is unknown or the playhead too close to an end.
+std::optional<AudioCommandRequest> splitRequest(const Sample& sample, double duration, double playhead,
+                                                QString* refusal)
 {
     const auto stored = sample.duration();
     const auto rate = sample.sampleRate();
     if (!stored || !rate || !(*stored > 0)) {
-        reportLine(QStringLiteral("Split failed: missing duration or sample rate"));
+        *refusal = QStringLiteral("missing duration or sample rate");
         return std::nullopt;
     }
     const int64_t split = frameAt(*rate * (duration * playhead));
     const int64_t total = frameAt(duration * *rate);
     const int64_t margin = total > 99 ? total / 100 : 1;
     if (split < margin || split > total - margin) {
-        reportLine(cformat("Split failed: playhead at %lld is too close to start/end (total: %lld)",
-                           static_cast<long long>(split), static_cast<long long>(total)));
+        *refusal = cformat("playhead at %lld is too close to start/end (total: %lld)", static_cast<long long>(split),
+                           static_cast<long long>(total));
         return std::nullopt;
     }
     return AudioCommandRequest{AudioCommand::split, {split, total}, false, false, total};
@@ -66,7 +70,7 @@ EditWork::EditWork(AudioPlayer* audioPlayer, AudioEditService editing, QObject* 
     : QObject(parent),
       audioPlayer_(audioPlayer),
       editing_(std::move(editing)),
-      temporaryFolder_(AudioEditFiles::defaultTemporaryFolder()),
+      temporaryFolder_(TemporaryFiles::workingFolder()),
       fileTasks_(new EditTaskQueue(this))
 {
     connect(fileTasks_, &EditTaskQueue::idle, this, &EditWork::idle);
@@ -108,6 +112,22 @@ void EditWork::setEditVersion(int version)
 void EditWork::setIsSaving(bool saving)
 {
     setObservable(this, isSaving_, saving, &EditWork::changed);
+}
+
+void EditWork::setFailure(std::optional<QString> failure)
+{
+    setObservable(this, failure_, std::move(failure), &EditWork::changed);
+}
+
+void EditWork::showFailure(const char* prefix, const QString& description, EditToken token)
+{
+    if (editToken() == token)
+        setFailure(QLatin1String(prefix) + description);
+}
+
+void EditWork::dismissFailure()
+{
+    setFailure(std::nullopt);
 }
 
 void EditWork::setIsProcessing(bool processing)
@@ -174,6 +194,7 @@ void EditWork::reset()
 {
     // Tasks asked for on the previous sample must not reach this one's state.
     ++generation_;
+    setFailure(std::nullopt);
     dropWorkingCopy();
     if (audioPlayer_)
         audioPlayer_->setEditedAudioURL(std::nullopt);
@@ -184,6 +205,7 @@ void EditWork::dropWorkingCopy()
     if (!pending_.editedAudioURL)
         return;
     ++generation_;
+    setFailure(std::nullopt);
     QStringList files{*pending_.editedAudioURL};
     if (pending_.splitSecondFileURL)
         files.append(*pending_.splitSecondFileURL);
@@ -221,8 +243,13 @@ void EditWork::splitAt(double playhead)
 {
     if (!sample_ || isSaving_)
         return;
-    if (const auto request = splitRequest(*sample_, effectiveDuration(), playhead))
+    QString refusal;
+    if (const auto request = splitRequest(*sample_, effectiveDuration(), playhead, &refusal)) {
         startAudioCommand(*request);
+        return;
+    }
+    reportFailure(splitFailed, refusal);
+    showFailure(splitFailed, refusal, editToken());
 }
 
 void EditWork::copySelectionToNewSample()
@@ -230,12 +257,14 @@ void EditWork::copySelectionToNewSample()
     const auto region = selectedRegion();
     if (!region || isSaving_)
         return;
+    setFailure(std::nullopt);
     fileTasks_->enqueue([this, region = *region, token = editToken()] { return runNewSampleCopy(region, token); });
 }
 
 void EditWork::startAudioCommand(AudioCommandRequest request)
 {
     stopPlayer();
+    setFailure(std::nullopt);
     fileTasks_->enqueue([this, request, token = editToken()] { return runAudioCommand(request, token); });
 }
 
@@ -262,8 +291,10 @@ QCoro::Task<> EditWork::runAudioCommand(AudioCommandRequest request, EditToken t
         co_return;
     }
     setIsProcessing(false);
-    if (outcome.error)
+    if (outcome.error) {
+        showFailure(failurePrefix(int(request.command)), *outcome.error, token);
         co_return;
+    }
     // The state this command was asked for on is gone (another sample, a discard): what it made
     // would be shown in the wrong state, so it goes.
     if (editToken() != token) {
@@ -300,13 +331,16 @@ QCoro::Task<> EditWork::runNewSampleCopy(AudioEditFiles::Region region, EditToke
     setIsProcessing(true);
     QCoro::Task<AudioEditFiles::NewSample> copying = editing_.copyToNewSample(sample_, region, scopeLocation());
     const AudioEditFiles::NewSample made = co_await copying;
+    constexpr char copyFailed[] = "New sample via copy failed: ";
     if (made.error)
-        reportFailure("New sample via copy failed: ", *made.error);
+        reportFailure(copyFailed, *made.error);
     if (!self)
         co_return;
     setIsProcessing(false);
-    if (made.error)
+    if (made.error) {
+        showFailure(copyFailed, *made.error, token);
         co_return;
+    }
     if (editToken() == token)
         emit selectionCopied();
 }
@@ -318,6 +352,7 @@ void EditWork::saveCuePoints(QList<CuePoint> cuePoints)
     if (!sample_ || isSaving_)
         return;
     setIsSaving(true);
+    setFailure(std::nullopt);
     fileTasks_->enqueue([this, points = std::move(cuePoints), token = editToken(), editing = editing_] {
         return runSaveCuePoints(points, token, editing);
     });
@@ -331,12 +366,15 @@ QCoro::Task<> EditWork::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken to
     // The file takes the list whichever sample the editor shows meanwhile.
     QCoro::Task<std::optional<QString>> saving = editing.saveCuePoints(sample_, cuePoints, scopeLocation());
     const std::optional<QString> failure = co_await saving;
+    constexpr char cuesFailed[] = "Failed to save cue points: ";
     if (failure)
-        reportFailure("Failed to save cue points: ", *failure);
+        reportFailure(cuesFailed, *failure);
     if (!self)
         co_return;
     setIsProcessing(false);
     setIsSaving(false);
+    if (failure)
+        showFailure(cuesFailed, *failure, token);
     if (!failure && editToken() == token)
         emit cuePointsSaved(cuePoints);
 }
@@ -398,6 +436,7 @@ void EditWork::startSave(SaveKind kind)
     AudioEditFiles::SaveRequest request{sample_->url(), *pending_.editedAudioURL, pending_.splitSecondFileURL,
                                         pending_.splitSecondFinalURL, pending_.editedAudioSource};
     setIsSaving(true);
+    setFailure(std::nullopt);
     fileTasks_->enqueue([this, kind, request, sample = sample_, token = editToken(), editing = editing_] {
         return runSaveAudio(kind, request, sample, token, editing);
     });
@@ -416,12 +455,16 @@ QCoro::Task<> EditWork::runSaveAudio(SaveKind kind, AudioEditFiles::SaveRequest 
     if (self)
         setIsProcessing(true);
     auto saved = [self, token, kind](const AudioEditFiles::SaveOutcome& outcome) {
+        const char* prefix = kind == SaveKind::replace ? "Failed to save audio changes: "
+                                                       : "Failed to save audio changes as a new sample: ";
         if (outcome.error)
-            reportFailure(kind == SaveKind::replace ? "Failed to save audio changes: "
-                                                    : "Failed to save audio changes as a new sample: ",
-                          *outcome.error);
-        if (self)
-            self->takeSaveOutcome(outcome, token);
+            reportFailure(prefix, *outcome.error);
+        if (!self)
+            return;
+        self->takeSaveOutcome(outcome, token);
+        // A file changed on disk has a state of the bar of its own.
+        if (outcome.error && !outcome.changedOnDisk)
+            self->showFailure(prefix, *outcome.error, token);
     };
     QCoro::Task<AudioEditFiles::SaveOutcome> saving = kind == SaveKind::replace
                                                           ? editing.saveAudio(request, sample, saved)

@@ -55,7 +55,7 @@ public:
     // Stores the sample whose file is edited; dropping the previous one's edit is reset()'s.
     void setSample(SamplePtr sample) { sample_ = std::move(sample); }
     const SamplePtr& sample() const { return sample_; }
-    // Where working copies and other temporary files go; the system's temporary folder by default.
+    // Where working copies and other temporary files go; this process's working folder by default.
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }
 
     const PendingAudio& pendingAudio() const { return pending_; }
@@ -90,6 +90,10 @@ public:
     bool discardAudioChanges();
     // A save found the sample's file changed on disk since the edit began.
     bool fileChangedOnDisk() const { return fileChangedOnDisk_; }
+    // Why the last command, save or new sample that the user asked for on this sample failed
+    // ("Failed to save audio changes: …"), until another is asked for or it is dismissed.
+    const std::optional<QString>& failure() const { return failure_; }
+    void dismissFailure();
     // After such a refusal: the edit becomes new samples beside the file, or goes, and either way
     // the sample takes the file as it is now.
     void keepAudioChangesAsNewSample();
@@ -121,6 +125,10 @@ private:
     void setEditVersion(int version);
     void setIsSaving(bool saving);
     void setIsProcessing(bool processing);
+    void setFailure(std::optional<QString> failure);
+    // A failure already reported on standard output, shown while the token still holds: once the
+    // editor has moved on, it would be told beside the wrong audio.
+    void showFailure(const char* prefix, const QString& description, EditToken token);
     EditToken editToken() const;
     QString scopeLocation() const;
     void stopPlayer();
@@ -150,6 +158,7 @@ private:
     bool isSaving_ = false;
     bool isProcessing_ = false;
     bool fileChangedOnDisk_ = false;
+    std::optional<QString> failure_;
 
     quint64 generation_ = 0;
     EditTaskQueue* fileTasks_;

@@ -102,7 +102,9 @@ ListedFolder listFolder(const QString& directory, const QStringList& audioExtens
     std::vector<Named> found;
     const FileResult failed = FolderListing::forEach(directory, [&](const FolderEntry& entry) {
         if (entry.isHidden()) {
-            TemporaryFiles::removeLeftover(entry.folderFd(), entry.name());
+            // A library is taken as this data folder's own, so that a killed save's whole copy
+            // goes at the next start.
+            TemporaryFiles::removeLeftover(entry.folderFd(), entry.name(), TemporaryFiles::Sharing::coveredByLock);
             return true;
         }
         const FolderEntry::Kind kind = entry.kind();

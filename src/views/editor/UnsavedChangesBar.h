@@ -4,12 +4,14 @@
 
 // What the bar over the waveform offers. Audio edits take precedence over cue edits: while a
 // working copy is pending the bar saves or discards the audio, or, once a save found the file
-// changed on disk, keeps the edit as a new sample or discards it.
+// changed on disk, keeps the edit as a new sample or discards it. When a command, a save or a
+// new sample failed, the bar says why; with nothing pending it then only offers to dismiss that.
 struct UnsavedChangesBar {
-    enum class State { hidden, audio, changedOnDisk, cues };
+    enum class State { hidden, audio, changedOnDisk, cues, failed };
 
     State state = State::hidden;
-    // "Audio modified", "File changed on disk" or "Cues modified"; empty while hidden.
+    // "Audio modified", "File changed on disk", "Cues modified" or the failure; empty while
+    // hidden.
     QString message;
     bool canSave = false;
     bool canDiscard = false;

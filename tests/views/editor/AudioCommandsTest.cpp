@@ -141,6 +141,8 @@ TEST_F(AudioCommandsTest, CutRemovesTheRegionAndFailuresChangeNothing)
         testing::internal::CaptureStdout();
         run(c.command, c.start, c.end);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(editor->commands().unsavedChangesBar().message, QString(c.line).trimmed());
+        EXPECT_TRUE(editor->commands().unsavedChangesBar().canSave) << "the edit stays pending";
         EXPECT_EQ(working(), work);
         EXPECT_EQ(editor->work().editVersion(), 1);
         EXPECT_EQ(frameCount(work), 3000);
@@ -161,6 +163,12 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Fade failed: Unsupported format: flac\n");
     EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, std::nullopt);
     EXPECT_TRUE(temporaryFiles().isEmpty());
+    // With nothing pending the bar only tells the failure, until it is dismissed.
+    EXPECT_EQ(editor->commands().unsavedChangesBar(),
+              (UnsavedChangesBar{UnsavedChangesBar::State::failed, "Fade failed: Unsupported format: flac", false, true,
+                                 false, false}));
+    editor->work().dismissFailure();
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::hidden);
 
     // Without a duration the selection commands do nothing and say nothing; the split says why.
     pad->setDuration(std::nullopt);
@@ -172,6 +180,7 @@ TEST_F(AudioCommandsTest, AFailedFirstCommandLeavesNoWorkingCopy)
     }
     EXPECT_FALSE(editor->work().hasPendingFileTasks());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Split failed: missing duration or sample rate\n");
+    EXPECT_EQ(editor->commands().unsavedChangesBar().message, "Split failed: missing duration or sample rate");
 }
 
 TEST_F(AudioCommandsTest, SplitMargins)

@@ -185,7 +185,9 @@ TEST_F(CueEditingTest, AFailedSaveKeepsTheEditsAndSaysWhy)
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_TRUE(broken->cuePoints().isEmpty());
     EXPECT_EQ(bytes(text), "not a wave file");
-    EXPECT_TRUE(editor->commands().unsavedChangesBar().canSave);
+    EXPECT_EQ(editor->commands().unsavedChangesBar(),
+              (UnsavedChangesBar{UnsavedChangesBar::State::cues, "Failed to save cue points: Not a valid WAV file",
+                                 true, true, true, false}));
 
     editor->cues().discardCueEdits();
     EXPECT_EQ(editor->cues().editedCuePoints(), std::nullopt);

@@ -302,6 +302,21 @@ TEST_F(EditorViewWidgetsTest, TheBarOffersWhatIsUnsaved)
     finish(state());
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(sample->contentVersion(), 1);
+
+    // A failure with nothing pending: its reason alone, inside the waveform, until dismissed.
+    select(*player, 0.0, 1.0);
+    state().commands().perform(EditCommand::cutSelection);
+    finish(state());
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->messageLabel()->text(), "Cut failed: Could not read file: Cannot cut entire file");
+    EXPECT_FALSE(bar->saveButton()->isVisible());
+    EXPECT_EQ(bar->discardButton()->text(), "Dismiss");
+    EXPECT_TRUE(view->canvas()->rect().contains(bar->geometry()));
+    EXPECT_TRUE(bar->rect().contains(bar->messageLabel()->geometry()));
+    EXPECT_LE(bar->messageLabel()->geometry().right(), bar->discardButton()->geometry().left());
+    saveRender(*view, "editor-command-failed");
+    QTest::mouseClick(bar->discardButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->isVisible());
 }
 
 TEST_F(EditorViewWidgetsTest, SliceRowsSelectPlayAndDelete)

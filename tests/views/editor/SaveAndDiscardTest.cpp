@@ -190,6 +190,43 @@ TEST_F(SaveAndDiscardTest, ASecondSaveWaitsAndFindsNothingLeftToDo)
     EXPECT_EQ(bytes(file), edited);
 }
 
+// Whatever took the working copy away (another program clearing the temporary folder), the save
+// says why in the bar and keeps the edit pending; so does its keeping as a new sample once the
+// sample's file changed too.
+TEST_F(SaveAndDiscardTest, ASaveWhoseWorkingCopyIsGoneSaysWhyInTheBar)
+{
+    run(EditCommand::fadeInLinear, 0.0, 0.5);
+    const QString work = *editor->work().pendingAudio().editedAudioURL;
+    ASSERT_TRUE(QFile::remove(work));
+    save();
+    using State = UnsavedChangesBar::State;
+    EXPECT_EQ(editor->commands().unsavedChangesBar(),
+              (UnsavedChangesBar{State::audio, "Failed to save audio changes: No such file or directory", true, true,
+                                 false, false}));
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, work);
+    EXPECT_EQ(bytes(file), original);
+
+    ASSERT_TRUE(AudioFixtures::writeBytes(file, "changed outside"));
+    save();
+    EXPECT_EQ(editor->commands().unsavedChangesBar().message, "File changed on disk");
+    editor->work().keepAudioChangesAsNewSample();
+    finish(*editor);
+    EXPECT_EQ(editor->commands().unsavedChangesBar(),
+              (UnsavedChangesBar{State::changedOnDisk,
+                                 "Failed to save audio changes as a new sample: No such file or directory", true, true,
+                                 false, false}));
+    EXPECT_EQ(editor->work().pendingAudio().editedAudioURL, work);
+    EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
+
+    // Another try starts afresh; dropping the edit drops its failure too.
+    editor->work().keepAudioChangesAsNewSample();
+    EXPECT_EQ(editor->commands().unsavedChangesBar().message, "File changed on disk");
+    finish(*editor);
+    editor->commands().discardAudioChangesAndReload();
+    finish(*editor);
+    EXPECT_EQ(editor->commands().unsavedChangesBar().state, State::hidden);
+}
+
 TEST_F(SaveAndDiscardTest, AFullDiskLeavesTheSampleWholeAndTheSaveCanBeRetried)
 {
     const QString card = library + "/Card";
@@ -279,6 +316,8 @@ TEST_F(SaveAndDiscardTest, AReadOnlyFolderKeepsEverythingAsItWas)
         ASSERT_EQ(lines.size(), 2);
         EXPECT_TRUE(lines[0].startsWith("Failed to save audio changes: ")) << lines[0].toStdString();
         EXPECT_TRUE(lines[1].startsWith("New sample via copy failed: ")) << lines[1].toStdString();
+        EXPECT_EQ(editor->commands().unsavedChangesBar().message, lines[1]) << "the last failure is told";
+        EXPECT_EQ(editor->commands().unsavedChangesBar().state, UnsavedChangesBar::State::audio);
         EXPECT_EQ(bytes(file), original);
         EXPECT_EQ(libraryFiles(), QStringList{"loop.wav"});
         EXPECT_EQ((std::tuple{editor->work().pendingAudio().editedAudioURL, editor->work().pendingAudio().splitSecondFileURL, editor->work().editVersion()}), pending);

@@ -38,6 +38,11 @@ void EditCommands::followWork()
             });
     // Cue edits of audio that is now a file of its own mean nothing for the sample's file.
     connect(&work_, &EditWork::keptAsNewSample, this, &EditCommands::dropCueEdits);
+    // A failure told over cue edits alone goes with them.
+    connect(&cues_, &CueDocument::editedCuePointsChanged, this, [this] {
+        if (!cues_.editedCuePoints() && !work_.pendingAudio().editedAudioURL)
+            work_.dismissFailure();
+    });
 }
 
 void EditCommands::dropCueEdits()
@@ -117,14 +122,19 @@ void EditCommands::autoDetectTransients(TransientSensitivity sensitivity)
 UnsavedChangesBar EditCommands::unsavedChangesBar() const
 {
     const bool idle = !work_.isSaving();
+    // A failure is told in place of what is pending, which stays pending for another try.
+    const std::optional<QString>& failure = work_.failure();
     if (work_.pendingAudio().editedAudioURL && work_.fileChangedOnDisk())
-        return {UnsavedChangesBar::State::changedOnDisk, QStringLiteral("File changed on disk"), idle, idle, false,
-                false};
+        return {UnsavedChangesBar::State::changedOnDisk, failure.value_or(QStringLiteral("File changed on disk")),
+                idle, idle, false, false};
     if (work_.pendingAudio().editedAudioURL)
-        return {UnsavedChangesBar::State::audio, QStringLiteral("Audio modified"), idle, idle, false, false};
+        return {UnsavedChangesBar::State::audio, failure.value_or(QStringLiteral("Audio modified")), idle, idle, false,
+                false};
     if (cues_.editedCuePoints())
-        return {UnsavedChangesBar::State::cues, QStringLiteral("Cues modified"), idle, idle, cues_.canUndoCueEdit(),
-                cues_.canRedoCueEdit()};
+        return {UnsavedChangesBar::State::cues, failure.value_or(QStringLiteral("Cues modified")), idle, idle,
+                cues_.canUndoCueEdit(), cues_.canRedoCueEdit()};
+    if (failure)
+        return {UnsavedChangesBar::State::failed, *failure, false, true, false, false};
     return {};
 }
 

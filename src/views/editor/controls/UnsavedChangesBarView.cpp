@@ -18,6 +18,8 @@ constexpr int paddingX = 12;
 constexpr int paddingY = 8;
 constexpr int spacing = 8;
 constexpr double cornerRadius = 8;
+// A failure's reason wraps rather than pushing the buttons off the waveform.
+constexpr int maxMessageWidth = 320;
 
 const QString borderedStyle = QStringLiteral(
     "QPushButton, QToolButton { color: white; background: rgba(255,255,255,40); border: 1px solid rgba(255,255,255,70);"
@@ -37,6 +39,7 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
     QPalette white = message_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     message_->setPalette(white);
+    message_->setWordWrap(true);
 
     auto makeTool = [this](const QString& symbol, void (CueDocument::*action)()) {
         auto* button = new QToolButton(this);
@@ -79,6 +82,8 @@ UnsavedChangesBarView::UnsavedChangesBarView(WaveformEditorState* state, QWidget
             return state_->commands().discardAudioChanges();
         case UnsavedChangesBar::State::changedOnDisk:
             return state_->commands().discardAudioChangesAndReload();
+        case UnsavedChangesBar::State::failed:
+            return state_->work().dismissFailure();
         default:
             return state_->cues().discardCueEdits();
         }
@@ -91,12 +96,15 @@ void UnsavedChangesBarView::refresh()
     const UnsavedChangesBar bar = state_->commands().unsavedChangesBar();
     if (bar == shown_ && isHidden() == (bar.state == UnsavedChangesBar::State::hidden))
         return;
-    const bool layoutChanged = bar.state != shown_.state;
+    const bool layoutChanged = bar.state != shown_.state || bar.message != shown_.message;
     shown_ = bar;
     const bool cues = bar.state == UnsavedChangesBar::State::cues;
+    const bool failed = bar.state == UnsavedChangesBar::State::failed;
     message_->setText(bar.message);
     save_->setText(bar.state == UnsavedChangesBar::State::changedOnDisk ? QStringLiteral("Save as New Sample")
                                                                         : QStringLiteral("Save"));
+    discard_->setText(failed ? QStringLiteral("Dismiss") : QStringLiteral("Discard"));
+    save_->setVisible(!failed);
     undo_->setVisible(cues);
     redo_->setVisible(cues);
     undo_->setEnabled(bar.canUndo);
@@ -111,14 +119,29 @@ void UnsavedChangesBarView::refresh()
     }
 }
 
+QList<QWidget*> UnsavedChangesBarView::buttons() const
+{
+    switch (shown_.state) {
+    case UnsavedChangesBar::State::cues:
+        return {undo_, redo_, save_, discard_};
+    case UnsavedChangesBar::State::failed:
+        return {discard_};
+    default:
+        return {save_, discard_};
+    }
+}
+
+QSize UnsavedChangesBarView::messageSize() const
+{
+    const int width = std::min(message_->fontMetrics().horizontalAdvance(message_->text()) + 1, maxMessageWidth);
+    return {width, message_->heightForWidth(width)};
+}
+
 QSize UnsavedChangesBarView::sizeHint() const
 {
-    int width = message_->sizeHint().width();
-    int height = message_->sizeHint().height();
-    QList<QWidget*> items{save_, discard_};
-    if (shown_.state == UnsavedChangesBar::State::cues)
-        items = {undo_, redo_, save_, discard_};
-    for (QWidget* item : items) {
+    int width = messageSize().width();
+    int height = messageSize().height();
+    for (QWidget* item : buttons()) {
         width += spacing + item->sizeHint().width();
         height = std::max(height, item->sizeHint().height());
     }
@@ -134,18 +157,13 @@ void UnsavedChangesBarView::layoutChildren()
 {
     int x = outerPadding + paddingX;
     const int rowHeight = height() - 2 * (outerPadding + paddingY);
-    auto place = [&](QWidget* widget) {
-        const QSize hint = widget->sizeHint();
-        widget->setGeometry(x, outerPadding + paddingY + (rowHeight - hint.height()) / 2, hint.width(), hint.height());
-        x += hint.width() + spacing;
+    auto place = [&](QWidget* widget, QSize size) {
+        widget->setGeometry(x, outerPadding + paddingY + (rowHeight - size.height()) / 2, size.width(), size.height());
+        x += size.width() + spacing;
     };
-    place(message_);
-    if (shown_.state == UnsavedChangesBar::State::cues) {
-        place(undo_);
-        place(redo_);
-    }
-    place(save_);
-    place(discard_);
+    place(message_, messageSize());
+    for (QWidget* button : buttons())
+        place(button, button->sizeHint());
 }
 
 void UnsavedChangesBarView::paintEvent(QPaintEvent*)

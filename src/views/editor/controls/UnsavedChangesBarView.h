@@ -11,8 +11,9 @@ class WaveformEditorState;
 
 // The bar over the waveform's bottom trailing corner while edits are unsaved: "Audio modified"
 // with Save and Discard, "File changed on disk" with Save as New Sample and Discard, or "Cues
-// modified" with undo, redo, Save and Discard. White on a dark translucent rounded background;
-// hidden while nothing is unsaved.
+// modified" with undo, redo, Save and Discard; a failure's reason in place of the message, or
+// with Dismiss alone when nothing is pending. White on a dark translucent rounded background;
+// hidden while there is nothing to say.
 class UnsavedChangesBarView : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ protected:
 
 private:
     void layoutChildren();
+    QList<QWidget*> buttons() const;
+    QSize messageSize() const;
 
     WaveformEditorState* state_;
     UnsavedChangesBar shown_;
