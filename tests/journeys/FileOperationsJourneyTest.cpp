@@ -86,6 +86,16 @@ protected:
 
     bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
 
+    // The alerts over the window that tell of a failure, "message: details".
+    QStringList shownFailures() const
+    {
+        QStringList shown;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>("userMessage"))
+            if (box->isVisible())
+                shown << box->text() + ": " + box->informativeText();
+        return shown;
+    }
+
     // The file the inspector shows.
     QString inspectedPath() const
     {
@@ -397,7 +407,31 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
                                                 "UTF-8; rename the file to import it\n")
                                      .arg(elsewhere)))
         << printed.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return shownFailures().contains(QStringLiteral("Failed to import file: The name of \"%1/z\uFFFD.wav\" is not "
+                                                       "valid UTF-8; rename the file to import it")
+                                            .arg(elsewhere));
+    })) << shownFailures().join('\n').toStdString();
     EXPECT_EQ(files(), before);
+}
+
+// Where no file manager can be started (the tests have no session bus and their platform opens
+// no documents), the window says so and names the file.
+TEST_F(FileOperationsJourneyTest, ShowInFileManagerWithoutOneSaysSoInTheWindow)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"", "Kick", 1, 55}});
+    start();
+    addFirstFolder(root);
+    ASSERT_EQ(listed(), QStringList{"Kick 01"});
+
+    rowMenu("Kick 01", "Show in File Manager");
+    EXPECT_TRUE(waitFor([&] {
+        return shownFailures()
+               == QStringList{"Cannot show \"Kick 01.wav\" in a file manager: No file manager could be started to "
+                              "show:\n"
+                              + root + "/Kick 01.wav"};
+    })) << shownFailures().join('\n').toStdString();
 }
 
 } // namespace

@@ -332,7 +332,7 @@ QCoro::Task<> EditWork::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken to
     QCoro::Task<std::optional<QString>> saving = editing.saveCuePoints(sample_, cuePoints, scopeLocation());
     const std::optional<QString> failure = co_await saving;
     if (failure)
-        reportFailure("Failed to save cue points: ", *failure);
+        reportUserFailure("Failed to save cue points: ", *failure);
     if (!self)
         co_return;
     setIsProcessing(false);
