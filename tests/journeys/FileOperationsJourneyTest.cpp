@@ -96,6 +96,18 @@ protected:
         return shown;
     }
 
+    // Waits for the failure alerts to show and closes them as the user would; what they said.
+    QStringList dismissFailures()
+    {
+        (void)waitFor([&] { return !shownFailures().isEmpty(); });
+        const QStringList shown = shownFailures();
+        for (QMessageBox* box : window->findChildren<QMessageBox*>("userMessage"))
+            if (box->isVisible())
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        settle();
+        return shown;
+    }
+
     // The file the inspector shows.
     QString inspectedPath() const
     {
@@ -370,16 +382,20 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     EXPECT_TRUE(waitFor([&] { return unreadable->isVisible(); }));
     EXPECT_EQ(unreadable->text(), player->model()->durationText());
 
-    // Delete and rename from its menu reach no file.
+    // Delete and rename from its menu reach no file, and say they failed.
     rowMenu(row, "Delete");
     confirmDelete();
     settle();
     waitUntilSettled();
+    EXPECT_EQ(dismissFailures(), QStringList{"Failed to delete item: No such file or directory"});
     EXPECT_EQ(files(), before);
     rowMenu(row, "Rename");
     typeNewName("y");
     settle();
     waitUntilSettled();
+    const QStringList renameFailures = dismissFailures();
+    ASSERT_EQ(renameFailures.size(), 1);
+    EXPECT_TRUE(renameFailures[0].startsWith("Failed to rename item: ")) << renameFailures[0].toStdString();
     EXPECT_EQ(files(), before);
     QFile kept(other);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
