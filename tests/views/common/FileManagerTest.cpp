@@ -1,6 +1,7 @@
 #include "DesktopStandIns.h"
 
 #include "platform/UserMessages.h"
+#include "views/browser/DesktopServices.h"
 #include "views/common/FileManager.h"
 
 #include <QDBusConnectionInterface>
@@ -173,6 +174,23 @@ TEST_F(FileManagerTest, WithoutOneTheFolderIsOpenedAndWhereNothingOpensTheWindow
                                                        "No file manager could be started to show:\n" + shown}}));
     }
     EXPECT_TRUE(fake.calls.isEmpty());
+}
+
+// "Open in Editor" on a row: the file goes to its default application, or the window says that
+// none could be started.
+TEST_F(FileManagerTest, AFileThatNoApplicationOpensIsSaidInTheWindow)
+{
+    const QString notes = folder.filePath("Kicks & Snares/info.txt");
+    const DesktopServices services = DesktopServices::system();
+    QDesktopServices::setUrlHandler("file", &opened, "open");
+    services.open(notes);
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(notes)});
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+
+    QDesktopServices::unsetUrlHandler("file");
+    services.open(notes);
+    EXPECT_EQ(UserMessages::shared().take(),
+              (QList<UserMessages::Message>{{"Cannot open \"info.txt\"", "No application could be started to open it."}}));
 }
 
 } // namespace
