@@ -1,5 +1,7 @@
 #include "platform/FailureReport.h"
 
+#include "platform/UserMessages.h"
+
 #include <cstdio>
 #include <mutex>
 
@@ -19,4 +21,19 @@ void reportLine(const QString& line)
 void reportFailure(const char* prefix, const QString& description)
 {
     reportLine(QString::fromUtf8(prefix) + description);
+}
+
+void reportUserFailure(const char* prefix, const QString& description)
+{
+    reportFailure(prefix, description);
+    QString message = QString::fromUtf8(prefix).trimmed();
+    if (message.endsWith(u':'))
+        message.chop(1);
+    UserMessages::shared().post({message, description});
+}
+
+void reportUserFailure(const QString& line)
+{
+    reportLine(line);
+    UserMessages::shared().post({line, QString()});
 }

@@ -86,6 +86,28 @@ protected:
 
     bool renameFieldOpen() const { return list()->renameEditor() && list()->renameEditor()->isVisible(); }
 
+    // The alerts over the window that tell of a failure, "message: details".
+    QStringList shownFailures() const
+    {
+        QStringList shown;
+        for (QMessageBox* box : window->findChildren<QMessageBox*>("userMessage"))
+            if (box->isVisible())
+                shown << box->text() + ": " + box->informativeText();
+        return shown;
+    }
+
+    // Waits for the failure alerts to show and closes them as the user would; what they said.
+    QStringList dismissFailures()
+    {
+        (void)waitFor([&] { return !shownFailures().isEmpty(); });
+        const QStringList shown = shownFailures();
+        for (QMessageBox* box : window->findChildren<QMessageBox*>("userMessage"))
+            if (box->isVisible())
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        settle();
+        return shown;
+    }
+
     // The file the inspector shows.
     QString inspectedPath() const
     {
@@ -360,16 +382,20 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     EXPECT_TRUE(waitFor([&] { return unreadable->isVisible(); }));
     EXPECT_EQ(unreadable->text(), player->model()->durationText());
 
-    // Delete and rename from its menu reach no file.
+    // Delete and rename from its menu reach no file, and say they failed.
     rowMenu(row, "Delete");
     confirmDelete();
     settle();
     waitUntilSettled();
+    EXPECT_EQ(dismissFailures(), QStringList{"Failed to delete item: No such file or directory"});
     EXPECT_EQ(files(), before);
     rowMenu(row, "Rename");
     typeNewName("y");
     settle();
     waitUntilSettled();
+    const QStringList renameFailures = dismissFailures();
+    ASSERT_EQ(renameFailures.size(), 1);
+    EXPECT_TRUE(renameFailures[0].startsWith("Failed to rename item: ")) << renameFailures[0].toStdString();
     EXPECT_EQ(files(), before);
     QFile kept(other);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -397,7 +423,31 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
                                                 "UTF-8; rename the file to import it\n")
                                      .arg(elsewhere)))
         << printed.toStdString();
+    EXPECT_TRUE(waitFor([&] {
+        return shownFailures().contains(QStringLiteral("Failed to import file: The name of \"%1/z\uFFFD.wav\" is not "
+                                                       "valid UTF-8; rename the file to import it")
+                                            .arg(elsewhere));
+    })) << shownFailures().join('\n').toStdString();
     EXPECT_EQ(files(), before);
+}
+
+// Where no file manager can be started (the tests have no session bus and their platform opens
+// no documents), the window says so and names the file.
+TEST_F(FileOperationsJourneyTest, ShowInFileManagerWithoutOneSaysSoInTheWindow)
+{
+    const QString root = homeFolder("Sounds");
+    writeDemoLibrary(root, {{"", "Kick", 1, 55}});
+    start();
+    addFirstFolder(root);
+    ASSERT_EQ(listed(), QStringList{"Kick 01"});
+
+    rowMenu("Kick 01", "Show in File Manager");
+    EXPECT_TRUE(waitFor([&] {
+        return shownFailures()
+               == QStringList{"Cannot show \"Kick 01.wav\" in a file manager: No file manager could be started to "
+                              "show:\n"
+                              + root + "/Kick 01.wav"};
+    })) << shownFailures().join('\n').toStdString();
 }
 
 } // namespace

@@ -65,4 +65,6 @@ void installProcessSandbox()
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_DATA_HOME", base + "/data");
     qputenv("XDG_CACHE_HOME", base + "/cache");
+    // No session bus: the user's file manager would otherwise open windows while tests run.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + base + "/no-session-bus");
 }

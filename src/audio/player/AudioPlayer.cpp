@@ -190,7 +190,7 @@ void AudioPlayer::play(const SamplePtr& sample, double startTime, const std::opt
             filePlayer.reset();
     }
     if (!filePlayer) {
-        reportFailure("Playback error: ", error);
+        reportUserFailure("Playback error: ", error);
         closeScope(scope);
         return;
     }
@@ -293,7 +293,7 @@ void AudioPlayer::scheduleRawBuffer(std::shared_ptr<const PcmBuffer> buffer)
 
 void AudioPlayer::failRaw(const QString& scopeLocation, const QString& description)
 {
-    reportFailure("RAW playback error: ", description);
+    reportUserFailure("RAW playback error: ", description);
     closeScope(scopeLocation);
 }
 
@@ -504,7 +504,7 @@ void AudioPlayer::playSlice(const SamplePtr& sample, double start, std::optional
 
 void AudioPlayer::failSlice(const QString& scopeLocation, const QString& description)
 {
-    reportFailure("Slice playback error: ", description);
+    reportUserFailure("Slice playback error: ", description);
     setIsPlayingSlice(false);
     closeScope(scopeLocation);
 }

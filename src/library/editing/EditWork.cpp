@@ -367,13 +367,16 @@ QCoro::Task<> EditWork::runSaveCuePoints(QList<CuePoint> cuePoints, EditToken to
     QCoro::Task<std::optional<QString>> saving = editing.saveCuePoints(sample_, cuePoints, scopeLocation());
     const std::optional<QString> failure = co_await saving;
     constexpr char cuesFailed[] = "Failed to save cue points: ";
+    // The bar tells the failure while the editor still shows the sample; once it has moved on,
+    // an alert over the window does.
+    const bool shown = self && editToken() == token;
     if (failure)
-        reportFailure(cuesFailed, *failure);
+        shown ? reportFailure(cuesFailed, *failure) : reportUserFailure(cuesFailed, *failure);
     if (!self)
         co_return;
     setIsProcessing(false);
     setIsSaving(false);
-    if (failure)
+    if (failure && shown)
         showFailure(cuesFailed, *failure, token);
     if (!failure && editToken() == token)
         emit cuePointsSaved(cuePoints);

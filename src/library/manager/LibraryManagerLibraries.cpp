@@ -142,7 +142,7 @@ void LibraryManager::restoreLibraries()
         QString error;
         const auto resolved = SecurityScopedBookmark::resolve(it.value(), &error);
         if (!resolved) {
-            reportFailure("Failed to resolve bookmark: ", error);
+            reportUserFailure("Failed to resolve bookmark: ", error);
             continue;
         }
         if (resolved->isStale)

@@ -11,6 +11,7 @@
 #include "platform/FolderListing.h"
 #include "platform/LibraryAccess.h"
 #include "platform/PathNames.h"
+#include "platform/UserMessages.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,6 +102,7 @@ QCoro::Task<> LibraryFileOperations::moveSamplesImpl(QList<SamplePtr> samples, Q
         QString to;
     };
     QList<Moved> moved;
+    QStringList failures;
     for (const SamplePtr& sample : samples) {
         const QString from = sample->url();
         const QString name = PathNames::cleanName(from);
@@ -114,6 +116,7 @@ QCoro::Task<> LibraryFileOperations::moveSamplesImpl(QList<SamplePtr> samples, Q
             failed = moveFailure->text();
         if (failed) {
             reportLine(QStringLiteral("Failed to move ") + name + QStringLiteral(": ") + *failed);
+            failures << name + QStringLiteral(": ") + *failed;
             continue;
         }
         moved.append({sample, from, to});
@@ -122,6 +125,12 @@ QCoro::Task<> LibraryFileOperations::moveSamplesImpl(QList<SamplePtr> samples, Q
         if (!self)
             co_return;
     }
+
+    // One message for the whole drop, however many of its files failed.
+    if (!failures.isEmpty())
+        UserMessages::shared().post({failures.size() == 1 ? QStringLiteral("Failed to move a file")
+                                                          : QStringLiteral("Failed to move %1 files").arg(failures.size()),
+                                     failures.join(u'\n')});
 
     for (const Moved& entry : moved) {
         entry.sample->setUrl(entry.to);
@@ -166,13 +175,17 @@ QCoro::Task<> LibraryFileOperations::moveFolderImpl(QString folderURL, QString d
     const QString target = QDir(destination).filePath(PathNames::cleanName(folder));
 
     if (FileOperations::exists(target)) {
-        reportLine(QStringLiteral("Folder already exists at destination"));
+        // Dropped where it already is: nothing the user has to hear about.
+        if (target == folder)
+            reportLine(QStringLiteral("Folder already exists at destination"));
+        else
+            reportUserFailure(QStringLiteral("Folder already exists at destination"));
         co_return;
     }
     if (PathNames::cleanParent(folder) == destination)
         co_return;
     if (FileOperations::isInside(destination, folder)) {
-        reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
+        reportUserFailure(QStringLiteral("Cannot move folder into itself or its descendants"));
         co_return;
     }
     std::optional<QString> failed;
@@ -181,7 +194,7 @@ QCoro::Task<> LibraryFileOperations::moveFolderImpl(QString folderURL, QString d
     else if (const FileResult moveFailure = FileOperations::moveNoReplace(folder, target))
         failed = moveFailure->text();
     if (failed) {
-        reportFailure("Failed to move folder: ", *failed);
+        reportUserFailure("Failed to move folder: ", *failed);
         co_return;
     }
 
@@ -277,7 +290,7 @@ QCoro::Task<bool> LibraryFileOperations::trashItem(QString itemURL, SampleLibrar
     if (library)
         access.emplace(library->url());
     if (!access || !access->granted()) {
-        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
+        reportUserFailure(QStringLiteral("Failed to access security-scoped resource for delete"));
         co_return false;
     }
     // A large folder takes long to move where the Trash lies on another disk.
@@ -290,7 +303,7 @@ QCoro::Task<bool> LibraryFileOperations::trashItem(QString itemURL, SampleLibrar
         });
     const std::optional<QString> failure = co_await moving;
     if (failure) {
-        reportFailure("Failed to delete item: ", *failure);
+        reportUserFailure("Failed to delete item: ", *failure);
         co_return false;
     }
     if (self && libraries_.rescanFolder) {
@@ -314,14 +327,14 @@ QCoro::Task<> LibraryFileOperations::createFolderImpl(std::optional<QString> par
     LibraryAccess access(libraryURL);
     const QString parent = clean(parentURL.value_or(libraryURL));
     if (!FileOperations::isSafeName(name) || !FileOperations::isInside(parent, libraryURL)) {
-        reportFailure("Failed to create folder: ", invalidName(name));
+        reportUserFailure("Failed to create folder: ", invalidName(name));
         co_return;
     }
     const QString url = QDir(parent).filePath(name);
     if (FileOperations::exists(url))
         co_return;
     if (const FileResult failed = FileOperations::createFolders(url)) {
-        reportFailure("Failed to create folder: ", failed->text());
+        reportUserFailure("Failed to create folder: ", failed->text());
         co_return;
     }
 
@@ -347,7 +360,7 @@ QCoro::Task<> LibraryFileOperations::deleteFolderImpl(QString folderURL, SampleL
     const QString folder = clean(folderURL);
     // Only a folder strictly inside the library is ever deleted.
     if (folder == libraryURL || !FileOperations::isInside(folder, libraryURL)) {
-        reportFailure("Failed to delete folder: ", FileError(EACCES).text());
+        reportUserFailure("Failed to delete folder: ", FileError(EACCES).text());
         co_return;
     }
 
@@ -355,13 +368,13 @@ QCoro::Task<> LibraryFileOperations::deleteFolderImpl(QString folderURL, SampleL
     if (removedEmpty) {
         // rmdir refuses a folder that gained contents meanwhile.
         if (::rmdir(QFile::encodeName(folder).constData()) != 0) {
-            reportFailure("Failed to delete folder: ", FileError::last().text());
+            reportUserFailure("Failed to delete folder: ", FileError::last().text());
             co_return;
         }
     } else {
         QFile trashed(folder);
         if (!trashed.moveToTrash()) {
-            reportFailure("Failed to delete folder: ", trashed.errorString());
+            reportUserFailure("Failed to delete folder: ", trashed.errorString());
             co_return;
         }
     }
@@ -402,13 +415,13 @@ QCoro::Task<> LibraryFileOperations::renameItemImpl(QString oldURL, QString newU
     const QString newName = newURL.startsWith(folder + QLatin1Char('/')) ? newURL.mid(folder.size() + 1) : QString();
     if (!FileOperations::isSafeName(newName) || clean(oldURL) == libraryURL
         || !FileOperations::isInside(oldURL, libraryURL)) {
-        reportFailure("Failed to rename item: ", invalidName(newName.isEmpty() ? PathNames::cleanName(newURL) : newName));
+        reportUserFailure("Failed to rename item: ", invalidName(newName.isEmpty() ? PathNames::cleanName(newURL) : newName));
         co_return;
     }
     const QString from = clean(oldURL);
     const QString to = clean(newURL);
     if (const FileResult failed = FileOperations::moveNoReplace(from, to)) {
-        reportFailure("Failed to rename item: ", failed->text());
+        reportUserFailure("Failed to rename item: ", failed->text());
         co_return;
     }
     QCoro::Task<SamplePtr> carrying = handleFileRename(library, from, to);

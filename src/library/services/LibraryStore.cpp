@@ -55,7 +55,7 @@ void LibraryStore::saveBookmark(const QString& url)
     QString error;
     const std::optional<QByteArray> bookmark = SecurityScopedBookmark::create(url, &error);
     if (!bookmark) {
-        reportFailure("Failed to save bookmark: ", error);
+        reportUserFailure("Failed to save bookmark: ", error);
         return;
     }
     QMap<QString, QString> stored;

@@ -61,7 +61,7 @@ QStringList audioFilesIn(const QString& folder)
 
 void reportUnspellable(const QString& spelt)
 {
-    reportFailure("Failed to import file: ",
+    reportUserFailure("Failed to import file: ",
                   QStringLiteral("The name of \"%1\" is not valid UTF-8; rename the file to import it").arg(spelt));
 }
 

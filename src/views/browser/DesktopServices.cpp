@@ -1,17 +1,21 @@
 #include "views/browser/DesktopServices.h"
 
+#include "platform/PathNames.h"
+#include "platform/UserMessages.h"
+#include "views/common/FileManager.h"
+
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QUrl>
 
 DesktopServices DesktopServices::system()
 {
     DesktopServices services;
-    // The desktop's file managers have no common way to select one file: the folder holding it
-    // is opened instead. The answers (whether anything opened) are not looked at.
-    services.reveal = [](const QString& location) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(location).absolutePath()));
+    services.reveal = [](const QString& location) { FileManager().showItem(location); };
+    services.open = [](const QString& location) {
+        if (QDesktopServices::openUrl(QUrl::fromLocalFile(location)))
+            return;
+        UserMessages::shared().post({QStringLiteral("Cannot open \"%1\"").arg(PathNames::cleanName(location)),
+                                     QStringLiteral("No application could be started to open it.")});
     };
-    services.open = [](const QString& location) { QDesktopServices::openUrl(QUrl::fromLocalFile(location)); };
     return services;
 }

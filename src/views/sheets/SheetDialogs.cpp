@@ -1,15 +1,14 @@
 #include "views/sheets/SheetDialogs.h"
 
+#include "views/common/FileManager.h"
 #include "views/common/FolderChooser.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -73,6 +72,6 @@ SheetDialogs SheetDialogs::standard(QWidget* parent)
         alert.setInformativeText(informativeText);
         alert.exec();
     };
-    dialogs.revealFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    dialogs.revealFolder = [](const QString& folder) { FileManager().showFolder(folder); };
     return dialogs;
 }

@@ -5,6 +5,7 @@
 #include "audio/player/PollingTask.h"
 #include "audio/player/PositionFollower.h"
 #include "platform/SecurityScopedAccess.h"
+#include "platform/UserMessages.h"
 #include "platform/UserDefaults.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
@@ -416,11 +417,16 @@ TEST_F(PlayerTest, FailedStartsPrintOneLineAndLeaveThePlayerIdle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         outputs.setFailure(c.device);
+        UserMessages::shared().take();
         testing::internal::CaptureStdout();
         c.start();
         const QString printed = QString::fromStdString(testing::internal::GetCapturedStdout());
         EXPECT_TRUE(printed.startsWith(c.line)) << printed.toStdString();
         EXPECT_EQ(printed.count('\n'), 1);
+        // The window says the same.
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].text + ": " + told[0].details + "\n", printed);
         expectIdle(c.line.startsWith("Slice"));
         EXPECT_FALSE(player->audioEngine());
         EXPECT_FALSE(player->player());

@@ -2,6 +2,7 @@
 
 #include "analysis/AudioAnalyzer.h"
 #include "model/metadata/MetadataStore.h"
+#include "platform/UserMessages.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -104,6 +105,7 @@ TEST_F(ItemsTest, RefusedNamesPrintTheFailureAndChangeNothing)
 {
     const auto before = snapshot(sandbox.root());
     const QStringList names{"", ".", "..", "a/b", "../escape", QString("a") + QChar(0)};
+    UserMessages::shared().take();
     for (const QString& name : names) {
         testing::internal::CaptureStdout();
         createFolder(std::nullopt, name);
@@ -113,6 +115,11 @@ TEST_F(ItemsTest, RefusedNamesPrintTheFailureAndChangeNothing)
         rename("1_top.wav", name);
         const std::string renamed = testing::internal::GetCapturedStdout();
         EXPECT_EQ(renamed.rfind("Failed to rename item: ", 0), 0u) << renamed;
+        // The window is told the same, the description under the message.
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 2);
+        EXPECT_EQ(told[0].text + ": " + told[0].details + "\n", QString::fromStdString(created));
+        EXPECT_EQ(told[1].text + ": " + told[1].details + "\n", QString::fromStdString(renamed));
     }
     testing::internal::CaptureStdout();
     createFolder(sandbox.root(), "Outside");
@@ -200,12 +207,18 @@ TEST_F(ItemsTest, AFailedTrashIsPrintedAndLeavesTheLibraryAsItWas)
 {
     QFile::remove(root + "/1_top.wav");
     const auto before = snapshot(root);
+    UserMessages::shared().take();
     testing::internal::CaptureStdout();
     EXPECT_FALSE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/1_top.wav", library)));
     EXPECT_FALSE(QCoro::waitFor(manager.fileOperations().trashItem(root + "/Kick", nullptr)));
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Failed to delete item: ", 0), 0u) << printed;
     EXPECT_NE(printed.find("\nFailed to access security-scoped resource for delete\n"), std::string::npos) << printed;
+    const QList<UserMessages::Message> told = UserMessages::shared().take();
+    ASSERT_EQ(told.size(), 2);
+    EXPECT_EQ(told[0].text, "Failed to delete item");
+    EXPECT_FALSE(told[0].details.isEmpty());
+    EXPECT_EQ(told[1], (UserMessages::Message{"Failed to access security-scoped resource for delete", ""}));
     EXPECT_EQ(snapshot(root), before);
     // No rescan ran: the missing file's sample stays until one does.
     EXPECT_NE(indexOf(root + "/1_top.wav"), -1);

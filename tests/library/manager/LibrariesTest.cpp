@@ -5,6 +5,7 @@
 #include "platform/SecurityScopedAccess.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
+#include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
 #include "support/LibraryFeed.h"
 #include "support/PoolGate.h"
@@ -375,10 +376,15 @@ TEST_F(LibrariesTest, restoreChoosesTypesFromWhatIsStored)
     }
     ASSERT_TRUE(QDir(gone).removeRecursively());
 
+    UserMessages::shared().take();
     testing::internal::CaptureStdout();
     auto manager = restart();
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Failed to resolve bookmark: ", 0), 0u) << out;
+    // A library left out is said in the window too, once it shows.
+    const QList<UserMessages::Message> told = UserMessages::shared().take();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text + ": " + told[0].details + "\n", QString::fromStdString(out));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 
     ASSERT_EQ(manager->libraries().size(), 4);

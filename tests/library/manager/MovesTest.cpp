@@ -1,6 +1,7 @@
 #include "FileOpsTestSupport.h"
 
 #include "analysis/AudioAnalyzer.h"
+#include "platform/UserMessages.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -76,9 +77,12 @@ TEST_F(MovesTest, TakenNamesAreSkippedSilentlyFailuresPrintAndOnlyMovedFilesCoun
 {
     writeAudio(root + "/Kicks/b.wav");
     QFile::remove(root + "/Snare/c.wav"); // its move fails
+    UserMessages::shared().take();
     testing::internal::CaptureStdout();
     moveSamples({"Kick/b.wav", "Snare/c.wav", "Kick/a.wav", "Kicks/d.wav"}, root + "/Kicks");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to move c.wav: No such file or directory\n");
+    EXPECT_EQ(UserMessages::shared().take(),
+              (QList<UserMessages::Message>{{"Failed to move a file", "c.wav: No such file or directory"}}));
     EXPECT_EQ(manager.undoActionName(), "Move File");
     EXPECT_EQ(sampleAt(library, root + "/Kick/b.wav")->url(), root + "/Kick/b.wav");
 
@@ -86,6 +90,17 @@ TEST_F(MovesTest, TakenNamesAreSkippedSilentlyFailuresPrintAndOnlyMovedFilesCoun
     testing::internal::CaptureStdout();
     moveSamples({"Kicks/d.wav"}, root + "/Kicks");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+
+    // Every file of a drop that failed is named in one message.
+    QFile::remove(root + "/Kick/b.wav");
+    QFile::remove(root + "/top.wav");
+    testing::internal::CaptureStdout();
+    moveSamples({"Kick/b.wav", "top.wav"}, root + "/Snare");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(UserMessages::shared().take(),
+              (QList<UserMessages::Message>{{"Failed to move 2 files",
+                                             "b.wav: No such file or directory\ntop.wav: No such file or directory"}}));
     EXPECT_EQ(manager.undoActionName(), "Move File");
 
     // A name that reappeared in the former folder is skipped when undoing.
@@ -121,20 +136,30 @@ TEST_F(MovesTest, FolderMoveRescansAndUndoes)
 TEST_F(MovesTest, FolderMovesThatAreRefusedChangeNothing)
 {
     QDir().mkpath(root + "/Kick/Sub");
+    QDir().mkpath(root + "/Snare/Sub");
     const auto before = snapshot(root);
+    // The window is told each refusal but a folder dropped where it already is.
     const struct {
         QString folder, destination, line;
+        QList<UserMessages::Message> told;
     } cases[] = {
-        {root + "/Kick", root, "Folder already exists at destination\n"},
-        {root + "/Kick", root + "/Kick", "Cannot move folder into itself or its descendants\n"},
-        {root + "/Kick", root + "/Kick/Sub", "Cannot move folder into itself or its descendants\n"},
-        {root + "/Kick/Sub", root + "/Kick", "Folder already exists at destination\n"},
-        {root + "/Kick", sandbox.root(), "Failed to move folder: The destination is outside the library\n"},
+        {root + "/Kick", root, "Folder already exists at destination\n", {}},
+        {root + "/Kick", root + "/Kick", "Cannot move folder into itself or its descendants\n",
+         {{"Cannot move folder into itself or its descendants", ""}}},
+        {root + "/Kick", root + "/Kick/Sub", "Cannot move folder into itself or its descendants\n",
+         {{"Cannot move folder into itself or its descendants", ""}}},
+        {root + "/Snare/Sub", root + "/Kick", "Folder already exists at destination\n",
+         {{"Folder already exists at destination", ""}}},
+        {root + "/Kick", sandbox.root(), "Failed to move folder: The destination is outside the library\n",
+         {{"Failed to move folder", "The destination is outside the library"}}},
     };
+    UserMessages::shared().take();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
         testing::internal::CaptureStdout();
         moveFolder(c.folder, c.destination);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line.toStdString());
+        EXPECT_EQ(UserMessages::shared().take(), c.told);
     }
     EXPECT_EQ(snapshot(root), before);
     EXPECT_FALSE(manager.canUndo());

@@ -73,10 +73,14 @@ TEST_F(LibraryStoreTest, aBookmarkThatCannotBeMadeIsReportedAndStoresNothing)
     const QString drums = folder("Drums");
     store.saveBookmark(drums);
 
+    UserMessages::shared().take();
     testing::internal::CaptureStdout();
     store.saveBookmark(sandbox.root() + "/missing");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("Failed to save bookmark: ", 0), 0u) << out;
+    const QList<UserMessages::Message> told = UserMessages::shared().take();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0].text + ": " + told[0].details + "\n", QString::fromStdString(out));
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
     EXPECT_EQ(store.loadBookmarks().keys(), QList<QString>{drums});
 }

@@ -2,6 +2,7 @@
 
 #include "audio/cue/CuePointFile.h"
 #include "platform/SecurityScopedAccess.h"
+#include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
 
 #include <QFile>
@@ -177,10 +178,12 @@ TEST_F(CueEditingTest, AFailedSaveKeepsTheEditsAndSaysWhy)
     editor->setSample(broken, sounds);
     editor->cues().addCuePoint(true, 0.5);
 
+    UserMessages::shared().take();
     testing::internal::CaptureStdout();
     editor->commands().saveCuePoints();
     finish(*editor);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save cue points: Not a valid WAV file\n");
+    EXPECT_TRUE(UserMessages::shared().take().isEmpty()) << "the editor's bar says it, not an alert as well";
     EXPECT_EQ(editor->cues().editedCuePoints()->size(), 1);
     EXPECT_EQ(editor->cues().cueUndoStack().size(), 1);
     EXPECT_TRUE(broken->cuePoints().isEmpty());

@@ -75,7 +75,7 @@ QCoro::Task<> BrowserAlerts::deleteItem(FileSystemItemPtr item)
 {
     const std::shared_ptr<LibraryActions> actions = inputs_.libraryActions;
     if (!item || !library_ || !actions) {
-        reportLine(QStringLiteral("Failed to access security-scoped resource for delete"));
+        reportUserFailure(QStringLiteral("Failed to access security-scoped resource for delete"));
         setItemToDelete(nullptr);
         co_return;
     }

@@ -89,7 +89,7 @@ QCoro::Task<> handleDropOnFolder(Target target, Context context, QList<ItemProvi
         const QString destination = QDir::cleanPath(destinationURL);
         if (FileOperations::isInside(destination, *source)) {
             if (target == Target::folderRow)
-                reportLine(QStringLiteral("Cannot move folder into itself or its descendants"));
+                reportUserFailure(QStringLiteral("Cannot move folder into itself or its descendants"));
         } else if (PathNames::cleanParent(*source) != destination && context.onMoveFolderToFolder) {
             QCoro::Task<> moving = context.onMoveFolderToFolder(*source, destinationURL);
             co_await moving;

@@ -1,10 +1,9 @@
 #include "views/main/sidebar/LibraryRowCommands.h"
 
 #include "library/manager/LibraryManager.h"
+#include "views/common/FileManager.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
 
 LibraryRowCommands::LibraryRowCommands(LibraryManager& libraryManager, std::shared_ptr<LibraryActions> actions,
                                        std::function<void()> settleRows, QObject* parent)
@@ -12,7 +11,7 @@ LibraryRowCommands::LibraryRowCommands(LibraryManager& libraryManager, std::shar
       settleRows_(std::move(settleRows)), revealFolder_([](const QString& folder) {
           // A folder that is gone opens nothing, not the file browser's error.
           if (QFileInfo(folder).isDir())
-              QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+              FileManager().showFolder(folder);
       })
 {
 }
