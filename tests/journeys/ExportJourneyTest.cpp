@@ -5,6 +5,7 @@
 #include "library/manager/LibraryManager.h"
 #include "support/LimitedSpace.h"
 #include "views/browser/SampleBrowserView.h"
+#include "views/browser/header/FilterBar.h"
 #include "views/main/ContentToolbar.h"
 #include "views/main/ContentView.h"
 #include "views/main/sidebar/LibrarySidebar.h"
@@ -15,8 +16,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace export_journey_test {
 namespace {
@@ -152,6 +155,52 @@ TEST_F(ExportJourneyTest, ALabelledReelKeepsItsSplicesThroughTheCollectionToTheC
     EXPECT_EQ(readCuePoints(card + "/" + onCard.first(), std::nullopt, std::nullopt), splices);
     EXPECT_TRUE(alerts.isEmpty()) << alerts.join("; ").toStdString();
     QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+}
+
+// Closing a sheet gives the keys back to the search field they were typed into: what is typed
+// next, Space among it, goes on into the search.
+TEST_F(ExportJourneyTest, ClosingASheetGivesTheKeysBackToTheSearchField)
+{
+    writeDemoLibrary(homeFolder("Sounds"), {{"", "Kick", 1, 55}});
+    const QString reels = homeFolder("Reels");
+    writeMorphageneCard(reels);
+    ASSERT_TRUE(startWithSoundsAndReels(reels));
+    clickSidebarRow(library("Reels"), rowKey(library("Reels")));
+    clickRow("mg1");
+    QLineEdit* field = filterBar()->searchField();
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+
+    const QList<std::pair<const char*, std::function<bool()>>> sheets{
+        {"export", [&] {
+             ExportSheet* sheet = exportTo(homeFolder("CARD"));
+             if (!sheet || !sheet->state().exportResult())
+                 return false;
+             QTest::mouseClick(button(sheet, "Done"), Qt::LeftButton);
+             return waitFor([&] { return !content()->exportSheet(); });
+         }},
+        {"new collection", [&] {
+             chooseFromMenu(sidebar()->addButton(), "New Collection...");
+             QDialog* sheet = content()->newLibrarySheet();
+             if (!waitFor([&] { return (sheet = content()->newLibrarySheet()) && sheet->isVisible(); }))
+                 return false;
+             QTest::mouseClick(button(sheet, "Cancel"), Qt::LeftButton);
+             return waitFor([&] { return !content()->newLibrarySheet(); });
+         }},
+    };
+    for (const auto& [name, closeSheet] : sheets) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(closeSheet());
+        settle();
+        // Typed where the keyboard is, no window activated by the test.
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_TRUE(keys) << "no window has the keyboard";
+        for (const char key : QByteArray("m g"))
+            QTest::keyClick(keys, key);
+        EXPECT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->text(), "m g");
+        field->clear();
+    }
 }
 
 } // namespace

@@ -360,6 +360,7 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     ASSERT_GE(row, 0);
 
     // Its inspector says why it cannot be read.
+    testing::internal::CaptureStdout();
     QTest::mouseClick(list()->viewport(), Qt::LeftButton, Qt::NoModifier, list()->rowRect(row).center());
     ASSERT_TRUE(waitFor([&] { return sampleDetails() != nullptr; }));
     const auto says = [&] {
@@ -381,6 +382,10 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     QLabel* unreadable = playerEditor()->canvas()->unreadableLabel();
     EXPECT_TRUE(waitFor([&] { return unreadable->isVisible(); }));
     EXPECT_EQ(unreadable->text(), player->model()->durationText());
+    // The panel and the editor draw no waveform of it: its file is not even tried.
+    waitUntilSettled();
+    const QString tried = QString::fromStdString(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(tried, "");
 
     // Delete and rename from its menu reach no file, and say they failed.
     rowMenu(row, "Delete");

@@ -7,6 +7,7 @@
 #include "views/main/ContentView.h"
 #include "views/sheets/CopyToLibrarySheet.h"
 #include "views/sheets/ExportSheet.h"
+#include "views/sheets/SheetDialog.h"
 #include "views/ViewRender.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -101,9 +103,9 @@ protected:
         return nullptr;
     }
 
-    // Ctrl+Q where the sheet has the keyboard. The offscreen platform follows another desktop's
-    // key bindings, which have no Quit key: the window's Quit gets the one it has on Linux.
-    void pressQuit(QWidget* where)
+    // The offscreen platform follows another desktop's key bindings, which have no Quit key: the
+    // window's Quit gets the one it has on Linux.
+    void giveQuitItsKey()
     {
         QAction* quit = nullptr;
         for (QAction* action : window->findChild<QMenu*>("applicationMenu")->actions())
@@ -111,9 +113,26 @@ protected:
                 quit = action;
         ASSERT_TRUE(quit);
         quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+
+    // Ctrl+Q where the sheet has the keyboard.
+    void pressQuit(QWidget* where)
+    {
+        giveQuitItsKey();
         where->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(where));
         QTest::keyClick(where, Qt::Key_Q, Qt::ControlModifier);
+        settle();
+    }
+
+    // Ctrl+Q into whichever window has the keyboard now, none activated first.
+    void pressQuitWhereTheKeysAre()
+    {
+        giveQuitItsKey();
+        settle();
+        QWindow* keys = QGuiApplication::focusWindow();
+        ASSERT_TRUE(keys) << "no window has the keyboard";
+        QTest::keyClick(keys, Qt::Key_Q, Qt::ControlModifier);
         settle();
     }
 };
@@ -204,6 +223,66 @@ TEST_F(QuitWhileWorkingJourneyTest, QuitDuringAnExportSaysWhatItExportsAndHowFar
     held.release();
     EXPECT_TRUE(waitFor([&] { return !alertOver(sheet); }, 30000)) << "the alert outlived the export";
     EXPECT_TRUE(window->isVisible()) << "nobody asked to quit once it ended";
+}
+
+// Quit asked for during a copy or an export, Keep Working, and the work ends: its results show
+// in the sheet, which keeps the keyboard, and Ctrl+Q quits at once.
+TEST_F(QuitWhileWorkingJourneyTest, CtrlQOverTheResultsQuits)
+{
+    const QList<std::pair<const char*, std::function<SheetDialog*()>>> sheets{
+        {"copy", [&] {
+             clickSidebarRow(library("Sounds"), rowKey(library("Sounds")));
+             dragRowToSidebar("Kick 01", library("Reels"), rowKey(library("Reels")));
+             waitFor([&] { return content()->copyToLibrarySheet() && content()->copyToLibrarySheet()->isVisible(); });
+             auto* sheet = qobject_cast<SheetDialog*>(content()->copyToLibrarySheet());
+             if (sheet)
+                 QTest::mouseClick(button(sheet, "Copy"), Qt::LeftButton);
+             return sheet;
+         }},
+        {"export", [&] {
+             clickSidebarRow(library("Reels"), rowKey(library("Reels")));
+             clickRow("mg1");
+             answerSheets([card = homeFolder("CARD")](const QString&, const QString&) { return std::optional<QString>(card); });
+             QTest::mouseClick(content()->toolbar()->widgetForAction(content()->toolbar()->exportAction()), Qt::LeftButton);
+             waitFor([&] { return content()->exportSheet() && content()->exportSheet()->isVisible(); });
+             auto* sheet = qobject_cast<SheetDialog*>(content()->exportSheet());
+             if (sheet) {
+                 QTest::mouseClick(sheet->findChild<QPushButton*>("selectCardButton"), Qt::LeftButton);
+                 settle();
+                 QTest::mouseClick(sheet->findChild<QPushButton*>("confirmButton"), Qt::LeftButton);
+             }
+             return sheet;
+         }},
+    };
+    for (const auto& [name, startWork] : sheets) {
+        SCOPED_TRACE(name);
+        if (!window) {
+            start();
+            waitUntilSettled();
+        }
+        SheetDialog* sheet = nullptr;
+        {
+            HeldFileWork held;
+            ASSERT_TRUE(held.held());
+            sheet = startWork();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(waitFor([&] { return sheet->runningWork().has_value(); }));
+            pressQuit(sheet);
+            QMessageBox* alert = alertOver(sheet);
+            ASSERT_TRUE(alert);
+            QTest::mouseClick(buttonOf(alert, "Keep Working"), Qt::LeftButton);
+        }
+        settle();
+        EXPECT_EQ(QGuiApplication::focusWindow(), sheet->windowHandle()) << "the alert did not give the keys back";
+        ASSERT_TRUE(waitFor([&] { return shownButton(sheet, "Done") != nullptr; }, 30000));
+        // The window manager hands the keyboard to the window under the sheet, as it did after
+        // a click there: the sheet takes it back.
+        window->activateWindow();
+        settle();
+        pressQuitWhereTheKeysAre();
+        ASSERT_TRUE(waitFor([&] { return !window; })) << "the window is still open";
+        stop();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "audio/waveform/WaveformGenerator.h"
 #include "audio/waveform/WaveformLookup.h"
 #include "platform/FailureReport.h"
+#include "platform/PathNames.h"
 #include "views/editor/WaveformEditorState.h"
 
 #include <variant>
@@ -45,7 +46,8 @@ void WaveformLoader::start()
     const quint64 run = ++run_;
     loadedID_ = state_->waveformTaskID();
     const SamplePtr& sample = state_->sample();
-    if (!sample) {
+    // A name that is not UTF-8 reaches no file: there is nothing to read, and the editor says why.
+    if (!sample || PathNames::isUnreachable(sample->url())) {
         shownSampleID_.reset();
         loadingSampleID_.reset();
         state_->setLoadFailure(std::nullopt);

@@ -142,8 +142,14 @@ void ContentView::presentSheet(QPointer<QDialog>& sheet, bool presented, const s
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     sheet = dialog;
-    // Closed by its own buttons, Escape or the window system: the flag follows.
-    connect(dialog, &QDialog::finished, this, [dismissed] { dismissed(); });
+    // Closed by its own buttons, Escape or the window system: the flag follows, and the keys go
+    // back to this window's widget that had them (left to the window system, they went now and
+    // then to no window at all).
+    connect(dialog, &QDialog::finished, this, [this, dismissed] {
+        dismissed();
+        if (window()->isVisible())
+            window()->activateWindow();
+    });
     dialog->open();
 }
 

@@ -4,6 +4,7 @@
 #include "audio/player/PositionFollower.h"
 #include "audio/waveform/WaveformLookup.h"
 #include "platform/FailureReport.h"
+#include "platform/PathNames.h"
 #include "views/player/FormatTime.h"
 
 #include <QFileInfo>
@@ -204,6 +205,13 @@ QCoro::Task<> SamplePlayerState::loadCompactWaveform(QPointer<SamplePlayerState>
                                                      QString url, QString scope, QString fileName,
                                                      WaveformGenerator* generator)
 {
+    // A name that is not UTF-8 reaches no file: it is not tried, and its failure is no news.
+    if (PathNames::isUnreachable(url)) {
+        self->waveformError_ = QStringLiteral("Could not load waveform");
+        self->isLoadingWaveform_ = false;
+        emit self->changed();
+        co_return;
+    }
     QCoro::Task<WaveformLookup::Found<QList<float>>> lookup = WaveformLookup::compact(
         generator, url, pointCount, scope, [self, run] { return self && self->isRunCurrent(run); });
     WaveformLookup::Found<QList<float>> found = co_await lookup;

@@ -8,7 +8,8 @@
 #include <optional>
 
 // The frame of every sheet: modal to its window. Escape and the window's close button do what
-// the sheet's Cancel does, and nothing at all while the sheet refuses to close.
+// the sheet's Cancel does, and nothing at all while the sheet refuses to close. While it shows,
+// the keyboard stays with it (or with an alert over it), never with the window it blocks.
 class SheetDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,4 +30,10 @@ protected:
 
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // To the sheet, or to the alert over it.
+    void takeKeys();
 };
