@@ -197,6 +197,57 @@ inline double monotonicSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// What the machine does to a thread that reads memory beyond its core's cache, as a frame's
+// rows and pixels do: `passes` passes of `slices` steps of a plain walk through 16 MB, each
+// step `sliceMs` of this thread's CPU on a quiet core; the longest step of each pass. Where a
+// virtual machine stops such a thread now and then, this says how long, beside a figure that
+// may contain one.
+struct MemoryWalk {
+    Spread longest;
+    Spread longestCpu;
+};
+
+inline volatile unsigned walkedTo = 0; // kept, so that the walk is not optimised away
+
+inline MemoryWalk walkMemory(int slices, double sliceMs, int passes)
+{
+    std::vector<unsigned char> memory(size_t(16) << 20);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<unsigned char>(i);
+    const size_t mask = memory.size() - 1;
+    unsigned hash = 1;
+    // Each read waits for the last: no prefetching hides where the walk goes.
+    const auto walk = [&](long steps) {
+        for (long i = 0; i < steps; ++i)
+            hash = hash * 2654435761u + memory[(size_t(i) * 4096 + hash) & mask];
+    };
+    constexpr long tried = 100000;
+    double fastest = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        const double start = threadMilliseconds();
+        walk(tried);
+        fastest = std::min(fastest, threadMilliseconds() - start);
+    }
+    const long steps = std::max(1L, std::lround(double(tried) * sliceMs / std::max(fastest, 1e-6)));
+    std::vector<double> longest;
+    std::vector<double> longestCpu;
+    for (int pass = 0; pass < passes; ++pass) {
+        double wall = 0;
+        double cpu = 0;
+        for (int slice = 0; slice < slices; ++slice) {
+            const double cpuStart = threadMilliseconds();
+            const double start = monotonicSeconds();
+            walk(steps);
+            wall = std::max(wall, (monotonicSeconds() - start) * 1e3);
+            cpu = std::max(cpu, threadMilliseconds() - cpuStart);
+        }
+        longest.push_back(wall);
+        longestCpu.push_back(cpu);
+    }
+    walkedTo = hash;
+    return {spreadOf(longest), spreadOf(longestCpu)};
+}
+
 // With CW_BENCH_TRACE set to a number of milliseconds, every timed pass at least that long is
 // printed with its bounds on the monotonic clock, so that a profile can be cut to the slow ones.
 inline void traceSince(const char* what, double start)

@@ -13,7 +13,12 @@
 //   - a repaint of a full viewport of rows, and scrolling through every row page by page
 //     (the longest frame of each pass, and the mean; beside it the most main-thread CPU time
 //     one frame took, which a loaded machine's waits for a core leave out, and how often the
-//     main thread waited for another thread or was taken off its core);
+//     main thread waited for another thread or was taken off its core). A virtual machine may
+//     stop a thread that reads memory for 5-50 ms now and then, counted as the thread's own
+//     CPU time, which then sets the longest frame of a pass; beside it, therefore, the longest
+//     page at its fastest of the passes, in wall-clock and CPU time (a cost that comes back at
+//     a page shows there, such a pause does not), and a plain walk through memory in as many
+//     slices, each as long as the mean frame (what the machine did meanwhile to any thread);
 //   - the view model's own memory per sample (rows, filter lists and caches).
 // Rows draw only what is in memory: no audio is decoded while painting.
 // Targets: each main-thread figure under one frame (16 ms), and at 100,000 samples the search
@@ -381,10 +386,12 @@ void measure(int sampleCount)
     long allWaits = 0;
     std::pair<long, long> longestSwitches{0, 0};
     double longestOfAll = 0;
+    std::vector<double> pageFastest;
+    std::vector<double> pageFastestCpu;
     for (int pass = 0; pass < 3; ++pass) {
         double longest = 0;
         double longestCpu = 0;
-        for (int value = 0; value <= bar->maximum(); value += bar->pageStep()) {
+        for (int value = 0, page = 0; value <= bar->maximum(); value += bar->pageStep(), ++page) {
             QElapsedTimer clock;
             const double cpuStart = bench::threadMilliseconds();
             const std::pair<long, long> switchesBefore = switches();
@@ -401,8 +408,15 @@ void measure(int sampleCount)
                 longestSwitches = {switchesAfter.first - switchesBefore.first,
                                    switchesAfter.second - switchesBefore.second};
             }
+            const double cpu = bench::threadMilliseconds() - cpuStart;
+            if (page == int(pageFastest.size())) {
+                pageFastest.push_back(frame);
+                pageFastestCpu.push_back(cpu);
+            }
+            pageFastest[page] = std::min(pageFastest[page], frame);
+            pageFastestCpu[page] = std::min(pageFastestCpu[page], cpu);
             longest = std::max(longest, frame);
-            longestCpu = std::max(longestCpu, bench::threadMilliseconds() - cpuStart);
+            longestCpu = std::max(longestCpu, cpu);
             allFrames += frame;
             ++frames;
         }
@@ -411,6 +425,10 @@ void measure(int sampleCount)
     }
     const bench::Spread scrolling = bench::spreadOf(longestFrames);
     const bench::Spread scrollingCpu = bench::spreadOf(longestCpus);
+    const auto steadiest = std::max_element(pageFastest.cbegin(), pageFastest.cend());
+    const auto steadiestCpu = std::max_element(pageFastestCpu.cbegin(), pageFastestCpu.cend());
+    const double meanFrame = frames ? allFrames / frames : 0.0;
+    const bench::MemoryWalk walk = bench::walkMemory(frames / 3, meanFrame, 3);
 
     const int rows = list->itemModel()->rowCount();
     const auto both = [](const bench::Spread& spread) { return QString::asprintf("%8.3f ms %8.3f ms", spread.median, spread.worst); };
@@ -443,8 +461,13 @@ void measure(int sampleCount)
                 qPrintable(both(bench::spreadOf(framedChanges))));
     std::printf("  viewport repaint:                                   %s\n", qPrintable(both(viewport)));
     std::printf("  scrolling %d pages, longest frame of a pass (3):     %s; mean frame %.3f ms\n", frames / 3,
-                qPrintable(both(scrolling)), frames ? allFrames / frames : 0.0);
+                qPrintable(both(scrolling)), meanFrame);
     std::printf("  scrolling, most main-thread CPU in one frame:       %s\n", qPrintable(both(scrollingCpu)));
+    std::printf("  scrolling, the longest page at its fastest pass:    %8.3f ms (page %d); main-thread CPU %.3f ms\n",
+                steadiest != pageFastest.cend() ? *steadiest : 0.0, int(steadiest - pageFastest.cbegin()),
+                steadiestCpu != pageFastestCpu.cend() ? *steadiestCpu : 0.0);
+    std::printf("  beside it, a memory walk in as many slices (3):     %s; most CPU in one %s\n",
+                qPrintable(both(walk.longest)), qPrintable(both(walk.longestCpu)));
     std::printf("  scrolling, the main thread off its core: %.1f waits a frame; in the longest frame %ld waits, "
                 "%ld times taken off\n",
                 frames ? double(allWaits) / frames : 0.0, longestSwitches.first, longestSwitches.second);
