@@ -1,10 +1,10 @@
-#include "audio/io/PcmBuffer.h"
 #include "audio/player/FilePlayer.h"
 #include "audio/player/PlayerNode.h"
 #include "audio/player/RenderDevice.h"
 #include "support/AudioFixtures.h"
 #include "support/TestSandbox.h"
 #include "support/VirtualAudioOutput.h"
+#include "SteadyBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,6 @@
 
 namespace render_device_test {
 namespace {
-
-std::shared_ptr<const PcmBuffer> tone(uint32_t frames)
-{
-    std::shared_ptr<PcmBuffer> made =
-        PcmBuffer::create(*AudioFormat::make(SampleFormat::float32, 44100, 1), frames);
-    std::fill_n(made->floatChannelData(0), frames, 0.5f);
-    made->setFrameLength(frames);
-    return made;
-}
 
 // Asks for `frames` mono frames, as a sink does, and returns what it was given.
 std::vector<float> pull(RenderDevice& device, qint64 frames)
@@ -50,7 +41,7 @@ TEST(RenderDevice, GivesSilenceAfterAnEndThatMustBeHeard)
                           Case{PlayerNode::CompletionTime::consumed, 1000}}) {
         VirtualAudioOutput output;
         PlayerNode node(&output, OutputFormat{44100, 1});
-        node.scheduleBuffer(tone(1000), [] {}, c.when);
+        node.scheduleBuffer(steadyBuffer(1000), [] {}, c.when);
         node.play();
         RenderDevice device(&node, 1);
         device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -86,12 +77,12 @@ TEST(RenderDevice, ReadsTheSinksClockWithoutTheSilenceItPlayed)
 {
     VirtualAudioOutput output;
     PlayerNode node(&output, OutputFormat{44100, 1});
-    node.scheduleBuffer(tone(1000), [] {}, PlayerNode::CompletionTime::playedBack);
+    node.scheduleBuffer(steadyBuffer(1000), [] {}, PlayerNode::CompletionTime::playedBack);
     node.play();
     RenderDevice device(&node, 1);
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     ASSERT_EQ(pull(device, 2000).size(), 2000u); // 1000 of the tone, 1000 of silence
-    node.scheduleBuffer(tone(500), {});
+    node.scheduleBuffer(steadyBuffer(500), {});
     ASSERT_EQ(pull(device, 2000).size(), 2000u); // 500 more, then silence again
 
     struct Step {
