@@ -29,6 +29,10 @@ public:
     // May run on the output's own thread. Writes up to `frames` frames and returns how many it
     // wrote; fewer means nothing more is ready now, and the output asks again later.
     virtual qint64 render(float* interleaved, qint64 frames) = 0;
+    // May run on the output's own thread. True while an end that is reported once heard has
+    // been handed out and nothing is ready after it: the output plays silence after it then,
+    // since a device given nothing may stop its clock before that end.
+    virtual bool awaitsEndHeard() const { return false; }
     // Main thread. A source that cannot tell is due at every chance.
     virtual ProgressDue nextProgressDue() const { return {0, std::nullopt}; }
 };

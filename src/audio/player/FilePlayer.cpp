@@ -171,6 +171,12 @@ qint64 FilePlayer::render(float* interleaved, qint64 frames)
     return written;
 }
 
+bool FilePlayer::awaitsEndHeard() const
+{
+    std::lock_guard lock(mutex_);
+    return ended_;
+}
+
 ProgressDue FilePlayer::nextProgressDue() const
 {
     if (finishReported_)

@@ -39,6 +39,7 @@ public:
     bool isPlaying() const { return playing_; }
 
     qint64 render(float* interleaved, qint64 frames) override;
+    bool awaitsEndHeard() const override;
     // When the end of the file will have been heard; nothing while it loops endlessly.
     ProgressDue nextProgressDue() const override;
 

@@ -123,6 +123,16 @@ qint64 PlayerNode::render(float* interleaved, qint64 frames)
     return written;
 }
 
+bool PlayerNode::awaitsEndHeard() const
+{
+    std::lock_guard lock(mutex_);
+    if (!playing_ || finished_ < queue_.size())
+        return false;
+    return std::any_of(queue_.begin(), queue_.end(), [](const Scheduled& entry) {
+        return entry.completion && entry.when == CompletionTime::playedBack;
+    });
+}
+
 ProgressDue PlayerNode::nextProgressDue() const
 {
     ProgressDue due;

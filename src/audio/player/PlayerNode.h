@@ -47,6 +47,7 @@ public:
 
     // The output's thread.
     qint64 render(float* interleaved, qint64 frames) override;
+    bool awaitsEndHeard() const override;
     // The next completion's due point.
     ProgressDue nextProgressDue() const override;
 

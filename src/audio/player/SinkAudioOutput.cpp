@@ -1,63 +1,15 @@
 #include "audio/player/SinkAudioOutput.h"
 
+#include "audio/player/RenderDevice.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QIODevice>
 #include <QMediaDevices>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <limits>
-
-// Feeds the sink from a render source. The sink may read on its own thread, so reading neither
-// allocates nor frees: frames pass through a fixed block.
-class RenderDevice final : public QIODevice {
-public:
-    RenderDevice(RenderSource* source, int channelCount)
-        : source_(source)
-        , channelCount_(std::max(1, channelCount))
-        , bytesPerFrame_(static_cast<qint64>(sizeof(float)) * channelCount_)
-    {
-    }
-
-    bool isSequential() const override { return true; }
-    // The stream never ends by itself; the player stops the sink.
-    bool atEnd() const override { return false; }
-    qint64 bytesAvailable() const override { return 1 << 20; }
-    // Frames handed to the sink so far; read on the main thread.
-    qint64 taken() const { return taken_.load(std::memory_order_relaxed); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 frames = maxSize / bytesPerFrame_;
-        const qint64 blockFrames = std::max<qint64>(1, qint64(block_.size()) / channelCount_);
-        qint64 done = 0;
-        while (done < frames) {
-            const qint64 want = std::min(frames - done, blockFrames);
-            // `data` need not be aligned for floats.
-            const qint64 got = std::clamp<qint64>(source_->render(block_.data(), want), 0, want);
-            std::memcpy(data + done * bytesPerFrame_, block_.data(), static_cast<size_t>(got * bytesPerFrame_));
-            done += got;
-            if (got < want)
-                break;
-        }
-        taken_.fetch_add(done, std::memory_order_relaxed);
-        return done * bytesPerFrame_;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    RenderSource* source_;
-    int channelCount_;
-    qint64 bytesPerFrame_;
-    std::array<float, 8192> block_{};
-    std::atomic<qint64> taken_ = 0;
-};
 
 namespace {
 // The wait between progress reports: no end needs finer timing than 10 ms, and a file that
@@ -121,7 +73,8 @@ bool SinkAudioOutput::start(const OutputFormat& format, RenderSource* source, QS
     format_ = format;
     source_ = source;
     device_ = std::make_unique<RenderDevice>(source, format.channelCount);
-    device_->open(QIODevice::ReadOnly);
+    // Unbuffered: the source renders only what the sink asks for, when it asks.
+    device_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     sink_ = std::make_unique<QAudioSink>(device, audioFormat);
     sink_->start(device_.get());
     if (const QString text = sinkErrorText(sink_->error()); !text.isEmpty()) {
@@ -201,5 +154,5 @@ qint64 SinkAudioOutput::playedFrames() const
 {
     if (!sink_)
         return 0;
-    return sink_->processedUSecs() * format_.sampleRate / 1000000;
+    return device_->sourceFrames(sink_->processedUSecs() * format_.sampleRate / 1000000);
 }

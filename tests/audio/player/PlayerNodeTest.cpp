@@ -1,6 +1,6 @@
-#include "audio/io/PcmBuffer.h"
 #include "audio/player/PlayerNode.h"
 #include "support/VirtualAudioOutput.h"
+#include "SteadyBuffer.h"
 
 #include <QCoreApplication>
 
@@ -10,15 +10,6 @@
 
 namespace player_node_test {
 namespace {
-
-std::shared_ptr<const PcmBuffer> buffer(uint32_t frames)
-{
-    std::shared_ptr<PcmBuffer> made =
-        PcmBuffer::create(*AudioFormat::make(SampleFormat::float32, 44100, 1), frames);
-    std::fill_n(made->floatChannelData(0), frames, 0.5f);
-    made->setFrameLength(frames);
-    return made;
-}
 
 // The output's thread only reads buffers and flags them done: completions run, and finished
 // buffers are freed, on the main thread when the output reports progress.
@@ -30,8 +21,8 @@ TEST(PlayerNode, RenderNeitherReportsNorFreesFinishedBuffers)
     std::weak_ptr<const PcmBuffer> consumed;
     std::weak_ptr<const PcmBuffer> playedBack;
     {
-        auto first = buffer(100);
-        auto second = buffer(50);
+        auto first = steadyBuffer(100);
+        auto second = steadyBuffer(50);
         consumed = first;
         playedBack = second;
         node.scheduleBuffer(first, [&] { reports << "consumed"; });
@@ -68,9 +59,9 @@ TEST(PlayerNode, TellsWhenItsNextCompletionIsDue)
     EXPECT_FALSE(node.nextProgressDue().taken || node.nextProgressDue().played) << "nothing is due while stopped";
 
     const int replans = output.replanCount();
-    node.scheduleBuffer(buffer(100), {});
-    node.scheduleBuffer(buffer(100), [] {});
-    node.scheduleBuffer(buffer(50), [] {}, PlayerNode::CompletionTime::playedBack);
+    node.scheduleBuffer(steadyBuffer(100), {});
+    node.scheduleBuffer(steadyBuffer(100), [] {});
+    node.scheduleBuffer(steadyBuffer(50), [] {}, PlayerNode::CompletionTime::playedBack);
     EXPECT_EQ(output.replanCount(), replans + 3) << "each queued buffer may move what is due";
     node.play();
 
@@ -88,7 +79,7 @@ TEST(PlayerNode, TellsWhenItsNextCompletionIsDue)
         EXPECT_EQ(due.played, step.played) << step.frames;
     }
     // A buffer queued now is due where it ends.
-    node.scheduleBuffer(buffer(10), [] {});
+    node.scheduleBuffer(steadyBuffer(10), [] {});
     EXPECT_EQ(node.nextProgressDue().taken, 260);
 }
 
