@@ -115,7 +115,10 @@ void CratewrightApp::requestQuit()
         if (!window->mayClose(RunningWorkAlert::Request::quit, [this] { requestQuit(); }))
             return;
     }
-    if (!settingsAllowQuit(frontWindow(), [this] { requestQuit(); }))
+    QWidget* over = frontWindow();
+    if (!over && settings_ && settings_->isVisible())
+        over = settings_;
+    if (!settingsAllowQuit(over, [this] { requestQuit(); }))
         return;
     QApplication::closeAllWindows();
 }

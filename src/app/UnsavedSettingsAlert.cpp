@@ -2,7 +2,6 @@
 
 #include "platform/Preferences.h"
 
-#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -23,8 +22,7 @@ QString UnsavedSettingsAlert::informativeText(const QString& reason, const QStri
     QString listed = lost.value(0);
     for (qsizetype i = 1; i < lost.size(); ++i)
         listed += (i + 1 < lost.size() ? QStringLiteral(", ") : QStringLiteral(" and ")) + lost.at(i);
-    const QString because = reason.isEmpty() ? reason : reason.at(0).toUpper() + reason.mid(1);
-    return because + QStringLiteral(".\nIf Cratewright quits now, these changes are lost: ") + listed
+    return reason + QStringLiteral(".\nIf Cratewright quits now, these changes are lost: ") + listed
         + QStringLiteral(".");
 }
 
@@ -42,10 +40,10 @@ QMessageBox* UnsavedSettingsAlert::open(QWidget* window, const UserDefaults::Unw
     QPushButton* keepWorking = box->addButton(QStringLiteral("Keep Working"), QMessageBox::RejectRole);
     box->setDefaultButton(keepWorking);
     box->setEscapeButton(keepWorking);
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [quit, quitAnyway](QAbstractButton* button) {
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [window, quit, quitAnyway](QAbstractButton* button) {
         // After the box has gone: the quit closes the window it stands over.
         if (button == quit)
-            QTimer::singleShot(0, QCoreApplication::instance(), quitAnyway);
+            QTimer::singleShot(0, window, quitAnyway);
     });
     box->open();
     return box;

@@ -995,10 +995,10 @@ UserDefaults::Unwritten UserDefaults::writeHeld()
         add(queued_);
     }
     if (!unusable_.isEmpty())
-        held.reason = unusable_;
+        held.reason = sentence(unusable_);
     else if (holdWrites_)
-        held.reason = QStringLiteral("no copy of the damaged settings file could be kept beside it");
+        held.reason = QStringLiteral("No copy of the damaged settings file could be kept beside it");
     else
-        held.reason = writeFailure();
+        held.reason = sentence(writeFailure());
     return held;
 }

@@ -102,8 +102,8 @@ public:
     // Writes pending changes to the file now.
     void sync();
     // A quit's last write: writes pending changes now, and says which values it still could not
-    // write (each key once; an empty key for the removal of every key) and why. No keys when
-    // the file holds them all.
+    // write (each key once; an empty key for the removal of every key) and why (a sentence
+    // without its full stop). No keys when the file holds them all.
     struct Unwritten {
         QStringList keys;
         QString reason;
