@@ -284,8 +284,9 @@ TEST_F(CratewrightAppTest, AQuitThatWouldLoseSettingsSaysWhichAndMayBeTakenBack)
 
         // The last window closed by the window manager asks the same; quitting all the same goes.
         EXPECT_FALSE(window->close());
+        const QPointer<MainWindow> open(window); // gone once closed
         answer("Quit Anyway");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
     }
     EXPECT_EQ(told.size(), 1) << "the folder told once";
 
