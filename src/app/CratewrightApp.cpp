@@ -2,6 +2,7 @@
 
 #include "app/BlockedWindowClose.h"
 #include "app/MainWindow.h"
+#include "app/UnsavedSettingsAlert.h"
 #include "analysis/AudioAnalyzer.h"
 #include "audio/waveform/WaveformGenerator.h"
 #include "library/manager/LibraryManager.h"
@@ -11,6 +12,7 @@
 #include "platform/TemporaryFiles.h"
 #include "platform/UsageReports.h"
 #include "platform/UserDefaults.h"
+#include "views/main/ContentView.h"
 #include "views/settings/SettingsView.h"
 #include "views/templates/CollectionTypesSettingsView.h"
 
@@ -121,7 +123,37 @@ void CratewrightApp::requestQuit()
         if (!window->mayClose(RunningWorkAlert::Request::quit, [this] { requestQuit(); }))
             return;
     }
+    QWidget* over = frontWindow();
+    if (!over && settings_ && settings_->isVisible())
+        over = settings_;
+    if (!settingsAllowQuit(over, [this] { requestQuit(); }))
+        return;
     QApplication::closeAllWindows();
+}
+
+bool CratewrightApp::settingsAllowQuit(QWidget* window, std::function<void()> quit)
+{
+    if (quitWithoutSettings_)
+        return true;
+    if (unsavedSettingsAlert_) {
+        unsavedSettingsAlert_->raise();
+        return false;
+    }
+    const UserDefaults::Unwritten unwritten = UserDefaults::standard().writeHeld();
+    if (!window || UnsavedSettingsAlert::lostValues(unwritten).isEmpty())
+        return true;
+    unsavedSettingsAlert_ = UnsavedSettingsAlert::open(window, unwritten, [this, quit = std::move(quit)] {
+        quitWithoutSettings_ = true;
+        quit();
+    });
+    return false;
+}
+
+bool CratewrightApp::closesLastWindow(const QWidget* window) const
+{
+    const auto stays = [window](const QWidget* other) { return other && other != window && other->isVisible(); };
+    const QList<MainWindow*> open = mainWindows();
+    return !stays(settings_) && std::none_of(open.begin(), open.end(), stays);
 }
 
 CratewrightApp::~CratewrightApp()
@@ -150,16 +182,36 @@ bool CratewrightApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && qobject_cast<MainWindow*>(watched))
         QTimer::singleShot(0, this, &CratewrightApp::showUserMessages);
+    if (event->type() == QEvent::Close) {
+        // The last window to close quits: a window held open by its work says so itself.
+        auto* window = qobject_cast<QWidget*>(watched);
+        auto* main = qobject_cast<MainWindow*>(window);
+        QPointer<QWidget> closing(window);
+        if (window && closesLastWindow(window) && !(main && main->contentView()->busySheet())
+            && !settingsAllowQuit(window, [closing] {
+                   if (closing)
+                       closing->close();
+               })) {
+            event->ignore();
+            return true;
+        }
+    }
     return QObject::eventFilter(watched, event);
 }
 
-void CratewrightApp::showUserMessages()
+MainWindow* CratewrightApp::frontWindow() const
 {
-    QWidget* window = qobject_cast<MainWindow*>(QApplication::activeWindow());
+    MainWindow* window = qobject_cast<MainWindow*>(QApplication::activeWindow());
     for (MainWindow* open : mainWindows()) {
         if (!window && open->isVisible())
             window = open;
     }
+    return window;
+}
+
+void CratewrightApp::showUserMessages()
+{
+    QWidget* window = frontWindow();
     if (!window)
         return;
     for (const UserMessages::Message& message : UserMessages::shared().take())
@@ -191,6 +243,7 @@ SettingsView* CratewrightApp::showSettings()
     if (!settings_) {
         settings_ = new SettingsView(updaterController_->updater(), [] { return new CollectionTypesSettingsView; });
         settings_->setAttribute(Qt::WA_DeleteOnClose);
+        settings_->installEventFilter(this);
     }
     if (!settings_->isVisible()) {
         QWidget* anchor = qobject_cast<MainWindow*>(QApplication::activeWindow());

@@ -53,8 +53,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The menu's Quit: every window closes, unless one of them has work that keeps it open.
+    // The menu's Quit: every window closes, unless one of them has work that keeps it open or
+    // settings held in memory would be lost.
     void requestQuit();
+    // Whether quitting now loses no settings: what is held in memory is written first. When it
+    // still cannot be, an alert over `window` says what would be lost and runs `quit` if the
+    // user quits all the same; false then.
+    bool settingsAllowQuit(QWidget* window, std::function<void()> quit);
+    // Whether closing `window` ends the application: no other window is open.
+    bool closesLastWindow(const QWidget* window) const;
+    // The main window the user works in, or one on screen; none while none is.
+    MainWindow* frontWindow() const;
     void finishBeforeQuit();
     void showCheckResult(const QString& message, bool userInitiated);
     // The waiting messages, each once, over the main window on screen; with none on screen yet
@@ -70,5 +79,8 @@ private:
     QPointer<SettingsView> settings_;
     QPointer<QMessageBox> checkResult_;
     std::unique_ptr<BlockedWindowClose> blockedWindowClose_;
+    QPointer<QMessageBox> unsavedSettingsAlert_;
+    // The user chose to quit without the settings that could not be written.
+    bool quitWithoutSettings_ = false;
     MessageAlert messageAlert_ = &CratewrightApp::showMessageAlert;
 };

@@ -54,6 +54,11 @@ inline const QString samplePitchIndex = QStringLiteral("SamplePitchIndex");
 // Where the analysis cache was kept before it had a file of its own; read once to move it.
 inline const QString audioAnalysisCache = QStringLiteral("AudioAnalysisCache");
 
+// What the user calls the value kept under a key ("the list of libraries"), as messages name it;
+// empty for a value the program makes again by itself (the detected pitches), and for the
+// removal of every key (an empty key), what that removal was.
+QString nameForUser(const QString& key);
+
 // The stored value in the process's user defaults, or the setting's fallback.
 bool value(const Setting<bool>& setting);
 double value(const Setting<double>& setting);

@@ -52,17 +52,33 @@ std::optional<QVariant> untag(const QVariant& stored, char tag)
     return list.at(1);
 }
 
-// The bytes of a value's byte form. Cut short, the settings read "@ByteArray(..." as text;
-// `whole` then turns false and the bytes are what the text holds.
+// The text of a value of another form than the one its key is written in (a type letter changed
+// by hand, plain text, a list): what the user or another program put there, as far as it reads.
+QByteArray textOf(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return value.toByteArray();
+    if (value.typeId() == QMetaType::QStringList || value.typeId() == QMetaType::QVariantList) {
+        QByteArrayList parts;
+        for (const QVariant& part : value.toList())
+            parts.append(textOf(part));
+        return parts.join(", ");
+    }
+    return value.toString().toUtf8();
+}
+
+// The bytes of a value's byte form. Cut short, the settings read "@ByteArray(..." as text, and
+// text stands there where the form was edited by hand: `whole` then turns false and the bytes
+// are what the text holds.
 QByteArray bytesOfForm(const QVariant& value, bool& whole)
 {
     if (value.typeId() == QMetaType::QByteArray)
         return value.toByteArray();
+    whole = false;
     const QString text = value.toString();
     static const QString kCutForm = QStringLiteral("@ByteArray(");
     if (!text.startsWith(kCutForm))
-        return text.toUtf8();
-    whole = false;
+        return textOf(value);
     return QStringView(text).sliced(kCutForm.size()).toLatin1();
 }
 
@@ -93,6 +109,30 @@ QByteArray inflated(const QByteArray& packed, bool& whole)
     inflateEnd(&stream);
     whole = result == Z_STREAM_END && out.size() == expected;
     return out;
+}
+
+// Why a settings path must be neither read nor written, if it must not: opened, a named pipe
+// waits for a writer for ever and a link to a device reads without end. A missing file is made.
+std::optional<QString> unusableBecause(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(name.constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    QString kind = QStringLiteral("not a regular file");
+    if (S_ISDIR(info.st_mode))
+        kind = QStringLiteral("a folder");
+    else if (S_ISFIFO(info.st_mode))
+        kind = QStringLiteral("a named pipe");
+    else if (S_ISSOCK(info.st_mode))
+        kind = QStringLiteral("a socket");
+    else if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        kind = QStringLiteral("a device");
+    struct stat link {};
+    if (::lstat(name.constData(), &link) == 0 && S_ISLNK(link.st_mode))
+        return QStringLiteral("%1 is a link to %2, which is %3, not a settings file")
+            .arg(path, QFile::symLinkTarget(path), kind);
+    return QStringLiteral("%1 is %2, not a settings file").arg(path, kind);
 }
 
 // Whether the file's last line ends, as the settings end every line they write.
@@ -146,6 +186,13 @@ QString sentence(const QString& text)
 QString dataSectionKey(const QString& key)
 {
     return key + QStringLiteral("/value");
+}
+
+// The key a data value was stored under, for a key as the settings file it.
+QString keyOfSection(const QString& name)
+{
+    static const QString kSuffix = dataSectionKey(QString());
+    return name.endsWith(kSuffix) ? name.chopped(kSuffix.size()) : name;
 }
 
 // A key as the settings object files it: repeated, leading and trailing slashes dropped, so
@@ -213,9 +260,17 @@ constexpr auto kLongestDelay = std::chrono::seconds(2);
 UserDefaults::UserDefaults(const QString& filePath)
 {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
-    settings_ = openSettings(filePath);
-    path_ = settings_->fileName();
-    if (settings_->status() == QSettings::FormatError || !looksWhole(path_)) {
+    if (const std::optional<QString> unusable = unusableBecause(filePath)) {
+        // Every value starts absent and stays in memory; the settings object comes with the
+        // first write the path takes.
+        path_ = QFileInfo(filePath).absoluteFilePath();
+        std::lock_guard file(file_);
+        refuseLocked(*unusable);
+    } else {
+        settings_ = openSettings(filePath);
+        path_ = settings_->fileName();
+    }
+    if (settings_ && (settings_->status() == QSettings::FormatError || !looksWhole(path_))) {
         // The settings object has read what it could; the copy keeps the rest, and the file is
         // written whole again soon, so that the next start finds it whole.
         std::lock_guard file(file_);
@@ -225,7 +280,7 @@ UserDefaults::UserDefaults(const QString& filePath)
         lastChange_ = std::chrono::steady_clock::now();
     }
     // The status stays at its first error: a fresh object tells the next one.
-    if (settings_->status() != QSettings::NoError)
+    if (settings_ && settings_->status() != QSettings::NoError)
         settings_ = openSettings(path_);
     written_ = stampOf(path_);
     flusher_ = std::thread([this] { flushLoop(); });
@@ -526,7 +581,7 @@ QVariant UserDefaults::stored(const QString& key) const
     // by a write that failed) says otherwise. With file_ held no queued change reaches the
     // settings object meanwhile.
     std::lock_guard file(file_);
-    const QVariant onFile = settings_->value(name);
+    const QVariant onFile = settings_ ? settings_->value(name) : QVariant();
     const bool removedUnwritten = removalCovers(unwritten_, name);
     std::lock_guard lock(mutex_);
     // A write meanwhile is newer than the file.
@@ -595,13 +650,19 @@ UserDefaults::FileStamp UserDefaults::stampOf(const QString& path)
 void UserDefaults::writeFile() const
 {
     std::lock_guard file(file_);
+    if (const std::optional<QString> unusable = unusableBecause(path_)) {
+        // Never written through; the changes wait.
+        refuseLocked(*unusable);
+        return;
+    }
+    unusable_.clear();
     if (holdWrites_) {
         // The damaged file must be copied before it is written over; the changes wait.
         keepDamagedLocked(heldFor_);
         if (holdWrites_)
             return;
     }
-    if (reopen_) {
+    if (reopen_ || !settings_) {
         settings_ = openSettings(path_);
         reopen_ = false;
     }
@@ -791,8 +852,26 @@ std::optional<UserDefaults::ReadableData> UserDefaults::readableData(const QStri
         read.whole = formWhole && streamWhole;
         return read;
     }
-    // Absent, or mistyped: nothing of a data value is there.
-    return std::nullopt;
+    if (!value.isValid())
+        return std::nullopt;
+    // Of another form: damaged, not absent, or the next write would put a new value over it.
+    read.whole = false;
+    // Read back, a tagged value is a list of strings when no part of it is bytes.
+    const bool isList = value.typeId() == QMetaType::QVariantList || value.typeId() == QMetaType::QStringList;
+    const QVariantList tagged = value.toList();
+    const bool tagChanged = isList && tagged.size() == 2 && tagged.at(0).toString().size() == 1;
+    read.bytes = textOf(tagChanged ? tagged.at(1) : value);
+    if (tagChanged) {
+        // Only the letter may be wrong: a compressed value still inflates.
+        const auto packed = QByteArray::fromBase64Encoding(read.bytes, QByteArray::AbortOnBase64DecodingErrors);
+        bool streamWhole = false;
+        if (packed) {
+            QByteArray bytes = inflated(*packed, streamWhole);
+            if (!bytes.isEmpty())
+                read.bytes = std::move(bytes);
+        }
+    }
+    return read;
 }
 
 void UserDefaults::keepDamaged(const QString& what)
@@ -834,6 +913,19 @@ void UserDefaults::keepDamagedLocked(const QString& what) const
          sentence(reason)
              + QStringLiteral(". Until a copy can be kept at ") + QFileInfo(path_).absolutePath()
              + QStringLiteral(", nothing is written to the file; changes are kept while Cratewright runs.")});
+}
+
+void UserDefaults::refuseLocked(const QString& unusable) const
+{
+    if (unusable_ == unusable)
+        return; // told already
+    unusable_ = unusable;
+    reportFailure("Failed to use settings: ", unusable);
+    UserMessages::shared().post(
+        {QStringLiteral("Cratewright cannot use its settings file."),
+         sentence(unusable)
+             + QStringLiteral(". Nothing is read from it or written to it. Changes are kept while Cratewright runs, "
+                              "and are saved there once it is replaced by a regular file or removed.")});
 }
 
 QString UserDefaults::writeFailure() const
@@ -880,4 +972,33 @@ void UserDefaults::sync()
         dirty_ = false;
     }
     writeFile();
+}
+
+UserDefaults::Unwritten UserDefaults::writeHeld()
+{
+    sync();
+    std::lock_guard file(file_);
+    Unwritten held;
+    // Changes made since the write succeeded go out with the next one.
+    if (!writeFailed_ && !holdWrites_ && unusable_.isEmpty())
+        return held;
+    const auto add = [&held](const std::vector<FileChange>& changes) {
+        for (const FileChange& change : changes) {
+            const QString key = change.kind == FileChange::Clear ? QString() : keyOfSection(change.key);
+            if (!held.keys.contains(key))
+                held.keys.append(key);
+        }
+    };
+    add(unwritten_);
+    {
+        std::lock_guard lock(mutex_);
+        add(queued_);
+    }
+    if (!unusable_.isEmpty())
+        held.reason = sentence(unusable_);
+    else if (holdWrites_)
+        held.reason = QStringLiteral("No copy of the damaged settings file could be kept beside it");
+    else
+        held.reason = sentence(writeFailure());
+    return held;
 }

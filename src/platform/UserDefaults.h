@@ -25,7 +25,8 @@
 // Nothing of the user's is written over: a file that cannot be read whole is copied aside
 // before anything writes to it (what can be read of it stays in use), and a write that fails is
 // told to the user once (UserMessages and standard output) while the values stay in memory for
-// a later write.
+// a later write. A path that is no regular file (a pipe, a link to a device, a folder) is
+// neither read nor written, and told so once; the values stay in memory the same way.
 class UserDefaults {
 public:
     explicit UserDefaults(const QString& filePath);
@@ -67,7 +68,8 @@ public:
     void setData(const QString& key, const QByteArray& value);
 
     // A data value as far as its stored form can still be read: `whole` is false when that form
-    // is damaged (the file was cut, say), and `bytes` then holds what could be recovered of it.
+    // is damaged (the file was cut, say) or is another (edited by hand), and `bytes` then holds
+    // what could be recovered of it.
     struct ReadableData {
         QByteArray bytes;
         bool whole = true;
@@ -99,6 +101,14 @@ public:
 
     // Writes pending changes to the file now.
     void sync();
+    // A quit's last write: writes pending changes now, and says which values it still could not
+    // write (each key once; an empty key for the removal of every key) and why (a sentence
+    // without its full stop). No keys when the file holds them all.
+    struct Unwritten {
+        QStringList keys;
+        QString reason;
+    };
+    Unwritten writeHeld();
     // Runs every pending producer, writes the file and stops the flush thread. Later changes
     // stay in memory until sync(). The destructor closes an instance still open.
     void close();
@@ -120,6 +130,8 @@ private:
     void writeFile() const;
     // file_ held.
     void keepDamagedLocked(const QString& what) const;
+    // file_ held: the path is no file the settings can use; told once for each reason.
+    void refuseLocked(const QString& unusable) const;
     QString writeFailure() const;
     static std::unique_ptr<QSettings> openSettings(const QString& path);
     // Stops the flush thread without running producers or writing: at the process's end their
@@ -169,7 +181,10 @@ private:
     mutable std::mutex file_;
     mutable std::mutex mutex_;
     QString path_; // set once, before the flush thread starts
-    mutable std::unique_ptr<QSettings> settings_; // file_; replaced after an error
+    // file_; replaced after an error, none while the path was never usable.
+    mutable std::unique_ptr<QSettings> settings_;
+    // file_: why the path cannot be used, as told; empty while it can.
+    mutable QString unusable_;
     mutable FileStamp written_;           // file_: the file as this object last left it
     // file_: changes handed to a write that failed, for the next one.
     mutable std::vector<FileChange> unwritten_;

@@ -5,7 +5,9 @@
 #include "model/rules/BuiltInModule.h"
 #include "model/rules/CollectionType.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Preferences.h"
 #include "platform/UsageReports.h"
+#include "platform/UserDefaults.h"
 #include "platform/UserMessages.h"
 #include "support/AudioFixtures.h"
 #include "support/FileContents.h"
@@ -17,6 +19,7 @@
 #include "views/templates/CollectionTypesSettingsView.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -223,6 +226,78 @@ TEST_F(CratewrightAppTest, WhatTheStoresHaveToTellIsShownOverTheWindowOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alerted.isEmpty(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(alerted, (QList<UserMessages::Message>{{"Later.", "Details."}}));
+}
+
+// Quitting writes what the settings hold in memory; what still cannot be written is named, and
+// the user may keep working, whether the quit comes from the menu or from closing the last window.
+TEST_F(CratewrightAppTest, AQuitThatWouldLoseSettingsSaysWhichAndMayBeTakenBack)
+{
+    const auto shownAlert = [] {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (widget->objectName() == "unsavedSettingsAlert" && widget->isVisible())
+                return qobject_cast<QMessageBox*>(widget);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const auto answer = [&](const QString& button) {
+        QMessageBox* alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        for (QAbstractButton* candidate : alert->buttons())
+            if (candidate->text() == button)
+                candidate->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownAlert() == nullptr; }));
+    };
+    const QString settings = sandbox.settingsFile();
+    const QByteArray ignored = R"(["/Samples/a.wav"])";
+    QList<UserMessages::Message> told;
+    {
+        CratewrightApp app;
+        app.setMessageAlert([&](QWidget*, const UserMessages::Message& message) { told << message; });
+        MainWindow* window = app.openMainWindow();
+        window->show();
+        UserDefaults::standard().sync();
+        // Nothing can be written there now.
+        QFile::remove(settings);
+        ASSERT_TRUE(QDir().mkpath(settings));
+        UserDefaults::standard().setData(Preferences::ignoredSamples, ignored);
+        UserDefaults::standard().setData(Preferences::sampleMetadataCache, "{}");
+
+        QAction* quit = nullptr;
+        for (QAction* action : window->findChild<QMenu*>("applicationMenu")->actions())
+            if (action->text() == "Quit Cratewright")
+                quit = action;
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+        QMessageBox* alert = shownAlert();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->text(), "Cratewright could not save some changes.");
+        const QString details = alert->informativeText();
+        EXPECT_TRUE(details.startsWith(settings + " is a folder, not a settings file.\nIf Cratewright quits now, "
+                                                  "these changes are lost: "))
+            << details.toStdString();
+        EXPECT_TRUE(details.contains("the list of ignored samples")) << details.toStdString();
+        EXPECT_TRUE(details.contains("the sample tags, ratings and notes")) << details.toStdString();
+        EXPECT_EQ(alert->parentWidget(), window);
+        saveRender(*alert, "app-unsaved-settings-alert");
+        answer("Keep Working");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window->isVisible());
+
+        // The last window closed by the window manager asks the same; quitting all the same goes.
+        EXPECT_FALSE(window->close());
+        const QPointer<MainWindow> open(window); // gone once closed
+        answer("Quit Anyway");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }));
+    }
+    EXPECT_EQ(told.size(), 1) << "the folder told once";
+
+    // Where a file can be written again, the quit writes what is held and goes at once.
+    ASSERT_TRUE(QDir().rmdir(settings));
+    CratewrightApp app;
+    MainWindow* window = app.openMainWindow();
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(shownAlert(), nullptr);
+    EXPECT_EQ(UserDefaults(settings).data(Preferences::ignoredSamples), ignored);
 }
 
 TEST_F(CratewrightAppTest, SettingsOpenOnceOnTheGeneralPane)

@@ -4,6 +4,7 @@
 #include "support/AudioFixtures.h"
 #include "support/FileContents.h"
 #include "support/LimitedSpace.h"
+#include "support/PeakMemory.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/TestSandbox.h"
 
@@ -14,9 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -756,4 +764,78 @@ TEST(UserDefaults, AProducerThatThrowsLeavesItsValueAsItWas)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to save settings: index: too long\n");
     EXPECT_FALSE(threw);
     EXPECT_EQ(UserDefaults(sandbox.settingsFile()).data("index"), QByteArray("v1"));
+}
+
+// A settings path that is no regular file is neither read nor written: opened, a pipe waits for
+// a writer for ever and a link to a device reads without end. What changes is held in memory,
+// said as unwritten at a quit, and written once a regular file may stand there.
+TEST(UserDefaults, ASettingsPathThatIsNoRegularFileIsRefusedOnceAndItsValuesHeldInMemory)
+{
+    const auto socketAt = [](const QString& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        ASSERT_LT(size_t(name.size()), sizeof(address.sun_path)) << "a socket's path is short";
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    };
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString told;
+    } cases[] = {
+        {"link to a device", [](const QString& path) { ASSERT_TRUE(QFile::link("/dev/zero", path)); },
+         " is a link to /dev/zero, which is a device,"},
+        {"named pipe", [](const QString& path) { ASSERT_EQ(::mkfifo(QFile::encodeName(path), 0600), 0); },
+         " is a named pipe,"},
+        {"socket", socketAt, " is a socket,"},
+        {"folder", [](const QString& path) { ASSERT_TRUE(QDir().mkpath(path)); }, " is a folder,"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSandbox sandbox;
+        const QString path = sandbox.path("s.ini");
+        c.make(path);
+        if (testing::Test::HasFatalFailure())
+            return;
+        const auto kind = [&] {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(path), &info) == 0 ? info.st_mode & S_IFMT : 0;
+        };
+        const auto made = kind();
+        UserMessages::shared().take();
+
+        const PeakMemory memory;
+        auto starting = std::async(std::launch::async, [&] { return std::make_unique<UserDefaults>(path); });
+        if (starting.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the start waits on the file";
+            // A pipe's reader goes on once a writer comes and goes.
+            do
+                ::close(::open(QFile::encodeName(path), O_WRONLY | O_NONBLOCK));
+            while (starting.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready);
+        }
+        const std::unique_ptr<UserDefaults> d = starting.get();
+        EXPECT_LT(memory.growth(), 64 << 20);
+        EXPECT_FALSE(d->contains("a"));
+
+        d->setString("a", "1");
+        d->sync();
+        d->setString("b", "2");
+        const UserDefaults::Unwritten unwritten = d->writeHeld();
+        EXPECT_EQ(kind(), made) << "not written through, nor replaced";
+        EXPECT_EQ(d->string("a"), QString("1")) << "held in memory";
+        EXPECT_EQ(unwritten.keys, (QStringList{"a", "b"}));
+        EXPECT_TRUE(unwritten.reason.contains(path + c.told)) << unwritten.reason.toStdString();
+        const QList<UserMessages::Message> told = UserMessages::shared().take();
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_EQ(told[0].text, "Cratewright cannot use its settings file.");
+        EXPECT_TRUE(told[0].details.startsWith(path + c.told)) << told[0].details.toStdString();
+
+        // Gone, the path takes a file with what was held.
+        ASSERT_TRUE(made == S_IFDIR ? QDir().rmdir(path) : QFile::remove(path));
+        EXPECT_TRUE(d->writeHeld().keys.isEmpty());
+        EXPECT_EQ(UserDefaults(path).string("b"), QString("2"));
+    }
 }

@@ -15,9 +15,6 @@ LibraryStore::LibraryStore(Defaults defaults) : defaults_(std::move(defaults)) {
 
 namespace {
 
-// What the user is told is damaged when a part of the library list is.
-const QString kLibraryList = QStringLiteral("the list of libraries");
-
 bool isString(const json& value) { return value.is_string(); }
 
 bool isBookmark(const json& value)
@@ -33,7 +30,7 @@ bool isBookmark(const json& value)
 // is kept aside first).
 QMap<QString, QString> LibraryStore::loadStringMap(const QString& key, const StoredJson::Accept& accept) const
 {
-    const std::optional<json> value = StoredJson::loadObject(defaults_(), key, kLibraryList, accept);
+    const std::optional<json> value = StoredJson::loadObject(defaults_(), key, Preferences::nameForUser(key), accept);
     if (!value)
         return {};
     QMap<QString, QString> map;
@@ -163,7 +160,8 @@ void LibraryStore::removeIgnoredPath(const QString& url)
 QSet<QString> LibraryStore::loadIgnoredPaths() const
 {
     const std::optional<json> stored = StoredJson::loadArray(defaults_(), Preferences::ignoredSamples,
-                                                             QStringLiteral("the list of ignored samples"), isString);
+                                                             Preferences::nameForUser(Preferences::ignoredSamples),
+                                                             isString);
     QSet<QString> ignored;
     if (stored)
         for (const json& path : *stored)

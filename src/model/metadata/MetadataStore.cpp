@@ -264,7 +264,7 @@ MetadataStore::MetadataStore()
     cache_ = std::move(stored.records);
     if (!stored.whole) {
         // Kept aside before the records that could be read are stored in its place.
-        UserDefaults::standard().keepDamaged(QStringLiteral("the sample tags, ratings and notes"));
+        UserDefaults::standard().keepDamaged(Preferences::nameForUser(Preferences::sampleMetadataCache));
         std::lock_guard lock(mutex_);
         saveCacheLocked();
     }

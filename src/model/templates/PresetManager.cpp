@@ -1,8 +1,10 @@
 #include "model/templates/PresetManager.h"
 
 #include "platform/AppPaths.h"
+#include "platform/ByteCountFormatter.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
+#include "platform/RegularFile.h"
 #include "platform/UserMessages.h"
 
 #include <QCollator>
@@ -26,6 +28,13 @@ QString PresetError::description() const
     }
     return {};
 }
+
+namespace {
+
+// Real templates take a few kilobytes.
+constexpr qint64 kLargestTemplate = 4'000'000;
+
+} // namespace
 
 PresetManager::PresetManager(const QString& presetsDirectory, QObject* parent)
     : QObject(parent), presetsDirectory_(presetsDirectory)
@@ -117,10 +126,18 @@ void PresetManager::loadPresets()
             continue;
         QString error;
         bool damaged = false;
-        QFile file(entry.absoluteFilePath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            error = file.errorString();
-        } else if (auto preset = CustomPreset::fromJsonData(file.readAll(), &error)) {
+        RegularFile file = RegularFile::open(entry.absoluteFilePath(), RegularFile::Links::refuse);
+        std::optional<QByteArray> bytes;
+        if (!file.isOpen()) {
+            error = file.error();
+        } else if (file.size() > kLargestTemplate) {
+            // Read whole, it would hold up the start and take its size in memory.
+            damaged = true;
+            error = QStringLiteral("The file holds %1, more than a template can (at most %2)")
+                        .arg(formatFileSize(file.size()), formatFileSize(kLargestTemplate));
+        } else if (!(bytes = file.readAll(kLargestTemplate))) {
+            error = file.error();
+        } else if (auto preset = CustomPreset::fromJsonData(*bytes, &error)) {
             if (isSafeId(preset->id)) {
                 loaded.append(std::move(*preset));
                 continue;

@@ -8,7 +8,9 @@
 #include "support/LibrarySamples.h"
 #include "support/TestSandbox.h"
 
+#include <QDebug>
 #include <QDir>
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,12 @@ namespace library_store_test {
 namespace {
 
 using json = nlohmann::json;
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
 
 json storedJson(const QString& key)
 {
@@ -91,21 +99,36 @@ TEST_F(LibraryStoreTest, aDamagedValueIsKeptAsideAndWhatCanBeReadOfItStaysInUse)
     const QString types = Preferences::libraryModuleTypes;
     const QString ignored = Preferences::ignoredSamples;
     const QString colours = Preferences::libraryCustomColors;
+    // A value as the settings file holds it: bytes in the form they are written in, or a form
+    // edited by hand.
+    const auto data = [](const QByteArray& bytes) { return QVariant(QVariantList{"d", bytes}); };
+    const QByteArray marks = R"({"/b": "YQ=="})";
+    const QByteArray paths = R"(["/a.wav", "/b.wav"])";
     const struct {
         QString key;
-        QByteArray bytes;
+        QVariant stored;
         QStringList readable;
     } cases[] = {
-        {bookmarks, "not json", {}},
-        {bookmarks, R"({"/a": 3, "/b": "YQ=="})", {"/b"}},
-        {bookmarks, R"({"/a": "***", "/b": "YQ=="})", {"/b"}},
-        {bookmarks, R"({"/b": "YQ==", "/c": "Yg)", {"/b"}},
-        {bookmarks, R"(["/a"])", {}},
-        {types, R"({"/a": {"type": "builtIn"}, "/b": "{}"})", {"/b"}},
-        {ignored, R"(["/a.wav", 1])", {"/a.wav"}},
-        {ignored, R"(["/a.wav", "/b.w)", {"/a.wav"}},
-        {ignored, R"({"/a.wav": true})", {}},
-        {colours, R"({"/a": "red", "/b)", {"/a"}},
+        {bookmarks, data("not json"), {}},
+        {bookmarks, data(R"({"/a": 3, "/b": "YQ=="})"), {"/b"}},
+        {bookmarks, data(R"({"/a": "***", "/b": "YQ=="})"), {"/b"}},
+        {bookmarks, data(R"({"/b": "YQ==", "/c": "Yg)"), {"/b"}},
+        {bookmarks, data(R"(["/a"])"), {}},
+        {types, data(R"({"/a": {"type": "builtIn"}, "/b": "{}"})"), {"/b"}},
+        {ignored, data(R"(["/a.wav", 1])"), {"/a.wav"}},
+        {ignored, data(R"(["/a.wav", "/b.w)"), {"/a.wav"}},
+        {ignored, data(R"({"/a.wav": true})"), {}},
+        {colours, data(R"({"/a": "red", "/b)"), {"/a"}},
+        // Another type letter, the bytes without their wrapper, plain text, a list of strings.
+        {bookmarks, QVariantList{"e", marks}, {"/b"}},
+        {bookmarks, QStringList{"d", marks}, {"/b"}},
+        {bookmarks, QString(marks), {"/b"}},
+        {bookmarks, "plain text", {}},
+        {bookmarks, QStringList{"/a", "/b"}, {}},
+        {ignored, QVariantList{"e", paths}, {"/a.wav", "/b.wav"}},
+        {ignored, QStringList{"d", paths}, {"/a.wav", "/b.wav"}},
+        {ignored, QString(paths), {"/a.wav", "/b.wav"}},
+        {ignored, QStringList{"/a.wav", "/b.wav"}, {}},
     };
     const auto readable = [&](const QString& key) {
         QStringList keys;
@@ -114,15 +137,23 @@ TEST_F(LibraryStoreTest, aDamagedValueIsKeptAsideAndWhatCanBeReadOfItStaysInUse)
         else if (key == types)
             keys = store.loadModuleTypes().keys();
         else if (key == ignored)
-            keys = store.loadIgnoredPaths().values();
+            keys = sorted(store.loadIgnoredPaths().values()); // a set: no order of its own
         else
             keys = store.loadCustomColors().keys();
         return keys;
     };
+    // The value as the file holds it, in the section a data value has.
+    const auto onFile = [](const QString& file, const QString& key) {
+        return QSettings(file, QSettings::IniFormat).value(key + "/value");
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.bytes.toStdString());
-        UserDefaults::standard().setData(c.key, c.bytes);
+        QString trace;
+        QDebug(&trace) << c.key << c.stored;
+        SCOPED_TRACE(trace.toStdString());
+        UserDefaults::standard().sync();
+        QSettings(sandbox.settingsFile(), QSettings::IniFormat).setValue(c.key + "/value", c.stored);
         reloadDefaults(sandbox);
+        const QVariant stored = onFile(sandbox.settingsFile(), c.key);
         UserMessages::shared().take();
         const QStringList before = damagedCopies(sandbox.settingsFile());
 
@@ -131,7 +162,7 @@ TEST_F(LibraryStoreTest, aDamagedValueIsKeptAsideAndWhatCanBeReadOfItStaysInUse)
         ASSERT_EQ(after.size(), before.size() + 1);
         const QString kept =
             *std::find_if(after.begin(), after.end(), [&](const QString& p) { return !before.contains(p); });
-        EXPECT_EQ(UserDefaults(kept).data(c.key), c.bytes) << "kept as it was";
+        EXPECT_EQ(onFile(kept, c.key), stored) << "kept as it was";
         EXPECT_EQ(UserMessages::shared().take().size(), 1);
         // Stored again as read: read again, nothing more is kept or told.
         EXPECT_EQ(readable(c.key), c.readable);

@@ -77,6 +77,18 @@ Damage storedValue(const QByteArray& damaged, std::vector<bool> readable)
     return {std::move(readable), damaged, std::nullopt, nullptr};
 }
 
+// Edits the store's line in the settings file, as a hand or another program might.
+Damage storedLine(const QString& settings, const std::function<QByteArray(QByteArray value)>& edit,
+                  std::vector<bool> readable)
+{
+    QByteArray file = fileContents(settings);
+    const qsizetype start = file.indexOf("value=", file.indexOf("[SampleMetadataCache]")) + 6;
+    const qsizetype end = file.indexOf('\n', start);
+    file.replace(start, end - start, edit(file.mid(start, end - start)));
+    EXPECT_TRUE(AudioFixtures::writeBytes(settings, file));
+    return Damage{std::move(readable), std::nullopt, file, nullptr};
+}
+
 } // namespace
 
 TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUserIsToldOnce)
@@ -116,6 +128,30 @@ TEST(DamagedMetadataStore, WhatIsDamagedIsKeptTheReadableRecordsSurviveAndTheUse
              const QByteArray damaged = file.left(line + (file.size() - line) / 2);
              EXPECT_TRUE(AudioFixtures::writeBytes(settings, damaged));
              return Damage{std::nullopt, std::nullopt, damaged, nullptr};
+         }},
+        {"a changed type letter",
+         [](const QByteArray&, const QString& settings) {
+             return storedLine(settings, [](QByteArray value) { return value.replace(0, 1, "e"); },
+                               readableExcept(0, 0));
+         }},
+        {"plain text",
+         [](const QByteArray&, const QString& settings) {
+             return storedLine(settings, [](const QByteArray&) { return "tags and notes"; },
+                               readableExcept(0, kRecords));
+         }},
+        {"a value without its wrapper",
+         [](const QByteArray&, const QString& settings) {
+             return storedLine(settings,
+                               [](QByteArray value) {
+                                   value.remove(value.lastIndexOf(')'), 1);
+                                   return value.replace("@ByteArray(", "");
+                               },
+                               readableExcept(0, 0));
+         }},
+        {"a list of strings",
+         [](const QByteArray&, const QString& settings) {
+             return storedLine(settings, [](const QByteArray&) { return pathOf(0).toUtf8() + ", " + pathOf(1).toUtf8(); },
+                               readableExcept(0, kRecords));
          }},
         {"read-only file",
          [](const QByteArray&, const QString& settings) {

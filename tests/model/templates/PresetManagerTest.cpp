@@ -2,6 +2,7 @@
 
 #include "platform/UserMessages.h"
 #include "support/FileContents.h"
+#include "support/PeakMemory.h"
 #include "support/TestSandbox.h"
 
 #include <QDir>
@@ -121,6 +122,37 @@ TEST_F(PresetManagerTest, ABrokenFileIsMovedAsideAndTheUserToldOnce)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(names(reloaded), (QStringList{"Alpha", "Kit"}));
     EXPECT_TRUE(UserMessages::shared().take().isEmpty());
+}
+
+// Read whole, a file far larger than any template would hold up the start and take its size in
+// memory: it is moved aside unread, as a broken one is.
+TEST_F(PresetManagerTest, AnOverLargeFileIsMovedAsideUnread)
+{
+    QDir().mkpath(dir);
+    writeFile(dir + "/a.json", presetJson("a", "Alpha"));
+    {
+        QFile huge(dir + "/huge.json");
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write(presetJson("huge", "Huge"));
+        ASSERT_TRUE(huge.resize(qint64(1) << 30)) << "sparse, it takes no room";
+    }
+    UserMessages::shared().take();
+
+    testing::internal::CaptureStdout();
+    const PeakMemory memory;
+    PresetManager manager(dir);
+    EXPECT_LT(memory.growth(), 64 << 20);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("Failed to load preset from huge.json: ", 0), 0u) << output;
+    EXPECT_EQ(names(manager), QStringList{"Alpha"});
+    const QStringList kept = damagedCopies(dir + "/huge.json");
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(QFileInfo(kept[0]).size(), qint64(1) << 30);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/huge.json"));
+    const QList<UserMessages::Message> told = UserMessages::shared().take();
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].details.contains("1.07 GB")) << told[0].details.toStdString();
+    EXPECT_TRUE(told[0].details.endsWith("The file is kept as:\n" + kept[0])) << told[0].details.toStdString();
 }
 
 TEST_F(PresetManagerTest, AddWritesSortedPrettyFileAndKeepsListSorted)
