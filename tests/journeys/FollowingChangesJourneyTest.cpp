@@ -156,29 +156,27 @@ TEST_F(FollowingChangesJourneyTest, TheSelectedSampleShowsItsFileAsItNowIsAfterA
 TEST_F(FollowingChangesJourneyTest, ASelectionOfSeveralKeepsTheFilesStillThereAfterRefresh)
 {
     const QString root = homeFolder("Sounds");
-    writeTone(root + "/Hit Kick.wav", 55, 1.0);
-    writeTone(root + "/Hit Snare.wav", 196, 1.0);
-    writeTone(root + "/Hit Hat.wav", 880, 1.0);
+    writeDemoLibrary(root, {{"", "Hit", 3, 440}});
     addLibrary(root);
     search("Hit");
-    clickRow("Hit Kick");
-    clickRow("Hit Snare", Qt::ControlModifier);
-    clickRow("Hit Hat", Qt::ControlModifier);
+    clickRow("Hit 01");
+    clickRow("Hit 02", Qt::ControlModifier);
+    clickRow("Hit 03", Qt::ControlModifier);
     ASSERT_TRUE(waitFor([&] { return severalInspected().size() == 3; }));
     ASSERT_EQ(selectionCount(), "3 selected");
 
-    writeTone(root + "/Hit Snare.wav", 196, 0.5);
-    ASSERT_TRUE(QFile::remove(root + "/Hit Hat.wav"));
+    writeTone(root + "/Hit 02.wav", 440, 0.5);
+    ASSERT_TRUE(QFile::remove(root + "/Hit 03.wav"));
     refresh();
 
     const SampleLibraryPtr sounds = library("Sounds");
-    ASSERT_EQ(listedSamples(), (QStringList{"Hit Kick", "Hit Snare"}));
-    EXPECT_EQ(rowsShownSelected(), (QStringList{"Hit Kick", "Hit Snare"}));
+    ASSERT_EQ(listedSamples(), (QStringList{"Hit 01", "Hit 02"}));
+    EXPECT_EQ(rowsShownSelected(), (QStringList{"Hit 01", "Hit 02"}));
     EXPECT_EQ(selectionCount(), "2 selected");
-    const SamplePtr snare = sounds->sampleAt(root + "/Hit Snare.wav");
-    ASSERT_TRUE(snare);
-    EXPECT_EQ(snare->duration(), 0.5);
-    EXPECT_EQ(severalInspected(), (QList<SamplePtr>{sounds->sampleAt(root + "/Hit Kick.wav"), snare}))
+    const SamplePtr changed = sounds->sampleAt(root + "/Hit 02.wav");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->duration(), 0.5);
+    EXPECT_EQ(severalInspected(), (QList<SamplePtr>{sounds->sampleAt(root + "/Hit 01.wav"), changed}))
         << "the inspector shows the records the browser lists";
 }
 
