@@ -7,7 +7,8 @@
 // later turns have run and the frame shows it. First, with the libraries just listed, the window
 // is left idle while the sidebar counts ahead (its folder counts, then each library's path index
 // made whole); that idle work's longest stretch is a figure of its own, since its timer would
-// otherwise fall into whichever later pass it reached. The libraries are built in memory as a
+// otherwise fall into whichever later pass it reached. Last, a Refresh's new list of the library,
+// with nothing selected and with every sample selected (which the selection follows). The libraries are built in memory as a
 // scan would leave them; every sample has metadata and a pitch. Median and worst of 15 passes.
 // Target: each main-thread figure under one frame (16 ms) at 100,000 samples.
 //
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -98,6 +100,27 @@ Built buildLibrary(const QString& root, int sampleCount)
 }
 
 
+
+// The tree again with a new record for each file, as a rescan makes it; `samples` gets them in
+// the tree's order.
+QList<FileSystemItemPtr> relistedTree(const QList<FileSystemItemPtr>& items, const QString& root,
+                                      QList<SamplePtr>& samples)
+{
+    QList<FileSystemItemPtr> copies;
+    for (const FileSystemItemPtr& item : items) {
+        if (item->isFolder()) {
+            FileSystemItemPtr folder = FileSystemItem::create(item->url(), true);
+            folder->setChildren(relistedTree(item->children().value_or(QList<FileSystemItemPtr>()), root, samples));
+            copies.append(folder);
+        } else if (item->sample()) {
+            SamplePtr sample = Sample::create(item->url(), root, 1000);
+            sample->setDuration(1.0);
+            samples.append(sample);
+            copies.append(FileSystemItem::create(sample));
+        }
+    }
+    return copies;
+}
 
 void drainEvents()
 {
@@ -229,9 +252,49 @@ void measure(int sampleCount, bench::AppWindow& app)
     }
     const bench::Spread jump = bench::spreadOf(jumps);
     const bench::Spread jumpCpu = bench::spreadOf(jumpCpus);
-    if (unsettled || unsettledBare || missed)
-        std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive\n", unsettled + unsettledBare,
-                     missed);
+
+    // A Refresh's new list, every file a new record at its path, to the frame that shows it: with
+    // nothing selected, and with every sample selected and the last one inspected, which the
+    // window follows to their new records.
+    manager.setSelectedLibrary(library);
+    drainEvents();
+    int unfollowed = 0;
+    const auto relist = [&](bool selectingAll, std::vector<double>* cpus) {
+        QList<SamplePtr> next;
+        QList<FileSystemItemPtr> tree;
+        return bench::reactions(
+            runs, window,
+            [&] {
+                next.clear();
+                tree = relistedTree(library->rootItems(), library->url(), next);
+                QSet<QUuid> ids;
+                if (selectingAll)
+                    for (const SamplePtr& sample : library->samples())
+                        ids.insert(sample->id());
+                model.selection().setSelectedSampleIDs(ids);
+                model.selection().setInspectedSample(selectingAll ? library->samples().last() : nullptr);
+            },
+            [&] {
+                library->setRootItems(tree);
+                library->setSamples(next);
+                const bool followed = !selectingAll
+                                      || (model.selection().inspectedSample() == next.last()
+                                          && model.selection().selectedSampleIDs().size() == next.size());
+                unfollowed += followed ? 0 : 1;
+            },
+            cpus);
+    };
+    std::vector<double> relistCpus, relistAllCpus;
+    const bench::Spread relisted = relist(false, &relistCpus);
+    const bench::Spread relistedAll = relist(true, &relistAllCpus);
+    const bench::Spread relistCpu = bench::spreadOf(relistCpus);
+    const bench::Spread relistAllCpu = bench::spreadOf(relistAllCpus);
+    model.selection().setSelectedSampleIDs({});
+    model.selection().setInspectedSample(nullptr);
+
+    if (unsettled || unsettledBare || missed || unfollowed)
+        std::fprintf(stderr, "%d selections did not settle, %d jumps did not arrive, %d new lists were not followed\n",
+                     unsettled + unsettledBare, missed, unfollowed);
 
     std::printf("%d samples in %d folders (median, worst of %d):\n", sampleCount,
                 int(library->samples().size()) / samplesPerFolder, runs);
@@ -248,6 +311,10 @@ void measure(int sampleCount, bench::AppWindow& app)
     std::printf("  jump three folders deep, to its frame: %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms; "
                 "slowest: %.3f ms CPU, taken off its core %ld times\n",
                 jump.median, jump.worst, jumpCpu.median, jumpCpu.worst, worstJumpCpu, worstTaken);
+    std::printf("  a Refresh's new list, to its frame:     %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
+                relisted.median, relisted.worst, relistCpu.median, relistCpu.worst);
+    std::printf("  the same, every sample selected:        %8.3f ms %8.3f ms; main thread's CPU %.3f ms %.3f ms\n",
+                relistedAll.median, relistedAll.worst, relistAllCpu.median, relistAllCpu.worst);
     std::fflush(stdout);
     manager.setSelectedLibrary(nullptr);
     manager.setLibraries({});

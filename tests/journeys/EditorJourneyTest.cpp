@@ -354,5 +354,40 @@ TEST_F(EditorJourneyTest, AnotherCopyStartedMeanwhileLeavesThePendingEditToBeSav
         qunsetenv("CW_JOURNEY_HOME");
 }
 
+// A Refresh while a fade waits to be saved lists the file, changed outside meanwhile, as a new
+// record: the editor follows it and keeps the fade, and its Save then finds the file changed.
+TEST_F(EditorJourneyTest, AnUnsavedEditLivesThroughARefreshAndItsSaveFindsTheFileChanged)
+{
+    const QString path = startOnSlicedLoop("tone");
+    drag(at(0.2), at(0.45));
+    chooseFromMenu(editor->controlRow()->editMenuButton(), "Fade In (Linear)");
+    ASSERT_TRUE(waitFor([&] { return bar()->isVisible() && bar()->messageLabel()->text() == "Audio modified"; }, 20000));
+    const std::optional<QString> workingCopy = editor->state()->work().pendingAudio().editedAudioURL;
+    ASSERT_TRUE(workingCopy);
+    writeTone(path, 880, 0.5);
+    const QByteArray outside = contents(path);
+    const SampleLibraryPtr sounds = library("Sounds");
+    const quint64 listedBefore = sounds->samplesRevision();
+    content()->toolbar()->refreshAction()->trigger();
+    ASSERT_TRUE(waitFor([&] { return sounds->samplesRevision() != listedBefore && !sounds->isScanning(); }));
+    waitUntilSettled();
+
+    const SamplePtr listed = library("Sounds")->sampleAt(path);
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(editor->state()->sample(), listed);
+    EXPECT_EQ(editor->state()->work().pendingAudio().editedAudioURL, workingCopy) << "the fade is kept";
+    EXPECT_TRUE(bar()->isVisible());
+    EXPECT_EQ(bar()->messageLabel()->text(), "Audio modified");
+
+    testing::internal::CaptureStdout();
+    QTest::mouseClick(bar()->saveButton(), Qt::LeftButton);
+    const bool ended = waitFor([&] { return !editor->state()->work().isSaving(); }, 20000);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ended);
+    settle();
+    EXPECT_EQ(bar()->messageLabel()->text(), "File changed on disk") << printed;
+    EXPECT_EQ(contents(path), outside);
+}
+
 } // namespace
 } // namespace editor_journey_test

@@ -98,9 +98,9 @@ const Case cases[] = {
      {"sample", "Kick 01", "usage: " + moved, moved, moved, moved, moved}},
     {"folderMoved", Change::folderMovedByDrag, false, SampleInspectorTab::details,
      {"sample", "Kick 01", folderMoved, folderMoved, folderMoved, folderMoved, ""}},
-    // A Refresh makes new records with new ids, which the ids selected before do not name.
+    // A Refresh makes new records with new ids: the selection follows the files still there.
     {"severalDeletedOutside", Change::deletedOutside, true, SampleInspectorTab::details,
-     {"library", "", "", "", "", "", ""}},
+     {"samples", "2 Samples", others, "", "", "", ""}},
     // The selection keeps the ids it had, and the renamed file is a new record.
     {"severalRenamed", Change::renamed, true, SampleInspectorTab::details,
      {"samples", "2 Samples", others, "", renamed, renamed, renamed}},

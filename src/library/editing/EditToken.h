@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QUuid>
+#include <QtGlobal>
 
-// Which editing state a file task belongs to: the sample and a generation raised whenever the
-// pending edits are dropped or saved. A task whose token no longer matches must leave the
-// editor's state alone.
+// Which editing state a file task belongs to: a generation raised whenever the pending edits are
+// dropped or saved, and when another file is edited. A task whose token no longer matches must
+// leave the editor's state alone.
 struct EditToken {
-    QUuid sampleID;
     quint64 generation = 0;
 
     bool operator==(const EditToken&) const = default;

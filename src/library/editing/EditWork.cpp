@@ -154,9 +154,20 @@ double EditWork::effectiveDuration() const
     return sample_ ? sample_->duration().value_or(0.0) : 0.0;
 }
 
+void EditWork::setSample(SamplePtr sample)
+{
+    // A rescan's new record of the same file: the work under way on it goes on.
+    const bool followed = sample_ && sameFile(sample_, sample);
+    if (!followed)
+        ++generation_;
+    sample_ = std::move(sample);
+    if (followed && pending_.editedAudioURL)
+        syncPlayerAudioURL();
+}
+
 EditToken EditWork::editToken() const
 {
-    return {sample_ ? sample_->id() : QUuid(), generation_};
+    return {generation_};
 }
 
 QString EditWork::scopeLocation() const

@@ -28,7 +28,7 @@ class EditTaskQueue;
 //
 // File work runs off the main thread, one task at a time in the order it was asked for; each
 // task carries the edit token of the moment it was asked for and leaves the work's state alone
-// once that token is stale (another sample, the edit discarded or saved). What a task means for
+// once that token is stale (another file, the edit discarded or saved). What a task means for
 // the editor's cue points and selection is announced by a signal, only while its token holds.
 class EditWork : public QObject {
     Q_OBJECT
@@ -52,8 +52,10 @@ public:
     explicit EditWork(AudioPlayer* audioPlayer, AudioEditService editing = {}, QObject* parent = nullptr);
     ~EditWork() override;
 
-    // Stores the sample whose file is edited; dropping the previous one's edit is reset()'s.
-    void setSample(SamplePtr sample) { sample_ = std::move(sample); }
+    // Stores the sample whose file is edited: tasks asked for on another file no longer reach this
+    // state, and dropping its edit is reset()'s. A working copy kept for a new record of the same
+    // file plays as that record's.
+    void setSample(SamplePtr sample);
     const SamplePtr& sample() const { return sample_; }
     // Where working copies and other temporary files go; this process's working folder by default.
     void setTemporaryFolder(const QString& folder) { temporaryFolder_ = folder; }

@@ -340,3 +340,8 @@ bool sameSample(const SamplePtr& a, const SamplePtr& b)
 {
     return a == b || (a && b && a->id() == b->id());
 }
+
+bool sameFile(const SamplePtr& a, const SamplePtr& b)
+{
+    return sameSample(a, b) || (a && b && a->url() == b->url());
+}

@@ -174,5 +174,7 @@ inline size_t qHash(const Sample& sample, size_t seed = 0)
 
 // Both absent, or both present with the same id.
 bool sameSample(const SamplePtr& a, const SamplePtr& b);
+// The same sample, or records of one file: a rescan lists every file anew.
+bool sameFile(const SamplePtr& a, const SamplePtr& b);
 // Lists of samples compare element by element by id.
 bool sameSamples(const QList<SamplePtr>& a, const QList<SamplePtr>& b);

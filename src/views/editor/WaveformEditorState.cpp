@@ -85,7 +85,8 @@ void WaveformEditorState::setSample(SamplePtr sample, SampleLibraryPtr library)
 {
     if (sample_ == sample && library_ == library)
         return;
-    const bool another = !sameSample(sample_, sample);
+    // A rescan's new record of the same file keeps the edits made to that file.
+    const bool another = !sameFile(sample_, sample);
     sample_ = std::move(sample);
     library_ = std::move(library);
     cues_.setSample(sample_);
@@ -169,7 +170,8 @@ double WaveformEditorState::effectivePlayheadPosition() const
 
 WaveformTaskID WaveformEditorState::waveformTaskID() const
 {
-    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_->editVersion()};
+    return {sample_ ? sample_->id() : QUuid(), sample_ ? sample_->contentVersion() : 0, work_->editVersion(),
+            sample_ && sample_->isAnalyzed()};
 }
 
 std::optional<double> WaveformEditorState::knownDuration() const

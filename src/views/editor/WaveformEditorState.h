@@ -53,7 +53,8 @@ public:
 
     // --- Parameters ---
     const SamplePtr& sample() const { return sample_; }
-    // Another sample (by id) drops every unsaved edit of the previous one (resetForNewSample).
+    // Another sample (by id, and at another path) drops every unsaved edit of the previous one
+    // (resetForNewSample).
     void setSample(SamplePtr sample, SampleLibraryPtr library);
     ~WaveformEditorState() override;
 

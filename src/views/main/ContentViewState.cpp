@@ -10,9 +10,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-namespace {
-
-} // namespace
+#include <utility>
 
 ContentViewState::ContentViewState(LibraryManager& libraryManager, AudioOutputFactory outputFactory,
                                    std::shared_ptr<LibraryActions> actions, QObject* parent)
@@ -117,10 +115,15 @@ void ContentViewState::watchSelectedLibrary()
         disconnect(connection);
     selectedLibraryConnections_.clear();
     const SampleLibraryPtr& library = libraryManager_.selectedLibrary();
+    listedSamples_ = library ? library->samples() : QList<SamplePtr>();
     if (!library)
         return;
     const auto refresh = [this] { refreshDerived(); };
-    selectedLibraryConnections_ << connect(library.get(), &SampleLibrary::samplesChanged, this, refresh)
+    selectedLibraryConnections_ << connect(library.get(), &SampleLibrary::samplesChanged, this,
+                                           [this] {
+                                               followRelisted(libraryManager_.selectedLibrary());
+                                               refreshDerived();
+                                           })
                                 << connect(library.get(), &SampleLibrary::isMasterLibraryChanged, this, refresh)
                                 // Queued: a rename or move tells of its successors right after its
                                 // new list, and those are followed first.
@@ -128,6 +131,54 @@ void ContentViewState::watchSelectedLibrary()
                                        library.get(), &SampleLibrary::samplesChanged, this,
                                        [this] { followListedSamples(libraryManager_.selectedLibrary()); },
                                        Qt::QueuedConnection);
+}
+
+void ContentViewState::followRelisted(const SampleLibraryPtr& library)
+{
+    // Before anything is drawn from the new list, so that the browser, the inspector, the player
+    // and the toolbar agree from its first frame. A file no longer listed is left to
+    // followListedSamples, once a rename's successor has taken its place.
+    if (!library)
+        return;
+    const QList<SamplePtr> previous = std::exchange(listedSamples_, library->samples());
+    const auto relisted = [&](const SamplePtr& sample) -> SamplePtr {
+        if (!sample || sample->libraryURL() != library->url())
+            return nullptr;
+        const SamplePtr now = library->sampleAt(sample->url());
+        return now == sample ? nullptr : now;
+    };
+    const QScopedValueRollback holding(holdingDerived_, true);
+    const QSet<QUuid> selected = relistedSelection(library, previous);
+    if (const SamplePtr now = relisted(shownSample_->sample()))
+        shownSample_->replace(now);
+    if (const SamplePtr now = relisted(audioPlayer_->currentSample()))
+        audioPlayer_->setCurrentSample(now);
+    if (const SamplePtr now = relisted(selection_->inspectedSample()))
+        selection_->setInspectedSample(now);
+    selection_->setSelectedSampleIDs(selected);
+}
+
+QSet<QUuid> ContentViewState::relistedSelection(const SampleLibraryPtr& library, const QList<SamplePtr>& previous) const
+{
+    // The ids name records of the previous list; those the window holds spare walking it.
+    const QSet<QUuid>& ids = selection_->selectedSampleIDs();
+    if (ids.isEmpty())
+        return ids;
+    QSet<QString> paths;
+    for (const SamplePtr& held : {selection_->inspectedSample(), shownSample_->sample()})
+        if (held && ids.contains(held->id()))
+            paths.insert(held->url());
+    if (paths.size() < ids.size()) {
+        paths.clear();
+        for (const SamplePtr& sample : previous)
+            if (ids.contains(sample->id()))
+                paths.insert(sample->url());
+    }
+    // A file no longer listed leaves the selection, as a deleted one does.
+    QSet<QUuid> relisted;
+    for (const SamplePtr& sample : library->samplesWithPaths(paths))
+        relisted.insert(sample->id());
+    return relisted;
 }
 
 void ContentViewState::followListedSamples(const SampleLibraryPtr& library)

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -120,6 +121,10 @@ private:
     void followRelocation(const SampleLibraryPtr& library, const QString& from, const QString& to,
                           const LibraryFileOperations::Replacements& replaced);
     void watchSelectedLibrary();
+    // The library listed new records for files it held (a rescan): what the window shows of
+    // those files follows them to their new records.
+    void followRelisted(const SampleLibraryPtr& library);
+    QSet<QUuid> relistedSelection(const SampleLibraryPtr& library, const QList<SamplePtr>& previous) const;
     // A sample whose file has left the library leaves the player and the inspector.
     void followListedSamples(const SampleLibraryPtr& library);
     void refreshDerived();
@@ -150,4 +155,6 @@ private:
     bool holdingDerived_ = false;
 
     QList<QMetaObject::Connection> selectedLibraryConnections_;
+    // The selected library's samples as last followed: the records the selected ids name.
+    QList<SamplePtr> listedSamples_;
 };

@@ -196,9 +196,10 @@ TEST_F(AudioCommandsTest, SplitMargins)
         {100, 1, true},    {200, 1, false},  {200, 2, true},
     };
     for (const Case& c : cases) {
-        const QString path = rampWav(QStringLiteral("split-%1.wav").arg(c.total), c.total);
+        // A file of its own: the previous case's working copy goes with its sample.
+        const QString path = rampWav(QStringLiteral("split-%1-%2.wav").arg(c.total).arg(c.frame), c.total);
         editor->setSample(analysed(path), sounds);
-        finish(*editor); // the previous case's working copy goes
+        finish(*editor);
         // Half a frame in, so that truncation lands on the frame meant.
         editor->setPlayheadPosition((double(c.frame) + 0.5) / double(c.total));
         testing::internal::CaptureStdout();
@@ -230,7 +231,7 @@ TEST_F(AudioCommandsTest, SplitShowsTheSecondPart)
     EXPECT_EQ(player->editedAudioURL(), second);
     EXPECT_TRUE(player->selectionRange()) << "a split keeps the selection";
     EXPECT_EQ(editor->cues().editedCuePoints(), QList<CuePoint>{});
-    EXPECT_EQ(editor->waveformTaskID(), (WaveformTaskID{sample->id(), 0, 1}));
+    EXPECT_EQ(editor->waveformTaskID(), (WaveformTaskID{sample->id(), 0, 1, sample->isAnalyzed()}));
     EXPECT_EQ(bytes(file), original);
 }
 

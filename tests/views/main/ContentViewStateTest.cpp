@@ -393,7 +393,7 @@ TEST_F(ContentViewStateTest, ARenamedSampleStaysInThePlayerAndTheInspector)
     EXPECT_EQ(model->shownSample().sample(), renamed);
     EXPECT_EQ(player.displayedSample(), renamed);
     EXPECT_EQ(model->selection().inspectedSample(), renamed);
-    EXPECT_EQ(model->selection().selectedSampleIDs(), QSet<QUuid>{top->id()}) << "the selection is the browser's to mend";
+    EXPECT_TRUE(model->selection().selectedSampleIDs().isEmpty()) << "its old record is listed no more";
 
     // A folder, or a sample neither shows: nothing follows.
     player.showSample(snare);
