@@ -22,11 +22,14 @@ inline const QString plainText = QStringLiteral("public.utf8-plain-text");
 // Whether an item of `type` may be read as `wanted`: the same type, or the folder payload read
 // as JSON (both drop targets look for the folder under either name).
 bool conforms(const QString& type, const QString& wanted);
+// Whether any of `types` may be read as `wanted`.
+bool offered(const QStringList& types, const QString& wanted);
 } // namespace DragTypes
 
 // One dragged item: the types it can deliver and the three ways of delivering them. Each
 // completion is called on a thread of the provider's choosing, normally once (a faulty
-// provider may call it twice or never).
+// provider may call it twice or never). Its types and dropped file URL may be asked on any
+// thread.
 class ItemProvider {
 public:
     using DataCompletion = std::function<void(std::optional<QByteArray> data, std::optional<QString> error)>;

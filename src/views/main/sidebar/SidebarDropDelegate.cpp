@@ -78,11 +78,7 @@ bool performDrop(const DropTarget& target, const QList<ItemProviderPtr>& provide
 {
     const QList<QUuid> ids = SampleDragState::shared().draggedSampleIDs();
     if (ids.isEmpty()) {
-        QList<ItemProviderPtr> accepted;
-        for (const ItemProviderPtr& provider : providers)
-            if (conformsToAccepted(*provider))
-                accepted << provider;
-        QCoro::Task<> reading = readDroppedItems(target, std::move(accepted), QPointer<LibraryManager>(manager));
+        QCoro::Task<> reading = readDroppedItems(target, providers, QPointer<LibraryManager>(manager));
         Q_UNUSED(reading); // a dropped task runs on to its end
         return false;
     }
@@ -107,6 +103,7 @@ QCoro::Task<> readDroppedItems(DropTarget target, QList<ItemProviderPtr> provide
     rules.libraries = manager ? manager->libraries() : QList<SampleLibraryPtr>{};
     rules.samples = target.library->samples();
     rules.textNamesSample = true;
+    rules.acceptedTypes = acceptedTypes();
     TemporaryCopies copies;
     QCoro::Task<DropResolver::Resolution> resolving = DropResolver::resolve(std::move(providers), rules, &copies);
     const DropResolver::Resolution drop = co_await resolving;

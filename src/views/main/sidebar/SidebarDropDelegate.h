@@ -27,8 +27,8 @@ Qt::DropAction proposal();
 bool performDrop(const SidebarDropTarget& target, const QList<ItemProviderPtr>& providers,
                  LibraryManager* manager);
 
-// The reading of the dragged items. The manager's libraries bound where a folder payload may
-// come from.
+// The reading of the dragged items of an accepted type. The manager's libraries bound where a
+// folder payload may come from.
 QCoro::Task<> readDroppedItems(SidebarDropTarget target, QList<ItemProviderPtr> providers,
                                QPointer<LibraryManager> manager);
 
