@@ -14,6 +14,7 @@
 //   bench_folders [files added] [files dropped]   (default: 50000 50000)
 
 #include "AppWindow.h"
+#include "OutsideMimeData.h"
 #include "library/manager/LibraryManager.h"
 #include "views/browser/SampleBrowserState.h"
 #include "views/browser/SampleBrowserView.h"
@@ -79,39 +80,11 @@ bool makeFiles(const QStringList& paths)
     return true;
 }
 
-// The dragged items as a file manager offers them: percent-encoded URLs, a line each.
-QByteArray uriList(const QStringList& paths)
-{
-    QByteArray list;
-    for (const QString& path : paths)
-        list += QUrl::fromLocalFile(path).toEncoded() + "\r\n";
-    return list;
-}
-
-// What another program's drag holds for the window: its formats, and the bytes of one when asked
-// for it, as the window system hands them over. A QMimeData given the URL list itself would
-// parse it at once, outside the measured drop.
-class OutsideMimeData : public QMimeData {
-public:
-    explicit OutsideMimeData(QByteArray uris) : uris_(std::move(uris)) {}
-    QStringList formats() const override { return {QStringLiteral("text/uri-list")}; }
-    bool hasFormat(const QString& format) const override { return formats().contains(format); }
-
-protected:
-    QVariant retrieveData(const QString& format, QMetaType) const override
-    {
-        return hasFormat(format) ? QVariant(uris_) : QVariant();
-    }
-
-private:
-    QByteArray uris_;
-};
-
 // A drag from another program entering the list, crossing it a frame at a time and dropped at its
 // foot, on the row there or the space below the rows; false when refused.
-bool dragAndDrop(BrowserListView* list, const QByteArray& uris)
+bool dragAndDrop(BrowserListView* list, const QStringList& dragged)
 {
-    OutsideMimeData data(uris);
+    OutsideMimeData data(dragged);
     const int height = list->viewport()->height();
     const auto frame = [] {
         QElapsedTimer clock;
@@ -217,12 +190,11 @@ int run(int argc, char** argv)
     };
     qsizetype expected = added;
     for (const auto& each : drops) {
-        const QByteArray uris = uriList(each.dragged);
         expected += dropped;
         bench::StallProbe probe;
         QElapsedTimer clock;
         clock.start();
-        if (!dragAndDrop(list, uris)) {
+        if (!dragAndDrop(list, each.dragged)) {
             std::fprintf(stderr, "the browser refused the drop\n");
             return 1;
         }

@@ -13,6 +13,10 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+namespace {
+const QString uriListFormat = QStringLiteral("text/uri-list");
+} // namespace
+
 bool DragTypes::conforms(const QString& type, const QString& wanted)
 {
     return type == wanted || (wanted == json && type == folderTransferType());
@@ -31,7 +35,7 @@ bool ItemProvider::hasItemConformingTo(const QString& type) const
 QString mimeFormatOf(const QString& type)
 {
     if (type == DragTypes::fileURL)
-        return QStringLiteral("text/uri-list");
+        return uriListFormat;
     if (type == DragTypes::plainText)
         return QStringLiteral("text/plain");
     return type;
@@ -133,15 +137,48 @@ private:
     }
 };
 
+// The data an item carries besides its URL: each type identifier with the formats it is read
+// from, and the audio formats, in the order taken.
+QList<std::pair<QString, QString>> dataFormats(const QStringList& formats)
+{
+    static const QList<std::pair<QString, QStringList>> candidates{
+        {folderTransferType(), {folderTransferType()}},
+        {DragTypes::json, {DragTypes::json, QStringLiteral("application/json")}},
+        {DragTypes::plainText, {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}},
+    };
+    QList<std::pair<QString, QString>> taken;
+    for (const auto& [type, names] : candidates) {
+        const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) { return formats.contains(name); });
+        if (found != names.cend())
+            taken.append({type, *found});
+    }
+    for (const QString& format : formats)
+        if (format.startsWith(QLatin1String("audio/")))
+            taken.append({format, format});
+    return taken;
+}
+
 } // namespace
+
+QStringList offeredTypes(const QMimeData& mimeData)
+{
+    const QStringList formats = mimeData.formats();
+    QStringList types;
+    if (formats.contains(uriListFormat))
+        types << DragTypes::fileURL;
+    for (const auto& [type, format] : dataFormats(formats))
+        types << type;
+    return types;
+}
 
 QList<ItemProviderPtr> providersFromMimeData(const QMimeData& mimeData)
 {
     QList<ItemProviderPtr> providers;
-    if (mimeData.hasUrls()) {
+    const QStringList formats = mimeData.formats();
+    if (formats.contains(uriListFormat)) {
         // Lines as QMimeData::urls() reads them: a trailing NUL dropped, each trimmed, blank ones
         // passed over.
-        auto list = std::make_shared<QByteArray>(mimeData.data(QStringLiteral("text/uri-list")));
+        auto list = std::make_shared<QByteArray>(mimeData.data(uriListFormat));
         if (list->endsWith('\0'))
             list->chop(1);
         const QByteArrayView all(*list);
@@ -165,21 +202,8 @@ QList<ItemProviderPtr> providersFromMimeData(const QMimeData& mimeData)
     }
 
     QList<std::pair<QString, QByteArray>> data;
-    const QStringList formats = mimeData.formats();
-    const auto take = [&](const QString& type, const QStringList& candidates) {
-        for (const QString& format : candidates) {
-            if (formats.contains(format)) {
-                data.append({type, mimeData.data(format)});
-                return;
-            }
-        }
-    };
-    take(folderTransferType(), {folderTransferType()});
-    take(DragTypes::json, {DragTypes::json, QStringLiteral("application/json")});
-    take(DragTypes::plainText, {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")});
-    for (const QString& format : formats)
-        if (format.startsWith(QLatin1String("audio/")))
-            data.append({format, mimeData.data(format)});
+    for (const auto& [type, format] : dataFormats(formats))
+        data.append({type, mimeData.data(format)});
     if (data.isEmpty())
         return providers;
 

@@ -58,5 +58,10 @@ using ItemProviderPtr = std::shared_ptr<ItemProvider>;
 // provider of their own when no URL came. Loads complete on the thread pool.
 QList<ItemProviderPtr> providersFromMimeData(const QMimeData& mimeData);
 
+// The type identifiers the items of a drag offer, from its formats alone, as its providers
+// would register them: whether a place takes a drag is asked at every move, and what another
+// program's drag holds (tens of thousands of URLs) is handed over anew each time it is read.
+QStringList offeredTypes(const QMimeData& mimeData);
+
 // The mime format that carries a type identifier.
 QString mimeFormatOf(const QString& type);

@@ -21,13 +21,6 @@ const QStringList& acceptedTypes()
 
 namespace {
 
-bool conformsToAccepted(const ItemProvider& provider)
-{
-    const QStringList& types = acceptedTypes();
-    return std::any_of(types.cbegin(), types.cend(),
-                       [&](const QString& type) { return provider.hasItemConformingTo(type); });
-}
-
 // The samples of sample libraries anywhere inside the folder, in their library's order.
 QList<QUuid> sampleLibrarySamplesIn(const QString& folder, const QList<SampleLibraryPtr>& libraries)
 {
@@ -61,12 +54,12 @@ void dropFolder(const DropTarget& target, const QString& source, const QList<Sam
 
 } // namespace
 
-bool validateDrop(const QList<ItemProviderPtr>& providers)
+bool validateDrop(const QStringList& offered)
 {
     if (!SampleDragState::shared().draggedSampleIDs().isEmpty())
         return true;
-    return std::any_of(providers.cbegin(), providers.cend(),
-                       [](const ItemProviderPtr& provider) { return conformsToAccepted(*provider); });
+    const QStringList& types = acceptedTypes();
+    return std::any_of(types.cbegin(), types.cend(), [&](const QString& type) { return DragTypes::offered(offered, type); });
 }
 
 Qt::DropAction proposal()

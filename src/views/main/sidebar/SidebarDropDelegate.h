@@ -18,7 +18,8 @@ class LibraryManager;
 namespace SidebarDropDelegate {
 
 const QStringList& acceptedTypes();
-bool validateDrop(const QList<ItemProviderPtr>& providers);
+// Whether a drag offering these types (offeredTypes()) may drop on a row.
+bool validateDrop(const QStringList& offered);
 // Move while samples of this application are dragged, copy otherwise.
 Qt::DropAction proposal();
 
