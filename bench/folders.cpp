@@ -82,9 +82,8 @@ bool makeFiles(const QStringList& paths)
 
 // A drag from another program entering the list, crossing it a frame at a time and dropped at its
 // foot, on the row there or the space below the rows; false when refused.
-bool dragAndDrop(BrowserListView* list, const QStringList& dragged)
+bool dragAndDrop(BrowserListView* list, QMimeData& data)
 {
-    OutsideMimeData data(dragged);
     const int height = list->viewport()->height();
     const auto frame = [] {
         QElapsedTimer clock;
@@ -191,10 +190,12 @@ int run(int argc, char** argv)
     qsizetype expected = added;
     for (const auto& each : drops) {
         expected += dropped;
+        // The other program's list, made before the drag as that program would.
+        OutsideMimeData data(each.dragged);
         bench::StallProbe probe;
         QElapsedTimer clock;
         clock.start();
-        if (!dragAndDrop(list, each.dragged)) {
+        if (!dragAndDrop(list, data)) {
             std::fprintf(stderr, "the browser refused the drop\n");
             return 1;
         }
