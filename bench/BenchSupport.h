@@ -101,49 +101,6 @@ inline const char* interactionVerdict(const Spread& spread)
     return spread.median < 8 && spread.worst < 16 ? "within target" : "over target";
 }
 
-// The longest stretch between turns of the event loop while it runs.
-class StallProbe {
-public:
-    StallProbe()
-    {
-        ticker_.setInterval(0);
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
-        tick_.start();
-        ticker_.start();
-    }
-    double longest()
-    {
-        note();
-        return longest_;
-    }
-
-private:
-    void note()
-    {
-        longest_ = std::max(longest_, milliseconds(tick_));
-        tick_.restart();
-    }
-    QTimer ticker_;
-    QElapsedTimer tick_;
-    double longest_ = 0;
-};
-
-// What the machine itself costs: an idle event loop's longest stretch over `duration` ms,
-// the best of five.
-inline double idleStall(int duration)
-{
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        StallProbe probe;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < duration)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        best = std::min(best, probe.longest());
-    }
-    return best;
-}
-
 // Runs the event loop until the condition holds; false at the time-out.
 inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 600000)
 {
@@ -259,6 +216,54 @@ inline void traceSince(const char* what, double start)
     const double end = monotonicSeconds();
     if ((end - start) * 1e3 >= threshold)
         std::fprintf(stderr, "trace %s: %.6f,%.6f %.3f ms\n", what, start, end, (end - start) * 1e3);
+}
+
+// The longest stretch between turns of the event loop while it runs; each stretch is traced as a
+// timed pass (see traceSince).
+class StallProbe {
+public:
+    StallProbe()
+    {
+        ticker_.setInterval(0);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { note(); });
+        tick_.start();
+        tickStart_ = monotonicSeconds();
+        ticker_.start();
+    }
+    double longest()
+    {
+        note();
+        return longest_;
+    }
+
+private:
+    void note()
+    {
+        longest_ = std::max(longest_, milliseconds(tick_));
+        traceSince("pause", tickStart_);
+        tick_.restart();
+        tickStart_ = monotonicSeconds();
+    }
+    QTimer ticker_;
+    QElapsedTimer tick_;
+    double tickStart_ = 0;
+    double longest_ = 0;
+};
+
+// What the machine itself costs: an idle event loop's longest stretch over `duration` ms,
+// the best of five.
+inline double idleStall(int duration)
+{
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        StallProbe probe;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < duration)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        best = std::min(best, probe.longest());
+    }
+    return best;
 }
 
 inline double seconds(const std::function<void()>& work)

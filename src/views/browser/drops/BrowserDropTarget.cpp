@@ -14,7 +14,7 @@ BrowserDropTarget::BrowserDropTarget(Inputs inputs, const SampleLibraryPtr& libr
 {
 }
 
-DropSpot BrowserDropTarget::dropSpotAt(int row, const QList<ItemProviderPtr>& providers)
+DropSpot BrowserDropTarget::dropSpotAt(int row, const QStringList& offered)
 {
     const BrowserContent shown = content_();
     if (shown != BrowserContent::tree && shown != BrowserContent::flatList)
@@ -37,8 +37,8 @@ DropSpot BrowserDropTarget::dropSpotAt(int row, const QList<ItemProviderPtr>& pr
         spot.kind = Kind::libraryRoot;
     if (spot.kind == Kind::none)
         return {};
-    const bool takes = spot.kind == Kind::libraryRoot ? BrowserDrops::acceptsRootDrop(providers)
-                                                       : BrowserDrops::acceptsTreeDrop(providers);
+    const bool takes = spot.kind == Kind::libraryRoot ? BrowserDrops::acceptsRootDrop(offered)
+                                                       : BrowserDrops::acceptsTreeDrop(offered);
     return takes ? spot : DropSpot{};
 }
 

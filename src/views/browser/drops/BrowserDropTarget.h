@@ -45,7 +45,8 @@ public:
                       std::function<BrowserContent()> content, std::function<const BrowserRows&()> rows,
                       QObject* parent = nullptr);
 
-    DropSpot dropSpotAt(int row, const QList<ItemProviderPtr>& providers);
+    // Where a drag offering these types (offeredTypes()) would drop over the row.
+    DropSpot dropSpotAt(int row, const QStringList& offered);
     // Where a drag hovers now; an empty spot when it has left or dropped.
     void setDropHover(const DropSpot& spot);
     const DropSpot& dropHover() const { return dropHover_; }

@@ -13,14 +13,6 @@ namespace BrowserDrops {
 
 namespace {
 
-bool anyConforms(const QList<ItemProviderPtr>& providers, const QStringList& types)
-{
-    return std::any_of(providers.cbegin(), providers.cend(), [&](const ItemProviderPtr& provider) {
-        return std::any_of(types.cbegin(), types.cend(),
-                           [&](const QString& type) { return provider->hasItemConformingTo(type); });
-    });
-}
-
 // Outside items for an import: not the library's own files; with `walk`, folders give the
 // audio files inside them and files are kept by extension.
 DropResolver::Rules importRules(const QList<SamplePtr>& samples, bool walk)
@@ -40,14 +32,15 @@ const QStringList& treeTypes()
     return types;
 }
 
-bool acceptsTreeDrop(const QList<ItemProviderPtr>& providers)
+bool acceptsTreeDrop(const QStringList& offered)
 {
-    return anyConforms(providers, treeTypes());
+    const QStringList& types = treeTypes();
+    return std::any_of(types.cbegin(), types.cend(), [&](const QString& type) { return DragTypes::offered(offered, type); });
 }
 
-bool acceptsRootDrop(const QList<ItemProviderPtr>& providers)
+bool acceptsRootDrop(const QStringList& offered)
 {
-    return anyConforms(providers, {DragTypes::fileURL});
+    return DragTypes::offered(offered, DragTypes::fileURL);
 }
 
 void performDrop(Target target, Context context, QList<ItemProviderPtr> providers, QString destinationURL)

@@ -28,10 +28,10 @@ struct Context {
     std::function<QCoro::Task<>(QList<QString> fileURLs, QString destinationURL)> onImportToFolder;
 };
 
-// The types the tree's targets take, and the list's own target.
+// The types the tree's targets take, and the list's own target; `offered` as offeredTypes() gives.
 const QStringList& treeTypes();
-bool acceptsTreeDrop(const QList<ItemProviderPtr>& providers);
-bool acceptsRootDrop(const QList<ItemProviderPtr>& providers);
+bool acceptsTreeDrop(const QStringList& offered);
+bool acceptsRootDrop(const QStringList& offered);
 
 // A drop on a target whose destination is `destinationURL`. A sample drag under way (read
 // now, before this returns) moves its samples into a folder; the sample row ignores it.

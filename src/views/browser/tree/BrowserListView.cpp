@@ -409,14 +409,14 @@ void BrowserListView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
     // Refused where it came in, another place in the list may still take it.
-    if (BrowserDrops::acceptsTreeDrop(providersFromMimeData(*event->mimeData())))
+    if (BrowserDrops::acceptsTreeDrop(offeredTypes(*event->mimeData())))
         event->accept();
 }
 
 void BrowserListView::dragMoveEvent(QDragMoveEvent* event)
 {
     const BrowserDropTarget::DropSpot spot =
-        browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), providersFromMimeData(*event->mimeData()));
+        browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), offeredTypes(*event->mimeData()));
     browser_.drops().setDropHover(spot);
     if (spot.kind == BrowserDropTarget::DropSpot::Kind::none) {
         event->ignore();
@@ -434,14 +434,14 @@ void BrowserListView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void BrowserListView::dropEvent(QDropEvent* event)
 {
-    // The mime data is gone once this returns: the providers hold a copy.
-    const QList<ItemProviderPtr> providers = providersFromMimeData(*event->mimeData());
-    const BrowserDropTarget::DropSpot spot = browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), providers);
+    const BrowserDropTarget::DropSpot spot =
+        browser_.drops().dropSpotAt(indexAt(event->position().toPoint()).row(), offeredTypes(*event->mimeData()));
     browser_.drops().setDropHover({});
     if (spot.kind == BrowserDropTarget::DropSpot::Kind::none) {
         event->ignore();
         return;
     }
-    browser_.drops().performDrop(spot, providers);
+    // The mime data is gone once this returns: the providers hold a copy.
+    browser_.drops().performDrop(spot, providersFromMimeData(*event->mimeData()));
     event->acceptProposedAction();
 }

@@ -35,6 +35,8 @@ struct Rules {
     bool skipSamples = false;
     // Dropped folders give the audio files inside them, files are kept by extension.
     bool walkFolders = false;
+    // Items that conform to none of these are passed over; empty: none is.
+    QStringList acceptedTypes;
 };
 
 struct Resolution {
@@ -45,7 +47,8 @@ struct Resolution {
 
 // Reads each item once, one load at a time. Private copies of items that give no file of
 // their own are held by `copies`, which the drop keeps until the import that reads them has
-// returned. Items whose files are in the drop itself are read without a load.
+// returned. Items whose files are in the drop itself are read without a load, all at once off
+// the main thread.
 QCoro::Task<Resolution> resolve(QList<ItemProviderPtr> providers, Rules rules, TemporaryCopies* copies);
 
 } // namespace DropResolver

@@ -6,27 +6,36 @@
 #include "platform/TemporaryCopies.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
 
+namespace {
+const QString uriListFormat = QStringLiteral("text/uri-list");
+} // namespace
+
 bool DragTypes::conforms(const QString& type, const QString& wanted)
 {
     return type == wanted || (wanted == json && type == folderTransferType());
 }
 
+bool DragTypes::offered(const QStringList& types, const QString& wanted)
+{
+    return std::any_of(types.cbegin(), types.cend(), [&](const QString& each) { return conforms(each, wanted); });
+}
+
 bool ItemProvider::hasItemConformingTo(const QString& type) const
 {
-    const QStringList types = registeredTypeIdentifiers();
-    return std::any_of(types.cbegin(), types.cend(), [&](const QString& each) { return DragTypes::conforms(each, type); });
+    return DragTypes::offered(registeredTypeIdentifiers(), type);
 }
 
 QString mimeFormatOf(const QString& type)
 {
     if (type == DragTypes::fileURL)
-        return QStringLiteral("text/uri-list");
+        return uriListFormat;
     if (type == DragTypes::plainText)
         return QStringLiteral("text/plain");
     return type;
@@ -40,23 +49,36 @@ namespace {
 // after it.
 class MimeDataItemProvider : public ItemProvider {
 public:
-    std::optional<QUrl> url;
+    // The URL, read from its line of the drop's URL list when first asked: a file manager's
+    // drop lists tens of thousands, and parsing them all would hold the drop's event.
+    struct URLLine {
+        std::shared_ptr<const QByteArray> list;
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
+    std::optional<URLLine> line;
     QList<std::pair<QString, QByteArray>> data; // type identifier, bytes; in the order offered
 
     QStringList registeredTypeIdentifiers() const override
     {
         QStringList types;
-        if (url)
+        if (line)
             types << DragTypes::fileURL;
         for (const auto& [type, bytes] : data)
             types << type;
         return types;
     }
 
-    std::optional<QUrl> droppedFileURL() const override { return url; }
+    std::optional<QUrl> droppedFileURL() const override
+    {
+        if (!line)
+            return std::nullopt;
+        return QUrl::fromEncoded(QByteArrayView(*line->list).sliced(line->from, line->length).toByteArray());
+    }
 
     void loadDataRepresentation(const QString& type, DataCompletion completion) override
     {
+        const std::optional<QUrl> url = droppedFileURL();
         std::optional<QByteArray> bytes = dataConformingTo(type);
         if (!bytes && url && type == DragTypes::fileURL)
             bytes = url->toEncoded();
@@ -65,6 +87,7 @@ public:
 
     void loadItem(const QString& type, ItemCompletion completion) override
     {
+        const std::optional<QUrl> url = droppedFileURL();
         QVariant item;
         if (url && type == DragTypes::fileURL)
             item = *url;
@@ -75,7 +98,7 @@ public:
 
     void loadFileRepresentation(const QString& type, FileCompletion completion) override
     {
-        const std::optional<QUrl> fileURL = url;
+        const std::optional<QUrl> fileURL = droppedFileURL();
         const std::optional<QByteArray> bytes = type.startsWith(QLatin1String("audio/")) ? dataConformingTo(type) : std::nullopt;
         BackgroundPools::fileWork().start([completion = std::move(completion), type, fileURL, bytes] {
             if (type == DragTypes::fileURL && fileURL && fileURL->isLocalFile()) {
@@ -114,33 +137,73 @@ private:
     }
 };
 
+// The data an item carries besides its URL: each type identifier with the formats it is read
+// from, and the audio formats, in the order taken.
+QList<std::pair<QString, QString>> dataFormats(const QStringList& formats)
+{
+    static const QList<std::pair<QString, QStringList>> candidates{
+        {folderTransferType(), {folderTransferType()}},
+        {DragTypes::json, {DragTypes::json, QStringLiteral("application/json")}},
+        {DragTypes::plainText, {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")}},
+    };
+    QList<std::pair<QString, QString>> taken;
+    for (const auto& [type, names] : candidates) {
+        const auto found = std::find_if(names.cbegin(), names.cend(), [&](const QString& name) { return formats.contains(name); });
+        if (found != names.cend())
+            taken.append({type, *found});
+    }
+    for (const QString& format : formats)
+        if (format.startsWith(QLatin1String("audio/")))
+            taken.append({format, format});
+    return taken;
+}
+
 } // namespace
+
+QStringList offeredTypes(const QMimeData& mimeData)
+{
+    const QStringList formats = mimeData.formats();
+    QStringList types;
+    if (formats.contains(uriListFormat))
+        types << DragTypes::fileURL;
+    for (const auto& [type, format] : dataFormats(formats))
+        types << type;
+    return types;
+}
 
 QList<ItemProviderPtr> providersFromMimeData(const QMimeData& mimeData)
 {
     QList<ItemProviderPtr> providers;
-    for (const QUrl& url : mimeData.urls()) {
-        auto provider = std::make_shared<MimeDataItemProvider>();
-        provider->url = url;
-        providers << provider;
+    const QStringList formats = mimeData.formats();
+    if (formats.contains(uriListFormat)) {
+        // Lines as QMimeData::urls() reads them: a trailing NUL dropped, each trimmed, blank ones
+        // passed over.
+        auto list = std::make_shared<QByteArray>(mimeData.data(uriListFormat));
+        if (list->endsWith('\0'))
+            list->chop(1);
+        const QByteArrayView all(*list);
+        for (qsizetype from = 0; from <= all.size();) {
+            qsizetype end = all.indexOf('\n', from);
+            if (end < 0)
+                end = all.size();
+            qsizetype first = from;
+            qsizetype last = end;
+            while (first < last && std::isspace(static_cast<unsigned char>(all[first])))
+                ++first;
+            while (last > first && std::isspace(static_cast<unsigned char>(all[last - 1])))
+                --last;
+            if (last > first) {
+                auto provider = std::make_shared<MimeDataItemProvider>();
+                provider->line = MimeDataItemProvider::URLLine{list, first, last - first};
+                providers << provider;
+            }
+            from = end + 1;
+        }
     }
 
     QList<std::pair<QString, QByteArray>> data;
-    const QStringList formats = mimeData.formats();
-    const auto take = [&](const QString& type, const QStringList& candidates) {
-        for (const QString& format : candidates) {
-            if (formats.contains(format)) {
-                data.append({type, mimeData.data(format)});
-                return;
-            }
-        }
-    };
-    take(folderTransferType(), {folderTransferType()});
-    take(DragTypes::json, {DragTypes::json, QStringLiteral("application/json")});
-    take(DragTypes::plainText, {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")});
-    for (const QString& format : formats)
-        if (format.startsWith(QLatin1String("audio/")))
-            data.append({format, mimeData.data(format)});
+    for (const auto& [type, format] : dataFormats(formats))
+        data.append({type, mimeData.data(format)});
     if (data.isEmpty())
         return providers;
 

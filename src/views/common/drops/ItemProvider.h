@@ -22,11 +22,14 @@ inline const QString plainText = QStringLiteral("public.utf8-plain-text");
 // Whether an item of `type` may be read as `wanted`: the same type, or the folder payload read
 // as JSON (both drop targets look for the folder under either name).
 bool conforms(const QString& type, const QString& wanted);
+// Whether any of `types` may be read as `wanted`.
+bool offered(const QStringList& types, const QString& wanted);
 } // namespace DragTypes
 
 // One dragged item: the types it can deliver and the three ways of delivering them. Each
 // completion is called on a thread of the provider's choosing, normally once (a faulty
-// provider may call it twice or never).
+// provider may call it twice or never). Its types and dropped file URL may be asked on any
+// thread.
 class ItemProvider {
 public:
     using DataCompletion = std::function<void(std::optional<QByteArray> data, std::optional<QString> error)>;
@@ -54,6 +57,11 @@ using ItemProviderPtr = std::shared_ptr<ItemProvider>;
 // other formats (text, JSON, the folder payload, audio data) go with the first one, or make a
 // provider of their own when no URL came. Loads complete on the thread pool.
 QList<ItemProviderPtr> providersFromMimeData(const QMimeData& mimeData);
+
+// The type identifiers the items of a drag offer, from its formats alone, as its providers
+// would register them: whether a place takes a drag is asked at every move, and what another
+// program's drag holds (tens of thousands of URLs) is handed over anew each time it is read.
+QStringList offeredTypes(const QMimeData& mimeData);
 
 // The mime format that carries a type identifier.
 QString mimeFormatOf(const QString& type);

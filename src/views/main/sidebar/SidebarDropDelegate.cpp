@@ -21,13 +21,6 @@ const QStringList& acceptedTypes()
 
 namespace {
 
-bool conformsToAccepted(const ItemProvider& provider)
-{
-    const QStringList& types = acceptedTypes();
-    return std::any_of(types.cbegin(), types.cend(),
-                       [&](const QString& type) { return provider.hasItemConformingTo(type); });
-}
-
 // The samples of sample libraries anywhere inside the folder, in their library's order.
 QList<QUuid> sampleLibrarySamplesIn(const QString& folder, const QList<SampleLibraryPtr>& libraries)
 {
@@ -61,12 +54,12 @@ void dropFolder(const DropTarget& target, const QString& source, const QList<Sam
 
 } // namespace
 
-bool validateDrop(const QList<ItemProviderPtr>& providers)
+bool validateDrop(const QStringList& offered)
 {
     if (!SampleDragState::shared().draggedSampleIDs().isEmpty())
         return true;
-    return std::any_of(providers.cbegin(), providers.cend(),
-                       [](const ItemProviderPtr& provider) { return conformsToAccepted(*provider); });
+    const QStringList& types = acceptedTypes();
+    return std::any_of(types.cbegin(), types.cend(), [&](const QString& type) { return DragTypes::offered(offered, type); });
 }
 
 Qt::DropAction proposal()
@@ -78,11 +71,7 @@ bool performDrop(const DropTarget& target, const QList<ItemProviderPtr>& provide
 {
     const QList<QUuid> ids = SampleDragState::shared().draggedSampleIDs();
     if (ids.isEmpty()) {
-        QList<ItemProviderPtr> accepted;
-        for (const ItemProviderPtr& provider : providers)
-            if (conformsToAccepted(*provider))
-                accepted << provider;
-        QCoro::Task<> reading = readDroppedItems(target, std::move(accepted), QPointer<LibraryManager>(manager));
+        QCoro::Task<> reading = readDroppedItems(target, providers, QPointer<LibraryManager>(manager));
         Q_UNUSED(reading); // a dropped task runs on to its end
         return false;
     }
@@ -107,6 +96,7 @@ QCoro::Task<> readDroppedItems(DropTarget target, QList<ItemProviderPtr> provide
     rules.libraries = manager ? manager->libraries() : QList<SampleLibraryPtr>{};
     rules.samples = target.library->samples();
     rules.textNamesSample = true;
+    rules.acceptedTypes = acceptedTypes();
     TemporaryCopies copies;
     QCoro::Task<DropResolver::Resolution> resolving = DropResolver::resolve(std::move(providers), rules, &copies);
     const DropResolver::Resolution drop = co_await resolving;

@@ -18,7 +18,8 @@ class LibraryManager;
 namespace SidebarDropDelegate {
 
 const QStringList& acceptedTypes();
-bool validateDrop(const QList<ItemProviderPtr>& providers);
+// Whether a drag offering these types (offeredTypes()) may drop on a row.
+bool validateDrop(const QStringList& offered);
 // Move while samples of this application are dragged, copy otherwise.
 Qt::DropAction proposal();
 
@@ -27,8 +28,8 @@ Qt::DropAction proposal();
 bool performDrop(const SidebarDropTarget& target, const QList<ItemProviderPtr>& providers,
                  LibraryManager* manager);
 
-// The reading of the dragged items. The manager's libraries bound where a folder payload may
-// come from.
+// The reading of the dragged items of an accepted type. The manager's libraries bound where a
+// folder payload may come from.
 QCoro::Task<> readDroppedItems(SidebarDropTarget target, QList<ItemProviderPtr> providers,
                                QPointer<LibraryManager> manager);
 

@@ -309,14 +309,14 @@ void SidebarListView::dragEnterEvent(QDragEnterEvent* event)
 {
     dragMoveEvent(event);
     // Refused over a gap or a header, a row further on may still take it.
-    if (SidebarDropDelegate::validateDrop(providersFromMimeData(*event->mimeData())))
+    if (SidebarDropDelegate::validateDrop(offeredTypes(*event->mimeData())))
         event->accept();
 }
 
 void SidebarListView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (!rowUnderDrag(event->position().toPoint())
-        || !SidebarDropDelegate::validateDrop(providersFromMimeData(*event->mimeData()))) {
+        || !SidebarDropDelegate::validateDrop(offeredTypes(*event->mimeData()))) {
         setDragHoverRow(QString());
         event->ignore();
         return;
@@ -342,12 +342,11 @@ void SidebarListView::dropEvent(QDropEvent* event)
     const SidebarRow* row = rowUnderDrag(event->position().toPoint());
     const std::optional<SidebarRow> dropped = row ? std::optional<SidebarRow>(*row) : std::nullopt;
     setDragHoverRow(QString());
-    // The mime data is gone once this returns: the providers hold a copy.
-    const QList<ItemProviderPtr> providers = providersFromMimeData(*event->mimeData());
-    if (!dropped || !SidebarDropDelegate::validateDrop(providers)) {
+    if (!dropped || !SidebarDropDelegate::validateDrop(offeredTypes(*event->mimeData()))) {
         event->ignore();
         return;
     }
-    sidebar_->drops().performDrop(*dropped, providers);
+    // The mime data is gone once this returns: the providers hold a copy.
+    sidebar_->drops().performDrop(*dropped, providersFromMimeData(*event->mimeData()));
     event->acceptProposedAction();
 }

@@ -11,6 +11,7 @@
 #include "views/browser/tree/BrowserItemModel.h"
 #include "views/browser/tree/BrowserListView.h"
 #include "views/common/SampleDragState.h"
+#include "views/common/drops/OutsideMimeData.h"
 #include "views/common/drops/SampleDragPayload.h"
 #include "views/main/ContentView.h"
 #include "views/main/MainWindowFixture.h"
@@ -271,6 +272,28 @@ void expectNear(const QColor& got, const QColor& wanted, const char* where)
     EXPECT_TRUE(std::abs(got.red() - wanted.red()) <= tolerance && std::abs(got.green() - wanted.green()) <= tolerance
                 && std::abs(got.blue() - wanted.blue()) <= tolerance)
         << where << ": got " << got.name().toStdString() << ", wanted " << wanted.name().toStdString();
+}
+
+// Whether the list takes a drag is asked at every move: from the formats alone, since reading
+// tens of thousands of URLs from another program each time would hold the window.
+TEST_F(BrowserListDropTest, AnOutsideDragIsReadOnlyWhenDropped)
+{
+    OutsideMimeData data({outside + "/loop.wav"});
+    const QPoint below = drops.at("(below)");
+    QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drops.list->viewport(), &enter);
+    for (const char* over : {"Drums", "snare", "(below)"}) {
+        QDragMoveEvent move(drops.at(over), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(drops.list->viewport(), &move);
+        EXPECT_TRUE(move.isAccepted()) << over;
+    }
+    EXPECT_EQ(data.reads(), 0);
+    QDropEvent drop(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(drops.list->viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(data.reads(), 1);
+    finishDrops();
+    EXPECT_EQ(calls, QStringList{"import [Outside/loop.wav] to the library root"});
 }
 
 TEST_F(BrowserListDropTest, AHoveringDragTintsWhereItWouldDrop)

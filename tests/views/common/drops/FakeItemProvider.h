@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
 
 #include <thread>
 
@@ -25,6 +28,10 @@ public:
     bool onOtherThread = true;
     // When set, a delivery on another thread waits for the test to release it.
     QSemaphore* gate = nullptr;
+    // The file URL the drop carries, the thread that last asked for it, and the loads started.
+    std::optional<QUrl> dropped;
+    mutable std::atomic<QThread*> droppedAskedOn = nullptr;
+    std::atomic<int> loads = 0;
 
     FakeItemProvider& with(const QString& type, Answer answer)
     {
@@ -38,6 +45,12 @@ public:
         for (const auto& [type, answer] : answers)
             types << type;
         return types;
+    }
+
+    std::optional<QUrl> droppedFileURL() const override
+    {
+        droppedAskedOn = QThread::currentThread();
+        return dropped;
     }
 
     void loadDataRepresentation(const QString& type, DataCompletion completion) override
@@ -84,6 +97,7 @@ private:
 
     void deliver(std::function<void(int call)> call)
     {
+        ++loads;
         const int times = completions;
         const auto callAll = [call, times, gate = gate] {
             if (gate)

@@ -145,11 +145,16 @@ TEST(ItemProviderLoaderTest, FileRepresentationsAreCopiedIntoFoldersOfTheirOwnAn
     EXPECT_TRUE(QCoro::waitFor(DropResolver::resolve({empty}, {}, &owner)).files.isEmpty());
 }
 
-TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsForALoad)
+TEST(ItemProviderLoaderTest, DroppedLocalFilesAreReadOffTheMainThreadWithoutALoad)
 {
-    // Files another program dropped, and a drag of our own samples: the paths are in the drop.
+    // Files another program dropped, as a file manager lists them, and a drag of our own
+    // samples: the paths are in the drop.
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile("/music/a b/kick.wav"), QUrl::fromLocalFile("/music/../music/snare.wav")});
+    QMimeData listed;
+    listed.setData("text/uri-list", QByteArray("file:///music/a%20b/kick.wav\r\n\r\n  file:///music/caf%C3%A9.wav \n"
+                                               "file:///music/x%FF.wav\r\nhttp://example.com/hat.wav\r\nfile:///music/tom.wav")
+                                        + QByteArray(1, '\0'));
     const std::unique_ptr<QMimeData> samples =
         SampleDragPayload::mimeData({QUuid::createUuid(), QUuid::createUuid()}, {"/lib/hat.wav", "/lib/tom.wav"});
     const struct {
@@ -158,16 +163,24 @@ TEST(ItemProviderLoaderTest, DroppedLocalFilesResolveAtOnceAndOnlyTheRestWaitsFo
         QStringList expected;
     } cases[] = {
         {"files", files, {"/music/a b/kick.wav", "/music/snare.wav"}},
+        {"a file manager's list", listed, {"/music/a b/kick.wav", "/music/café.wav", "/music/tom.wav"}},
         {"own samples", *samples, {"/lib/hat.wav"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryCopies copies;
-        QCoro::Task<DropResolver::Resolution> resolving =
-            DropResolver::resolve(providersFromMimeData(c.data), {}, &copies);
-        ASSERT_TRUE(resolving.isReady()) << "resolved before the call returned";
-        EXPECT_EQ(QCoro::waitFor(std::move(resolving)).files, c.expected);
+        EXPECT_EQ(QCoro::waitFor(DropResolver::resolve(providersFromMimeData(c.data), {}, &copies)).files, c.expected);
     }
+
+    // Tens of thousands of dropped files would hold the window while their paths are spelt.
+    auto named = std::make_shared<FakeItemProvider>();
+    named->with(DragTypes::fileURL, delivering(QByteArray("/music/loaded.wav")));
+    named->dropped = QUrl::fromLocalFile("/music/tom.wav");
+    TemporaryCopies namedCopies;
+    EXPECT_EQ(QCoro::waitFor(DropResolver::resolve({named}, {}, &namedCopies)).files, QStringList{"/music/tom.wav"});
+    EXPECT_EQ(named->loads, 0);
+    ASSERT_NE(named->droppedAskedOn.load(), nullptr);
+    EXPECT_NE(named->droppedAskedOn.load(), QCoreApplication::instance()->thread());
 
     // An item that only a load can read, after one read at once: both, in the drop's order.
     auto loaded = std::make_shared<FakeItemProvider>();

@@ -3,6 +3,7 @@
 #include "views/ViewRender.h"
 #include "views/common/FakeLibraryActions.h"
 #include "views/common/SampleDragState.h"
+#include "views/common/drops/OutsideMimeData.h"
 #include "views/main/sidebar/LibrarySidebar.h"
 #include "views/main/sidebar/LibrarySidebarState.h"
 #include "views/main/sidebar/SidebarListModel.h"
@@ -403,6 +404,17 @@ TEST_F(SidebarDropTest, FilesThatLoadAreImportedInOneCall)
     EXPECT_FALSE(refused.entered || refused.accepted || refused.highlighted);
     finishDrops();
     EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST_F(SidebarDropTest, AnOutsideDragIsReadOnlyWhenDropped)
+{
+    makeView(true);
+    OutsideMimeData data({outside + "/a.wav"});
+    const Dropped dropped = dropOn(keyOf(library("Kit"), "Sub"), data);
+    EXPECT_TRUE(dropped.entered && dropped.highlighted && dropped.accepted);
+    EXPECT_EQ(data.reads(), 1) << "the enter and the move ask the formats alone";
+    finishDrops();
+    EXPECT_EQ(calls, QStringList{"import [Outside/a.wav] to Kit Kit/Sub"});
 }
 
 TEST_F(SidebarDropTest, AudioDataIsImportedFromATemporaryCopyThatGoesAfterTheImport)
