@@ -214,7 +214,7 @@ void CratewrightApp::showUserMessages()
     QWidget* window = frontWindow();
     if (!window)
         return;
-    for (const UserMessages::Message& message : UserMessages::shared().take())
+    for (const UserMessages::Message& message : UserMessages::grouped(UserMessages::shared().take()))
         messageAlert_(window, message);
 }
 

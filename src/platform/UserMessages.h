@@ -23,6 +23,9 @@ public:
     void post(const Message& message);
     // The waiting messages, oldest first; they are gone from here.
     QList<Message> take();
+    // Messages of one text become one, their details listed in order (the first few, then how
+    // many more), so that a failure met by many files at once is told once.
+    static QList<Message> grouped(const QList<Message>& messages);
 
 signals:
     // Emitted on the posting thread: a receiver on another thread connects queued.

@@ -342,6 +342,9 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     writeTone(elsewhere + "/spelt.wav", 440, 0.05);
     const QByteArray dropped = QFile::encodeName(elsewhere) + "/z\xfe.wav";
     ASSERT_EQ(::rename(QFile::encodeName(elsewhere + "/spelt.wav").constData(), dropped.constData()), 0);
+    writeTone(elsewhere + "/spelt.wav", 440, 0.05);
+    const QByteArray droppedToo = QFile::encodeName(elsewhere) + "/y\xfe.wav";
+    ASSERT_EQ(::rename(QFile::encodeName(elsewhere + "/spelt.wav").constData(), droppedToo.constData()), 0);
     const auto files = [&] {
         QStringList names;
         FolderListing::names(root, names);
@@ -392,23 +395,24 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
     confirmDelete();
     settle();
     waitUntilSettled();
-    EXPECT_EQ(dismissFailures(), QStringList{"Failed to delete item: No such file or directory"});
+    const QString why = "The file name is not valid UTF-8; rename the file to use it";
+    EXPECT_EQ(dismissFailures(), QStringList{"Failed to delete item: " + why});
     EXPECT_EQ(files(), before);
     rowMenu(row, "Rename");
     typeNewName("y");
     settle();
     waitUntilSettled();
     const QStringList renameFailures = dismissFailures();
-    ASSERT_EQ(renameFailures.size(), 1);
-    EXPECT_TRUE(renameFailures[0].startsWith("Failed to rename item: ")) << renameFailures[0].toStdString();
+    EXPECT_EQ(renameFailures, QStringList{"Failed to rename item: " + why});
     EXPECT_EQ(files(), before);
     QFile kept(other);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), otherBytes);
 
-    // A drop of such a file imports nothing, and says so.
+    // A drop of two such files imports nothing, and says so in one alert.
     QMimeData data;
-    data.setUrls({QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/"))});
+    data.setUrls({QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/")),
+                  QUrl::fromEncoded("file://" + droppedToo.toPercentEncoding("/"))});
     const QPoint below(40, list()->rowRect(list()->itemModel()->rowCount() - 1).bottom() + 20);
     testing::internal::CaptureStdout();
     QDragEnterEvent enter(below, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -428,11 +432,10 @@ TEST_F(FileOperationsJourneyTest, ANameThatIsNotUtf8ReachesNoOtherFile)
                                                 "UTF-8; rename the file to import it\n")
                                      .arg(elsewhere)))
         << printed.toStdString();
-    EXPECT_TRUE(waitFor([&] {
-        return shownFailures().contains(QStringLiteral("Failed to import file: The name of \"%1/z\uFFFD.wav\" is not "
-                                                       "valid UTF-8; rename the file to import it")
-                                            .arg(elsewhere));
-    })) << shownFailures().join('\n').toStdString();
+    const QString notSpelt = QStringLiteral("The name of \"%1/%2\uFFFD.wav\" is not valid UTF-8; rename the file to import it");
+    EXPECT_TRUE(waitFor([&] { return !shownFailures().isEmpty(); }));
+    EXPECT_EQ(shownFailures(), QStringList{"Failed to import file: " + notSpelt.arg(elsewhere, "z") + "\n"
+                                           + notSpelt.arg(elsewhere, "y")});
     EXPECT_EQ(files(), before);
 }
 

@@ -5,6 +5,7 @@
 #include "library/services/LibraryTree.h"
 #include "model/metadata/MetadataStore.h"
 #include "model/rules/CollectionRules.h"
+#include "model/validation/ValidationIssue.h"
 #include "platform/BackgroundPool.h"
 #include "platform/FailureReport.h"
 #include "platform/FileOperations.h"
@@ -37,6 +38,9 @@ bool isEmptyFolder(const QString& path)
 }
 
 QString invalidName(const QString& name) { return QStringLiteral("Invalid name \"%1\"").arg(name); }
+
+// The row's own reason: the system's would name a path that leads nowhere on purpose.
+QString unreadableNameReason() { return ValidationIssue::unreadableName().as<ValidationIssue::Unreadable>()->error; }
 
 } // namespace
 
@@ -301,7 +305,10 @@ QCoro::Task<bool> LibraryFileOperations::trashItem(QString itemURL, SampleLibrar
                 return std::nullopt;
             return item.errorString();
         });
-    const std::optional<QString> failure = co_await moving;
+    std::optional<QString> failure = co_await moving;
+    // Such a path leads nowhere on purpose; the system's own reason would mislead.
+    if (failure && PathNames::isUnreachable(itemURL))
+        failure = unreadableNameReason();
     if (failure) {
         reportUserFailure("Failed to delete item: ", *failure);
         co_return false;
@@ -421,7 +428,9 @@ QCoro::Task<> LibraryFileOperations::renameItemImpl(QString oldURL, QString newU
     const QString from = clean(oldURL);
     const QString to = clean(newURL);
     if (const FileResult failed = FileOperations::moveNoReplace(from, to)) {
-        reportUserFailure("Failed to rename item: ", failed->text());
+        reportUserFailure("Failed to rename item: ", PathNames::isUnreachable(from)
+                                                         ? unreadableNameReason()
+                                                         : failed->text());
         co_return;
     }
     QCoro::Task<SamplePtr> carrying = handleFileRename(library, from, to);
