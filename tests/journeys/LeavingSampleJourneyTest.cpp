@@ -247,6 +247,9 @@ TEST_P(LeavingSampleJourneyTest, EveryViewShowsTheFileWhereItNowIsWhenTheBrowser
     ASSERT_TRUE(waitFor([&] {
         if (each.change == Change::folderMovedByDrag || each.change == Change::folderDeleted)
             return listed() == QStringList{"Loops"};
+        // The rows read a file moved in place from its record at once; the views that keep what
+        // they show hear of it in the library's next batch, which is told first.
+        sounds->flushChanges();
         const QStringList paths = browserPaths();
         return !paths.isEmpty() && !paths.contains(kick);
     })) << listed().join(", ").toStdString();

@@ -95,6 +95,11 @@ void SampleLibrary::setSamples(const QList<SamplePtr>& samples)
     counts_.forgetSamples();
     if (sameSamples(samples_, samples))
         return;
+    // Changes gathered on the list that goes are told against it first: a view that follows a
+    // few samples hears of their fields only in batches, and a new list holding the same
+    // records would leave it showing values they no longer have.
+    if (!pendingSamples_.isEmpty())
+        flushChanges();
     QList<SamplePtr> previous = std::exchange(samples_, samples);
     counts_.expectSamples(samples_.size());
     ++samplesRevision_;

@@ -113,7 +113,7 @@ signals:
     void samplesChanged();
     // What changed in its samples and its tree, gathered over a turn of the event loop and told
     // once: views over many samples read the rows, views of a few samples look for their ids.
-    // A new sample list drops the sample changes not yet delivered; samplesChanged tells of it.
+    // A new sample list is preceded by the changes not yet told, against the list it replaces.
     void changed(const LibraryChanges& changes);
     void rootItemsChanged();
     // A folder of its tree, at any depth, got other children (a move, a drop or a rescan inside

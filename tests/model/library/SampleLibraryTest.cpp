@@ -236,9 +236,17 @@ TEST(SampleLibrary, GathersSampleChangesIntoBatchesOfRows)
     ASSERT_EQ(batches.count(), 1);
     EXPECT_EQ(rowsOf(batches), QList<int>({2}));
 
-    // Rows of a list that has been replaced are not reported against the new one.
+    // Changes made on a list that is then replaced are told before it goes, against its rows:
+    // a view following a sample of both lists would otherwise never hear of them.
     samples[0]->setIsAnalyzed(true);
     library->setSamples({samples[3], samples[0]});
+    ASSERT_EQ(batches.count(), 1);
+    const LibraryChanges beforeTheNewList = batches.takeFirst().at(0).value<LibraryChanges>();
+    ASSERT_EQ(beforeTheNewList.samples.size(), 1);
+    EXPECT_EQ(beforeTheNewList.samples[0].row, 0);
+    EXPECT_EQ(beforeTheNewList.samples[0].id, samples[0]->id());
+    EXPECT_EQ(beforeTheNewList.samples[0].fields, Field::analysis);
+    // Those made on the new list are told against it.
     samples[0]->setIsIgnored(true);
     ASSERT_TRUE(batches.wait(5000));
     EXPECT_EQ(rowsOf(batches), QList<int>({1}));

@@ -72,19 +72,22 @@ TEST(SampleWatch, HearsOnlyTheFieldsOfItsSamples)
 }
 
 // A sample moved in place is heard as a change of location and stays followed, also when a new
-// list outruns the batch that tells it; one whose file left the list is told as removed, in the
-// same call, and not heard of again.
-TEST(SampleWatch, TellsAMoveAndARemovalTogether)
+// list comes before the turn that would tell it; one whose file left the list is told as
+// removed, and not heard of again.
+TEST(SampleWatch, TellsAMoveAndARemoval)
 {
     Fixture f;
     f.follow({f.samples[0], f.samples[1]}, Field::location | Field::analysis);
 
     f.samples[0]->setUrl("/lib/moved.wav");
+    f.samples[0]->setDuration(2);
     f.library->setSamples({f.samples[0], f.samples[2]});
-    ASSERT_EQ(f.heard.size(), 1);
-    EXPECT_EQ(f.heard[0].removed, QList<QUuid>({f.samples[1]->id()}));
+    ASSERT_EQ(f.heard.size(), 2);
     EXPECT_EQ(f.heard[0].changed, QList<QUuid>({f.samples[0]->id()}));
-    EXPECT_EQ(f.heard[0].fields, SampleWatch::Fields(Field::location));
+    EXPECT_EQ(f.heard[0].fields, Field::location | Field::analysis);
+    EXPECT_TRUE(f.heard[0].removed.isEmpty());
+    EXPECT_EQ(f.heard[1].removed, QList<QUuid>({f.samples[1]->id()}));
+    EXPECT_TRUE(f.heard[1].changed.isEmpty());
     EXPECT_EQ(f.watch.samples(), QList<SamplePtr>({f.samples[0]}));
     f.heard.clear();
     EXPECT_TRUE(f.flushed().isEmpty()) << "a move is told once";

@@ -117,6 +117,12 @@ TEST_F(SampleDetailsTest, TabShowsStatusIssuesEditorAndFileAndFollowsTheSample)
     EXPECT_EQ(static_cast<StatRow*>(tab.audioSection()->rowWidgets()[0])->value(), "48000 Hz");
     saveRender(tab, "details-tab");
 
+    // A move in place shows as soon as the library tells it, not a turn later: the browser's
+    // rows and the players read the new path as they draw.
+    kick->setUrl(QString(kick->url()).replace("kick.wav", "moved kick.wav"));
+    library->flushChanges();
+    EXPECT_EQ(tab.pathLabel()->text(), kick->url());
+
     // The same tab for another sample.
     const SamplePtr snare = sample("snare.aif");
     tab.setSample(snare, library);

@@ -79,8 +79,13 @@ void SampleDetailsTabView::watchSample()
     using Field = LibraryChanges::Field;
     sampleWatch_.watch(library_, {sample_}, Field::validation | Field::analysis | Field::location, this,
                        [this](const SampleWatch::Heard& heard) {
-                           if (!heard.changed.isEmpty())
-                               refresh_->request();
+                           if (heard.changed.isEmpty())
+                               return;
+                           refresh_->request();
+                           // A move shows at once, with the rows and players that read the path
+                           // as they draw; the deferred rebuild can come after a frame.
+                           if (heard.fields & Field::location)
+                               refresh_->flush();
                        });
 }
 
